@@ -175,6 +175,7 @@ class StructAppender {
     for (const Page& page : m_input.pages) content_bytes += bytes(page).size() + 96;
     out.reserve(out.size() + content_bytes);
     std::vector<size_t> content_offsets;
+    size_t contents_start = out.size();
     for (size_t p = 0; p < page_count; ++p) {
       const Page& page = m_input.pages[p];
       content_offsets.push_back(out.size());
@@ -183,6 +184,13 @@ class StructAppender {
                    (page.deflated ? " /Filter /FlateDecode" : "") + " >>\nstream\n");
       put(out, content);
       put(out, "\nendstream\nendobj\n");
+      // Each stream ends on a multiple of kContentAlign: an edit that changes a page's stream by a few
+      // bytes mostly leaves every offset after it, and the cross-reference stream found as it was.
+      size_t pad = (kContentAlign - (out.size() - contents_start) % kContentAlign) % kContentAlign;
+      if (pad > 0) {
+        out.insert(out.end(), pad - 1, ' ');
+        out.push_back('\n');
+      }
     }
     // The object streams take the numbers after the objects they hold; the cross-reference
     // stream the last one.
@@ -214,7 +222,17 @@ class StructAppender {
     for (size_t k = replaced.size(); k < m_placed.size(); ++k) entry(2, next + m_placed[k].stream, m_placed[k].index);
     for (size_t offset : stream_offsets) entry(1, offset, 0);
     entry(1, xref_offset, 0);
-    std::string data = deflate_kept(entries);
+    // Each row as its difference from the one above (the PNG Up predictor): most entries name the
+    // next index of an object stream, so the rows are nearly all alike and compress to a fraction.
+    constexpr size_t kRow = 7;
+    std::string predicted;
+    predicted.reserve(entries.size() / kRow * (kRow + 1));
+    for (size_t at = 0; at < entries.size(); at += kRow) {
+      predicted.push_back(2);
+      for (size_t i = 0; i < kRow; ++i)
+        predicted.push_back(static_cast<char>(entries[at + i] - (at == 0 ? 0 : entries[at + i - kRow])));
+    }
+    std::string data = deflate_kept(predicted);
     // One subsection per run of consecutive replaced numbers.
     std::string index;
     for (size_t k = 0; k < replaced.size();) {
@@ -235,8 +253,8 @@ class StructAppender {
     QOH info = pdf.getTrailer().getKey("/Info");
     if (info.isIndirect()) dict += " /Info " + std::to_string(number_of(writer, info)) + " 0 R";
     if (!id.empty()) dict += " /ID " + id;
-    dict += " /Prev " + std::to_string(previous) + " /Filter /FlateDecode /Length " + std::to_string(data.size()) +
-            " >>\nstream\n";
+    dict += " /Prev " + std::to_string(previous) + " /Filter /FlateDecode /DecodeParms << /Columns 7 /Predictor 12 >>" +
+            " /Length " + std::to_string(data.size()) + " >>\nstream\n";
     put(out, dict);
     put(out, data);
     put(out, "\nendstream\nendobj\nstartxref\n" + std::to_string(xref_offset) + "\n%%EOF\n");
@@ -268,6 +286,8 @@ class StructAppender {
     uint32_t b = 0;
   };
   static constexpr size_t kStreamObjects = 1000;
+  // About 0.8 % of a text-heavy file's bytes.
+  static constexpr size_t kContentAlign = 128;
 
   static uint32_t number_of(QPDFWriter& writer, const QOH& object) {
     return static_cast<uint32_t>(writer.getRenumberedObjGen(object.getObjGen()).getObj());

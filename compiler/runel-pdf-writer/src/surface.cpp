@@ -709,6 +709,17 @@ void Surface::end_tagged() {
   out().append("EMC\n", 4);
 }
 
+Surface::Marked Surface::marked() const {
+  uint32_t mcids = m_form ? 0 : m_document->m_state->pages[m_page].mcids;
+  return Marked{mcids, static_cast<uint32_t>(m_marked)};
+}
+
+void Surface::write_marked(std::string_view ops, Marked after) {
+  out().append(ops);
+  if (!m_form) m_document->m_state->pages[m_page].mcids = after.mcids;
+  m_marked = after.open;
+}
+
 namespace {
 
 // Each glyph's first piece on the page, and each run's ActualText as the page's own first texts
@@ -862,6 +873,28 @@ void PageReplay::draw_to(size_t end) {
   draw_into(o, end);
 }
 
+void PageReplay::draw_all(std::string_view written, std::vector<std::pair<uint64_t, uint64_t>> pieces,
+                          const StepsKey* key) {
+  std::string& o = m_surface.out();
+  if (m_memo) {
+    o.append(written);
+    m_pieces = std::move(pieces);
+    if (key) m_known = *key;
+    return;
+  }
+  size_t at = 0;
+  for (const auto& [end, before] : pieces) {
+    o.append(written.substr(at, before - at));
+    at = before;
+    draw_into(o, end);
+  }
+  o.append(written.substr(at));
+}
+
+std::string_view PageReplay::steps_written() const {
+  return m_surface.content().substr(std::min(m_base, m_surface.content().size()));
+}
+
 void PageReplay::draw_into(std::string& o, size_t end) {
   end = std::min(end, m_content.size());
   const std::vector<PageEffects::Name>& names = m_effects.names;
@@ -931,8 +964,9 @@ void PageReplay::finish() {
   std::string numbers(bytes_of(m_fonts));
   numbers.append(bytes_of(m_opacities));
   for (bool actual : m_actual) numbers.push_back(actual ? '1' : '0');
-  std::array<std::array<uint64_t, 2>, 3> key{serial::fold_hash(numbers), serial::fold_hash(written),
-                                             serial::fold_hash(bytes_of(m_pieces))};
+  if (!m_known) m_known = StepsKey{serial::fold_hash(written), serial::fold_hash(bytes_of(m_pieces))};
+  m_steps_key = *m_known;
+  std::array<std::array<uint64_t, 2>, 3> key{serial::fold_hash(numbers), m_steps_key[0], m_steps_key[1]};
   std::shared_ptr<const std::string> content;
   std::array<uint64_t, 2> hash{};
   {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "convert.h"
+#include "page_tags.h"
 #include "runel/library/model/heading.h"
 #include "runel/library/visualize/cmyk_profile.h"
 #include "runel/library/visualize/curve.h"
@@ -89,6 +90,8 @@ struct KeptPage {
   std::vector<KeptLink> links;
   std::vector<PageRecorder::Font> fonts;
   std::vector<tags::TagEvent> tag_events;
+  // What tagging reads of the page, for a tagged page kept between exports.
+  std::optional<PageTagKey> tags;
   pw::PageEffects effects;
   // The content its last replay gave, for a page kept between exports.
   std::shared_ptr<pw::ReplayMemo> replayed;
@@ -262,12 +265,18 @@ struct KeptStructure {
   std::vector<Content> pinned;
 };
 
-// Where the kept structure's nodes stand in this export's source: the key leaves spans out.
-std::function<std::optional<uint64_t>(uint32_t)> kept_locations(std::shared_ptr<const KeptStructure> kept,
-                                                                  const tags::Tagging& state) {
+// Each group's span, by group.
+std::vector<uint64_t> group_spans(const tags::Tagging& state) {
   std::vector<uint64_t> spans;
   spans.reserve(state.groups.list.size());
   for (const tags::Group& g : state.groups.list) spans.push_back(g.span.raw());
+  return spans;
+}
+
+// Where the kept structure's nodes stand in the source, by the spans of the groups that made them:
+// the key leaves spans out.
+std::function<std::optional<uint64_t>(uint32_t)> kept_locations(std::shared_ptr<const KeptStructure> kept,
+                                                                  std::vector<uint64_t> spans) {
   return [kept = std::move(kept), spans = std::move(spans)](uint32_t node) -> std::optional<uint64_t> {
     auto at = std::lower_bound(kept->located.begin(), kept->located.end(), std::pair<uint32_t, uint32_t>{node, 0});
     if (at == kept->located.end() || at->first != node || at->second >= spans.size()) return std::nullopt;
@@ -280,8 +289,38 @@ memo::Cache<std::shared_ptr<const KeptStructure>>& structure_cache() {
   return *cache;
 }
 
-// The recorded page's steps run between its pieces of content.
-SourceResult<void> replay_page(FrameContext& fc, const KeptPage& kept, pw::Surface& surface, ExportContext& ec) {
+// What tagging did in an export whose every page was drawn from its record, kept by the document's
+// tag key: an export of the same key writes each page's tagging and the structure from it, and
+// builds no tree. It holds the records whose contents and faces the key names by identity.
+struct TagTrace {
+  u128 key = 0;
+  std::vector<Kept> pages;
+  std::vector<PageTrace> traces;
+  std::shared_ptr<const KeptStructure> structure;
+  // The groups' spans then, which name errors alone: an export that reported one kept nothing.
+  std::vector<uint64_t> spans;
+};
+
+memo::Cache<std::shared_ptr<const TagTrace>>& trace_cache() {
+  static auto* cache = new memo::Cache<std::shared_ptr<const TagTrace>>("pdf_tag_trace");
+  return *cache;
+}
+
+// The trace an export follows, or the one it makes while drawing, kept once the file is written.
+struct Tracing {
+  std::shared_ptr<const TagTrace> followed;
+  std::shared_ptr<TagTrace> made;
+};
+
+// What was written since `before`.
+PageTrace::Part written_since(const pw::Surface& surface, size_t before) {
+  return PageTrace::Part{std::string(surface.content().substr(before)), surface.marked()};
+}
+
+// The recorded page's steps run between its pieces of content; `record`, when given, receives
+// what they wrote.
+SourceResult<void> replay_page(FrameContext& fc, const KeptPage& kept, pw::Surface& surface, ExportContext& ec,
+                               PageTrace* record) {
   pw::PageReplay replay(surface, kept.effects, kept.literal, kept.replayed.get(), kept.steps.size());
   tags::Tagging* tagging = ec.active_tagging();
   std::vector<bool> marks;
@@ -307,7 +346,8 @@ SourceResult<void> replay_page(FrameContext& fc, const KeptPage& kept, pw::Surfa
         DrawState state = fc.state();
         state.transform = link.transform;
         fc.states.push_back(state);
-        SourceResult<void> linked = handle_link(ec, fc, *link.dest, link.size);
+        SourceResult<void> linked =
+            handle_link(ec, fc, *link.dest, link.size, record ? &record->links.emplace_back() : nullptr);
         fc.states.pop_back();
         RUNEL_TRY(std::move(linked));
         break;
@@ -315,7 +355,44 @@ SourceResult<void> replay_page(FrameContext& fc, const KeptPage& kept, pw::Surfa
     }
   }
   replay.draw_to(kept.literal.size());
+  // With a memo the pieces wait for `finish`: what the steps wrote is the content so far, and the
+  // pieces say where they stood.
+  if (record && kept.replayed) {
+    record->steps = PageTrace::Part{std::string(replay.steps_written()), surface.marked()};
+    const std::vector<std::pair<uint64_t, uint64_t>>& pieces = replay.pieces();
+    record->before.reserve(pieces.size());
+    for (size_t k = 0; k + 1 < pieces.size(); ++k) record->before.push_back(static_cast<uint32_t>(pieces[k].second));
+  }
   replay.finish();
+  if (record && kept.replayed) record->steps_key = replay.steps_key();
+  return {};
+}
+
+// The recorded page drawn with the tagging an earlier export wrote for it, without the tag tree:
+// its steps' operators at once, then its links. `same` says the trace was made with this record,
+// whose replay it knows the steps of.
+SourceResult<void> replay_traced(FrameContext& fc, const KeptPage& kept, const PageTrace& trace, bool same,
+                                 pw::Surface& surface, ExportContext& ec) {
+  size_t n = kept.steps.size();
+  if (trace.before.size() != n || trace.links.size() != kept.links.size())
+    return Err(tags::internal("kept tag trace of another page"));
+  pw::PageReplay replay(surface, kept.effects, kept.literal, kept.replayed.get(), n);
+  std::vector<std::pair<uint64_t, uint64_t>> pieces;
+  pieces.reserve(n + 1);
+  for (size_t k = 0; k < n; ++k) pieces.emplace_back(kept.steps[k].literal_end, trace.before[k]);
+  pieces.emplace_back(kept.literal.size(), trace.steps.ops.size());
+  replay.draw_all(trace.steps.ops, std::move(pieces), same && trace.steps_key ? &*trace.steps_key : nullptr);
+  surface.write_marked({}, trace.steps.marked);
+  replay.finish();
+  for (size_t k = 0; k < kept.links.size(); ++k) {
+    const KeptLink& link = kept.links[k];
+    DrawState state = fc.state();
+    state.transform = link.transform;
+    fc.states.push_back(state);
+    SourceResult<void> linked = replay_link(ec, fc, *link.dest, link.size, trace.links[k]);
+    fc.states.pop_back();
+    RUNEL_TRY(std::move(linked));
+  }
   return {};
 }
 
@@ -372,6 +449,8 @@ Kept record_page(const ExportContext& ec, const pw::Settings& settings, const Pa
   if (walked.is_err() || !recorder.keepable || !record->effects.keepable) return Kept();
   g_pages_walked.fetch_add(1, std::memory_order_relaxed);
   record->frame = page.frame;
+  if (tagging && ec.options.keep_pages)
+    record->tags = page_tag_key(recorder, {box->settings.width, box->settings.height});
   record->literal = std::string(surface.content().substr(recorder.base));
   // Kept for as long as the page lives: no room for growth.
   recorder.steps.shrink_to_fit();
@@ -405,26 +484,47 @@ Prepared prepare_page(const ExportContext& ec, const pw::Settings& settings, con
   return out;
 }
 
-// The page's body: drawn from its record when there is one and its fonts are the export's own (the
-// record names them by address), else walked.
+// Whether the record's fonts are the export's own: the record names them by address.
+bool fonts_fit(ExportContext& ec, const KeptPage& kept) {
+  bool fits = true;
+  for (const PageRecorder::Font& font : kept.fonts) {
+    SourceResult<pw::FontRef> known = writer_font(ec, font.instance, font.span);
+    if (known.is_err() || known.value().get() != font.font.get()) fits = false;
+  }
+  return fits;
+}
+
+// What tagging a page is drawn with: an earlier export's (`follow`, and no tree), or the tree's,
+// written down in `record` when given. A page walked again clears `record`.
+struct PageTagging {
+  const PageTrace* follow = nullptr;
+  // Whether `follow` was made with the page's record.
+  bool same = false;
+  PageTrace* record = nullptr;
+};
+
+// The page's body: drawn from its record when there is one and its fonts are the export's own, else
+// walked.
 SourceResult<void> draw_page(FrameContext& fc, const Page& page, pw::Surface& surface, ExportContext& ec,
-                             const Prepared& prepared) {
-  bool fits = prepared.kept != nullptr;
-  if (fits)
-    for (const PageRecorder::Font& font : prepared.kept->fonts) {
-      SourceResult<pw::FontRef> known = writer_font(ec, font.instance, font.span);
-      if (known.is_err() || known.value().get() != font.font.get()) fits = false;
-    }
+                             const Prepared& prepared, PageTagging& tagging) {
+  // A followed trace found every record's fonts fit already.
+  bool fits = prepared.kept && (tagging.follow || fonts_fit(ec, *prepared.kept));
   if (!fits) {
+    if (tagging.follow) return Err(tags::internal("kept tag trace of a walked page"));
+    tagging.record = nullptr;
     g_pages_walked.fetch_add(1, std::memory_order_relaxed);
     return walk_frame(fc, page.frame, fill_or_transparent(page), page.fill_span, page.bleed, surface, ec);
   }
   if (!prepared.fresh) g_pages_kept.fetch_add(1, std::memory_order_relaxed);
-  return replay_page(fc, *prepared.kept, surface, ec);
+  // What the steps wrote is read off the memo's pieces.
+  if (!prepared.kept->replayed) tagging.record = nullptr;
+  if (tagging.follow) return replay_traced(fc, *prepared.kept, *tagging.follow, tagging.same, surface, ec);
+  return replay_page(fc, *prepared.kept, surface, ec, tagging.record);
 }
 
+// `page_tagging.record` is cleared unless the page is drawn from its record with the tree.
 SourceResult<void> convert_page(ExportContext& ec, pw::Document& writer, const Page& page, size_t index,
-                                size_t pdf_index, const Prepared& prepared) {
+                                size_t pdf_index, const Prepared& prepared, PageTagging& page_tagging) {
   std::optional<PageBox> box = page_box(page);
   if (!box) return Err(diag::internal_error("invalid page size").into_diagnostics(Span::detached()));
   box->settings.label = page_label(page, ec.skipped_pages != 0, index + 1);
@@ -432,9 +532,17 @@ SourceResult<void> convert_page(ExportContext& ec, pw::Document& writer, const P
   FrameContext fc;
   start_frame_context(fc, *box, pdf_index);
   tags::Tagging* tagging = ec.active_tagging();
+  const PageTrace* follow = page_tagging.follow;
+  if (!tagging) page_tagging.record = nullptr;
+  size_t before = surface.content().size();
+  if (follow) surface.write_marked(follow->head.ops, follow->head.marked);
   if (tagging) tags::page_start(*tagging, surface);
-  SourceResult<void> walked = draw_page(fc, page, surface, ec, prepared);
+  if (page_tagging.record) page_tagging.record->head = written_since(surface, before);
+  SourceResult<void> walked = draw_page(fc, page, surface, ec, prepared, page_tagging);
+  before = surface.content().size();
+  if (follow && walked.is_ok()) surface.write_marked(follow->tail.ops, follow->tail.marked);
   if (tagging && walked.is_ok()) tags::page_end(*tagging, surface);
+  if (page_tagging.record) page_tagging.record->tail = written_since(surface, before);
   surface.finish();
   writer.encode_page(surface);
   RUNEL_TRY(std::move(walked));
@@ -446,8 +554,10 @@ SourceResult<void> convert_page(ExportContext& ec, pw::Document& writer, const P
 // their records in page order, which alone reads and changes the export's state: so the file is the
 // same on any number of threads. Without a pool, a one-shot export walks each page in place.
 // The drawing job builds the tag tree from the pages' records as they come, as walking only asks
-// whether there is one and which profiles it checks: so no pass walks every frame once more.
-SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer) {
+// whether there is one and which profiles it checks: so no pass walks every frame once more. With
+// kept pages, an export that tags as a kept trace says follows it and builds no tree, and one that
+// builds the tree makes a trace of what it drew (`tracing`).
+SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer, Tracing& tracing) {
   TimingScope scope("convert pages");
   auto build_tags = [&]() -> SourceResult<void> {
     if (!writer.settings().tagged) return {};
@@ -467,7 +577,10 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer) {
   bool alone = settings.ua == 0 && settings.pdfa == 11 && (ec.options.keep_pages || slots > 1);
   if (!alone) {
     RUNEL_TRY(build_tags());
-    for (size_t i : exported) RUNEL_TRY(convert_page(ec, writer, pages[i], i, ec.page_map.at(i), Prepared{}));
+    for (size_t i : exported) {
+      PageTagging untraced;
+      RUNEL_TRY(convert_page(ec, writer, pages[i], i, ec.page_map.at(i), Prepared{}, untraced));
+    }
     return {};
   }
   // What the walkers see of the tree: the profiles alone.
@@ -504,6 +617,33 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer) {
     while (!ready[j].load(std::memory_order_acquire))
       if (!claim()) ready[j].wait(0, std::memory_order_acquire);
   };
+  bool traceable = settings.tagged && ec.options.keep_pages && count == pages.size();
+  auto document_key = [&](const auto& page_key) {
+    std::vector<const PageTagKey*> keys;
+    keys.reserve(count);
+    for (size_t j = 0; j < count; ++j) keys.push_back(page_key(j));
+    return document_tag_key(ec.document, settings, keys);
+  };
+  // The key needs every page's record: the drawing waits for them while they mostly come from the
+  // cache, as an edit's do. Pages recorded anew hold the drawing back, and many rarely tag alike.
+  auto follow_trace = [&]() -> bool {
+    if (!traceable || trace_cache().size() == 0) return false;
+    constexpr size_t kFreshPages = 4;
+    size_t fresh = 0;
+    for (size_t j = 0; j < count; ++j) {
+      await(j);
+      if (!prepared[j].kept || !prepared[j].kept->tags) return false;
+      if (prepared[j].fresh && ++fresh > kFreshPages) return false;
+    }
+    u128 key = document_key([&](size_t j) { return &*prepared[j].kept->tags; });
+    if (!trace_cache().contains(key)) return false;
+    std::shared_ptr<const TagTrace> trace = trace_cache().call(key, [] { return std::shared_ptr<const TagTrace>(); });
+    if (!trace || trace->traces.size() != count) return false;
+    for (size_t j = 0; j < count; ++j)
+      if (!fonts_fit(ec, *prepared[j].kept)) return false;
+    tracing.followed = std::move(trace);
+    return true;
+  };
   // The tag tree in page order, from a page's record where it has one, which says what the page
   // adds without walking its frame again. Alone, the job records each page before building from
   // it, which is the same work with one walk less. Beside walkers it takes the records they have
@@ -512,6 +652,15 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer) {
   auto build_recorded = [&]() -> SourceResult<void> {
     if (!settings.tagged) return {};
     if (count != pages.size()) return build_tags();
+    {
+      TimingScope tagging("build tag tree");
+      if (follow_trace()) return {};
+    }
+    if (traceable) {
+      tracing.made = std::make_shared<TagTrace>();
+      tracing.made->pages.reserve(count);
+      tracing.made->traces.reserve(count);
+    }
     std::unique_ptr<tags::Tagging> state = tags::start_tag_tree(
         ec.document, ec.options.configuration.profiles(), static_cast<uint8_t>(ec.options.configuration.version()));
     for (size_t j = 0; j < count; ++j) {
@@ -542,7 +691,20 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer) {
     for (size_t j = 0; j < count; ++j) {
       await(j);
       size_t i = exported[j];
-      drawn_result = convert_page(ec, writer, pages[i], i, ec.page_map.at(i), prepared[j]);
+      PageTagging page_tagging;
+      if (tracing.followed) {
+        page_tagging.follow = &tracing.followed->traces[j];
+        page_tagging.same = tracing.followed->pages[j] == prepared[j].kept;
+      }
+      if (tracing.made) page_tagging.record = &tracing.made->traces.emplace_back();
+      drawn_result = convert_page(ec, writer, pages[i], i, ec.page_map.at(i), prepared[j], page_tagging);
+      // A trace needs every page drawn from a record that says what tagging reads of it.
+      if (tracing.made) {
+        if (page_tagging.record && prepared[j].kept && prepared[j].kept->tags)
+          tracing.made->pages.push_back(prepared[j].kept);
+        else
+          tracing.made = nullptr;
+      }
       prepared[j] = Prepared();
       if (drawn_result.is_err()) stop.store(true, std::memory_order_relaxed);
       // Past every page once the drawing ends, so that no walker waits for it.
@@ -566,6 +728,10 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer) {
     }
   };
   for_each_index(std::min(slots, count), [&](size_t k) { k == 0 ? draw() : walk(); });
+  if (tracing.made && drawn_result.is_ok())
+    tracing.made->key = document_key([&](size_t j) { return &*tracing.made->pages[j]->tags; });
+  else
+    tracing.made = nullptr;
   return drawn_result;
 }
 // The writer's date of a datetime: none for a time alone or a year before 0.
@@ -753,7 +919,8 @@ SourceResult<std::vector<uint8_t>> convert_document(const PagedDocument& documen
   if (tagged_output(options) && options.page_ranges)
     return Err(detached_error("cannot enable tagged PDF and export a page range"));
 
-  RUNEL_TRY(convert_pages(ec, writer));
+  Tracing tracing;
+  RUNEL_TRY(convert_pages(ec, writer, tracing));
   sweep_item_hashes();
   // Every page is drawn: the pool compresses them while the tag tree is resolved.
   writer.start_encoding();
@@ -761,7 +928,11 @@ SourceResult<std::vector<uint8_t>> convert_document(const PagedDocument& documen
   // Untagged, the tag tree has no nodes and the document's own language.
   std::optional<Locale> language;
   if (!document.info.locale.is_auto()) language = document.info.locale.custom_value();
-  if (ec.tagging) {
+  if (tracing.followed) {
+    const TagTrace& trace = *tracing.followed;
+    language = trace.structure->lang;
+    writer.set_structure(trace.structure->records, kept_locations(trace.structure, trace.spans));
+  } else if (ec.tagging) {
     TimingScope resolve("resolve tag tree");
     // Validating profiles read the tree itself.
     bool keep = ec.options.keep_pages && writer.settings().ua == 0 && writer.settings().pdfa == 11;
@@ -787,7 +958,12 @@ SourceResult<std::vector<uint8_t>> convert_document(const PagedDocument& documen
     }
     if (kept) {
       language = kept->lang;
-      writer.set_structure(kept->records, kept_locations(kept, *ec.tagging));
+      std::vector<uint64_t> spans = group_spans(*ec.tagging);
+      if (tracing.made) {
+        tracing.made->structure = kept;
+        tracing.made->spans = spans;
+      }
+      writer.set_structure(kept->records, kept_locations(kept, std::move(spans)));
     } else {
       tags::ResolvedTree resolved = RUNEL_TRY(tags::resolve_tag_tree(*ec.tagging));
       language = std::move(resolved.lang);
@@ -803,6 +979,10 @@ SourceResult<std::vector<uint8_t>> convert_document(const PagedDocument& documen
   TimingScope finish("finish export");
   auto finished = std::move(writer).finish();
   if (finished.is_err()) return Err(writer_error_diagnostics(finished.error(), ec));
+  if (tracing.made && tracing.made->structure) {
+    std::shared_ptr<const TagTrace> made = std::move(tracing.made);
+    trace_cache().call(made->key, [&] { return made; });
+  }
   return finished.release_value();
 }
 

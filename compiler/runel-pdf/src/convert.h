@@ -282,9 +282,42 @@ std::optional<pw::Xyz> position_to_xyz(const std::unordered_map<size_t, size_t>&
                                               const PagedPosition& position);
 // Where the introspector places the location, or the first page's top-left corner.
 PagedPosition position_or_first_page(const ExportContext& ec, Location location);
+// What tagging made of a link step: the annotation's group (its key in the page's links), whether
+// it had a target, and whether its annotation is a leaf of the tree (else an artifact's), with its
+// alternative text and its element's span.
+struct LinkTrace {
+  uint32_t key = kUntaggedLinks;
+  bool target = false;
+  bool tagged = false;
+  std::optional<std::string> alt;
+  Span span = Span::detached();
+};
+
+// What a recorded page's tagging wrote when it was drawn: the operators of its start, of its steps
+// (back to back, with how much of them came before each step) and of its end, each with the marked
+// content as it stood after them; and the link steps' traces, in their order. An export whose
+// tagging equals the one that kept it writes the page from this alone.
+struct PageTrace {
+  struct Part {
+    std::string ops;
+    pw::Surface::Marked marked;
+  };
+  Part head, steps, tail;
+  std::vector<uint32_t> before;
+  std::vector<LinkTrace> links;
+  // What the replay of the record it was made with knew its steps by, for that record's next one.
+  std::optional<pw::PageReplay::StepsKey> steps_key;
+};
+
 // Records the link item's annotation on the page; a tagged one joins its link's structure element.
-SourceResult<void> handle_link(ExportContext& ec, FrameContext& fc, const Destination& dest, Size size);
-// Adds the page's recorded annotations, filling the placeholders of tagged ones (null: untagged).
+// `trace`, when given, receives what tagging made of it.
+SourceResult<void> handle_link(ExportContext& ec, FrameContext& fc, const Destination& dest, Size size,
+                               LinkTrace* trace = nullptr);
+// The link's annotation as an earlier export's tagging placed it, without the tag tree.
+SourceResult<void> replay_link(ExportContext& ec, FrameContext& fc, const Destination& dest, Size size,
+                               const LinkTrace& trace);
+// Adds the page's recorded annotations, filling the placeholders of tagged ones (null: a tree that
+// is not built, whose tagged annotations are added all the same).
 SourceResult<void> emit_link_annotations(FrameContext& fc, pw::Document& document, size_t page,
                                          tags::Tagging* tagging);
 

@@ -68,14 +68,9 @@ std::vector<PendingLinkAnnotation>& annotations_of(FrameContext& fc, uint32_t ke
   return fc.links[it->second].second;
 }
 
-}  // namespace
-
-SourceResult<void> handle_link(ExportContext& ec, FrameContext& fc, const Destination& dest, Size size) {
-  std::optional<pw::LinkTarget> target = link_target(ec, dest);
-  if (!target) return {};
-
-  // The box's bounding rectangle under the current transform, so a rotated link still covers it.
-  const Transform& t = fc.state().transform;
+// The box's bounding rectangle under the current transform, so a rotated link still covers it.
+std::array<float, 4> link_rect(const FrameContext& fc, Size size) {
+  const Transform& t = fc.states.back().transform;
   double w = or_zero(size.x.to_raw()), h = or_zero(size.y.to_raw());
   float left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
   for (auto [x, y] : {std::pair{0.0, 0.0}, {w, 0.0}, {0.0, h}, {w, h}}) {
@@ -84,8 +79,19 @@ SourceResult<void> handle_link(ExportContext& ec, FrameContext& fc, const Destin
     left = std::min(left, px), right = std::max(right, px);
     top = std::min(top, py), bottom = std::max(bottom, py);
   }
+  return {left, top, right, bottom};
+}
 
-  std::array<float, 4> rect{left, top, right, bottom};
+}  // namespace
+
+SourceResult<void> handle_link(ExportContext& ec, FrameContext& fc, const Destination& dest, Size size,
+                               LinkTrace* trace) {
+  std::optional<pw::LinkTarget> target = link_target(ec, dest);
+  if (trace) *trace = LinkTrace{};
+  if (!target) return {};
+  if (trace) trace->target = true;
+
+  std::array<float, 4> rect = link_rect(fc, size);
   bool ua = ec.options.configuration.ua();
 
   if (ec.tagging && ec.in_tiling && ua) {
@@ -113,7 +119,9 @@ SourceResult<void> handle_link(ExportContext& ec, FrameContext& fc, const Destin
     if (const auto& text = unpack<LinkMarker>(*link.elem).alt) alt = std::string(text->view());
 
   std::vector<PendingLinkAnnotation>& pending = annotations_of(fc, group);
-  if (tagging->tag_contexts.back().artifact) {
+  bool artifact = tagging->tag_contexts.back().artifact.has_value();
+  if (trace) *trace = LinkTrace{group, true, !artifact, alt, link.span};
+  if (artifact) {
     if (ua) {
       return Err(Diagnostics{CompilerDiagnostic::error_at_str(link.span, kArtifactLinkError).and_hint_str(kLinkKinds)});
     }
@@ -132,6 +140,19 @@ SourceResult<void> handle_link(ExportContext& ec, FrameContext& fc, const Destin
   return {};
 }
 
+SourceResult<void> replay_link(ExportContext& ec, FrameContext& fc, const Destination& dest, Size size,
+                               const LinkTrace& trace) {
+  std::optional<pw::LinkTarget> target = link_target(ec, dest);
+  if (target.has_value() != trace.target) return Err(tags::internal("kept link changed its target"));
+  if (!target) return {};
+  // Placeholders are the tree's, which is not built: a tagged one is only marked so.
+  std::optional<uint32_t> placeholder;
+  if (trace.tagged) placeholder = 0;
+  annotations_of(fc, trace.key)
+      .push_back(PendingLinkAnnotation{{link_rect(fc, size)}, trace.alt, std::move(*target), placeholder, trace.span});
+  return {};
+}
+
 SourceResult<void> emit_link_annotations(FrameContext& fc, pw::Document& document, size_t page,
                                          tags::Tagging* tagging) {
   auto links = std::move(fc.links);
@@ -146,11 +167,12 @@ SourceResult<void> emit_link_annotations(FrameContext& fc, pw::Document& documen
       link.target = std::move(pending.target);
       link.alt = std::move(pending.alt);
       if (!pending.span.is_detached()) link.location = pending.span.raw();
-      if (!pending.placeholder || !tagging) {
+      if (!pending.placeholder) {
         document.add_link(page, std::move(link));
         continue;
       }
-      RUNEL_TRY(tags::fill_placeholder(*tagging, *pending.placeholder, document.add_tagged_link(page, std::move(link))));
+      pw::AnnotationId id = document.add_tagged_link(page, std::move(link));
+      if (tagging) RUNEL_TRY(tags::fill_placeholder(*tagging, *pending.placeholder, id));
     }
   }
   return {};

@@ -220,6 +220,87 @@ TEST(PdfSplitTags, TreeOfRecordedAndWalkedPagesIsTheWalkedOne) {
   }
 }
 
+// Hits of the tagging kept from earlier exports.
+uint64_t trace_hits() {
+  uint64_t hits = 0;
+  memo::for_each_cache(
+      [](const memo::CacheBase& cache, void* into) {
+        if (cache.name() == "pdf_tag_trace") *static_cast<uint64_t*>(into) += cache.hits();
+      },
+      &hits);
+  return hits;
+}
+
+PagedDocument pages_of(const std::vector<Stream>& streams) {
+  std::vector<Page> pages;
+  for (const Stream& stream : streams) pages.push_back(page_of(stream.page));
+  return document_of(std::move(pages));
+}
+
+TEST(PdfSplitTags, AnExportTaggedAsAKeptOneWritesItsFile) {
+  // An export that tags as one before it writes that one's tagging without building the tree, and
+  // the file is still a cold export's. Edits give the elements they change new locations and their
+  // pages new texts: what only moves locations or changes text tags alike. Which elements the
+  // pages share, or what a kept page's tags follow, does not.
+  struct Case {
+    const char* name;
+    std::vector<Stream> before, after;
+    bool follows;
+  };
+  auto two = [](Stream a, Stream b) { return std::vector<Stream>{std::move(a), std::move(b)}; };
+  Stream kept_page;
+  kept_page.s("par", 2).t("Kept").e(2);
+  Case cases[] = {
+      {"locations and texts changed",
+       two(Stream().s("par", 1).t("a").s("strong", 2).t("b"), Stream().t("c").e(2).e(1).s("par", 3).t("d").e(3)),
+       two(Stream().s("par", 11).t("x").s("strong", 12).t("y"), Stream().t("z").e(12).e(11).s("par", 13).t("w").e(13)),
+       true},
+      {"a text more", two(Stream().s("par", 1).t("a").e(1), Stream().s("par", 2).t("b").e(2)),
+       two(Stream().s("par", 11).t("a").t("c").e(11), Stream().s("par", 12).t("b").e(12)), false},
+      {"elements across the break end in the other order",
+       two(Stream().s("strong", 1).t("a").s("emph", 2).t("b"), Stream().t("c").e(2).t("d").e(1)),
+       two(Stream().s("strong", 1).t("a").s("emph", 2).t("b"), Stream().t("c").e(1).t("d").e(2)), false},
+      {"an artifact open across the break",
+       two(Stream().s("par", 1).t("a").e(1).s("artifact:header", 2).t("b"),
+           Stream().t("c").e(2).s("par", 3).t("d").e(3)),
+       two(Stream().s("par", 11).t("x").e(11).s("artifact:header", 12).t("y"),
+           Stream().t("z").e(12).s("par", 13).t("w").e(13)),
+       true},
+      {"a float drawn a page on",
+       two(Stream().s("par", 1).t("a").e(1).s("float", 2).e(2),
+           Stream().frame_of().s("par", 3).t("Floating").e(3).placed(2).s("par", 4).t("b").e(4)),
+       two(Stream().s("par", 11).t("x").e(11).s("float", 12).e(12),
+           Stream().frame_of().s("par", 13).t("Floating").e(13).placed(12).s("par", 14).t("y").e(14)),
+       true},
+      {"floats drawn a page on in the other order",
+       two(Stream().s("float", 1).e(1).s("float", 2).e(2),
+           Stream().frame_of().s("par", 3).t("One").e(3).placed(1).frame_of().s("par", 4).t("Two").e(4).placed(2)),
+       two(Stream().s("float", 1).e(1).s("float", 2).e(2),
+           Stream().frame_of().s("par", 3).t("One").e(3).placed(2).frame_of().s("par", 4).t("Two").e(4).placed(1)),
+       false},
+      // The second page's frame is the same, so its record is kept, while its groups' numbers move.
+      {"an earlier page gains a tag", two(Stream().s("par", 1).t("a").e(1), kept_page),
+       two(Stream().s("par", 1).t("a").s("strong", 3).t("b").e(3).e(1), kept_page), false},
+  };
+  PdfOptions walked = tagged();
+  walked.keep_pages = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PagedDocument before = pages_of(c.before), after = pages_of(c.after);
+    memo::evict(0);
+    std::vector<uint8_t> first = export_ok(before, tagged());
+    uint64_t hits = trace_hits();
+    std::vector<uint8_t> warm = export_ok(after, tagged());
+    EXPECT_EQ(trace_hits() - hits, c.follows ? 1u : 0u);
+    EXPECT_EQ(warm, export_ok(after, walked));
+    EXPECT_EQ(run_tool(warm, "qpdf --check").status, 0);
+    // Back to the first: its tagging is still kept.
+    hits = trace_hits();
+    EXPECT_EQ(export_ok(before, tagged()), first);
+    EXPECT_EQ(trace_hits() - hits, 1u);
+  }
+}
+
 TEST(PdfSplitTags, FloatsSitAtTheirElement) {
   // Drawn first, second, float; read first, float, second.
   Stream doc;

@@ -336,10 +336,11 @@ TEST(CompilePdf, AWarmEditDrawsTheOtherPagesFromKeptOnesAsAColdCompileDoes) {
     PdfCompile edited = compile_pdf(warm.world());
     runel_pdf::PageCounts after = runel_pdf::page_counts();
     EXPECT_EQ(after.walked - before.walked + after.kept - before.kept, edited.pages);
-    // The letter changes no line break: only its page is walked, and the structure is the last one.
+    // The letter changes no line break: only its page is walked, and the tagging is the last
+    // export's, which builds no tree.
     if (std::string_view(edit.name) == "one letter") {
       EXPECT_EQ(after.walked - before.walked, 1u);
-      EXPECT_EQ(cache_hits()["pdf_structure"] - hits["pdf_structure"], 1u);
+      EXPECT_EQ(cache_hits()["pdf_tag_trace"] - hits["pdf_tag_trace"], 1u);
       EXPECT_EQ(cache_misses()["pdf_structure"], misses["pdf_structure"]);
     }
     std::vector<uint8_t> warm_pdf = pdf_of(edited);

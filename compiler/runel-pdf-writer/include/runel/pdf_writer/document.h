@@ -364,6 +364,18 @@ class Surface {
   // top, right, bottom from the page's top-left corner).
   void start_artifact(uint8_t type, const std::optional<std::array<float, 4>>& box);
   void end_tagged();
+  // The page's marked-content numbers handed out so far and its sequences open.
+  struct Marked {
+    uint32_t mcids = 0;
+    uint32_t open = 0;
+    friend bool operator==(const Marked&, const Marked&) = default;
+  };
+  Marked marked() const;
+  // Operators that the same sequences started and ended by the calls above wrote on an earlier
+  // drawing of this page, from where this page stands now: the page then stands as that one did
+  // after them, at `after` (what `marked` gave there). A caller keeps them to write the page's
+  // tagging again without working it out.
+  void write_marked(std::string_view ops, Marked after);
   // Ends the page's content; pushes and sequences still open are closed.
   void finish();
   // The document drawn into, where forms for this surface are made.
@@ -415,11 +427,26 @@ class PageReplay {
              ReplayMemo* memo = nullptr, size_t steps = 0);
   // Draws the content from where the last piece ended up to `end`.
   void draw_to(size_t end);
+  // What the steps' operators and where the pieces go between them hash to, which a memo's content
+  // is kept by beside this document's numbers.
+  using StepsKey = std::array<std::array<uint64_t, 2>, 2>;
+  // Every piece at once, for a caller that kept what its steps wrote on an earlier drawing of the
+  // recording: `written`, their operators back to back, and for each piece its end and how much of
+  // `written` comes before it, as `draw_to` calls between the steps would have it. `key`, when given,
+  // is `steps_key` of a replay of this recording that drew the same.
+  void draw_all(std::string_view written, std::vector<std::pair<uint64_t, uint64_t>> pieces,
+                const StepsKey* key = nullptr);
   // After the last piece: the pieces drawn between what the caller's steps wrote, or, when the
   // steps and this document's numbers are the memo's, its content. With a memo on a page, the
   // page holds that content by reference until it is compressed: `Surface::content` no longer
   // shows it.
   void finish();
+  // With a memo, before `finish`: what the caller's steps wrote since the replay began, and each
+  // piece so far as its end and how much of that came before it.
+  std::string_view steps_written() const;
+  const std::vector<std::pair<uint64_t, uint64_t>>& pieces() const { return m_pieces; }
+  // After `finish` with a memo: what its steps and pieces hashed to.
+  const StepsKey& steps_key() const { return m_steps_key; }
 
  private:
   void draw_into(std::string& out, size_t end);
@@ -437,6 +464,8 @@ class PageReplay {
   // end and the size the steps had written since the start before it.
   size_t m_base = 0;
   std::vector<std::pair<uint64_t, uint64_t>> m_pieces;
+  std::optional<StepsKey> m_known;
+  StepsKey m_steps_key{};
 };
 
 class Document {

@@ -1,0 +1,184 @@
+// The tag keys. What they read mirrors what building the tree (tags/tree/build.cpp), drawing it
+// (tags/tree/mark.cpp, text.cpp, link.cpp) and resolving it read: a field read there must join them.
+#include "page_tags.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <string_view>
+
+#include "absl/container/flat_hash_map.h"
+#include "runel/layout/paged_document.h"
+#include "runel/library/foundations/packed.h"
+#include "runel/library/gen/layout/place.gen.h"
+#include "runel/library/gen/math/equation.gen.h"
+#include "runel/library/gen/model/link.gen.h"
+#include "runel/library/gen/model/outline.gen.h"
+#include "runel/library/gen/model/quote.gen.h"
+#include "runel/library/gen/pdf/accessibility.gen.h"
+#include "runel/library/gen/text/raw.gen.h"
+#include "runel/library/gen/visualize/image.gen.h"
+#include "runel/library/model/heading.h"
+#include "runel/library/text/font/font.h"
+#include "runel/library/text/font/metrics.h"
+#include "runel/library/text/text_item.h"
+#include "tags/groups.h"
+
+namespace runel::pdf_export {
+
+namespace {
+
+// The key's words, hashed at once: a page has thousands of steps.
+struct Words {
+  std::vector<uint64_t> w;
+  void u(uint64_t v) { w.push_back(v); }
+  void d(double v) { w.push_back(std::bit_cast<uint64_t>(v)); }
+  void ptr(const void* p) { w.push_back(reinterpret_cast<uintptr_t>(p)); }
+  void str(std::string_view s) {
+    u(s.size());
+    for (size_t i = 0; i < s.size(); i += 8) {
+      uint64_t v = 0;
+      std::memcpy(&v, s.data() + i, std::min<size_t>(8, s.size() - i));
+      u(v);
+    }
+  }
+  template <class Alt>
+  void alt(const Alt& a) {
+    u(a && *a ? 1 : 0);
+    if (a && *a) str((*a)->view());
+  }
+};
+
+// A start tag's element as the tree reads it. Kinds the tree reads nothing of but their kind (a
+// paragraph, a list, strong text, and every kind it opens no group for) enter by their kind; those
+// it reads a few fields of, by these; tables, grids, figures and decorations, whose contexts read
+// much, by identity.
+void put_element(Words& out, const Content& elem) {
+  const ContentVtable& vtable = elem.vtable();
+  out.ptr(&vtable);
+  std::string_view type = vtable.type_name;
+  StyleChain none;
+  if (type == "ParElem") return;
+  if (type == "ArtifactElem") {
+    out.u(static_cast<uint8_t>(unpack<ArtifactElem>(elem).kind_with(none)));
+  } else if (type == "LinkMarker") {
+    const auto& alt = unpack<LinkMarker>(elem).alt;
+    out.u(alt ? 1 : 0);
+    if (alt) out.str(alt->view());
+  } else if (type == "HeadingElem") {
+    out.u(unpack<HeadingElem>(elem).resolve_level(none).get());
+  } else if (type == "QuoteElem") {
+    out.u(unpack<QuoteElem>(elem).block_with(none) ? 1 : 0);
+  } else if (type == "RawElem") {
+    out.u(unpack<RawElem>(elem).block_with(none) ? 1 : 0);
+  } else if (type == "PlaceElem") {
+    out.u(unpack<PlaceElem>(elem).float_with(none) ? 1 : 0);
+  } else if (type == "PdfMarkerTag") {
+    PdfMarkerTagKind kind = unpack<PdfMarkerTag>(elem).kind;
+    out.u(static_cast<uint64_t>(kind.variant()) << 1 | (kind.flag() ? 1 : 0));
+  } else if (type == "OutlineEntry") {
+    out.u(unpack<OutlineEntry>(elem).level.get());
+  } else if (type == "EquationElem") {
+    const auto& equation = unpack<EquationElem>(elem);
+    out.alt(equation.alt);
+    out.u(equation.block_with(StyleChain{}) ? 1 : 0);
+  } else if (type == "ImageElem") {
+    out.alt(unpack<ImageElem>(elem).alt);
+  } else if (type == "TableElem" || type == "GridElem" || type == "TableCell" || type == "GridCell" ||
+             type == "FigureElem" || type == "HighlightElem" || type == "UnderlineElem" ||
+             type == "OverlineElem" || type == "StrikeElem") {
+    out.ptr(elem.raw_box());
+  }
+}
+
+// A text as its marked sequence reads it: its language, and what its layout attributes read, the
+// face and its metrics (held by the text) and the size. One word more after its step's.
+void put_text(Words& out, const TextItem& text) {
+  uint64_t& first = out.w.back();
+  first |= static_cast<uint64_t>(static_cast<uint8_t>(text.lang.bytes[0])) << 16 |
+           static_cast<uint64_t>(static_cast<uint8_t>(text.lang.bytes[1])) << 24 |
+           static_cast<uint64_t>(static_cast<uint8_t>(text.lang.bytes[2])) << 32 |
+           static_cast<uint64_t>(text.lang.len & 3) << 40 | static_cast<uint64_t>(text.region ? 1 : 0) << 42;
+  if (text.region)
+    first |= static_cast<uint64_t>(static_cast<uint8_t>(text.region->bytes[0])) << 48 |
+             static_cast<uint64_t>(static_cast<uint8_t>(text.region->bytes[1])) << 56;
+  const Font& font = text.font.font();
+  out.ptr(font.data().as_slice().data());
+  out.u(static_cast<uint64_t>(font.index()));
+  out.d(text.size.to_raw());
+  out.ptr(&text.font.metrics());
+}
+
+// Whether a link has a target depends on the document alone, apart from a position's page.
+void put_link(Words& out, const Destination& dest) {
+  out.u(static_cast<uint8_t>(dest.kind()));
+  if (dest.kind() == Destination::Kind::Position) out.u(std::get<PagedPosition>(dest.value).page.get());
+}
+
+}  // namespace
+
+PageTagKey page_tag_key(const PageRecorder& recorder, const std::array<float, 2>& page_size) {
+  PageTagKey out;
+  absl::flat_hash_map<Location, uint32_t, tags::LocationKeyHash> places;
+  auto place = [&](Location location) {
+    auto [it, fresh] = places.try_emplace(location, static_cast<uint32_t>(out.locations.size()));
+    if (fresh) out.locations.push_back(location);
+    return it->second;
+  };
+  Words w;
+  w.w.reserve(4 * recorder.tag_events.size() + 8 * recorder.steps.size() + 4);
+  w.u(static_cast<uint64_t>(std::bit_cast<uint32_t>(page_size[0])) << 32 | std::bit_cast<uint32_t>(page_size[1]));
+  w.u(recorder.tag_events.size());
+  for (const tags::TagEvent& event : recorder.tag_events) {
+    if (!event.tag) {
+      w.u(event.placed ? 2 : 3);
+      if (event.placed) w.u(static_cast<uint64_t>(place(event.placed->location)) << 8 | event.placed->mode);
+    } else if (const Tag::Start* start = event.tag->as_start()) {
+      const std::optional<Location>& location = start->elem.header().location;
+      w.u(static_cast<uint64_t>(location ? place(*location) : UINT32_MAX) << 8);
+      put_element(w, start->elem);
+    } else {
+      w.u(static_cast<uint64_t>(place(event.tag->as_end()->location)) << 8 | 1);
+    }
+  }
+  w.u(recorder.steps.size());
+  size_t link = 0;
+  for (const KeptStep& step : recorder.steps) {
+    w.u(static_cast<uint64_t>(step.kind) | static_cast<uint64_t>(step.artifact) << 8);
+    if (step.kind == KeptStep::Kind::TextHook) put_text(w, *step.text);
+    if (step.kind == KeptStep::Kind::Link && link < recorder.links.size()) put_link(w, *recorder.links[link++].dest);
+  }
+  std::array<uint64_t, 2> h = pw::serial::fold_hash(
+      std::string_view(reinterpret_cast<const char*>(w.w.data()), w.w.size() * sizeof(uint64_t)));
+  out.key = static_cast<u128>(h[1]) << 64 | h[0];
+  out.locations.shrink_to_fit();
+  return out;
+}
+
+u128 document_tag_key(const PagedDocument& document, const pw::Settings& settings,
+                      std::span<const PageTagKey* const> pages) {
+  StableHasher h;
+  h.write_u8(1);  // the layout of this key
+  for (uint8_t v : {settings.ua, settings.pdfa, settings.version}) h.write_u8(v);
+  for (bool v : {settings.tagged, settings.compress, settings.ascii_compatible, settings.pretty}) h.write_u8(v ? 1 : 0);
+  h.write_u8(document.info.locale.is_auto() ? 0 : 1);
+  if (!document.info.locale.is_auto()) document.info.locale.custom_value().hash(h);
+  h.write_length_prefix(pages.size());
+  size_t total = 0;
+  for (const PageTagKey* page : pages) total += page->locations.size();
+  absl::flat_hash_map<Location, uint32_t, tags::LocationKeyHash> places;
+  places.reserve(total);
+  // Words hashed at once: a document names thousands of locations.
+  std::vector<uint32_t> words;
+  words.reserve(total + 5 * pages.size());
+  for (const PageTagKey* page : pages) {
+    for (int shift = 0; shift < 128; shift += 32) words.push_back(static_cast<uint32_t>(page->key >> shift));
+    words.push_back(static_cast<uint32_t>(page->locations.size()));
+    for (Location location : page->locations)
+      words.push_back(places.try_emplace(location, static_cast<uint32_t>(places.size())).first->second);
+  }
+  h.write(words.data(), words.size() * sizeof(uint32_t));
+  return h.finish128();
+}
+
+}  // namespace runel::pdf_export

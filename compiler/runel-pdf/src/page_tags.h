@@ -1,0 +1,30 @@
+// The keys of what tagging reads: of one recorded page, and of a document's pages in order. Equal
+// document keys build equal tag trees, draw equal marked content on every page and place links
+// alike, so an export may write what an earlier one of the same key did without building a tree.
+#pragma once
+
+#include <array>
+#include <span>
+#include <vector>
+
+#include "convert.h"
+
+namespace runel::pdf_export {
+
+// A page's key reads elements and texts by what tagging takes of them where it is little (a
+// paragraph's kind, a heading's level, a text's language and font), so that an edit's new elements
+// and texts keep it, and by identity else, held alive by the page's record. Locations enter by their
+// place in `locations`: an edit gives the element it changes a new one.
+struct PageTagKey {
+  u128 key = 0;
+  // Each location the page's tags name, once, in the order they came.
+  std::vector<Location> locations;
+};
+PageTagKey page_tag_key(const PageRecorder& recorder, const std::array<float, 2>& page_size);
+
+// The writer's settings and the document's language, then each page's key with the document-wide
+// place of each of its locations, which says which pages name the same elements.
+u128 document_tag_key(const PagedDocument& document, const pw::Settings& settings,
+                      std::span<const PageTagKey* const> pages);
+
+}  // namespace runel::pdf_export
