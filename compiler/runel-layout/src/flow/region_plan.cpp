@@ -390,7 +390,9 @@ void RegionPlanner::before_region(Engine& engine, size_t index, SplitLocator& lo
   if (!m_impl) return;
   Impl& impl = *m_impl;
   if (index < impl.ahead_until) return;
-  bool scout = impl.scouts && !impl.fitted.empty() && history.misses_in_row >= 1 && index >= impl.scouted_until;
+  // As for laying regions out ahead, one region composed anew (an edit's) is not enough to scout.
+  bool scout = impl.scouts && !impl.fitted.empty() && history.misses_in_row >= kMissesBeforeAhead &&
+               index >= impl.scouted_until;
   if (!impl.last) {
     if (scout) impl.scout(engine, index, regions, remainder);
     return;
