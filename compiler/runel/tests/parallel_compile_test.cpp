@@ -129,9 +129,6 @@ TEST(ParallelCompile, OneAndEightThreadsGiveTheSameFile) {
     EXPECT_GT(eight.counts[cache].first, one.counts[cache].first + kSections) << cache;
   }
   expect_no_misses_of_its_own("layout_breakable_block");
-  // The lists and tables were also laid out ahead where a scout of the regions found them, at the
-  // room left there, and the flow found each one laid out.
-  EXPECT_GT(eight.counts["layout_breakable_block"].first, one.counts["layout_breakable_block"].first + kSections);
 }
 
 // Tables and lists are laid out ahead at the top of a region, then by the flow where they land:

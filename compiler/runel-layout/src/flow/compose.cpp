@@ -312,11 +312,9 @@ Location placed_location(const FlowPlaced& placed) {
 }
 
 SourceResult<Frame> compose_region(Engine& engine, FlowRemainder& remainder, const FlowConfig& config,
-                                   const Locator& locator, const Regions& regions, RegionReads* reads,
-                                   RoomScout* scout) {
+                                   const Locator& locator, const Regions& regions, RegionReads* reads) {
   FlowComposer composer{engine, remainder, config, Size(regions.size.x, regions.full), 0, {}, {}, {}, {}};
   composer.reads = reads;
-  composer.scout = scout;
   FlowRemainder checkpoint = remainder;
   while (true) {
     Regions contents = regions;

@@ -186,8 +186,7 @@ class Distributor {
 
   Step breakable_block(const FlowBlock& block) {
     if (m_regions.is_full()) return finish_column(false);
-    BlockPart part = RUNEL_TRY(m_composer.scout ? m_composer.scout->first_part(m_engine, block, m_regions)
-                                                : layout_breakable_first(m_engine, block, m_regions));
+    BlockPart part = RUNEL_TRY(layout_breakable_first(m_engine, block, m_regions));
     // An empty start is not worth a region when the content comes later anyway.
     if (part.frame.is_empty() && part.rest && part.rest->any_content && m_regions.may_progress()) {
       return finish_column(false);
@@ -357,8 +356,6 @@ class Distributor {
       restore(sticky);
     }
     trim_weak_spacing();
-    // A scout only needs what is left.
-    if (m_composer.scout && m_composer.scout->guessing) return Frame::soft(Size());
 
     Abs used_height;
     Abs used_width;

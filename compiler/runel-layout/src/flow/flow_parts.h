@@ -349,34 +349,6 @@ struct RegionReads {
   }
 };
 
-struct BlockPart;
-
-struct LocalHash {
-  size_t operator()(u128 key) const { return static_cast<size_t>(key); }
-};
-
-// A page flow's breakable blocks as its composition meets them. Noting (the flow's own
-// composition), it keeps the first part of each block that fitted whole where it started, by the
-// block's local locator. Guessing (a scouting composition ahead of the flow, see
-// `RegionPlanner`), it takes such a part as the block's part wherever it fits again and notes
-// the regions it was met in, instead of laying the block out there; a block without a part that
-// fits is laid out. A guess that no longer holds costs only work: the flow lays the block out
-// where it really lands. Confined to the thread composing.
-struct RoomScout {
-  struct Met {
-    const FlowBlock* block;
-    Regions regions;
-    std::vector<Abs> backlog;
-  };
-
-  bool guessing = false;
-  // Guessing: read only; noting: filled.
-  std::unordered_map<u128, Frame, LocalHash>* fitted = nullptr;
-  std::vector<Met> met;
-
-  SourceResult<BlockPart> first_part(Engine& engine, const FlowBlock& block, const Regions& regions);
-};
-
 // The state of composing one region.
 struct FlowComposer {
   Engine& engine;
@@ -391,7 +363,6 @@ struct FlowComposer {
   std::vector<Content> footnote_queue;
   // Where the region's reads of the children are noted, when someone asks.
   RegionReads* reads = nullptr;
-  RoomScout* scout = nullptr;
 
   // Whether a float or footnote is placed already, in an earlier region or here.
   bool skipped(Location location) const;
@@ -408,11 +379,9 @@ SourceResult<std::vector<FlowChild>> collect_children(Engine& engine, FlowArena&
 
 // Lays the paragraphs among `pairs`, and their blocks where every region has the same full height,
 // out in parallel ahead of the flow (with the locator that collection splits), so that
-// the flow's sequential calls hit the caches; does nothing on one thread. The breakable blocks
-// that came out whole in one frame go to `fitted`, by their local locator.
+// the flow's sequential calls hit the caches; does nothing on one thread.
 void prepare_children(Engine& engine, std::span<const std::pair<const Content*, StyleChain>> pairs,
-                      const Locator& locator, const FlowConfig& config, const Regions& regions,
-                      std::vector<std::pair<u128, Frame>>* fitted = nullptr);
+                      const Locator& locator, const FlowConfig& config, const Regions& regions);
 
 // Pushes a paragraph's lines with the leading between them and the need of each line.
 void push_lines(std::vector<FlowChild>& out, FlowArena& arena, std::vector<Frame> lines, StyleChain styles, Abs leading);
@@ -428,11 +397,9 @@ std::optional<FlowLineNumberConfig> line_number_config(FlowLevel level, StyleCha
 
 // One region's frame: its columns, each distributed and framed by its insertions, framed by the
 // region's own insertions, and numbered when the flow numbers lines. Every attempt at the region
-// takes its locations from `locator` alike. `reads`, when given, learns how far it read; `scout`,
-// when given, meets the breakable blocks (a guessing scout leaves the frame empty).
+// takes its locations from `locator` alike. `reads`, when given, learns how far it read.
 SourceResult<Frame> compose_region(Engine& engine, FlowRemainder& remainder, const FlowConfig& config,
-                                   const Locator& locator, const Regions& regions, RegionReads* reads = nullptr,
-                                   RoomScout* scout = nullptr);
+                                   const Locator& locator, const Regions& regions, RegionReads* reads = nullptr);
 
 // What a page flow remembers between its regions: how far the regions so far read, and the
 // digests of the chains its blocks stand on (made by the first region that hashes one; the
@@ -442,8 +409,6 @@ struct RegionHistory {
   std::shared_ptr<ChainDigests> chains;
   // How many regions in a row, up to the last, were composed anew rather than found in the memo.
   size_t misses_in_row = 0;
-  // Notes the parts of the breakable blocks the regions compose, when given.
-  RoomScout* notes = nullptr;
 };
 
 // What a page region's key writes first: the flow's configuration and the regions.
@@ -473,17 +438,9 @@ class RegionPlanner {
 
   // Before region `index` is composed (its locator taken from `locator` just now, from the start
   // `after_region` noted): when the regions before it missed the memo and it starts where it
-  // started the last time, lays out it and the later regions ahead. Else, when the region before
-  // missed, composes the next regions ahead from `remainder` with a guessing scout, and lays the
-  // breakable blocks out on the pool where the scout met them: their room left is only known once
-  // the flow reaches them, and the flow's own calls then find them laid out.
+  // started the last time, lays out it and the later regions ahead.
   void before_region(Engine& engine, size_t index, SplitLocator& locator, const Regions& regions,
-                     const RegionHistory& history, const FlowRemainder& remainder);
-  // The first parts of breakable blocks laid out ahead of the flow at a full region, by local
-  // locator: what a scout guesses before the flow has noted any.
-  void add_fitted(std::vector<std::pair<u128, Frame>> parts);
-  // Where the flow's composition notes its breakable blocks' parts; null when nothing is scouted.
-  RoomScout* notes();
+                     const RegionHistory& history);
   // After a region: where the next one starts.
   void after_region(const FlowRemainder& remainder);
   // Keeps the starts for the next layout of the flow, once every region is composed.

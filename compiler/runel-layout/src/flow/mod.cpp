@@ -118,8 +118,7 @@ SourceResult<Fragment> layout_flow_regions(Engine& engine, std::span<const Reali
   FlowArena arena;
   Size base(config.column_width, regions.full);
   Locator children_locator = locator.next_inner(unit_key());
-  std::vector<std::pair<u128, Frame>> fitted;
-  prepare_children(engine, pairs, children_locator, config, regions, level == FlowLevel::Page ? &fitted : nullptr);
+  prepare_children(engine, pairs, children_locator, config, regions);
   std::vector<FlowChild> children =
       RUNEL_TRY(collect_children(engine, arena, pairs, children_locator, base, regions.expand.x, level));
 
@@ -127,8 +126,6 @@ SourceResult<Fragment> layout_flow_regions(Engine& engine, std::span<const Reali
   remainder.children = children;
   RegionHistory history;
   RegionPlanner planner(config, regions, children_locator, children);
-  planner.add_fitted(std::move(fitted));
-  history.notes = planner.notes();
   std::vector<Frame> frames;
   while (true) {
     // Each region is divided into the columns; the ones still given are made at once.
@@ -140,7 +137,7 @@ SourceResult<Fragment> layout_flow_regions(Engine& engine, std::span<const Reali
     Locator region = locator.next_inner(unit_key());
     // Only page flows are worth the memo: a nested flow is memoised as a whole.
     if (level == FlowLevel::Page) {
-      planner.before_region(engine, frames.size(), locator, regions, history, remainder);
+      planner.before_region(engine, frames.size(), locator, regions, history);
       frames.push_back(RUNEL_TRY(compose_page_region(engine, remainder, config, region, regions, history)));
       planner.after_region(remainder);
     } else {

@@ -88,7 +88,7 @@ bool held_ahead(const LayoutCache<T>& cache, u128 key, const Engine& engine) {
 }  // namespace
 
 void prepare_children(Engine& engine, std::span<const RealizedPair> pairs, const Locator& locator,
-                      const FlowConfig& config, const Regions& regions, std::vector<std::pair<u128, Frame>>* fitted) {
+                      const FlowConfig& config, const Regions& regions) {
   // Without the cache nothing prepared would be found; on one thread it would only add lookups.
   if (config.level == FlowLevel::Inline || pairs.size() < 2 || !memo::enabled() || parallel_slots() < 2) return;
   Size base(config.column_width, regions.full);
@@ -114,8 +114,6 @@ void prepare_children(Engine& engine, std::span<const RealizedPair> pairs, const
   // A flow whose paragraphs are cached was laid out before, its breakable blocks with it.
   if (held > 0) std::erase_if(children, [](const PreparedChild& child) { return child.breakable; });
   if (children.size() < 2) return;
-  // Each job writes its own slot.
-  std::vector<std::optional<Frame>> whole(fitted ? children.size() : 0);
   warm_parallel(engine, std::span<const PreparedChild>(children), [&](Engine& forked, const PreparedChild& child) {
     if (child.situation) {
       auto laid = layout_par(forked, *child.elem, child.locator, child.styles, base, regions.expand.x, child.situation);
@@ -126,19 +124,10 @@ void prepare_children(Engine& engine, std::span<const RealizedPair> pairs, const
     }
     if (child.breakable) {
       job_mark() = true;
-      SourceResult<Fragment> laid =
-          memo_breakable_block(forked, *child.elem, child.locator, child.styles, breakable_regions);
-      if (!laid.is_ok()) return false;
-      // What a scout of the regions guesses the block's part from where it fits (see `RoomScout`).
-      const std::vector<Frame>& frames = laid.value().frames();
-      if (fitted && frames.size() == 1) whole[static_cast<size_t>(&child - children.data())] = frames.front();
-      return true;
+      return memo_breakable_block(forked, *child.elem, child.locator, child.styles, breakable_regions).is_ok();
     }
     return memo_unbreakable_block(forked, *child.elem, child.locator, child.styles, block_region).is_ok();
   });
-  for (size_t i = 0; i < whole.size(); i++) {
-    if (whole[i]) fitted->emplace_back(children[i].locator.local(), std::move(*whole[i]));
-  }
 }
 
 }  // namespace runel::flow

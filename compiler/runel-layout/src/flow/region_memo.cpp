@@ -584,7 +584,7 @@ SourceResult<Frame> compose_page_region(Engine& engine, FlowRemainder& remainder
   if (nothing_left(remainder) || !carries_little(remainder) ||
       !write_key(key, remainder, config, locator, regions, chains)) {
     RegionReads reads;
-    SourceResult<Frame> frame = compose_region(engine, remainder, config, locator, regions, &reads, history.notes);
+    SourceResult<Frame> frame = compose_region(engine, remainder, config, locator, regions, &reads);
     note_reads(history, reads.end);
     history.misses_in_row = 0;
     return frame;
@@ -599,7 +599,7 @@ SourceResult<Frame> compose_page_region(Engine& engine, FlowRemainder& remainder
         composed = true;
         FlowRemainder work = before;
         RegionReads reads;
-        SourceResult<Frame> frame = compose_region(tracked, work, config, locator, regions, &reads, history.notes);
+        SourceResult<Frame> frame = compose_region(tracked, work, config, locator, regions, &reads);
         size_t extent = reads.end == nullptr ? 0 : static_cast<size_t>(reads.end - before.children.data());
         std::span<const FlowChild> read = before.children.first(extent);
         Outcome out;

@@ -37,8 +37,6 @@ constexpr size_t kFlowsKept = 64;
 // A run of misses long enough to say the memo's entries are stale here, not just one region's.
 constexpr size_t kMissesBeforeAhead = 2;
 constexpr size_t kRoundsAhead = 2;
-// How many regions a scout composes ahead at once: a guess that fails spoils the rest of them.
-constexpr size_t kScoutedRegions = 24;
 
 struct BrokenStart {
   size_t block;
@@ -62,9 +60,6 @@ struct FlowPlan {
   size_t children = 0;
   // One per region, none where the start could not be kept.
   std::vector<std::optional<RegionStart>> starts;
-  // The breakable blocks' parts that fitted whole where they started, by local locator: kept
-  // whatever the children, as blocks keep their locators when lines come and go.
-  std::unordered_map<u128, Frame, LocalHash> fitted;
 };
 
 // Registered with the memo caches and aged as they are, so that `memo::evict(0)` forgets every
@@ -263,84 +258,7 @@ struct RegionPlanner::Impl {
   size_t rounds = 0;
   // Regions below this index were laid out ahead already.
   size_t ahead_until = 0;
-  // What a scout guesses from: the parts the last layout of the flow noted, then those laid out
-  // ahead at a full region. Only kept where the pool has other threads.
-  bool scouts = false;
-  std::unordered_map<u128, Frame, LocalHash> fitted;
-  RoomScout notes;
-  // Regions below this index were scouted already.
-  size_t scouted_until = 0;
-
-  void scout(Engine& engine, size_t index, const Regions& regions, const FlowRemainder& remainder);
 };
-
-SourceResult<BlockPart> RoomScout::first_part(Engine& engine, const FlowBlock& block, const Regions& regions) {
-  if (guessing) {
-    auto it = fitted->find(block.locator.local());
-    if (it != fitted->end() && regions.size.y.fits(it->second.height())) {
-      Met& at = met.emplace_back(Met{&block, regions, {regions.backlog.begin(), regions.backlog.end()}});
-      at.regions.backlog = at.backlog;
-      return BlockPart{it->second, std::nullopt};
-    }
-    return layout_breakable_first(engine, block, regions);
-  }
-  BlockPart part = RUNEL_TRY(layout_breakable_first(engine, block, regions));
-  if (!part.rest) fitted->insert_or_assign(block.locator.local(), part.frame);
-  return part;
-}
-
-void RegionPlanner::Impl::scout(Engine& engine, size_t index, const Regions& regions, const FlowRemainder& remainder) {
-  using namespace region_plan;
-  TimingScope timing("scout regions");
-  RoomScout scout;
-  scout.guessing = true;
-  scout.fitted = &fitted;
-  const FlowChild* furthest = nullptr;
-  {
-    ForkedEngine forked(engine);
-    FlowRemainder work = remainder;
-    Regions at = regions;
-    size_t count = 0;
-    while (count < kScoutedRegions) {
-      RegionReads reads;
-      if (!compose_region(forked.engine(), work, config, Locator::root(), at, &reads, &scout).is_ok()) break;
-      if (reads.end != nullptr && (furthest == nullptr || reads.end > furthest)) furthest = reads.end;
-      count++;
-      if (work.done()) break;
-      advance_regions(at);
-    }
-    scouted_until = index + std::max<size_t>(count, 1);
-  }
-  // The children's own caches go back as they were: the flow's regions lay them out through the
-  // memo caches, so that each region's entry records what it read.
-  if (remainder.broken_block) remainder.broken_block->block->cache.reset();
-  for (size_t i = remainder.floats.start; i < remainder.floats.items.size(); i++) {
-    remainder.floats.items[i]->cache.reset();
-  }
-  for (const FlowChild& child : remainder.children) {
-    if (furthest == nullptr || &child >= furthest) break;
-    if (const FlowBlock* block = block_of(child)) block->cache.reset();
-    if (const FlowPlaced* placed = placed_of(child)) placed->cache.reset();
-  }
-  // A block met twice in the same regions (a column laid out again) is laid out once.
-  std::vector<RoomScout::Met> met;
-  for (RoomScout::Met& m : scout.met) {
-    bool seen = std::any_of(met.begin(), met.end(), [&](const RoomScout::Met& other) {
-      return other.block == m.block && other.regions.size == m.regions.size && other.regions.full == m.regions.full &&
-             other.backlog == m.backlog && other.regions.last == m.regions.last &&
-             other.regions.expand == m.regions.expand;
-    });
-    if (!seen) met.push_back(std::move(m));
-  }
-  for (RoomScout::Met& m : met) m.regions.backlog = m.backlog;
-  if (met.empty()) return;
-  warm_parallel(engine, std::span<const RoomScout::Met>(met), [&](Engine& forked, const RoomScout::Met& m) {
-    // The regions `layout_breakable_full` hands the block.
-    Regions adjusted = m.regions;
-    if (!m.block->alone) adjusted.expand.y = false;
-    (void)memo_breakable_block(forked, *m.block->elem, m.block->locator, m.block->styles, adjusted);
-  });
-}
 
 RegionPlanner::RegionPlanner(const FlowConfig& config, const Regions& regions, const Locator& children_locator,
                              std::span<const FlowChild> children) {
@@ -354,19 +272,9 @@ RegionPlanner::RegionPlanner(const FlowConfig& config, const Regions& regions, c
   m_impl->next.children = children.size();
   m_impl->next.starts.push_back(RegionStart());
   if (parallel_slots() < 2) return;
-  m_impl->scouts = true;
-  m_impl->notes.fitted = &m_impl->next.fitted;
   std::shared_ptr<const FlowPlan> last = plan_store().find(m_impl->key);
-  if (last) m_impl->fitted = last->fitted;
   if (last && last->children == children.size()) m_impl->last = std::move(last);
 }
-
-void RegionPlanner::add_fitted(std::vector<std::pair<u128, Frame>> parts) {
-  if (!m_impl || !m_impl->scouts) return;
-  for (auto& [local, frame] : parts) m_impl->fitted.try_emplace(local, std::move(frame));
-}
-
-RoomScout* RegionPlanner::notes() { return m_impl && m_impl->scouts ? &m_impl->notes : nullptr; }
 
 RegionPlanner::~RegionPlanner() = default;
 
@@ -385,29 +293,18 @@ void RegionPlanner::finish() {
 }
 
 void RegionPlanner::before_region(Engine& engine, size_t index, SplitLocator& locator, const Regions& regions,
-                                  const RegionHistory& history, const FlowRemainder& remainder) {
+                                  const RegionHistory& history) {
   using namespace region_plan;
-  if (!m_impl) return;
+  if (!m_impl || !m_impl->last) return;
   Impl& impl = *m_impl;
-  if (index < impl.ahead_until) return;
-  // As for laying regions out ahead, one region composed anew (an edit's) is not enough to scout.
-  bool scout = impl.scouts && !impl.fitted.empty() && history.misses_in_row >= kMissesBeforeAhead &&
-               index >= impl.scouted_until;
-  if (!impl.last) {
-    if (scout) impl.scout(engine, index, regions, remainder);
+  const FlowPlan& plan = *impl.last;
+  if (history.misses_in_row < kMissesBeforeAhead || impl.rounds >= kRoundsAhead || index < impl.ahead_until ||
+      index >= plan.starts.size() || !plan.starts[index]) {
     return;
   }
-  const FlowPlan& plan = *impl.last;
   // The flow noted the start of this region when the one before ended.
   const std::optional<RegionStart>& now = impl.next.starts[index];
-  bool planned = impl.rounds < kRoundsAhead && index < plan.starts.size() && plan.starts[index] && now &&
-                 starts_alike(*plan.starts[index], *now);
-  // Where the regions start as they did, they are laid out ahead whole once enough miss.
-  if (!planned) {
-    if (scout) impl.scout(engine, index, regions, remainder);
-    return;
-  }
-  if (history.misses_in_row < kMissesBeforeAhead) return;
+  if (!now || !starts_alike(*plan.starts[index], *now)) return;
   impl.rounds++;
   impl.ahead_until = plan.starts.size();
 
