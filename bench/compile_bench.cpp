@@ -11,13 +11,16 @@
 // side): the cold full compile at most a quarter of those passes, an edit at least 100 times faster,
 // at most 150 MB peak resident memory. With RUNEL_BENCH_COUNTERS set, the first cold compile and the
 // first edit also print the hits and misses they cost each cache and the time inside each timing
-// scope (timing on).
+// scope (timing on). With RUNEL_BENCH_TRACE set to a file, the same runs' timing scopes go there as
+// a trace of begin and end events per thread (the JSON that chrome://tracing and Perfetto read), to
+// see which thread waits for which.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -127,10 +130,32 @@ void print_scopes(const std::vector<TimingEvent>& events) {
   }
 }
 
+// The events as trace events, microseconds from the first one; each name is a static text
+// without quotes or backslashes.
+void write_trace(const std::vector<TimingEvent>& events, const char* path) {
+  std::ofstream out(path);
+  if (events.empty() || !out) return;
+  auto micros = [](const TimingEvent& e) { return static_cast<double>(e.seconds) * 1e6 + e.nanos / 1e3; };
+  double start = micros(events.front());
+  out << "{\"traceEvents\":[";
+  for (size_t i = 0; i < events.size(); i++) {
+    const TimingEvent& e = events[i];
+    char line[256];
+    snprintf(line, sizeof line, "%s{\"name\":\"%s\",\"ph\":\"%c\",\"ts\":%.3f,\"pid\":1,\"tid\":%llu}",
+             i ? ",\n" : "\n", e.name, e.kind == TimingEventKind::Start ? 'B' : 'E', micros(e) - start,
+             static_cast<unsigned long long>(e.thread));
+    out << line;
+  }
+  out << "\n]}\n";
+}
+
 // With RUNEL_BENCH_COUNTERS set, the first timed run of a benchmark prints what it cost each
-// cache and each timing scope: `begin` before it (timing paused), `end` after it.
+// cache and each timing scope: `begin` before it (timing paused), `end` after it. With
+// RUNEL_BENCH_TRACE set, it writes the run's scopes as a trace.
 struct CountsProbe {
-  bool on = std::getenv("RUNEL_BENCH_COUNTERS") != nullptr;
+  bool counters = std::getenv("RUNEL_BENCH_COUNTERS") != nullptr;
+  const char* trace = std::getenv("RUNEL_BENCH_TRACE");
+  bool on = counters || trace != nullptr;
   std::vector<std::tuple<std::string, uint64_t, uint64_t>> before;
 
   void begin() {
@@ -141,9 +166,13 @@ struct CountsProbe {
   void end(benchmark::State& state) {
     if (!on) return;
     state.PauseTiming();
-    print_counts(before);
     set_timing_enabled(false);
-    print_scopes(timing_events_take());
+    std::vector<TimingEvent> events = timing_events_take();
+    if (counters) {
+      print_counts(before);
+      print_scopes(events);
+    }
+    if (trace) write_trace(events, trace);
     on = false;
     state.ResumeTiming();
   }
