@@ -21,6 +21,7 @@
 // handles). A 128-bit key collision counts as equality.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
@@ -28,9 +29,12 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <shared_mutex>
+#include <span>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -98,12 +102,86 @@ class CacheBase {
   std::atomic<uint64_t> m_misses{0};
 };
 
+// The records of one entry, every track's in one allocation of the exact size, track after
+// track: an entry is made once and never grows, and most have a record or two per track, for which
+// a list per track would cost a header and an allocation each.
+template <class... Calls>
+class RecordBlock {
+ public:
+  RecordBlock() = default;
+  RecordBlock(const RecordBlock&) = delete;
+  RecordBlock& operator=(const RecordBlock&) = delete;
+  ~RecordBlock() {
+    if (m_data == nullptr) return;
+    destroy(std::index_sequence_for<Calls...>{});
+    if constexpr (kAlign > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
+      ::operator delete(m_data, std::align_val_t{kAlign});
+    } else {
+      ::operator delete(m_data);
+    }
+  }
+
+  // Takes the records over, once, into an empty block.
+  void fill(std::vector<Record<Calls>>&&... lists) {
+    size_t track = 0;
+    ((m_counts[track++] = static_cast<uint32_t>(lists.size())), ...);
+    const size_t bytes = (size_t{0} + ... + (lists.size() * sizeof(Record<Calls>)));
+    if (bytes == 0) return;
+    if constexpr (kAlign > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
+      m_data = static_cast<std::byte*>(::operator new(bytes, std::align_val_t{kAlign}));
+    } else {
+      m_data = static_cast<std::byte*>(::operator new(bytes));
+    }
+    std::byte* place = m_data;
+    auto move_in = [&place](auto& list) {
+      using R = typename std::remove_reference_t<decltype(list)>::value_type;
+      for (R& record : list) {
+        ::new (static_cast<void*>(place)) R(std::move(record));
+        place += sizeof(R);
+      }
+    };
+    (move_in(lists), ...);
+  }
+
+  // The records of the `I`th track, in recording order.
+  template <size_t I>
+  std::span<const Record<std::tuple_element_t<I, std::tuple<Calls...>>>> get() const {
+    using R = Record<std::tuple_element_t<I, std::tuple<Calls...>>>;
+    if (m_data == nullptr) return {};
+    return {reinterpret_cast<const R*>(m_data + offset(std::make_index_sequence<I>{})), m_counts[I]};
+  }
+
+ private:
+  static constexpr size_t kAlign = std::max({size_t{1}, alignof(Record<Calls>)...});
+  // Every track's records then start aligned.
+  static_assert(((sizeof(Record<Calls>) % kAlign == 0) && ...));
+
+  // The bytes of the tracks before the `I`th.
+  template <size_t... J>
+  size_t offset(std::index_sequence<J...>) const {
+    constexpr size_t sizes[] = {sizeof(Record<Calls>)..., 0};
+    return (size_t{0} + ... + (m_counts[J] * sizes[J]));
+  }
+
+  template <size_t... I>
+  void destroy(std::index_sequence<I...>) {
+    auto destroy_all = [](auto records) {
+      using R = typename decltype(records)::element_type;
+      for (const R& record : records) record.~R();
+    };
+    (destroy_all(get<I>()), ...);
+  }
+
+  std::byte* m_data = nullptr;
+  std::array<uint32_t, sizeof...(Calls)> m_counts{};
+};
+
 template <class Out, class... Tracks>
 class Cache final : public CacheBase {
  public:
   struct Entry {
     Out out;
-    std::tuple<std::vector<Record<typename Tracks::Call>>...> records;
+    RecordBlock<typename Tracks::Call...> records;
     // The cache's eviction round at the entry's last use.
     mutable std::atomic<uint32_t> used{0};
 
@@ -300,13 +378,13 @@ class Cache final : public CacheBase {
 
   // False only when the head's answer is known this lookup and differs.
   template <class Call>
-  static bool head_may_match(const std::vector<Record<Call>>& records, const Head& head) {
+  static bool head_may_match(std::span<const Record<Call>> records, const Head& head) {
     return records.empty() || !head.known || head.call_hash != records.front().call_hash ||
            head.answer == records.front().answer;
   }
 
   template <class Track>
-  static bool replays(const std::vector<Record<typename Track::Call>>& records, const Input<Track>& input,
+  static bool replays(std::span<const Record<typename Track::Call>> records, const Input<Track>& input,
                       Head& head) {
     if (records.empty()) return true;
     if (input.base == nullptr) return false;
@@ -320,7 +398,7 @@ class Cache final : public CacheBase {
   }
 
   template <class Track>
-  static void learn_head(const std::vector<Record<typename Track::Call>>& records, const Input<Track>& input,
+  static void learn_head(std::span<const Record<typename Track::Call>> records, const Input<Track>& input,
                          Head& head) {
     if (records.empty() || input.base == nullptr) return;
     head = {true, records.front().call_hash, replay<Track>(*input.base, records.front())};
@@ -328,12 +406,12 @@ class Cache final : public CacheBase {
 
   template <size_t... I>
   static void learn_heads(const Entry& entry, std::index_sequence<I...>, Heads& heads, const Input<Tracks>&... inputs) {
-    (learn_head<Tracks>(std::get<I>(entry.records), inputs, heads[I]), ...);
+    (learn_head<Tracks>(entry.records.template get<I>(), inputs, heads[I]), ...);
   }
 
   template <size_t... I>
   static bool heads_may_match(const Entry& entry, std::index_sequence<I...>, const Heads& heads) {
-    return (head_may_match(std::get<I>(entry.records), heads[I]) && ...);
+    return (head_may_match(entry.records.template get<I>(), heads[I]) && ...);
   }
 
   // Every track's known head is compared before any track replays.
@@ -341,7 +419,7 @@ class Cache final : public CacheBase {
   static bool valid(const Entry& entry, std::index_sequence<I...> tracks, Heads& heads,
                     const Input<Tracks>&... inputs) {
     return heads_may_match(entry, tracks, heads) &&
-           (replays<Tracks>(std::get<I>(entry.records), inputs, heads[I]) && ...);
+           (replays<Tracks>(entry.records.template get<I>(), inputs, heads[I]) && ...);
   }
 
   Out hit(const Entry& entry, const Input<Tracks>&... inputs) {
@@ -361,7 +439,7 @@ class Cache final : public CacheBase {
       if (parent == nullptr) return;
       for (const auto& record : records) parent->record(record.call, record.call_hash, record.answer);
     };
-    (push(std::get<I>(entry.records), inputs.parent), ...);
+    (push(entry.records.template get<I>(), inputs.parent), ...);
   }
 
   template <size_t... I, class Body>
@@ -369,7 +447,7 @@ class Cache final : public CacheBase {
     [[maybe_unused]] std::tuple<Recorder<typename Tracks::Call>...> recorders(inputs.parent...);
     Out out = body(&std::get<I>(recorders)...);
     auto entry = std::make_shared<Entry>(out);
-    ((std::get<I>(entry->records) = std::get<I>(recorders).take()), ...);
+    entry->records.fill(std::get<I>(recorders).take()...);
     std::unique_lock lock(m_mutex);
     Slot& slot = find_or_add(key);
     // Without tracks every entry answers every caller: racing builders share the first one's output.
