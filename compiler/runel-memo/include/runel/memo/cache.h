@@ -123,7 +123,7 @@ class RecordBlock {
 
   // Takes the records over, once, into an empty block.
   void fill(std::vector<Record<Calls>>&&... lists) {
-    size_t track = 0;
+    [[maybe_unused]] size_t track = 0;
     ((m_counts[track++] = static_cast<uint32_t>(lists.size())), ...);
     const size_t bytes = (size_t{0} + ... + (lists.size() * sizeof(Record<Calls>)));
     if (bytes == 0) return;
@@ -133,7 +133,7 @@ class RecordBlock {
       m_data = static_cast<std::byte*>(::operator new(bytes));
     }
     std::byte* place = m_data;
-    auto move_in = [&place](auto& list) {
+    [[maybe_unused]] auto move_in = [&place](auto& list) {
       using R = typename std::remove_reference_t<decltype(list)>::value_type;
       for (R& record : list) {
         ::new (static_cast<void*>(place)) R(std::move(record));
@@ -159,13 +159,13 @@ class RecordBlock {
   // The bytes of the tracks before the `I`th.
   template <size_t... J>
   size_t offset(std::index_sequence<J...>) const {
-    constexpr size_t sizes[] = {sizeof(Record<Calls>)..., 0};
+    [[maybe_unused]] constexpr size_t sizes[] = {sizeof(Record<Calls>)..., 0};
     return (size_t{0} + ... + (m_counts[J] * sizes[J]));
   }
 
   template <size_t... I>
   void destroy(std::index_sequence<I...>) {
-    auto destroy_all = [](auto records) {
+    [[maybe_unused]] auto destroy_all = [](auto records) {
       using R = typename decltype(records)::element_type;
       for (const R& record : records) record.~R();
     };
@@ -303,11 +303,11 @@ class Cache final : public CacheBase {
   // Removes the key at position `k`, which has no entries left: the last key takes its place.
   void erase_at(size_t k) {
     Keyed& keyed = m_keyed[k];
-    unplace(keyed.key, k + 1);
+    unplace(keyed.key(), k + 1);
     const size_t last = m_keyed.size() - 1;
     if (k != last) {
       keyed = std::move(m_keyed[last]);
-      replace(keyed.key, last + 1, k + 1);
+      replace(keyed.key(), last + 1, k + 1);
     }
     m_keyed.pop_back();
   }
@@ -315,14 +315,15 @@ class Cache final : public CacheBase {
   // A key's entries, oldest first; most keys have one, which needs no list of its own.
   class Slot {
    public:
-    size_t size() const { return m_first ? 1 + m_more.size() : 0; }
-    const std::shared_ptr<const Entry>& at(size_t i) const { return i == 0 ? m_first : m_more[i - 1]; }
-    const std::shared_ptr<const Entry>& newest() const { return m_more.empty() ? m_first : m_more.back(); }
+    size_t size() const { return m_first ? 1 + more_size() : 0; }
+    const std::shared_ptr<const Entry>& at(size_t i) const { return i == 0 ? m_first : (*m_more)[i - 1]; }
+    const std::shared_ptr<const Entry>& newest() const { return more_size() == 0 ? m_first : m_more->back(); }
     void push(std::shared_ptr<const Entry> entry) {
       if (!m_first) {
         m_first = std::move(entry);
       } else {
-        m_more.push_back(std::move(entry));
+        if (!m_more) m_more = std::make_unique<std::vector<std::shared_ptr<const Entry>>>();
+        m_more->push_back(std::move(entry));
       }
     }
 
@@ -330,30 +331,37 @@ class Cache final : public CacheBase {
     // when given.
     template <class Keep>
     void keep_if(Dropped* dropped, Keep&& keep) {
-      size_t kept = 0;
-      for (size_t i = 0; i < m_more.size(); ++i) {
-        if (keep(*m_more[i])) {
-          if (kept != i) m_more[kept] = std::move(m_more[i]);
-          ++kept;
-        } else if (dropped) {
-          dropped->push_back(std::move(m_more[i]));
+      if (m_more) {
+        std::vector<std::shared_ptr<const Entry>>& more = *m_more;
+        size_t kept = 0;
+        for (size_t i = 0; i < more.size(); ++i) {
+          if (keep(*more[i])) {
+            if (kept != i) more[kept] = std::move(more[i]);
+            ++kept;
+          } else if (dropped) {
+            dropped->push_back(std::move(more[i]));
+          }
         }
+        more.resize(kept);
       }
-      m_more.resize(kept);
       if (m_first && !keep(*m_first)) {
         if (dropped) dropped->push_back(m_first);
-        if (m_more.empty()) {
+        if (more_size() == 0) {
           m_first.reset();
         } else {
-          m_first = std::move(m_more.front());
-          m_more.erase(m_more.begin());
+          m_first = std::move(m_more->front());
+          m_more->erase(m_more->begin());
         }
       }
+      if (m_more && m_more->empty()) m_more.reset();
     }
 
    private:
+    size_t more_size() const { return m_more ? m_more->size() : 0; }
+
     std::shared_ptr<const Entry> m_first;
-    std::vector<std::shared_ptr<const Entry>> m_more;
+    // Made for a second entry only.
+    std::unique_ptr<std::vector<std::shared_ptr<const Entry>>> m_more;
   };
 
   // The answer to a track's first recorded call, kept for one lookup. A key's entries often
@@ -460,11 +468,15 @@ class Cache final : public CacheBase {
     return out;
   }
 
-  // A key and its entries.
+  // A key and its entries; the key in two words, so that the pair is not padded to 16 bytes.
   struct Keyed {
-    u128 key;
+    uint64_t key_low;
+    uint64_t key_high;
     Slot slot;
+
+    u128 key() const { return (static_cast<u128>(key_high) << 64) | key_low; }
   };
+  static_assert(sizeof(Keyed) == 40);
 
   // The index is open addressing with linear probing, at most half full. A place holds 0 when
   // free, else the key's position in `m_keyed` plus one in its low half and the key's top bits in
@@ -489,14 +501,14 @@ class Cache final : public CacheBase {
       if (place == 0) return 0;
       if ((place & ~POSITION_BITS) != key_tag) continue;
       const size_t at = place & POSITION_BITS;
-      if (m_keyed[at - 1].key == key) return at;
+      if (m_keyed[at - 1].key() == key) return at;
     }
   }
 
   Slot& find_or_add(u128 key) {
     if (size_t at = position(key)) return m_keyed[at - 1].slot;
     if (2 * (m_keyed.size() + 1) > m_index.size()) reindex(m_index.empty() ? MIN_INDEX : 2 * m_index.size());
-    m_keyed.push_back(Keyed{key, Slot()});
+    m_keyed.push_back(Keyed{static_cast<uint64_t>(key), static_cast<uint64_t>(key >> 64), Slot()});
     place(key, m_keyed.size());
     return m_keyed.back().slot;
   }
@@ -525,7 +537,7 @@ class Cache final : public CacheBase {
     const size_t mask = m_index.size() - 1;
     size_t hole = place_of(key, at);
     for (size_t i = (hole + 1) & mask; m_index[i] != 0; i = (i + 1) & mask) {
-      const size_t wanted = home(m_keyed[(m_index[i] & POSITION_BITS) - 1].key);
+      const size_t wanted = home(m_keyed[(m_index[i] & POSITION_BITS) - 1].key());
       if (((i - wanted) & mask) < ((i - hole) & mask)) continue;
       m_index[hole] = m_index[i];
       hole = i;
@@ -537,7 +549,7 @@ class Cache final : public CacheBase {
   void reindex(size_t capacity) {
     m_index.assign(capacity, 0);
     m_shift = 64 - std::countr_zero(capacity);
-    for (size_t i = 0; i < m_keyed.size(); i++) place(m_keyed[i].key, i + 1);
+    for (size_t i = 0; i < m_keyed.size(); i++) place(m_keyed[i].key(), i + 1);
   }
 
   mutable std::shared_mutex m_mutex;
