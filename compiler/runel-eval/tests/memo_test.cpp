@@ -11,6 +11,7 @@
 #include "eval_fixture.h"
 #include "runel/eval/eval.h"
 #include "runel/eval/memory_world.h"
+#include "runel/library/engine/route.h"
 #include "runel/library/engine/tracked_world.h"
 #include "runel/library/engine/trace_target.h"
 #include "runel/library/foundations/native.h"
@@ -265,6 +266,33 @@ TEST(MemoIntrospector, AnIntrospectorHashesEachAnswerOnce) {
   EXPECT_EQ(moved.asked(), 2u);
   CountedPages same(0);
   EXPECT_TRUE(validate_introspector_calls(iteration, same));
+}
+
+// Being within a depth implies being within every deeper one: a tracked segment records a depth
+// only when no lesser depth it recorded as within covers it, and its records answer as the
+// caller's route does.
+TEST(MemoRoute, ADepthPastOneRecordedAsWithinIsNotRecordedAgain) {
+  Route root = Route::root();
+  Route caller = Route::extend(root);
+  for (int i = 0; i < 9; i++) caller.increase();
+  RouteRecorder recorder;
+  Route tracked = Route::tracked(caller, &recorder);
+  struct Ask {
+    size_t depth;
+    bool within;
+  };
+  // The caller is ten levels deep.
+  for (Ask ask : {Ask{72, true}, Ask{64, true}, Ask{80, true}, Ask{64, true}, Ask{5, false}, Ask{9, false},
+                  Ask{10, true}, Ask{30, true}}) {
+    EXPECT_EQ(tracked.within(ask.depth), ask.within) << ask.depth;
+  }
+  std::vector<memo::Record<RouteCall>> records = recorder.snapshot();
+  std::vector<uint64_t> depths;
+  for (const auto& record : records) {
+    depths.push_back(record.call.argument);
+    EXPECT_EQ(RouteTrack::replay(caller, record.call), record.answer) << record.call.argument;
+  }
+  EXPECT_EQ(depths, (std::vector<uint64_t>{72, 64, 5, 9, 10}));
 }
 
 TEST(MemoWorld, RecordedCallsAnswerAgainAsTheWorldNowDoes) {

@@ -415,6 +415,53 @@ TEST(MemoCache, SwitchedOffEveryCallRunsAndRecordsIntoTheCaller) {
   EXPECT_EQ(caller.size(), 1u);
 }
 
+// An entry's records of every track in one block: each track reads back its own records, in
+// order, whatever the tracks before it hold, and the block owns what the records hold.
+TEST(MemoRecordBlock, EachTrackReadsBackItsOwnRecords) {
+  using runel::memo::Record;
+  using runel::memo::RecordBlock;
+  struct Flag {
+    bool on;
+  };
+  auto owned = std::make_shared<int>(5);
+  struct Case {
+    const char* name;
+    size_t ints;
+    size_t handles;
+    size_t flags;
+  };
+  for (const Case& c : {Case{"all empty", 0, 0, 0}, Case{"only the last", 0, 0, 3}, Case{"only the middle", 0, 2, 0},
+                        Case{"all three", 3, 1, 2}}) {
+    {
+      std::vector<Record<int>> ints;
+      std::vector<Record<std::shared_ptr<int>>> handles;
+      std::vector<Record<Flag>> flags;
+      for (size_t i = 0; i < c.ints; i++) ints.push_back({static_cast<int>(i), i, 10 + i});
+      for (size_t i = 0; i < c.handles; i++) handles.push_back({owned, 100 + i, 110 + i});
+      for (size_t i = 0; i < c.flags; i++) flags.push_back({Flag{i % 2 == 1}, 200 + i, 210 + i});
+      RecordBlock<int, std::shared_ptr<int>, Flag> block;
+      block.fill(std::move(ints), std::move(handles), std::move(flags));
+      ASSERT_EQ(block.get<0>().size(), c.ints) << c.name;
+      ASSERT_EQ(block.get<1>().size(), c.handles) << c.name;
+      ASSERT_EQ(block.get<2>().size(), c.flags) << c.name;
+      for (size_t i = 0; i < c.ints; i++) {
+        EXPECT_EQ(block.get<0>()[i].call, static_cast<int>(i)) << c.name;
+        EXPECT_EQ(block.get<0>()[i].answer, 10 + i) << c.name;
+      }
+      for (size_t i = 0; i < c.handles; i++) {
+        EXPECT_EQ(block.get<1>()[i].call, owned) << c.name;
+        EXPECT_EQ(block.get<1>()[i].call_hash, 100 + i) << c.name;
+      }
+      for (size_t i = 0; i < c.flags; i++) {
+        EXPECT_EQ(block.get<2>()[i].call.on, i % 2 == 1) << c.name;
+        EXPECT_EQ(block.get<2>()[i].answer, 210 + i) << c.name;
+      }
+      EXPECT_EQ(owned.use_count(), static_cast<long>(1 + c.handles)) << c.name << ": the lists gave their records up";
+    }
+    EXPECT_EQ(owned.use_count(), 1) << c.name << ": the block released its records";
+  }
+}
+
 TEST(MemoRecorder, OneCallFromEightThreadsIsOneRecordWithTheFirstAnswer) {
   Recorder<int> parent;
   Recorder<int> recorder(&parent);

@@ -13,6 +13,7 @@
 #include "runel/library/engine/engine.h"
 #include "runel/library/engine/route.h"
 #include "runel/library/engine/routines.h"
+#include "runel/library/engine/tracked_world.h"
 #include "runel/library/foundations/styles.h"
 #include "runel/library/foundations/target.h"
 #include "runel/library/gen/foundations/target.gen.h"
@@ -96,6 +97,10 @@ SourceResult<PagedDocument> compile_impl(const World& world, const TraceTarget& 
   FileResult<Source> source = world.source(main);
   if (source.is_err()) return Err(hint_invalid_main_file(world, source.error(), main));
 
+  // A one-shot compile keeps no entry past itself, and its world stays as it is meanwhile: its
+  // memoised calls need not record what they read of it.
+  std::optional<PinnedWorld> pin;
+  if (caches == CacheUse::OneShot) pin.emplace(world);
   Route route = Route::root();
   // A one-shot compile evaluates its main file once, so a cached module could never serve again.
   Module module = RUNEL_TRY(caches == CacheUse::OneShot

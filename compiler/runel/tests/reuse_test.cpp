@@ -8,6 +8,7 @@
 #include "compile_fixture.h"
 #include "runel/compiler/compile.h"
 #include "runel/layout/layout_caches.h"
+#include "runel/library/foundations/bytes.h"
 #include "runel/memo/cache.h"
 
 namespace runel::compile_test {
@@ -61,6 +62,24 @@ TEST(Reuse, ASecondCompileOfTheSameWorldComesOutTheSame) {
   EXPECT_EQ(text_of(second.output.value()), text_of(first.output.value()));
   ASSERT_EQ(second.warnings.size(), 1u);
   EXPECT_EQ(second.warnings[0].message, "saw 2 pages");
+}
+
+TEST(Reuse, AOneShotCompileLeavesNothingThatOutlivesAChangeOfItsFiles) {
+  // A one-shot compile records nothing of its world, which cannot change under it; what it leaves
+  // in the caches must then serve no compile but itself. Each file is read inside layout, by a
+  // memoised call, in each of the orders.
+  for (CacheUse first : {CacheUse::OneShot, CacheUse::Keep}) {
+    const std::string name = first == CacheUse::OneShot ? "one-shot-first" : "kept-first";
+    auto world = project("/reuse/" + name + ".rnl", "#context read(\"/reuse/" + name + ".txt\")\n");
+    world->add_bytes("/reuse/" + name + ".txt", Bytes::from_string("Before"));
+    CompileResult before = compile(*world, first);
+    world->add_bytes("/reuse/" + name + ".txt", Bytes::from_string("After"));
+    CompileResult after = compile(*world, first == CacheUse::OneShot ? CacheUse::Keep : CacheUse::OneShot);
+    ASSERT_TRUE(before.output.is_ok()) << name;
+    ASSERT_TRUE(after.output.is_ok()) << name;
+    EXPECT_EQ(text_of(before.output.value()), "Before|") << name;
+    EXPECT_EQ(text_of(after.output.value()), "After|") << name;
+  }
 }
 
 }  // namespace

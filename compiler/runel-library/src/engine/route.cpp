@@ -64,8 +64,17 @@ u128 RouteTrack::replay(const Route& route, const RouteCall& call) {
 bool Route::within(size_t depth) const {
   if (m_recorder != nullptr) {
     bool inside = m_outer == nullptr || m_outer->within(depth);
+    // Stored after its record, so that a depth is skipped only once the record that covers it is
+    // kept.
+    const size_t least = m_least_within.load(std::memory_order_relaxed);
+    if (inside && depth >= least) return true;
     RouteCall call{1, depth};
     m_recorder->record(call, call.hash128(), route_answer(inside));
+    if (inside) {
+      size_t seen = least;
+      while (depth < seen && !m_least_within.compare_exchange_weak(seen, depth, std::memory_order_relaxed)) {
+      }
+    }
     return inside;
   }
   size_t cached = m_cached_bound.load(std::memory_order_relaxed);

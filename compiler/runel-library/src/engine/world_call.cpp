@@ -1,5 +1,7 @@
 #include "runel/library/engine/world_call.h"
 
+#include <atomic>
+#include <mutex>
 #include <typeinfo>
 
 #include "runel/library/engine/tracked_world.h"
@@ -117,49 +119,80 @@ u128 validate_world_call(const World& world, const WorldCall& call) {
 }
 
 void TrackedWorld::record(const WorldCall& call, u128 answer) const {
-  if (m_recorder != nullptr) m_recorder->record(call, call.hash128(), answer);
+  m_recorder->record(call, call.hash128(), answer);
 }
 
 const Library& TrackedWorld::library() const {
   const Library& library = m_base.library();
-  record(WorldCall::library(), world_answer::library(library));
+  if (m_recorder != nullptr) record(WorldCall::library(), world_answer::library(library));
   return library;
 }
 
 const FontBook& TrackedWorld::book() const {
   const FontBook& book = m_base.book();
-  record(WorldCall::book(), world_answer::book(book));
+  if (m_recorder != nullptr) record(WorldCall::book(), world_answer::book(book));
   return book;
 }
 
 FileId TrackedWorld::main() const {
   FileId id = m_base.main();
-  record(WorldCall::main(), world_answer::main(id));
+  if (m_recorder != nullptr) record(WorldCall::main(), world_answer::main(id));
   return id;
 }
 
 FileResult<Source> TrackedWorld::source(FileId id) const {
   FileResult<Source> source = m_base.source(id);
-  record(WorldCall::source(id), world_answer::source(source));
+  if (m_recorder != nullptr) record(WorldCall::source(id), world_answer::source(source));
   return source;
 }
 
 FileResult<Bytes> TrackedWorld::file(FileId id) const {
   FileResult<Bytes> bytes = m_base.file(id);
-  record(WorldCall::file(id), world_answer::file(bytes));
+  if (m_recorder != nullptr) record(WorldCall::file(id), world_answer::file(bytes));
   return bytes;
 }
 
 std::optional<Font> TrackedWorld::font(size_t index) const {
   std::optional<Font> font = m_base.font(index);
-  record(WorldCall::font(index), world_answer::font(font));
+  if (m_recorder != nullptr) record(WorldCall::font(index), world_answer::font(font));
   return font;
 }
 
 std::optional<Datetime> TrackedWorld::today(std::optional<TodayOffset> offset) const {
   std::optional<Datetime> today = m_base.today(offset);
-  record(WorldCall::today(offset), world_answer::today(today));
+  if (m_recorder != nullptr) record(WorldCall::today(offset), world_answer::today(today));
   return today;
+}
+
+namespace {
+
+// The pinned world and its pin's number, changed under the mutex; the number is stored before
+// the world and read after it.
+std::mutex g_pin_mutex;
+std::atomic<const World*> g_pinned_world{nullptr};
+std::atomic<uint64_t> g_pin_number{0};
+
+}  // namespace
+
+PinnedWorld::PinnedWorld(const World& world) {
+  std::lock_guard lock(g_pin_mutex);
+  // A second pin while one holds pins nothing: the first one's calls keep their number.
+  if (g_pinned_world.load(std::memory_order_relaxed) != nullptr) return;
+  g_pin_number.store(g_pin_number.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  g_pinned_world.store(&world, std::memory_order_release);
+  m_on = true;
+}
+
+PinnedWorld::~PinnedWorld() {
+  if (!m_on) return;
+  std::lock_guard lock(g_pin_mutex);
+  g_pinned_world.store(nullptr, std::memory_order_release);
+}
+
+uint64_t pin_of(const memo::Input<WorldTrack>& input) {
+  if (input.base == nullptr || input.parent != nullptr) return 0;
+  if (g_pinned_world.load(std::memory_order_acquire) != input.base) return 0;
+  return g_pin_number.load(std::memory_order_relaxed);
 }
 
 memo::Input<WorldTrack> untrack(const World* world) {

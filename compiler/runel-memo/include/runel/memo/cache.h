@@ -21,6 +21,7 @@
 // handles). A 128-bit key collision counts as equality.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
@@ -28,9 +29,12 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <shared_mutex>
+#include <span>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -98,12 +102,86 @@ class CacheBase {
   std::atomic<uint64_t> m_misses{0};
 };
 
+// The records of one entry, every track's in one allocation of the exact size, track after
+// track: an entry is made once and never grows, and most have a record or two per track, for which
+// a list per track would cost a header and an allocation each.
+template <class... Calls>
+class RecordBlock {
+ public:
+  RecordBlock() = default;
+  RecordBlock(const RecordBlock&) = delete;
+  RecordBlock& operator=(const RecordBlock&) = delete;
+  ~RecordBlock() {
+    if (m_data == nullptr) return;
+    destroy(std::index_sequence_for<Calls...>{});
+    if constexpr (kAlign > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
+      ::operator delete(m_data, std::align_val_t{kAlign});
+    } else {
+      ::operator delete(m_data);
+    }
+  }
+
+  // Takes the records over, once, into an empty block.
+  void fill(std::vector<Record<Calls>>&&... lists) {
+    [[maybe_unused]] size_t track = 0;
+    ((m_counts[track++] = static_cast<uint32_t>(lists.size())), ...);
+    const size_t bytes = (size_t{0} + ... + (lists.size() * sizeof(Record<Calls>)));
+    if (bytes == 0) return;
+    if constexpr (kAlign > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
+      m_data = static_cast<std::byte*>(::operator new(bytes, std::align_val_t{kAlign}));
+    } else {
+      m_data = static_cast<std::byte*>(::operator new(bytes));
+    }
+    std::byte* place = m_data;
+    [[maybe_unused]] auto move_in = [&place](auto& list) {
+      using R = typename std::remove_reference_t<decltype(list)>::value_type;
+      for (R& record : list) {
+        ::new (static_cast<void*>(place)) R(std::move(record));
+        place += sizeof(R);
+      }
+    };
+    (move_in(lists), ...);
+  }
+
+  // The records of the `I`th track, in recording order.
+  template <size_t I>
+  std::span<const Record<std::tuple_element_t<I, std::tuple<Calls...>>>> get() const {
+    using R = Record<std::tuple_element_t<I, std::tuple<Calls...>>>;
+    if (m_data == nullptr) return {};
+    return {reinterpret_cast<const R*>(m_data + offset(std::make_index_sequence<I>{})), m_counts[I]};
+  }
+
+ private:
+  static constexpr size_t kAlign = std::max({size_t{1}, alignof(Record<Calls>)...});
+  // Every track's records then start aligned.
+  static_assert(((sizeof(Record<Calls>) % kAlign == 0) && ...));
+
+  // The bytes of the tracks before the `I`th.
+  template <size_t... J>
+  size_t offset(std::index_sequence<J...>) const {
+    [[maybe_unused]] constexpr size_t sizes[] = {sizeof(Record<Calls>)..., 0};
+    return (size_t{0} + ... + (m_counts[J] * sizes[J]));
+  }
+
+  template <size_t... I>
+  void destroy(std::index_sequence<I...>) {
+    [[maybe_unused]] auto destroy_all = [](auto records) {
+      using R = typename decltype(records)::element_type;
+      for (const R& record : records) record.~R();
+    };
+    (destroy_all(get<I>()), ...);
+  }
+
+  std::byte* m_data = nullptr;
+  std::array<uint32_t, sizeof...(Calls)> m_counts{};
+};
+
 template <class Out, class... Tracks>
 class Cache final : public CacheBase {
  public:
   struct Entry {
     Out out;
-    std::tuple<std::vector<Record<typename Tracks::Call>>...> records;
+    RecordBlock<typename Tracks::Call...> records;
     // The cache's eviction round at the entry's last use.
     mutable std::atomic<uint32_t> used{0};
 
@@ -225,11 +303,11 @@ class Cache final : public CacheBase {
   // Removes the key at position `k`, which has no entries left: the last key takes its place.
   void erase_at(size_t k) {
     Keyed& keyed = m_keyed[k];
-    unplace(keyed.key, k + 1);
+    unplace(keyed.key(), k + 1);
     const size_t last = m_keyed.size() - 1;
     if (k != last) {
       keyed = std::move(m_keyed[last]);
-      replace(keyed.key, last + 1, k + 1);
+      replace(keyed.key(), last + 1, k + 1);
     }
     m_keyed.pop_back();
   }
@@ -237,14 +315,15 @@ class Cache final : public CacheBase {
   // A key's entries, oldest first; most keys have one, which needs no list of its own.
   class Slot {
    public:
-    size_t size() const { return m_first ? 1 + m_more.size() : 0; }
-    const std::shared_ptr<const Entry>& at(size_t i) const { return i == 0 ? m_first : m_more[i - 1]; }
-    const std::shared_ptr<const Entry>& newest() const { return m_more.empty() ? m_first : m_more.back(); }
+    size_t size() const { return m_first ? 1 + more_size() : 0; }
+    const std::shared_ptr<const Entry>& at(size_t i) const { return i == 0 ? m_first : (*m_more)[i - 1]; }
+    const std::shared_ptr<const Entry>& newest() const { return more_size() == 0 ? m_first : m_more->back(); }
     void push(std::shared_ptr<const Entry> entry) {
       if (!m_first) {
         m_first = std::move(entry);
       } else {
-        m_more.push_back(std::move(entry));
+        if (!m_more) m_more = std::make_unique<std::vector<std::shared_ptr<const Entry>>>();
+        m_more->push_back(std::move(entry));
       }
     }
 
@@ -252,30 +331,37 @@ class Cache final : public CacheBase {
     // when given.
     template <class Keep>
     void keep_if(Dropped* dropped, Keep&& keep) {
-      size_t kept = 0;
-      for (size_t i = 0; i < m_more.size(); ++i) {
-        if (keep(*m_more[i])) {
-          if (kept != i) m_more[kept] = std::move(m_more[i]);
-          ++kept;
-        } else if (dropped) {
-          dropped->push_back(std::move(m_more[i]));
+      if (m_more) {
+        std::vector<std::shared_ptr<const Entry>>& more = *m_more;
+        size_t kept = 0;
+        for (size_t i = 0; i < more.size(); ++i) {
+          if (keep(*more[i])) {
+            if (kept != i) more[kept] = std::move(more[i]);
+            ++kept;
+          } else if (dropped) {
+            dropped->push_back(std::move(more[i]));
+          }
         }
+        more.resize(kept);
       }
-      m_more.resize(kept);
       if (m_first && !keep(*m_first)) {
         if (dropped) dropped->push_back(m_first);
-        if (m_more.empty()) {
+        if (more_size() == 0) {
           m_first.reset();
         } else {
-          m_first = std::move(m_more.front());
-          m_more.erase(m_more.begin());
+          m_first = std::move(m_more->front());
+          m_more->erase(m_more->begin());
         }
       }
+      if (m_more && m_more->empty()) m_more.reset();
     }
 
    private:
+    size_t more_size() const { return m_more ? m_more->size() : 0; }
+
     std::shared_ptr<const Entry> m_first;
-    std::vector<std::shared_ptr<const Entry>> m_more;
+    // Made for a second entry only.
+    std::unique_ptr<std::vector<std::shared_ptr<const Entry>>> m_more;
   };
 
   // The answer to a track's first recorded call, kept for one lookup. A key's entries often
@@ -300,13 +386,13 @@ class Cache final : public CacheBase {
 
   // False only when the head's answer is known this lookup and differs.
   template <class Call>
-  static bool head_may_match(const std::vector<Record<Call>>& records, const Head& head) {
+  static bool head_may_match(std::span<const Record<Call>> records, const Head& head) {
     return records.empty() || !head.known || head.call_hash != records.front().call_hash ||
            head.answer == records.front().answer;
   }
 
   template <class Track>
-  static bool replays(const std::vector<Record<typename Track::Call>>& records, const Input<Track>& input,
+  static bool replays(std::span<const Record<typename Track::Call>> records, const Input<Track>& input,
                       Head& head) {
     if (records.empty()) return true;
     if (input.base == nullptr) return false;
@@ -320,7 +406,7 @@ class Cache final : public CacheBase {
   }
 
   template <class Track>
-  static void learn_head(const std::vector<Record<typename Track::Call>>& records, const Input<Track>& input,
+  static void learn_head(std::span<const Record<typename Track::Call>> records, const Input<Track>& input,
                          Head& head) {
     if (records.empty() || input.base == nullptr) return;
     head = {true, records.front().call_hash, replay<Track>(*input.base, records.front())};
@@ -328,12 +414,12 @@ class Cache final : public CacheBase {
 
   template <size_t... I>
   static void learn_heads(const Entry& entry, std::index_sequence<I...>, Heads& heads, const Input<Tracks>&... inputs) {
-    (learn_head<Tracks>(std::get<I>(entry.records), inputs, heads[I]), ...);
+    (learn_head<Tracks>(entry.records.template get<I>(), inputs, heads[I]), ...);
   }
 
   template <size_t... I>
   static bool heads_may_match(const Entry& entry, std::index_sequence<I...>, const Heads& heads) {
-    return (head_may_match(std::get<I>(entry.records), heads[I]) && ...);
+    return (head_may_match(entry.records.template get<I>(), heads[I]) && ...);
   }
 
   // Every track's known head is compared before any track replays.
@@ -341,7 +427,7 @@ class Cache final : public CacheBase {
   static bool valid(const Entry& entry, std::index_sequence<I...> tracks, Heads& heads,
                     const Input<Tracks>&... inputs) {
     return heads_may_match(entry, tracks, heads) &&
-           (replays<Tracks>(std::get<I>(entry.records), inputs, heads[I]) && ...);
+           (replays<Tracks>(entry.records.template get<I>(), inputs, heads[I]) && ...);
   }
 
   Out hit(const Entry& entry, const Input<Tracks>&... inputs) {
@@ -361,7 +447,7 @@ class Cache final : public CacheBase {
       if (parent == nullptr) return;
       for (const auto& record : records) parent->record(record.call, record.call_hash, record.answer);
     };
-    (push(std::get<I>(entry.records), inputs.parent), ...);
+    (push(entry.records.template get<I>(), inputs.parent), ...);
   }
 
   template <size_t... I, class Body>
@@ -369,7 +455,7 @@ class Cache final : public CacheBase {
     [[maybe_unused]] std::tuple<Recorder<typename Tracks::Call>...> recorders(inputs.parent...);
     Out out = body(&std::get<I>(recorders)...);
     auto entry = std::make_shared<Entry>(out);
-    ((std::get<I>(entry->records) = std::get<I>(recorders).take()), ...);
+    entry->records.fill(std::get<I>(recorders).take()...);
     std::unique_lock lock(m_mutex);
     Slot& slot = find_or_add(key);
     // Without tracks every entry answers every caller: racing builders share the first one's output.
@@ -382,11 +468,15 @@ class Cache final : public CacheBase {
     return out;
   }
 
-  // A key and its entries.
+  // A key and its entries; the key in two words, so that the pair is not padded to 16 bytes.
   struct Keyed {
-    u128 key;
+    uint64_t key_low;
+    uint64_t key_high;
     Slot slot;
+
+    u128 key() const { return (static_cast<u128>(key_high) << 64) | key_low; }
   };
+  static_assert(sizeof(Keyed) == 40);
 
   // The index is open addressing with linear probing, at most half full. A place holds 0 when
   // free, else the key's position in `m_keyed` plus one in its low half and the key's top bits in
@@ -411,14 +501,14 @@ class Cache final : public CacheBase {
       if (place == 0) return 0;
       if ((place & ~POSITION_BITS) != key_tag) continue;
       const size_t at = place & POSITION_BITS;
-      if (m_keyed[at - 1].key == key) return at;
+      if (m_keyed[at - 1].key() == key) return at;
     }
   }
 
   Slot& find_or_add(u128 key) {
     if (size_t at = position(key)) return m_keyed[at - 1].slot;
     if (2 * (m_keyed.size() + 1) > m_index.size()) reindex(m_index.empty() ? MIN_INDEX : 2 * m_index.size());
-    m_keyed.push_back(Keyed{key, Slot()});
+    m_keyed.push_back(Keyed{static_cast<uint64_t>(key), static_cast<uint64_t>(key >> 64), Slot()});
     place(key, m_keyed.size());
     return m_keyed.back().slot;
   }
@@ -447,7 +537,7 @@ class Cache final : public CacheBase {
     const size_t mask = m_index.size() - 1;
     size_t hole = place_of(key, at);
     for (size_t i = (hole + 1) & mask; m_index[i] != 0; i = (i + 1) & mask) {
-      const size_t wanted = home(m_keyed[(m_index[i] & POSITION_BITS) - 1].key);
+      const size_t wanted = home(m_keyed[(m_index[i] & POSITION_BITS) - 1].key());
       if (((i - wanted) & mask) < ((i - hole) & mask)) continue;
       m_index[hole] = m_index[i];
       hole = i;
@@ -459,7 +549,7 @@ class Cache final : public CacheBase {
   void reindex(size_t capacity) {
     m_index.assign(capacity, 0);
     m_shift = 64 - std::countr_zero(capacity);
-    for (size_t i = 0; i < m_keyed.size(); i++) place(m_keyed[i].key, i + 1);
+    for (size_t i = 0; i < m_keyed.size(); i++) place(m_keyed[i].key(), i + 1);
   }
 
   mutable std::shared_mutex m_mutex;

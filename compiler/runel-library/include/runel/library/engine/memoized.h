@@ -35,14 +35,14 @@ template <class T, class... Extra>
 using EngineCache = memo::Cache<Memoized<T>, WorldTrack, IntrospectorTrack, TraceTargetTrack, RouteTrack, Extra...>;
 
 // Completes a body's key (its own arguments) by the library's hash, the routine table (by address:
-// two tables may answer one call differently, and a cache lives in one process) and which of the
-// world, introspector and trace target the engine has: a missing part records nothing, so an entry
-// made without it would otherwise validate against any.
-void write_engine_key(StableHasher& key, const Engine& engine);
+// two tables may answer one call differently, and a cache lives in one process), which of the
+// world, introspector and trace target the engine has (a missing part records nothing, so an entry
+// made without it would otherwise validate against any) and the world's pin (`pin_of`), if any.
+void write_engine_key(StableHasher& key, const Engine& engine, uint64_t pin);
 
 // The cache key `memoized_entry` files a body under: `key` completed by the engine's part.
 inline u128 memoized_key(StableHasher key, const Engine& engine) {
-  write_engine_key(key, engine);
+  write_engine_key(key, engine, pin_of(untrack(engine.world)));
   return key.finish128();
 }
 
@@ -54,8 +54,11 @@ inline u128 memoized_key(StableHasher key, const Engine& engine) {
 template <class T, class... Extra, class Body>
 Memoized<T> memoized_entry(EngineCache<T, Extra...>& cache, StableHasher key, Engine& engine, Body&& body,
                            std::type_identity_t<memo::Input<Extra>>... extra) {
-  const u128 full_key = memoized_key(std::move(key), engine);
   memo::Input<WorldTrack> world = untrack(engine.world);
+  // On a pinned world the key stands for the world's part: the body records none of it.
+  const uint64_t pin = pin_of(world);
+  write_engine_key(key, engine, pin);
+  const u128 full_key = key.finish128();
   memo::Input<IntrospectorTrack> introspector = untrack(engine.introspector);
   std::optional<TraceTarget> target;
   if (engine.trace_target != nullptr) target = engine.trace_target->untracked();
@@ -66,7 +69,7 @@ Memoized<T> memoized_entry(EngineCache<T, Extra...>& cache, StableHasher key, En
       {&engine.route, nullptr}, extra...,
       [&](WorldRecorder* world_recorder, IntrospectorRecorder* introspector_recorder, TraceRecorder* trace_recorder,
           RouteRecorder* route_recorder, memo::Recorder<typename Extra::Call>*... extra_recorders) {
-        std::optional<TrackedWorld> tracked_world = retrack(world, world_recorder);
+        std::optional<TrackedWorld> tracked_world = retrack(world, pin != 0 ? nullptr : world_recorder);
         std::optional<TrackedIntrospector> tracked_introspector = retrack(introspector, introspector_recorder);
         std::optional<TraceTarget> tracked_target;
         if (target) tracked_target = target->tracked(trace_recorder);

@@ -11,7 +11,8 @@
 // A memoised call runs on a tracked segment: no level of its own, over the caller's route, with a
 // recorder. A question that walks past it is answered by the caller's route and recorded with
 // what remains of it (the file asked for, the depth left), so the cached result is reused only
-// where the caller's route answers alike.
+// where the caller's route answers alike. Being within a depth implies being within any deeper
+// one, so a depth past the least one recorded as within is not recorded again.
 #pragma once
 
 #include <atomic>
@@ -92,6 +93,9 @@ class Route {
   // A depth the outer route is known to be within; asking again at or above it plus the levels
   // skips the walk.
   mutable std::atomic<size_t> m_cached_bound{SIZE_MAX};
+  // On a tracked segment, the least depth recorded as within: a deeper one is then within too
+  // wherever the recorded one is, and needs no record of its own.
+  mutable std::atomic<size_t> m_least_within{SIZE_MAX};
   std::optional<FileId> m_file;
   RouteRecorder* m_recorder;
 };

@@ -5,6 +5,7 @@
 // stack of the memoised call that made it. Any thread may call it, as the recorder locks each push.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "runel/library/engine/world.h"
@@ -46,6 +47,24 @@ struct WorldTrack {
 // The untracked world behind `world` (itself when it is not tracked) and the recorder its calls go
 // to; null stays null.
 memo::Input<WorldTrack> untrack(const World* world);
+
+// While a pin lives, memoised calls on its world that no enclosing run records for record nothing
+// of it: for a compile that keeps no entry past itself, whose world cannot change while it runs.
+// Their keys carry the pin's number instead, so that no call outside the pin finds their entries.
+// One pin at a time: a second one made while the first lives pins nothing.
+class PinnedWorld {
+ public:
+  explicit PinnedWorld(const World& world);
+  ~PinnedWorld();
+  PinnedWorld(const PinnedWorld&) = delete;
+  PinnedWorld& operator=(const PinnedWorld&) = delete;
+
+ private:
+  bool m_on = false;
+};
+
+// The live pin's number when `input` is its world, untracked by any enclosing run; else 0.
+uint64_t pin_of(const memo::Input<WorldTrack>& input);
 
 // The world a memoised body reads through: the untracked one, recording into the cache's recorder;
 // none without a world.
