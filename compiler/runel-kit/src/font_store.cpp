@@ -1,6 +1,7 @@
 #include "runel/kit/font_store.h"
 
 #include "runel/kit/mapped_file.h"
+#include "runel/library/engine/world_call.h"
 #include "runel/utils/lazy.h"
 
 namespace runel::kit {
@@ -24,6 +25,7 @@ void FontStore::push(FontInfo info, std::unique_ptr<FontSource> source) {
 void FontStore::load(const void* self) {
   const Slot& slot = *static_cast<const Slot*>(self);
   slot.font = slot.source->load();
+  slot.answer = world_answer::font(slot.font);
 }
 
 std::optional<Font> FontStore::font(size_t index) const {
@@ -33,6 +35,15 @@ std::optional<Font> FontStore::font(size_t index) const {
     detail::lazy_build_once(slot.state, &FontStore::load, &slot);
   }
   return slot.font;
+}
+
+u128 FontStore::font_answer(size_t index) const {
+  if (index >= m_slots.size()) return world_answer::font(std::nullopt);
+  const Slot& slot = m_slots[index];
+  if (__atomic_load_n(&slot.state, __ATOMIC_ACQUIRE) != detail::kLazyBuilt) {
+    detail::lazy_build_once(slot.state, &FontStore::load, &slot);
+  }
+  return slot.answer;
 }
 
 void add_system_fonts(FontStore& store, const std::vector<fonts::ScanItem>& scan) {

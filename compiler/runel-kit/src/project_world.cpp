@@ -173,6 +173,10 @@ const FontBook& ProjectWorld::book() const { return project_fonts(m_installed_fo
 
 std::optional<Font> ProjectWorld::font(size_t index) const { return project_fonts(m_installed_fonts).store.font(index); }
 
+u128 ProjectWorld::font_answer(size_t index) const {
+  return project_fonts(m_installed_fonts).store.font_answer(index);
+}
+
 std::optional<Datetime> ProjectWorld::today(std::optional<TodayOffset> offset) const {
   return today_from(m_clock(), offset);
 }

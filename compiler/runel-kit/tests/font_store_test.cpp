@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "runel/kit/mapped_file.h"
+#include "runel/library/engine/world_call.h"
 #include "runel/library/gen/text/text.gen.h"
 #include "temp_folder.h"
 
@@ -60,6 +61,24 @@ TEST(FontStore, LoadsEachSlotOnceAndKeepsAFailure) {
   for (int i = 0; i < 3; i++) {
     EXPECT_FALSE(store.font(0));
     EXPECT_TRUE(store.font(1));
+  }
+  EXPECT_EQ(bad, 1);
+  EXPECT_EQ(good, 1);
+}
+
+// Validation asks the answer's hash alone; it must be the hash of what `font` hands out, and
+// asking it first must load the slot as `font` would.
+TEST(FontStore, AFontsAnswerIsTheHashOfTheFontHandedOut) {
+  TempFolder tmp;
+  std::atomic<int> good = 0, bad = 0;
+  FontStore store;
+  Font font = test_font(tmp);
+  store.push(font.info(), std::make_unique<CountingSource>(std::nullopt, bad));
+  store.push(font.info(), std::make_unique<CountingSource>(font, good));
+  EXPECT_NE(store.font_answer(1), world_answer::font(std::nullopt));
+  for (size_t index : {size_t{0}, size_t{1}, size_t{2}, SIZE_MAX}) {
+    SCOPED_TRACE(index);
+    EXPECT_EQ(store.font_answer(index), world_answer::font(store.font(index)));
   }
   EXPECT_EQ(bad, 1);
   EXPECT_EQ(good, 1);

@@ -98,6 +98,8 @@ u128 today(const std::optional<Datetime>& today) { return optional_answer(today)
 
 }  // namespace world_answer
 
+u128 World::font_answer(size_t index) const { return world_answer::font(font(index)); }
+
 u128 validate_world_call(const World& world, const WorldCall& call) {
   switch (call.kind) {
     case WorldCallKind::Library:
@@ -111,7 +113,7 @@ u128 validate_world_call(const World& world, const WorldCall& call) {
     case WorldCallKind::File:
       return world_answer::file(world.file(*call.id));
     case WorldCallKind::Font:
-      return world_answer::font(world.font(call.index));
+      return world.font_answer(call.index);
     case WorldCallKind::Today:
       return world_answer::today(world.today(call.offset));
   }

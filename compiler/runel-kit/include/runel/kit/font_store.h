@@ -56,12 +56,15 @@ class FontStore {
 
   // The slot's font, loaded on the first request; none at or past `len()` or when the load failed.
   std::optional<Font> font(size_t index) const;
+  // `world_answer::font` of `font(index)`, kept with the slot when it loads.
+  u128 font_answer(size_t index) const;
 
  private:
   struct Slot {
     std::unique_ptr<FontSource> source;
     mutable uint8_t state = 0;  // a `lazy_build_once` guard over `font`
     mutable std::optional<Font> font;
+    mutable u128 answer = 0;
   };
   static void load(const void* slot);
 

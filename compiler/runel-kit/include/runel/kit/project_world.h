@@ -93,6 +93,7 @@ class ProjectWorld final : public World {
   // The file's bytes as on disk.
   FileResult<Bytes> file(FileId id) const override;
   std::optional<Font> font(size_t index) const override;
+  u128 font_answer(size_t index) const override;
   std::optional<Datetime> today(std::optional<TodayOffset> offset) const override;
 
  private:

@@ -15,6 +15,7 @@
 #include "runel/library/foundations/datetime.h"
 #include "runel/syntax/file_id.h"
 #include "runel/syntax/source.h"
+#include "runel/utils/hash.h"
 #include "runel/utils/result.h"
 
 namespace runel {
@@ -46,6 +47,10 @@ class World {
   virtual FileResult<Bytes> file(FileId id) const = 0;
   // The font at `index` of the book; none past its end.
   virtual std::optional<Font> font(size_t index) const = 0;
+  // The hash of `font(index)`'s answer as memo records keep it (`world_answer::font`): every
+  // reused layout asks it again of each font it read. A world whose fonts never change once loaded
+  // may keep it instead of handing out a font each time.
+  virtual u128 font_answer(size_t index) const;
   // Today's date, the current UTC time moved by the offset or, without one, the local date; none
   // when it cannot be determined.
   virtual std::optional<Datetime> today(std::optional<TodayOffset> offset) const = 0;
