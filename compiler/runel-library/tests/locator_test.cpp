@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 #include "runel/library/engine/engine.h"
@@ -46,6 +47,36 @@ TEST(Locator, ChildrenWithOneKeyAreToldApartAndTheFirstIsALoneChilds) {
   SplitLocator again = Locator(42, nullptr).split();
   EXPECT_EQ(again.next_inner(kKey).local(), got[0].raw());
   EXPECT_TRUE(h.sink.introspections().empty());
+}
+
+// The counts through growth and removals: keys whose halves are swapped share a home, so removals
+// happen inside clusters, where a later key must stay reachable.
+TEST(SplitLocator, CountsSurviveGrowthAndRemovalsAmongKeysThatShareAHome) {
+  SplitLocator split(7, nullptr);
+  std::map<u128, uint64_t> expected;
+  auto key = [](uint64_t a, uint64_t b) { return static_cast<u128>(a) << 64 | b; };
+  for (uint64_t i = 0; i < 200; i++) {
+    u128 one = key(i, i + 1), other = key(i + 1, i);
+    (void)split.next_inner(one);
+    expected[one]++;
+    split.set_disambiguator(other, i + 3);
+    expected[other] = i + 3;
+    if (i % 3 == 0) {
+      split.set_disambiguator(one, 0);
+      expected.erase(one);
+    }
+    // Removing a key that is not there changes nothing.
+    split.set_disambiguator(key(i, i + 5), 0);
+  }
+  EXPECT_EQ(split.key_count(), expected.size());
+  for (uint64_t i = 0; i < 205; i++) {
+    for (u128 k : {key(i, i + 1), key(i + 1, i)}) {
+      auto found = expected.find(k);
+      EXPECT_EQ(split.disambiguator(k), found == expected.end() ? 0 : found->second);
+    }
+  }
+  // A removed key starts again from its first child.
+  EXPECT_EQ(split.next_inner(key(0, 1)).local(), SplitLocator(7, nullptr).next_inner(key(0, 1)).local());
 }
 
 TEST(Locator, ANewKeyInFrontMovesNoExistingChild) {
