@@ -124,8 +124,9 @@ class RecordBlock {
   // Takes the records over, once, into an empty block.
   void fill(std::vector<Record<Calls>>&&... lists) {
     [[maybe_unused]] size_t track = 0;
-    ((m_counts[track++] = static_cast<uint32_t>(lists.size())), ...);
-    const size_t bytes = (size_t{0} + ... + (lists.size() * sizeof(Record<Calls>)));
+    [[maybe_unused]] size_t end = 0;
+    ((end += lists.size() * sizeof(Record<Calls>), m_ends[track++] = static_cast<uint32_t>(end)), ...);
+    const size_t bytes = end;
     if (bytes == 0) return;
     if constexpr (kAlign > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
       m_data = static_cast<std::byte*>(::operator new(bytes, std::align_val_t{kAlign}));
@@ -147,21 +148,15 @@ class RecordBlock {
   template <size_t I>
   std::span<const Record<std::tuple_element_t<I, std::tuple<Calls...>>>> get() const {
     using R = Record<std::tuple_element_t<I, std::tuple<Calls...>>>;
-    if (m_data == nullptr) return {};
-    return {reinterpret_cast<const R*>(m_data + offset(std::make_index_sequence<I>{})), m_counts[I]};
+    // Without records every end is 0: an empty span at the null block.
+    const uint32_t begin = I == 0 ? 0 : m_ends[I == 0 ? 0 : I - 1];
+    return {reinterpret_cast<const R*>(m_data + begin), (m_ends[I] - begin) / sizeof(R)};
   }
 
  private:
   static constexpr size_t kAlign = std::max({size_t{1}, alignof(Record<Calls>)...});
   // Every track's records then start aligned.
   static_assert(((sizeof(Record<Calls>) % kAlign == 0) && ...));
-
-  // The bytes of the tracks before the `I`th.
-  template <size_t... J>
-  size_t offset(std::index_sequence<J...>) const {
-    [[maybe_unused]] constexpr size_t sizes[] = {sizeof(Record<Calls>)..., 0};
-    return (size_t{0} + ... + (m_counts[J] * sizes[J]));
-  }
 
   template <size_t... I>
   void destroy(std::index_sequence<I...>) {
@@ -173,7 +168,9 @@ class RecordBlock {
   }
 
   std::byte* m_data = nullptr;
-  std::array<uint32_t, sizeof...(Calls)> m_counts{};
+  // Where each track's records end, in bytes from the block's start: a track's span is two
+  // loads, asked several times by every lookup.
+  std::array<uint32_t, sizeof...(Calls)> m_ends{};
 };
 
 template <class Out, class... Tracks>
