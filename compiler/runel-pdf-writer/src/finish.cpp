@@ -325,7 +325,7 @@ void plain_tags(TagTree& tree, serial::StructureRecords& input) {
 
 // Most of an edit's pages and fonts come out as before, so their compressed bytes and subsets are
 // kept between documents. A stream zlib fails on is written uncompressed.
-using Deflated = std::shared_ptr<const Result<std::string, std::string>>;
+using Deflated = std::shared_ptr<const PackedBytes>;
 
 // The key of a stream's compressed bytes. Every export hashes all its pages' content again, megabytes
 // of it, so the key is the writer's fast hash (40% of the stable hasher's instructions), still 128
@@ -340,13 +340,24 @@ memo::Cache<Deflated>& deflate_cache() {
   return *cache;
 }
 
-Deflated deflated(std::string_view data, u128 key) {
-  return deflate_cache().call(
-      key, [&] { return std::make_shared<const Result<std::string, std::string>>(deflate_stream(data)); });
+// A page's bytes are hashed once here, where they are made, not by every export's identifier.
+Deflated packed_bytes(std::string_view data, bool page) {
+  auto out = std::make_shared<PackedBytes>(PackedBytes{deflate_stream(data), {}});
+  if (page && out->bytes) out->hash = serial::fold_hash(*out->bytes);
+  return out;
 }
 
-// Plain keys are even: a key made of hashes of the parts is odd.
-Deflated deflated(std::string_view data) { return deflated(data, deflate_key(data) & ~u128{1}); }
+Deflated deflated(std::string_view data, u128 key, bool page) {
+  return deflate_cache().call(key, [&] { return packed_bytes(data, page); });
+}
+
+// Plain keys are even: a key made of hashes of the parts is odd. A page's key differs from another
+// stream's of the same content by its top bit, so the entry it finds carries the hash.
+Deflated deflated(std::string_view data, bool page = false) {
+  u128 key = deflate_key(data) & ~u128{1};
+  if (page) key ^= u128{1} << 127;
+  return deflated(data, key, page);
+}
 
 // A page whose replayed stretch has a known hash is keyed by it and the hashes of the rest, in
 // keys of their own: the same content keyed both ways is compressed twice at worst.
@@ -355,20 +366,17 @@ Deflated deflated_page(std::string_view data, const KnownStretch& known) {
   size_t after_at = known.held ? known.begin : known.end;
   size_t size = known.held ? data.size() + known.held->size() : data.size();
   if (known.end == 0 || known.end > size || known.begin > known.end || after_at > data.size()) {
-    if (!known.held) return deflated(data);
+    if (!known.held) return deflated(data, true);
     std::string whole = whole_content(std::string(data), known);
-    return deflated(whole);
+    return deflated(whole, true);
   }
   std::array<uint64_t, 2> before = serial::fold_hash(data.substr(0, known.begin));
   std::array<uint64_t, 2> after = serial::fold_hash(data.substr(after_at));
   std::array<uint64_t, 9> parts{0x7265706c61796564ull, before[0], before[1], known.hash[0], known.hash[1],
                                 after[0], after[1], known.begin, known.end};
   u128 key = deflate_key(std::string_view(reinterpret_cast<const char*>(parts.data()), sizeof(parts))) | 1;
-  if (!known.held) return deflated(data, key);
-  return deflate_cache().call(key, [&] {
-    return std::make_shared<const Result<std::string, std::string>>(
-        deflate_stream(whole_content(std::string(data), known)));
-  });
+  if (!known.held) return deflated(data, key, true);
+  return deflate_cache().call(key, [&] { return packed_bytes(whole_content(std::string(data), known), true); });
 }
 
 // The structure's object streams by what their objects are made of: an edit changes one or two.
@@ -421,7 +429,7 @@ struct Encoded {
 
 void compress(EarlyPage& page) {
   page.packed = deflated_page(page.plain, page.known);
-  if (!*page.packed) return;
+  if (!page.packed->bytes) return;
   std::string().swap(page.plain);
   page.known.held.reset();
 }
@@ -631,9 +639,9 @@ Result<std::vector<uint8_t>, WriterError> Document::finish() && {
     form.content = std::move(record.content);
     if (!deflate) continue;
     const Deflated& packed = encoded.forms[k];
-    if (!*packed) continue;
+    if (!packed->bytes) continue;
     // From a fresh string: copied into the plain one, the bytes would keep its capacity.
-    form.content = std::string(**packed);
+    form.content = std::string(*packed->bytes);
     form.deflated = true;
   }
   for (const EmbeddedPdfRef& pdf : state.pdfs) input.pdfs.push_back({pdf->data.data(), pdf->data.size(), pdf->owner});
@@ -660,8 +668,8 @@ Result<std::vector<uint8_t>, WriterError> Document::finish() && {
     pattern.content = std::move(record.content);
     if (!deflate || !pattern.tiling) continue;
     const Deflated& packed = encoded.patterns[k];
-    if (!*packed) continue;
-    pattern.content = std::string(**packed);
+    if (!packed->bytes) continue;
+    pattern.content = std::string(*packed->bytes);
     pattern.deflated = true;
   }
   for (auto [form, luminosity] : state.soft_masks) input.soft_masks.push_back({form, luminosity});
@@ -674,13 +682,14 @@ Result<std::vector<uint8_t>, WriterError> Document::finish() && {
     }
     EarlyPage* early = k < state.early.size() ? state.early[k].get() : nullptr;
     const Deflated& packed = early ? early->packed : encoded.pages[k];
-    if (!*packed) {
+    if (!packed->bytes) {
       page.content = early ? whole_content(std::move(early->plain), early->known)
                            : whole_content(std::move(page.content), known);
       continue;
     }
     // Held where it is kept: the file is the only copy made of it.
-    page.kept = std::shared_ptr<const std::string>(packed, &**packed);
+    page.kept = std::shared_ptr<const std::string>(packed, &*packed->bytes);
+    page.kept_hash = packed->hash;
     page.deflated = true;
   }
   for (const auto& d : state.dests) input.dests.push_back({d->name, plain_point(d->at)});
@@ -717,8 +726,8 @@ Result<std::vector<uint8_t>, WriterError> Document::finish() && {
   if (deflate) {
     input.deflate = [](std::string_view data) -> std::optional<std::string> {
       Deflated packed = deflated(data);
-      if (!*packed) return std::nullopt;
-      return **packed;
+      if (!packed->bytes) return std::nullopt;
+      return *packed->bytes;
     };
     input.packed_stream = kept_stream;
   }

@@ -18,6 +18,7 @@
 #include <exception>
 #include <iterator>
 #include <memory>
+#include <mutex>
 
 #include "qpdf_builder.h"
 #include "qpdf_compress.h"
@@ -255,10 +256,50 @@ std::vector<size_t> placeholders_of(const std::vector<uint8_t>& bytes) {
   return {first, second};
 }
 
-// Replaces the placeholders at `at` by the hash of the file as written.
-void stamp_id(std::vector<uint8_t>& bytes, const std::vector<size_t>& at) {
+// The fold_hash of `bytes`, which an edit's export mostly finds as the last one: what qpdf writes
+// (the fonts and resources) comes out alike until a font's glyphs change, and comparing is cheaper
+// than hashing.
+std::array<uint64_t, 2> hash_like_last(std::string_view bytes) {
+  // Images and embedded files make the part large: a copy of them is not kept.
+  constexpr size_t kKept = size_t{4} << 20;
+  if (bytes.size() > kKept) return fold_hash(bytes);
+  static std::mutex mutex;
+  static std::string* last = new std::string;
+  static std::array<uint64_t, 2> last_hash{};
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!last->empty() && *last == bytes) return last_hash;
+  }
+  std::array<uint64_t, 2> h = fold_hash(bytes);
+  std::lock_guard<std::mutex> lock(mutex);
+  last->assign(bytes);
+  last_hash = h;
+  return h;
+}
+
+// Replaces the placeholders at `at` by the hash of the file as written. The parts of known hash (in
+// file order), the content streams that are most of the file, stand in by their hashes: the hash
+// of the hashes of the stretches between them and of themselves, so an edit hashes none of them.
+void stamp_id(std::vector<uint8_t>& bytes, const std::vector<size_t>& at, const std::vector<KnownPart>& known) {
   if (at.empty()) return;
-  std::array<uint64_t, 2> h = fold_hash(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::array<uint64_t, 2> h;
+  if (known.empty()) {
+    h = fold_hash(all);
+  } else {
+    std::vector<uint64_t> words;
+    words.reserve(4 * known.size() + 2);
+    size_t from = 0;
+    for (const KnownPart& part : known) {
+      std::string_view before = all.substr(from, part.offset - from);
+      std::array<uint64_t, 2> gap = from == 0 ? hash_like_last(before) : fold_hash(before);
+      words.insert(words.end(), {gap[0], gap[1], part.hash[0], part.hash[1]});
+      from = part.offset + part.size;
+    }
+    std::array<uint64_t, 2> tail = fold_hash(all.substr(from));
+    words.insert(words.end(), {tail[0], tail[1]});
+    h = fold_hash(std::string_view(reinterpret_cast<const char*>(words.data()), words.size() * sizeof(uint64_t)));
+  }
   static const char digits[] = "0123456789abcdef";
   char hex[32];
   for (size_t i = 0; i < 32; ++i) hex[i] = digits[(h[i / 16] >> (60 - 4 * (i % 16))) & 15];
@@ -689,16 +730,17 @@ Output write(Input& input) {
   // The identifier covers the appended part too, whose trailer copies qpdf's placeholder: the
   // pages' drawing is there.
   std::vector<size_t> placeholders;
+  std::vector<KnownPart> known;
   if (stamped) placeholders = placeholders_of(out.bytes);
   if (appending) {
     size_t appended_at = out.bytes.size();
     append_structure(pdf, writer, Appended{stand_in, resources, dests_stand_in, dests, outline_stand_in}, input, plan,
-                     out.bytes);
+                     out.bytes, known);
     if (!placeholders.empty())
       for (size_t at : placeholders_of(out.bytes))
         if (at >= appended_at) placeholders.push_back(at);
   }
-  stamp_id(out.bytes, placeholders);
+  stamp_id(out.bytes, placeholders, known);
   return out;
 }
 

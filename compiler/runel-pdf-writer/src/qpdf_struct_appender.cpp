@@ -24,7 +24,7 @@ class StructAppender {
   StructAppender(const Input& input, const StructPlan& plan, const Appended& appended)
       : m_input(input), m_tags(input.tags()), m_plan(plan), m_root(appended.root), m_appended(appended) {}
 
-  void append(QPDF& pdf, QPDFWriter& writer, std::vector<uint8_t>& out) {
+  void append(QPDF& pdf, QPDFWriter& writer, std::vector<uint8_t>& out, std::vector<KnownPart>& known) {
     std::map<QPDFObjGen, QPDFXRefEntry> written = writer.getWrittenXRefTable();
     uint32_t next = written.empty() ? 1 : static_cast<uint32_t>(written.rbegin()->first.getObj()) + 1;
     if (m_root.isInitialized()) m_root_number = number_of(writer, m_root);
@@ -182,6 +182,7 @@ class StructAppender {
       std::string_view content = bytes(page);
       put(out, std::to_string(m_contents[p]) + " 0 obj\n<< /Length " + std::to_string(content.size()) +
                    (page.deflated ? " /Filter /FlateDecode" : "") + " >>\nstream\n");
+      known.push_back(KnownPart{out.size(), content.size(), page.kept ? page.kept_hash : fold_hash(content)});
       put(out, content);
       put(out, "\nendstream\nendobj\n");
       // Each stream ends on a multiple of kContentAlign: an edit that changes a page's stream by a few
@@ -1003,8 +1004,8 @@ QOH prepare_appended_structure(QPDF& pdf, QOH resources, bool tagged) {
 }
 
 void append_structure(QPDF& pdf, QPDFWriter& writer, const Appended& appended, const Input& input,
-                      const StructPlan& plan, std::vector<uint8_t>& out) {
-  StructAppender(input, plan, appended).append(pdf, writer, out);
+                      const StructPlan& plan, std::vector<uint8_t>& out, std::vector<KnownPart>& known) {
+  StructAppender(input, plan, appended).append(pdf, writer, out, known);
 }
 
 }  // namespace runel::pdf_writer::serial

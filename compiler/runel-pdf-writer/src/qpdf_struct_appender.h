@@ -8,6 +8,8 @@
 // throw.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -38,9 +40,16 @@ struct Appended {
   QOH outline;
 };
 
+// A stretch of the file whose fold_hash is known: a content stream's bytes.
+struct KnownPart {
+  size_t offset = 0;
+  size_t size = 0;
+  std::array<uint64_t, 2> hash{};
+};
+
 // After qpdf wrote `out`: the update section with the pages, the structure tree, the link
 // annotations, the named destinations and the outline in place of their stand-ins.
 void append_structure(QPDF& pdf, QPDFWriter& writer, const Appended& appended, const Input& input,
-                      const StructPlan& plan, std::vector<uint8_t>& out);
+                      const StructPlan& plan, std::vector<uint8_t>& out, std::vector<KnownPart>& known);
 
 }  // namespace runel::pdf_writer::serial

@@ -187,6 +187,8 @@ struct Page {
   std::string content;
   // The compressed bytes where they are kept, in place of `content`, which is then empty.
   std::shared_ptr<const std::string> kept;
+  // fold_hash of `kept`, made once when it was compressed: the file's identifier reads it.
+  std::array<uint64_t, 2> kept_hash{};
   // The content is Flate-compressed already.
   bool deflated = false;
   std::vector<Link> links;

@@ -41,12 +41,18 @@ struct PageRecord {
   KnownStretch known;
 };
 
+// A stream's compressed bytes, and for a page's their fold_hash, which the file's identifier reads.
+struct PackedBytes {
+  Result<std::string, std::string> bytes;
+  std::array<uint64_t, 2> hash{};
+};
+
 // A page's content handed over to be compressed before the document ends: the plain text until
 // then, and after only where zlib failed on it.
 struct EarlyPage {
   std::string plain;
   KnownStretch known;
-  std::shared_ptr<const Result<std::string, std::string>> packed;
+  std::shared_ptr<const PackedBytes> packed;
 };
 
 struct FormRecord {

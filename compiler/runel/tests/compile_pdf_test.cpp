@@ -307,6 +307,14 @@ TEST(CompilePdf, AnUnchangedDocumentWalksNoPage) {
   EXPECT_EQ(pdf_of(again), first);
 }
 
+// The last /ID array of a file.
+std::string trailer_id(const std::vector<uint8_t>& pdf) {
+  std::string_view all(reinterpret_cast<const char*>(pdf.data()), pdf.size());
+  size_t at = all.rfind("/ID [");
+  if (at == std::string_view::npos) return "";
+  return std::string(all.substr(at, all.find(']', at) - at));
+}
+
 // Pages after an edit are drawn from what the last export kept, and the file is still a cold
 // compile's: the kept pages' tags, links, fonts and ActualText are those a walk gives. Dropping
 // the first reference moves where a glyph first stands for a no-break space.
@@ -326,7 +334,7 @@ TEST(CompilePdf, AWarmEditDrawsTheOtherPagesFromKeptOnesAsAColdCompileDoes) {
     SCOPED_TRACE(edit.name);
     std::string text = long_text(8);
     Project warm(text);
-    pdf_of(compile_pdf(warm.world()));
+    std::vector<uint8_t> first = pdf_of(compile_pdf(warm.world()));
     size_t at = text.find(edit.from);
     ASSERT_NE(at, std::string::npos);
     text.replace(at, std::string_view(edit.from).size(), edit.to);
@@ -344,6 +352,9 @@ TEST(CompilePdf, AWarmEditDrawsTheOtherPagesFromKeptOnesAsAColdCompileDoes) {
       EXPECT_EQ(cache_misses()["pdf_structure"], misses["pdf_structure"]);
     }
     std::vector<uint8_t> warm_pdf = pdf_of(edited);
+    // The identifier follows the edit, whether it changes a font's glyphs or only a page.
+    EXPECT_FALSE(trailer_id(warm_pdf).empty());
+    EXPECT_NE(trailer_id(warm_pdf), trailer_id(first));
 
     memo::evict(0);
     warm.write(text);
