@@ -145,6 +145,15 @@ struct SyntaxNodeAccess {
   static size_t summary_descendants(uint64_t head) { return (head >> kSummaryShift) & kMostDescendants; }
   static bool summary_erroneous(uint64_t head) { return (head & kErroneousBit) != 0; }
   static bool summary_warned(uint64_t head) { return (head & kWarnedBit) != 0; }
+  // In a debug build, that the copies still say what the record says.
+  static void check_summary([[maybe_unused]] const SyntaxNode& core, [[maybe_unused]] uint64_t head) {
+#ifndef NDEBUG
+    const InnerNode& seen = *core.m_inner;
+    if (summary_len(core) != seen.len || summary_descendants(head) != seen.descendants ||
+        summary_erroneous(head) != seen.erroneous || summary_warned(head) != seen.warned)
+      fatal("a syntax node's copy of its summary is stale");
+#endif
+  }
 
   // SyntaxNode::len, inline for the walks that sum the lengths of many siblings.
   static size_t len(const SyntaxNode& node) {
@@ -341,12 +350,7 @@ inline SyntaxNodeAccess::InnerNode* SyntaxNodeAccess::relocate_into_inner(std::s
         break;
       case Variant::Inner: {
         const uint64_t head = summary_head(core);
-#ifndef NDEBUG
-        const InnerNode& seen = *core.m_inner;
-        if (summary_len(core) != seen.len || summary_descendants(head) != seen.descendants ||
-            summary_erroneous(head) != seen.erroneous || summary_warned(head) != seen.warned)
-          fatal("a syntax node's copy of its summary is stale");
-#endif
+        check_summary(core, head);
         len += summary_len(core);
         descendants += summary_descendants(head);
         erroneous |= summary_erroneous(head);
@@ -407,12 +411,7 @@ inline void SyntaxNodeAccess::enclose_in_list(NodeArena& arena, std::span<Syntax
     }
     if (child.m_variant == Variant::Inner) {
       const uint64_t head = summary_head(child);
-#ifndef NDEBUG
-      const InnerNode& seen = *child.m_inner;
-      if (summary_len(child) != seen.len || summary_descendants(head) != seen.descendants ||
-          summary_erroneous(head) != seen.erroneous || summary_warned(head) != seen.warned)
-        fatal("a syntax node's copy of its summary is stale");
-#endif
+      check_summary(child, head);
       len += summary_len(child);
       descendants += summary_descendants(head);
       flags |= head & kFlags;

@@ -49,15 +49,7 @@ GlyphSpans::GlyphSpans(const std::vector<GlyphSpan>& list) { assign(list.data(),
 
 GlyphSpans::GlyphSpans(const GlyphSpans& other) { assign(other.data(), other.m_size); }
 
-GlyphSpans::GlyphSpans(GlyphSpans&& other) noexcept : m_size(other.m_size), m_cap(other.m_cap) {
-  if (m_cap != 0)
-    m_many = other.m_many;
-  else
-    m_one = other.m_one;
-  other.m_cap = 0;
-  other.m_size = 0;
-  other.m_one = GlyphSpan{};
-}
+GlyphSpans::GlyphSpans(GlyphSpans&& other) noexcept { take(other); }
 
 GlyphSpans& GlyphSpans::operator=(const GlyphSpans& other) {
   if (this == &other) return *this;
@@ -69,6 +61,11 @@ GlyphSpans& GlyphSpans::operator=(const GlyphSpans& other) {
 GlyphSpans& GlyphSpans::operator=(GlyphSpans&& other) noexcept {
   if (this == &other) return *this;
   release();
+  take(other);
+  return *this;
+}
+
+void GlyphSpans::take(GlyphSpans& other) noexcept {
   m_size = other.m_size;
   m_cap = other.m_cap;
   if (m_cap != 0)
@@ -78,7 +75,6 @@ GlyphSpans& GlyphSpans::operator=(GlyphSpans&& other) noexcept {
   other.m_cap = 0;
   other.m_size = 0;
   other.m_one = GlyphSpan{};
-  return *this;
 }
 
 void GlyphSpans::release() {

@@ -86,6 +86,8 @@ class GlyphSpans {
  private:
   void release();
   void assign(const GlyphSpan* from, size_t count);
+  // Moves `other`'s stretches here, into a list that holds none, and leaves `other` empty.
+  void take(GlyphSpans& other) noexcept;
 
   // Inline while the capacity is 0.
   union {
