@@ -106,9 +106,16 @@ void prepare_children(Engine& engine, std::span<const RealizedPair> pairs, const
   std::vector<PreparedChild> children = children_ahead(pairs, split, uniform);
   if (children.size() < 2) return;
   TimingScope timing("prepare children");
+  // Neighbouring paragraphs mostly stand on one link: its digest is made once for the run of them.
+  std::optional<StyleChain> last_chain;
+  u128 chain = 0;
   size_t held = std::erase_if(children, [&](const PreparedChild& child) {
     if (!child.situation) return false;
-    u128 key = paragraph_key(*child.elem, child.styles, base, regions.expand.x, child.situation);
+    if (!last_chain || !last_chain->same_link(child.styles)) {
+      chain = chain_digest(child.styles);
+      last_chain = child.styles;
+    }
+    u128 key = paragraph_key(*child.elem, chain, base, regions.expand.x, child.situation);
     return held_ahead(paragraph_cache(), key, engine);
   });
   // A flow whose paragraphs are cached was laid out before, its breakable blocks with it.
