@@ -82,8 +82,14 @@ void push_block_spacing(std::vector<FlowChild>& out, const Smart<Spacing>& spaci
 class FlowCollector {
  public:
   FlowCollector(Engine& engine, FlowArena& arena, std::span<const RealizedPair> pairs, const Locator& locator, Size base,
-            bool expand)
-      : m_engine(engine), m_arena(arena), m_pairs(pairs), m_locator(locator.split()), m_base(base), m_expand(expand) {
+            bool expand, std::span<const PreparedKey> keys)
+      : m_engine(engine),
+        m_arena(arena),
+        m_pairs(pairs),
+        m_locator(locator.split()),
+        m_base(base),
+        m_expand(expand),
+        m_keys(keys) {
     m_out.reserve(pairs.size());
   }
 
@@ -148,8 +154,14 @@ class FlowCollector {
     Locator locator = m_locator.next(content.span().raw());
     LineLook& resolved = look(styles);
     if (!resolved.chain) resolved.chain = chain_digest(styles);
+    std::optional<u128> key;
+    if (m_next_key < m_keys.size() && m_keys[m_next_key].par == &content) {
+      const PreparedKey& prepared = m_keys[m_next_key++];
+      if (prepared.situation == m_situation && prepared.chain == *resolved.chain) key = prepared.key;
+    }
+    if (!key) key = paragraph_key(content, *resolved.chain, m_base, m_expand, m_situation);
     Fragment lines =
-        RUNEL_TRY(layout_par(m_engine, content, locator, styles, *resolved.chain, m_base, m_expand, m_situation));
+        RUNEL_TRY(layout_par_keyed(m_engine, content, locator, styles, *key, m_base, m_expand, m_situation));
     Rel<Abs> spacing(Ratio(), resolved.spacing);
     m_out.push_back(FlowChild::rel_spacing(spacing, kParSpacing));
     push_lines_as(m_out, m_arena, std::move(lines).into_frames(), resolved);
@@ -236,15 +248,19 @@ class FlowCollector {
   std::vector<FlowChild> m_out;
   std::optional<StyleChain> m_look_chain;
   LineLook m_look;
+  // The keys preparation made, and the next one a paragraph may take.
+  std::span<const PreparedKey> m_keys;
+  size_t m_next_key = 0;
 };
 
 }  // namespace
 
 SourceResult<std::vector<FlowChild>> collect_children(Engine& engine, FlowArena& arena,
                                                       std::span<const RealizedPair> pairs, const Locator& locator,
-                                                      Size base, bool expand, FlowLevel level) {
+                                                      Size base, bool expand, FlowLevel level,
+                                                      std::span<const PreparedKey> keys) {
   TimingScope timing("collect");
-  return FlowCollector(engine, arena, pairs, locator, base, expand).run(level);
+  return FlowCollector(engine, arena, pairs, locator, base, expand, keys).run(level);
 }
 
 void push_lines(std::vector<FlowChild>& out, FlowArena& arena, std::vector<Frame> lines, StyleChain styles,

@@ -35,6 +35,7 @@
 
 namespace runel {
 class ChainDigests;
+enum class ParSituation : uint8_t;
 }  // namespace runel
 
 namespace runel::flow {
@@ -371,17 +372,29 @@ struct FlowComposer {
 // The identity of a float in the handled sets.
 Location placed_location(const FlowPlaced& placed);
 
+// A paragraph's `paragraph_key` as preparation made it against the flow's base, with the
+// situation and chain digest it was made for, in the order of the pairs.
+struct PreparedKey {
+  const Content* par;
+  ParSituation situation;
+  u128 chain;
+  u128 key;
+};
+
 // The children of one flow, paragraphs already broken into lines against `base` (the column
-// width and the first region's full height).
+// width and the first region's full height). A paragraph met in the situation and on a chain of
+// the digest that the next of `keys` was made for takes that key.
 SourceResult<std::vector<FlowChild>> collect_children(Engine& engine, FlowArena& arena,
                                                       std::span<const std::pair<const Content*, StyleChain>> pairs,
-                                                      const Locator& locator, Size base, bool expand, FlowLevel level);
+                                                      const Locator& locator, Size base, bool expand, FlowLevel level,
+                                                      std::span<const PreparedKey> keys = {});
 
 // Lays the paragraphs among `pairs`, and their blocks where every region has the same full height,
 // out in parallel ahead of the flow (with the locator that collection splits), so that
-// the flow's sequential calls hit the caches; does nothing on one thread.
-void prepare_children(Engine& engine, std::span<const std::pair<const Content*, StyleChain>> pairs,
-                      const Locator& locator, const FlowConfig& config, const Regions& regions);
+// the flow's sequential calls hit the caches; does nothing on one thread. Answers the paragraphs'
+// keys it made, for collection.
+std::vector<PreparedKey> prepare_children(Engine& engine, std::span<const std::pair<const Content*, StyleChain>> pairs,
+                                          const Locator& locator, const FlowConfig& config, const Regions& regions);
 
 // Pushes a paragraph's lines with the leading between them and the need of each line.
 void push_lines(std::vector<FlowChild>& out, FlowArena& arena, std::vector<Frame> lines, StyleChain styles, Abs leading);

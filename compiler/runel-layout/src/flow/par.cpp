@@ -47,7 +47,13 @@ SourceResult<Fragment> layout_par(Engine& engine, const Content& par, const Loca
 
 SourceResult<Fragment> layout_par(Engine& engine, const Content& par, const Locator& locator, StyleChain styles,
                                   u128 chain, Size region, bool expand, std::optional<ParSituation> situation) {
-  const u128 key = paragraph_key(par, chain, region, expand, situation);
+  return layout_par_keyed(engine, par, locator, styles, paragraph_key(par, chain, region, expand, situation), region,
+                          expand, situation);
+}
+
+SourceResult<Fragment> layout_par_keyed(Engine& engine, const Content& par, const Locator& locator,
+                                        StyleChain styles, u128 key, Size region, bool expand,
+                                        std::optional<ParSituation> situation) {
   return memoized_layout(paragraph_cache(), key, engine, &locator, [&](Engine& tracked, const Locator& linked) {
     return layout_par_body(tracked, par, linked, styles, region, expand, situation);
   });

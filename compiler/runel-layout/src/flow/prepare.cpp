@@ -87,10 +87,11 @@ bool held_ahead(const LayoutCache<T>& cache, u128 key, const Engine& engine) {
 
 }  // namespace
 
-void prepare_children(Engine& engine, std::span<const RealizedPair> pairs, const Locator& locator,
-                      const FlowConfig& config, const Regions& regions) {
+std::vector<PreparedKey> prepare_children(Engine& engine, std::span<const RealizedPair> pairs, const Locator& locator,
+                                          const FlowConfig& config, const Regions& regions) {
+  std::vector<PreparedKey> keys;
   // Without the cache nothing prepared would be found; on one thread it would only add lookups.
-  if (config.level == FlowLevel::Inline || pairs.size() < 2 || !memo::enabled() || parallel_slots() < 2) return;
+  if (config.level == FlowLevel::Inline || pairs.size() < 2 || !memo::enabled() || parallel_slots() < 2) return keys;
   Size base(config.column_width, regions.full);
   bool uniform = std::all_of(regions.backlog.begin(), regions.backlog.end(), [&](Abs h) { return h == regions.full; }) &&
                  (!regions.last || *regions.last == regions.full);
@@ -104,7 +105,7 @@ void prepare_children(Engine& engine, std::span<const RealizedPair> pairs, const
   Regions breakable_regions{base, regions.full, block_expand, regions.backlog, regions.last};
   SplitLocator split = locator.split();
   std::vector<PreparedChild> children = children_ahead(pairs, split, uniform);
-  if (children.size() < 2) return;
+  if (children.size() < 2) return keys;
   TimingScope timing("prepare children");
   // Neighbouring paragraphs mostly stand on one link: its digest is made once for the run of them.
   std::optional<StyleChain> last_chain;
@@ -116,11 +117,12 @@ void prepare_children(Engine& engine, std::span<const RealizedPair> pairs, const
       last_chain = child.styles;
     }
     u128 key = paragraph_key(*child.elem, chain, base, regions.expand.x, child.situation);
+    keys.push_back({child.elem, *child.situation, chain, key});
     return held_ahead(paragraph_cache(), key, engine);
   });
   // A flow whose paragraphs are cached was laid out before, its breakable blocks with it.
   if (held > 0) std::erase_if(children, [](const PreparedChild& child) { return child.breakable; });
-  if (children.size() < 2) return;
+  if (children.size() < 2) return keys;
   warm_parallel(engine, std::span<const PreparedChild>(children), [&](Engine& forked, const PreparedChild& child) {
     if (child.situation) {
       auto laid = layout_par(forked, *child.elem, child.locator, child.styles, base, regions.expand.x, child.situation);
@@ -135,6 +137,7 @@ void prepare_children(Engine& engine, std::span<const RealizedPair> pairs, const
     }
     return memo_unbreakable_block(forked, *child.elem, child.locator, child.styles, block_region).is_ok();
   });
+  return keys;
 }
 
 }  // namespace runel::flow
