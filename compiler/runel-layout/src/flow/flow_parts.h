@@ -381,20 +381,28 @@ struct PreparedKey {
   u128 key;
 };
 
+// What preparation made that collection makes again: the paragraphs' keys, and the locator each
+// paragraph, block and placed element took of the split, in the order of the pairs.
+struct PreparedFlow {
+  std::vector<PreparedKey> keys;
+  std::vector<std::pair<const Content*, Locator>> locators;
+};
+
 // The children of one flow, paragraphs already broken into lines against `base` (the column
 // width and the first region's full height). A paragraph met in the situation and on a chain of
-// the digest that the next of `keys` was made for takes that key.
+// the digest that the next prepared key was made for takes that key; the children take the
+// prepared locators while they are the children those were taken for.
 SourceResult<std::vector<FlowChild>> collect_children(Engine& engine, FlowArena& arena,
                                                       std::span<const std::pair<const Content*, StyleChain>> pairs,
                                                       const Locator& locator, Size base, bool expand, FlowLevel level,
-                                                      std::span<const PreparedKey> keys = {});
+                                                      const PreparedFlow* prepared = nullptr);
 
 // Lays the paragraphs among `pairs`, and their blocks where every region has the same full height,
 // out in parallel ahead of the flow (with the locator that collection splits), so that
-// the flow's sequential calls hit the caches; does nothing on one thread. Answers the paragraphs'
-// keys it made, for collection.
-std::vector<PreparedKey> prepare_children(Engine& engine, std::span<const std::pair<const Content*, StyleChain>> pairs,
-                                          const Locator& locator, const FlowConfig& config, const Regions& regions);
+// the flow's sequential calls hit the caches; does nothing on one thread. Answers what it made
+// that collection can take.
+PreparedFlow prepare_children(Engine& engine, std::span<const std::pair<const Content*, StyleChain>> pairs,
+                              const Locator& locator, const FlowConfig& config, const Regions& regions);
 
 // Pushes a paragraph's lines with the leading between them and the need of each line.
 void push_lines(std::vector<FlowChild>& out, FlowArena& arena, std::vector<Frame> lines, StyleChain styles, Abs leading);

@@ -118,9 +118,9 @@ SourceResult<Fragment> layout_flow_regions(Engine& engine, std::span<const Reali
   FlowArena arena;
   Size base(config.column_width, regions.full);
   Locator children_locator = locator.next_inner(unit_key());
-  std::vector<PreparedKey> keys = prepare_children(engine, pairs, children_locator, config, regions);
+  PreparedFlow prepared = prepare_children(engine, pairs, children_locator, config, regions);
   std::vector<FlowChild> children =
-      RUNEL_TRY(collect_children(engine, arena, pairs, children_locator, base, regions.expand.x, level, keys));
+      RUNEL_TRY(collect_children(engine, arena, pairs, children_locator, base, regions.expand.x, level, &prepared));
 
   FlowRemainder remainder;
   remainder.children = children;

@@ -49,25 +49,29 @@ struct PreparedChild {
 };
 
 // The children as collection meets them: the same locator sequence (paragraphs, blocks and placed
-// elements each take the next one) and the same situations. Stops where collection fails.
-std::vector<PreparedChild> children_ahead(std::span<const RealizedPair> pairs, SplitLocator& locator,
-                                          bool blocks) {
+// elements each take the next one, noted in `locators`) and the same situations. Stops where
+// collection fails.
+std::vector<PreparedChild> children_ahead(std::span<const RealizedPair> pairs, SplitLocator& locator, bool blocks,
+                                          std::vector<std::pair<const Content*, Locator>>& locators) {
   std::vector<PreparedChild> out;
   ParSituation situation = ParSituation::First;
+  auto next = [&](const Content* content) -> const Locator& {
+    return locators.emplace_back(content, locator.next(content->span().raw())).second;
+  };
   for (const auto& [content, styles] : pairs) {
     if (content->is<ParElem>()) {
-      out.push_back({content, styles, locator.next(content->span().raw()), situation});
+      out.push_back({content, styles, next(content), situation});
       situation = ParSituation::Consecutive;
     } else if (content->is<BlockElem>()) {
-      Locator next = locator.next(content->span().raw());
+      const Locator& at = next(content);
       const BlockElem& block = unpack<BlockElem>(*content);
       // Fractional blocks wait for their share.
       if (blocks && block.height_with(styles).kind() != Sizing::Kind::Fr) {
-        out.push_back({content, styles, next, std::nullopt, block.breakable_with(styles)});
+        out.push_back({content, styles, at, std::nullopt, block.breakable_with(styles)});
       }
       situation = ParSituation::Other;
     } else if (content->is<PlaceElem>()) {
-      locator.next(content->span().raw());
+      next(content);
     } else if (content->is<ColbreakElem>()) {
       situation = ParSituation::First;
     } else if (content->is<PagebreakElem>()) {
@@ -87,11 +91,13 @@ bool held_ahead(const LayoutCache<T>& cache, u128 key, const Engine& engine) {
 
 }  // namespace
 
-std::vector<PreparedKey> prepare_children(Engine& engine, std::span<const RealizedPair> pairs, const Locator& locator,
-                                          const FlowConfig& config, const Regions& regions) {
-  std::vector<PreparedKey> keys;
+PreparedFlow prepare_children(Engine& engine, std::span<const RealizedPair> pairs, const Locator& locator,
+                              const FlowConfig& config, const Regions& regions) {
+  PreparedFlow prepared;
   // Without the cache nothing prepared would be found; on one thread it would only add lookups.
-  if (config.level == FlowLevel::Inline || pairs.size() < 2 || !memo::enabled() || parallel_slots() < 2) return keys;
+  if (config.level == FlowLevel::Inline || pairs.size() < 2 || !memo::enabled() || parallel_slots() < 2) {
+    return prepared;
+  }
   Size base(config.column_width, regions.full);
   bool uniform = std::all_of(regions.backlog.begin(), regions.backlog.end(), [&](Abs h) { return h == regions.full; }) &&
                  (!regions.last || *regions.last == regions.full);
@@ -104,8 +110,8 @@ std::vector<PreparedKey> prepare_children(Engine& engine, std::span<const Realiz
   // wherever it starts (list markers, table cells at their rows' heights: `ThroughCaches`).
   Regions breakable_regions{base, regions.full, block_expand, regions.backlog, regions.last};
   SplitLocator split = locator.split();
-  std::vector<PreparedChild> children = children_ahead(pairs, split, uniform);
-  if (children.size() < 2) return keys;
+  std::vector<PreparedChild> children = children_ahead(pairs, split, uniform, prepared.locators);
+  if (children.size() < 2) return prepared;
   TimingScope timing("prepare children");
   // Neighbouring paragraphs mostly stand on one link: its digest is made once for the run of them.
   std::optional<StyleChain> last_chain;
@@ -117,12 +123,12 @@ std::vector<PreparedKey> prepare_children(Engine& engine, std::span<const Realiz
       last_chain = child.styles;
     }
     u128 key = paragraph_key(*child.elem, chain, base, regions.expand.x, child.situation);
-    keys.push_back({child.elem, *child.situation, chain, key});
+    prepared.keys.push_back({child.elem, *child.situation, chain, key});
     return held_ahead(paragraph_cache(), key, engine);
   });
   // A flow whose paragraphs are cached was laid out before, its breakable blocks with it.
   if (held > 0) std::erase_if(children, [](const PreparedChild& child) { return child.breakable; });
-  if (children.size() < 2) return keys;
+  if (children.size() < 2) return prepared;
   warm_parallel(engine, std::span<const PreparedChild>(children), [&](Engine& forked, const PreparedChild& child) {
     if (child.situation) {
       auto laid = layout_par(forked, *child.elem, child.locator, child.styles, base, regions.expand.x, child.situation);
@@ -137,7 +143,7 @@ std::vector<PreparedKey> prepare_children(Engine& engine, std::span<const Realiz
     }
     return memo_unbreakable_block(forked, *child.elem, child.locator, child.styles, block_region).is_ok();
   });
-  return keys;
+  return prepared;
 }
 
 }  // namespace runel::flow
