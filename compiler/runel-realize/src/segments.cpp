@@ -152,13 +152,38 @@ struct SegmentLog {
 
 namespace segment_memo {
 
+// The kinds that cutting a sequence into segments reads, each looked up once: every child is asked
+// for several of them.
+struct SegmentKinds {
+  const ContentVtable* sequence = &SequenceElem::vtable();
+  const ContentVtable* styled = &StyledElem::vtable();
+  const ContentVtable* parbreak = &ParbreakElem::vtable();
+  const ContentVtable* space = &SpaceElem::vtable();
+  const ContentVtable* list_item = &ListItem::vtable();
+  const ContentVtable* enum_item = &EnumItem::vtable();
+  const ContentVtable* term_item = &TermItem::vtable();
+  std::array<const ContentVtable*, 7> in_paragraph = {&TextElem::vtable(),   &SpaceElem::vtable(),
+                                                      &LinebreakElem::vtable(), &SmartQuoteElem::vtable(),
+                                                      &StrongElem::vtable(), &EmphElem::vtable(),
+                                                      &ParbreakElem::vtable()};
+};
+
+const SegmentKinds& segment_kinds() {
+  static const SegmentKinds kinds;
+  return kinds;
+}
+
 // Children that hold more of the document's top level, whose own sequences are cut in turn.
-bool holds_top_level(const Content& c) { return c.is<SequenceElem>() || c.is<StyledElem>(); }
+bool holds_top_level(const Content& c) {
+  const SegmentKinds& kinds = segment_kinds();
+  const ContentVtable* kind = &c.vtable();
+  return kind == kinds.sequence || kind == kinds.styled;
+}
 
 // Kinds that start a paragraph; a segment that starts with any other child is that child alone.
 bool flows_in_paragraph(const Content& c) {
-  return c.is<TextElem>() || c.is<SpaceElem>() || c.is<LinebreakElem>() || c.is<SmartQuoteElem>() ||
-         c.is<StrongElem>() || c.is<EmphElem>() || c.is<ParbreakElem>();
+  const std::array<const ContentVtable*, 7>& kinds = segment_kinds().in_paragraph;
+  return std::find(kinds.begin(), kinds.end(), &c.vtable()) != kinds.end();
 }
 
 bool at_segment_start(const RealizeState& state) {
@@ -169,10 +194,9 @@ bool at_segment_start(const RealizeState& state) {
 // The item kind of a list, enumeration or term list, whose group stays open up to the first
 // child of another kind; none for other children.
 const ContentVtable* list_item_kind(const Content& c) {
-  if (c.is<ListItem>()) return &ListItem::vtable();
-  if (c.is<EnumItem>()) return &EnumItem::vtable();
-  if (c.is<TermItem>()) return &TermItem::vtable();
-  return nullptr;
+  const SegmentKinds& kinds = segment_kinds();
+  const ContentVtable* kind = &c.vtable();
+  return kind == kinds.list_item || kind == kinds.enum_item || kind == kinds.term_item ? kind : nullptr;
 }
 
 // The end of the segment that starts at `i`: a paragraph runs up to its break, whatever stands in
@@ -180,10 +204,12 @@ const ContentVtable* list_item_kind(const Content& c) {
 // and breaks between them, and takes the segment after it along, whose first child closes the
 // list's group; a child of another kind stands alone.
 size_t segment_end(std::span<const Content> children, size_t i) {
+  const SegmentKinds& kinds = segment_kinds();
   if (const ContentVtable* kind = list_item_kind(children[i])) {
     size_t j = i + 1;
-    while (j < children.size() && (&children[j].vtable() == kind || children[j].is<SpaceElem>() ||
-                                   children[j].is<ParbreakElem>())) {
+    while (j < children.size()) {
+      const ContentVtable* next = &children[j].vtable();
+      if (next != kind && next != kinds.space && next != kinds.parbreak) break;
       j++;
     }
     if (j == children.size() || holds_top_level(children[j])) return j;
@@ -193,7 +219,7 @@ size_t segment_end(std::span<const Content> children, size_t i) {
   size_t j = i;
   while (j < children.size() && !holds_top_level(children[j])) {
     if (list_item_kind(children[j])) return segment_end(children, j);
-    if (children[j++].is<ParbreakElem>()) break;
+    if (&children[j++].vtable() == kinds.parbreak) break;
   }
   return j;
 }
@@ -330,14 +356,16 @@ class ChildDigests {
         if (entry.digests && shares(entry, children)) base = entry;
       }
     }
-    auto digests = std::make_shared<std::vector<u128>>(children.size());
+    // Filled in order rather than cleared first: a document's top level has thousands of children.
+    auto digests = std::make_shared<std::vector<u128>>();
     std::vector<u128>& out = *digests;
+    out.reserve(children.size());
     for (size_t i = 0; i < children.size(); i++) {
       std::optional<size_t> at = base.digests ? place_in(base, children, i) : std::nullopt;
       if (at) {
-        out[i] = (*base.digests)[*at];
+        out.push_back((*base.digests)[*at]);
       } else {
-        out[i] = child_digest(children[i]);
+        out.push_back(child_digest(children[i]));
         hashed++;
       }
     }
