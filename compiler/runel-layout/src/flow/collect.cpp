@@ -156,14 +156,15 @@ class FlowCollector {
     Locator locator = next_locator(content);
     LineLook& resolved = look(styles);
     if (!resolved.chain) resolved.chain = chain_digest(styles);
-    std::optional<u128> key;
+    // The prepared key was made for this flow's engine, which collection lays out with too.
+    std::optional<u128> memo_key;
     if (m_next_key < m_keys.size() && m_keys[m_next_key].par == &content) {
       const PreparedKey& prepared = m_keys[m_next_key++];
-      if (prepared.situation == m_situation && prepared.chain == *resolved.chain) key = prepared.key;
+      if (prepared.situation == m_situation && prepared.chain == *resolved.chain) memo_key = prepared.memo_key;
     }
-    if (!key) key = paragraph_key(content, *resolved.chain, m_base, m_expand, m_situation);
-    Fragment lines =
-        RUNEL_TRY(layout_par_keyed(m_engine, content, locator, styles, *key, m_base, m_expand, m_situation));
+    Fragment lines = RUNEL_TRY(
+        memo_key ? layout_par_at(m_engine, content, locator, styles, *memo_key, m_base, m_expand, m_situation)
+                 : layout_par(m_engine, content, locator, styles, *resolved.chain, m_base, m_expand, m_situation));
     Rel<Abs> spacing(Ratio(), resolved.spacing);
     m_out.push_back(FlowChild::rel_spacing(spacing, kParSpacing));
     push_lines_as(m_out, m_arena, std::move(lines).into_frames(), resolved);

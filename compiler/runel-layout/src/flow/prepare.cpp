@@ -81,14 +81,6 @@ std::vector<PreparedChild> children_ahead(std::span<const RealizedPair> pairs, S
   return out;
 }
 
-// Whether `cache` holds an entry under the key `memoized_layout` makes of `key` for `engine`.
-template <class T>
-bool held_ahead(const LayoutCache<T>& cache, u128 key, const Engine& engine) {
-  StableHasher full;
-  full.write_u128(key);
-  return cache.contains(memoized_key(std::move(full), engine));
-}
-
 }  // namespace
 
 PreparedFlow prepare_children(Engine& engine, std::span<const RealizedPair> pairs, const Locator& locator,
@@ -122,9 +114,9 @@ PreparedFlow prepare_children(Engine& engine, std::span<const RealizedPair> pair
       chain = chain_digest(child.styles);
       last_chain = child.styles;
     }
-    u128 key = paragraph_key(*child.elem, chain, base, regions.expand.x, child.situation);
-    prepared.keys.push_back({child.elem, *child.situation, chain, key});
-    return held_ahead(paragraph_cache(), key, engine);
+    const u128 memo_key = layout_memo_key(paragraph_key(*child.elem, chain, base, regions.expand.x, child.situation), engine);
+    prepared.keys.push_back({child.elem, *child.situation, chain, memo_key});
+    return paragraph_cache().contains(memo_key);
   });
   // A flow whose paragraphs are cached was laid out before, its breakable blocks with it.
   if (held > 0) std::erase_if(children, [](const PreparedChild& child) { return child.breakable; });
