@@ -219,7 +219,9 @@ TEST(ParallelCompile, AnEditRealizesItsNewSegmentsAheadFromTwo) {
   const std::string text = benchmark_like(12);
   auto edited = [&](std::initializer_list<double> places) {
     std::string out = text;
-    for (double place : places) out[out.find("lorem", static_cast<size_t>(place * static_cast<double>(out.size()))) + 1] = 'q';
+    for (double place : places) {
+      out[out.find("lorem", static_cast<size_t>(place * static_cast<double>(out.size()))) + 1] = 'q';
+    }
     return out;
   };
   struct Case {

@@ -114,7 +114,8 @@ PreparedFlow prepare_children(Engine& engine, std::span<const RealizedPair> pair
       chain = chain_digest(child.styles);
       last_chain = child.styles;
     }
-    const u128 memo_key = layout_memo_key(paragraph_key(*child.elem, chain, base, regions.expand.x, child.situation), engine);
+    const u128 key = paragraph_key(*child.elem, chain, base, regions.expand.x, child.situation);
+    const u128 memo_key = layout_memo_key(key, engine);
     prepared.keys.push_back({child.elem, *child.situation, chain, memo_key});
     return paragraph_cache().contains(memo_key);
   });
