@@ -193,6 +193,8 @@ struct FlowLineNumberConfig {
 struct FlowConfig {
   FlowLevel level = FlowLevel::Block;
   StyleChain shared;
+  // The `chain_digest` of `shared` when made already: every region's key writes it.
+  std::optional<u128> shared_digest;
   uint64_t column_count = 1;
   Abs column_width;
   Abs gutter;
