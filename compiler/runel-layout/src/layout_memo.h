@@ -55,19 +55,36 @@ class ThroughCaches {
   bool m_saved;
 };
 
+// The full key that `memoized_layout` files a body of `key` under for `engine`: a caller that looks
+// it up ahead hands it on with `memoized_layout_at`.
+inline u128 layout_memo_key(u128 key, const Engine& engine) {
+  StableHasher full;
+  full.write_u128(key);
+  return memoized_key(std::move(full), engine);
+}
+
+template <class T, class Body>
+SourceResult<T> memoized_layout_at(LayoutCache<T>& cache, u128 full_key, Engine& engine, const Locator* locator,
+                                   Body&& body);
+
 // Runs `body(Engine&, const Locator&)` through `cache` under `key` (the body's own arguments).
 template <class T, class Body>
 SourceResult<T> memoized_layout(LayoutCache<T>& cache, u128 key, Engine& engine, const Locator* locator,
                                 Body&& body) {
+  return memoized_layout_at(cache, layout_memo_key(key, engine), engine, locator, std::forward<Body>(body));
+}
+
+// `memoized_layout` under the full key `layout_memo_key` made for this engine.
+template <class T, class Body>
+SourceResult<T> memoized_layout_at(LayoutCache<T>& cache, u128 full_key, Engine& engine, const Locator* locator,
+                                   Body&& body) {
   if (job_mark() && laid_out_past(&cache)) [[unlikely]] {
     if (locator == nullptr) return body(engine, Locator::root());
     LocatorLink link = LocatorLink::outer(*locator);
     return body(engine, Locator(0, &link));
   }
-  StableHasher full;
-  full.write_u128(key);
-  return memoized(
-      cache, full, engine,
+  return memoized_at(
+      cache, full_key, engine,
       [&](Engine& tracked, LocatorRecorder* recorder) {
         if (locator == nullptr) return body(tracked, Locator::root());
         LocatorLink link = LocatorLink::outer(*locator, recorder);

@@ -152,13 +152,38 @@ struct SegmentLog {
 
 namespace segment_memo {
 
+// The kinds that cutting a sequence into segments reads, each looked up once: every child is asked
+// for several of them.
+struct SegmentKinds {
+  const ContentVtable* sequence = &SequenceElem::vtable();
+  const ContentVtable* styled = &StyledElem::vtable();
+  const ContentVtable* parbreak = &ParbreakElem::vtable();
+  const ContentVtable* space = &SpaceElem::vtable();
+  const ContentVtable* list_item = &ListItem::vtable();
+  const ContentVtable* enum_item = &EnumItem::vtable();
+  const ContentVtable* term_item = &TermItem::vtable();
+  std::array<const ContentVtable*, 7> in_paragraph = {&TextElem::vtable(),   &SpaceElem::vtable(),
+                                                      &LinebreakElem::vtable(), &SmartQuoteElem::vtable(),
+                                                      &StrongElem::vtable(), &EmphElem::vtable(),
+                                                      &ParbreakElem::vtable()};
+};
+
+const SegmentKinds& segment_kinds() {
+  static const SegmentKinds kinds;
+  return kinds;
+}
+
 // Children that hold more of the document's top level, whose own sequences are cut in turn.
-bool holds_top_level(const Content& c) { return c.is<SequenceElem>() || c.is<StyledElem>(); }
+bool holds_top_level(const Content& c) {
+  const SegmentKinds& kinds = segment_kinds();
+  const ContentVtable* kind = &c.vtable();
+  return kind == kinds.sequence || kind == kinds.styled;
+}
 
 // Kinds that start a paragraph; a segment that starts with any other child is that child alone.
 bool flows_in_paragraph(const Content& c) {
-  return c.is<TextElem>() || c.is<SpaceElem>() || c.is<LinebreakElem>() || c.is<SmartQuoteElem>() ||
-         c.is<StrongElem>() || c.is<EmphElem>() || c.is<ParbreakElem>();
+  const std::array<const ContentVtable*, 7>& kinds = segment_kinds().in_paragraph;
+  return std::find(kinds.begin(), kinds.end(), &c.vtable()) != kinds.end();
 }
 
 bool at_segment_start(const RealizeState& state) {
@@ -169,10 +194,9 @@ bool at_segment_start(const RealizeState& state) {
 // The item kind of a list, enumeration or term list, whose group stays open up to the first
 // child of another kind; none for other children.
 const ContentVtable* list_item_kind(const Content& c) {
-  if (c.is<ListItem>()) return &ListItem::vtable();
-  if (c.is<EnumItem>()) return &EnumItem::vtable();
-  if (c.is<TermItem>()) return &TermItem::vtable();
-  return nullptr;
+  const SegmentKinds& kinds = segment_kinds();
+  const ContentVtable* kind = &c.vtable();
+  return kind == kinds.list_item || kind == kinds.enum_item || kind == kinds.term_item ? kind : nullptr;
 }
 
 // The end of the segment that starts at `i`: a paragraph runs up to its break, whatever stands in
@@ -180,10 +204,12 @@ const ContentVtable* list_item_kind(const Content& c) {
 // and breaks between them, and takes the segment after it along, whose first child closes the
 // list's group; a child of another kind stands alone.
 size_t segment_end(std::span<const Content> children, size_t i) {
+  const SegmentKinds& kinds = segment_kinds();
   if (const ContentVtable* kind = list_item_kind(children[i])) {
     size_t j = i + 1;
-    while (j < children.size() && (&children[j].vtable() == kind || children[j].is<SpaceElem>() ||
-                                   children[j].is<ParbreakElem>())) {
+    while (j < children.size()) {
+      const ContentVtable* next = &children[j].vtable();
+      if (next != kind && next != kinds.space && next != kinds.parbreak) break;
       j++;
     }
     if (j == children.size() || holds_top_level(children[j])) return j;
@@ -193,7 +219,7 @@ size_t segment_end(std::span<const Content> children, size_t i) {
   size_t j = i;
   while (j < children.size() && !holds_top_level(children[j])) {
     if (list_item_kind(children[j])) return segment_end(children, j);
-    if (children[j++].is<ParbreakElem>()) break;
+    if (&children[j++].vtable() == kinds.parbreak) break;
   }
   return j;
 }
@@ -261,9 +287,17 @@ class SegmentHeads {
     if (k == kNone) return std::nullopt;
     return m_heads[k].end;
   }
-  void add(size_t begin, size_t end, const StableHasher& hasher) {
+  // Whether the segment that starts at `begin` has the digests of one of the sequence made before.
+  bool kept(size_t begin) const {
+    const uint32_t k = m_at[begin];
+    return k != kNone && m_heads[k].kept;
+  }
+  // The end of the last segment that has a head and is not kept; 0 when there is none.
+  size_t new_end() const { return m_new_end; }
+  void add(size_t begin, size_t end, const StableHasher& hasher, bool kept) {
     m_at[begin] = static_cast<uint32_t>(m_heads.size());
-    m_heads.push_back({end, hasher});
+    m_heads.push_back({end, hasher, kept});
+    if (!kept) m_new_end = end;
   }
 
  private:
@@ -271,9 +305,11 @@ class SegmentHeads {
   struct Head {
     size_t end;
     StableHasher hasher;
+    bool kept;
   };
   std::vector<uint32_t> m_at;
   std::vector<Head> m_heads;
+  size_t m_new_end = 0;
 };
 
 // The segments that the last realization of a sequence realized anew (rather than found) and that
@@ -320,14 +356,16 @@ class ChildDigests {
         if (entry.digests && shares(entry, children)) base = entry;
       }
     }
-    auto digests = std::make_shared<std::vector<u128>>(children.size());
+    // Filled in order rather than cleared first: a document's top level has thousands of children.
+    auto digests = std::make_shared<std::vector<u128>>();
     std::vector<u128>& out = *digests;
+    out.reserve(children.size());
     for (size_t i = 0; i < children.size(); i++) {
       std::optional<size_t> at = base.digests ? place_in(base, children, i) : std::nullopt;
       if (at) {
-        out[i] = (*base.digests)[*at];
+        out.push_back((*base.digests)[*at]);
       } else {
-        out[i] = child_digest(children[i]);
+        out.push_back(child_digest(children[i]));
         hashed++;
       }
     }
@@ -371,10 +409,21 @@ class ChildDigests {
     size_t keys = 0;
   };
   // The heads of the segments a realization from the sequence's front meets. A segment whose
-  // digests are those of a segment of `base` where its first child stands there takes its head.
+  // digests are those of a segment of `base` where its first child stands there, or at its place
+  // counted from the front or the end (a first child evaluated anew is a new box of the same
+  // digest), takes its head and counts as kept.
   static std::shared_ptr<const SegmentHeads> heads_of(std::span<const Content> children, std::span<const u128> digests,
                                                       const Entry& base) {
     auto heads = std::make_shared<SegmentHeads>(children.size());
+    const size_t before = base.digests ? base.digests->size() : 0;
+    auto head_at = [&](size_t at, std::span<const u128> own) -> const StableHasher* {
+      const size_t stop = at + own.size();
+      const StableHasher* kept = stop <= before ? base.heads->at(at, stop) : nullptr;
+      if (kept && !std::equal(own.begin(), own.end(), base.digests->begin() + static_cast<std::ptrdiff_t>(at))) {
+        return nullptr;
+      }
+      return kept;
+    };
     for (size_t i = 0; i < children.size();) {
       if (holds_top_level(children[i])) {
         i++;
@@ -383,14 +432,13 @@ class ChildDigests {
       const size_t end = segment_end(children, i);
       const std::span<const u128> own = digests.subspan(i, end - i);
       const StableHasher* kept = nullptr;
-      if (std::optional<size_t> at = base.heads ? place_in(base, children, i) : std::nullopt) {
-        const size_t stop = *at + own.size();
-        kept = stop <= base.digests->size() ? base.heads->at(*at, stop) : nullptr;
-        if (kept && !std::equal(own.begin(), own.end(), base.digests->begin() + static_cast<std::ptrdiff_t>(*at))) {
-          kept = nullptr;
-        }
+      if (base.heads) {
+        if (std::optional<size_t> at = place_in(base, children, i)) kept = head_at(*at, own);
+        if (!kept && i < before) kept = head_at(i, own);
+        const size_t from_end = children.size() - i;
+        if (!kept && from_end <= before) kept = head_at(before - from_end, own);
       }
-      heads->add(i, end, kept ? *kept : segment_head(own));
+      heads->add(i, end, kept ? *kept : segment_head(own), kept != nullptr);
       i = end;
     }
     return heads;
@@ -663,13 +711,20 @@ void realize_planned(const RealizeState& state, std::span<const Content> childre
 // from the caller's. Their elements are placed after as many
 // equal elements as the segments before placed: a first round from empty locators tells which
 // keys each segment places, and those whose guess was off run again from the counts summed so.
+// Only the segments whose digests are not those of a segment of the sequence realized before are
+// looked up first (`heads`), and one that is, for all: the others found their entries then unless
+// the caches were emptied since, and an edit's document would otherwise look up every segment only
+// to find one new.
 void realize_ahead(const RealizeState& state, std::span<const Content> children, std::span<const u128> digests,
-                   StyleChain styles, u128 chain, std::span<uint8_t> ran) {
+                   StyleChain styles, u128 chain, std::span<uint8_t> ran, const SegmentHeads& heads) {
   Engine& engine = *state.engine;
   // Once some segments are new, those with entries are looked up ahead too, and the ones whose
   // entries no longer hold realized there; an edit's lone new paragraph is not worth a round.
   std::vector<AheadSegment> segments;
   size_t unheld = 0;
+  // Whether a kept segment was looked up, and whether every segment is since it was not held.
+  bool kept_probed = false;
+  bool probe_all = false;
   {
     SplitLocator locator(state.locator.local(), nullptr);
     RealizeArenas arenas;
@@ -680,14 +735,25 @@ void realize_ahead(const RealizeState& state, std::span<const Content> children,
         i++;
         continue;
       }
-      size_t end = segment_end(children, i);
+      std::optional<size_t> known_end = heads.end_of(i);
+      size_t end = known_end ? *known_end : segment_end(children, i);
       AheadSegment segment{i, end, {}, i == 0 && state.attach_allowed, saw_paragraph_break};
       // Two new segments decide it; the keys after them are left to the jobs.
-      if (unheld < 2) {
+      const bool kept = heads.kept(i);
+      if (unheld < 2 && (!kept || !kept_probed || probe_all)) {
         RealizeState probe = ahead_state_of(state, engine, locator, arenas, segment);
-        u128 key = memoized_key(segment_key_hasher(probe, segment_head(digests.subspan(i, end - i)), chain), engine);
-        if (!segment_cache().contains(key)) unheld++;
+        const StableHasher* known = heads.at(i, end);
+        StableHasher head = known ? *known : segment_head(digests.subspan(i, end - i));
+        u128 key = memoized_key(segment_key_hasher(probe, head, chain), engine);
+        const bool held = segment_cache().contains(key);
+        if (!held) unheld++;
+        if (kept && !kept_probed) {
+          kept_probed = true;
+          probe_all = !held;
+        }
       }
+      // Past the last new segment, no later lookup could decide it.
+      if (unheld < 2 && kept_probed && !probe_all && end >= heads.new_end()) return;
       segments.push_back(std::move(segment));
       for (size_t k = i; k < end && !saw_paragraph_break; k++) saw_paragraph_break = children[k].is<ParbreakElem>();
       i = end;
@@ -757,7 +823,7 @@ SourceResult<void> realize_children(RealizeState& state, std::span<const Content
     hash_style_chain(h, styles);
     chain = h.finish128();
     if (hashed >= 2) {
-      sm::realize_ahead(state, children, *kept, styles, *chain, ran_ahead);
+      sm::realize_ahead(state, children, *kept, styles, *chain, ran_ahead, *heads);
     } else if (std::shared_ptr<const sm::AheadPlan> last = sm::child_digests().plan(*sequence, children);
                last && last->chain == *chain && last->introspector != introspector && last->segments.size() >= 2) {
       sm::realize_planned(state, children, *kept, styles, *chain, *last, ran_ahead);

@@ -79,9 +79,9 @@ struct Compiled {
   Counts counts;
 };
 
-// A cold compile and export with the pool limited to `threads`.
-Compiled compiled_at(size_t threads, const World& world, CacheUse caches = CacheUse::Keep) {
-  memo::evict(0);
+// A compile and export with the pool limited to `threads`, cold unless `warm`.
+Compiled compiled_at(size_t threads, const World& world, CacheUse caches = CacheUse::Keep, bool warm = false) {
+  if (!warm) memo::evict(0);
   tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
   tbb::task_arena arena(static_cast<int>(threads));
   Compiled out;
@@ -210,6 +210,33 @@ TEST(ParallelCompile, SegmentsRealizedAheadAreTakenInOrder) {
     EXPECT_TRUE(four.pdf == one.pdf) << "the files differ";
     ASSERT_GT(one.realized_in_order, 50u);
     EXPECT_LT(four.realized_in_order * 1000, one.realized_in_order * c.per_mille);
+  }
+}
+
+// An edit whose new segments are two realizes them ahead and takes them in order; one new
+// segment is realized in order. Either way the file is a cold compile's.
+TEST(ParallelCompile, AnEditRealizesItsNewSegmentsAheadFromTwo) {
+  const std::string text = benchmark_like(12);
+  auto edited = [&](std::initializer_list<double> places) {
+    std::string out = text;
+    for (double place : places) {
+      out[out.find("lorem", static_cast<size_t>(place * static_cast<double>(out.size()))) + 1] = 'q';
+    }
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    uint64_t in_order;
+  };
+  for (const Case& c : {Case{"two paragraphs apart", edited({0.1, 0.9}), 0}, Case{"one paragraph", edited({0.5}), 1}}) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<MemoryWorld> world = compile_test::project("/parallel/edits.rnl", text);
+    compiled_at(4, *world);
+    world->add_source("/parallel/edits.rnl", c.text);
+    Compiled warm = compiled_at(4, *world, CacheUse::Keep, true);
+    EXPECT_EQ(warm.realized_in_order, c.in_order);
+    EXPECT_TRUE(warm.pdf == compiled_at(1, *world).pdf) << "the files differ";
   }
 }
 

@@ -82,8 +82,16 @@ void push_block_spacing(std::vector<FlowChild>& out, const Smart<Spacing>& spaci
 class FlowCollector {
  public:
   FlowCollector(Engine& engine, FlowArena& arena, std::span<const RealizedPair> pairs, const Locator& locator, Size base,
-            bool expand)
-      : m_engine(engine), m_arena(arena), m_pairs(pairs), m_locator(locator.split()), m_base(base), m_expand(expand) {
+            bool expand, const PreparedFlow* prepared)
+      : m_engine(engine),
+        m_arena(arena),
+        m_pairs(pairs),
+        m_locator(locator.split()),
+        m_base(base),
+        m_expand(expand),
+        m_keys(prepared ? std::span<const PreparedKey>(prepared->keys) : std::span<const PreparedKey>()),
+        m_locators(prepared ? std::span<const std::pair<const Content*, Locator>>(prepared->locators)
+                            : std::span<const std::pair<const Content*, Locator>>()) {
     m_out.reserve(pairs.size());
   }
 
@@ -145,11 +153,18 @@ class FlowCollector {
   }
 
   SourceResult<void> collect_par(const Content& content, StyleChain styles) {
-    Locator locator = m_locator.next(content.span().raw());
+    Locator locator = next_locator(content);
     LineLook& resolved = look(styles);
     if (!resolved.chain) resolved.chain = chain_digest(styles);
-    Fragment lines =
-        RUNEL_TRY(layout_par(m_engine, content, locator, styles, *resolved.chain, m_base, m_expand, m_situation));
+    // The prepared key was made for this flow's engine, which collection lays out with too.
+    std::optional<u128> memo_key;
+    if (m_next_key < m_keys.size() && m_keys[m_next_key].par == &content) {
+      const PreparedKey& prepared = m_keys[m_next_key++];
+      if (prepared.situation == m_situation && prepared.chain == *resolved.chain) memo_key = prepared.memo_key;
+    }
+    Fragment lines = RUNEL_TRY(
+        memo_key ? layout_par_at(m_engine, content, locator, styles, *memo_key, m_base, m_expand, m_situation)
+                 : layout_par(m_engine, content, locator, styles, *resolved.chain, m_base, m_expand, m_situation));
     Rel<Abs> spacing(Ratio(), resolved.spacing);
     m_out.push_back(FlowChild::rel_spacing(spacing, kParSpacing));
     push_lines_as(m_out, m_arena, std::move(lines).into_frames(), resolved);
@@ -171,7 +186,7 @@ class FlowCollector {
     }
     FlowBlock& block = m_arena.blocks.store(FlowBlock{
         height.kind() == Sizing::Kind::Fr ? std::optional<Fr>(height.fr()) : std::nullopt,
-        m_locator.next(content.span().raw()), &content, styles, resolved.align, elem.sticky_with(styles),
+        next_locator(content), &content, styles, resolved.align, elem.sticky_with(styles),
         m_pairs.size() == 1, {}});
     push_block_spacing(m_out, elem.above_with(styles), styles, resolved);
     m_out.push_back(FlowChild::of_block(&block, elem.breakable_with(styles) && !block.fr));
@@ -207,13 +222,24 @@ class FlowCollector {
                                "parent-scoped positioning is currently only available for floating placement",
                                kFloatHint));
     }
-    placed.locator = m_locator.next(content.span().raw());
+    placed.locator = next_locator(content);
     placed.clearance = elem.clearance_with(styles).resolve(styles);
     placed.delta = Axes<Rel<Abs>>(elem.dx_with(styles).resolve(styles), elem.dy_with(styles).resolve(styles));
     placed.elem = &content;
     placed.styles = styles;
     m_out.push_back(FlowChild::of_placed(&m_arena.placed.store(std::move(placed))));
     return {};
+  }
+
+  // The split's next locator for the child, as preparation took it while its children are these.
+  // Past them, the split first takes the places they took.
+  Locator next_locator(const Content& content) {
+    if (!m_locators.empty()) {
+      if (m_taken < m_locators.size() && m_locators[m_taken].first == &content) return m_locators[m_taken++].second;
+      for (size_t i = 0; i < m_taken; i++) (void)m_locator.next(m_locators[i].first->span().raw());
+      m_locators = {};
+    }
+    return m_locator.next(content.span().raw());
   }
 
   // Consecutive children mostly stand on one chain (the same links, so the same answers): what
@@ -236,15 +262,21 @@ class FlowCollector {
   std::vector<FlowChild> m_out;
   std::optional<StyleChain> m_look_chain;
   LineLook m_look;
+  // The keys preparation made, and the next one a paragraph may take.
+  std::span<const PreparedKey> m_keys;
+  size_t m_next_key = 0;
+  std::span<const std::pair<const Content*, Locator>> m_locators;
+  size_t m_taken = 0;
 };
 
 }  // namespace
 
 SourceResult<std::vector<FlowChild>> collect_children(Engine& engine, FlowArena& arena,
                                                       std::span<const RealizedPair> pairs, const Locator& locator,
-                                                      Size base, bool expand, FlowLevel level) {
+                                                      Size base, bool expand, FlowLevel level,
+                                                      const PreparedFlow* prepared) {
   TimingScope timing("collect");
-  return FlowCollector(engine, arena, pairs, locator, base, expand).run(level);
+  return FlowCollector(engine, arena, pairs, locator, base, expand, prepared).run(level);
 }
 
 void push_lines(std::vector<FlowChild>& out, FlowArena& arena, std::vector<Frame> lines, StyleChain styles,

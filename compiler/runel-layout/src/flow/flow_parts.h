@@ -35,6 +35,7 @@
 
 namespace runel {
 class ChainDigests;
+enum class ParSituation : uint8_t;
 }  // namespace runel
 
 namespace runel::flow {
@@ -192,6 +193,8 @@ struct FlowLineNumberConfig {
 struct FlowConfig {
   FlowLevel level = FlowLevel::Block;
   StyleChain shared;
+  // The `chain_digest` of `shared` when made already: every region's key writes it.
+  std::optional<u128> shared_digest;
   uint64_t column_count = 1;
   Abs column_width;
   Abs gutter;
@@ -371,17 +374,38 @@ struct FlowComposer {
 // The identity of a float in the handled sets.
 Location placed_location(const FlowPlaced& placed);
 
+// A paragraph's memo key (`layout_memo_key` of its `paragraph_key`) as preparation made it against
+// the flow's base and for the flow's engine, with the situation and chain digest it was made for,
+// in the order of the pairs.
+struct PreparedKey {
+  const Content* par;
+  ParSituation situation;
+  u128 chain;
+  u128 memo_key;
+};
+
+// What preparation made that collection makes again: the paragraphs' keys, and the locator each
+// paragraph, block and placed element took of the split, in the order of the pairs.
+struct PreparedFlow {
+  std::vector<PreparedKey> keys;
+  std::vector<std::pair<const Content*, Locator>> locators;
+};
+
 // The children of one flow, paragraphs already broken into lines against `base` (the column
-// width and the first region's full height).
+// width and the first region's full height). A paragraph met in the situation and on a chain of
+// the digest that the next prepared key was made for takes that key; the children take the
+// prepared locators while they are the children those were taken for.
 SourceResult<std::vector<FlowChild>> collect_children(Engine& engine, FlowArena& arena,
                                                       std::span<const std::pair<const Content*, StyleChain>> pairs,
-                                                      const Locator& locator, Size base, bool expand, FlowLevel level);
+                                                      const Locator& locator, Size base, bool expand, FlowLevel level,
+                                                      const PreparedFlow* prepared = nullptr);
 
 // Lays the paragraphs among `pairs`, and their blocks where every region has the same full height,
 // out in parallel ahead of the flow (with the locator that collection splits), so that
-// the flow's sequential calls hit the caches; does nothing on one thread.
-void prepare_children(Engine& engine, std::span<const std::pair<const Content*, StyleChain>> pairs,
-                      const Locator& locator, const FlowConfig& config, const Regions& regions);
+// the flow's sequential calls hit the caches; does nothing on one thread. Answers what it made
+// that collection can take.
+PreparedFlow prepare_children(Engine& engine, std::span<const std::pair<const Content*, StyleChain>> pairs,
+                              const Locator& locator, const FlowConfig& config, const Regions& regions);
 
 // Pushes a paragraph's lines with the leading between them and the need of each line.
 void push_lines(std::vector<FlowChild>& out, FlowArena& arena, std::vector<Frame> lines, StyleChain styles, Abs leading);

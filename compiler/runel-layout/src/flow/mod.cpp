@@ -100,6 +100,8 @@ SourceResult<Fragment> layout_flow_regions(Engine& engine, std::span<const Reali
   FlowConfig config;
   config.level = level;
   config.shared = shared;
+  // A page flow keys many regions; most other flows compose one.
+  if (level == FlowLevel::Page) config.shared_digest = chain_digest(shared);
   config.column_count = regions.size.x.is_finite() ? std::max<uint64_t>(column_count, 1) : 1;
   config.gutter = relative_of(column_gutter, regions.size.x);
   double count = static_cast<double>(config.column_count);
@@ -118,9 +120,9 @@ SourceResult<Fragment> layout_flow_regions(Engine& engine, std::span<const Reali
   FlowArena arena;
   Size base(config.column_width, regions.full);
   Locator children_locator = locator.next_inner(unit_key());
-  prepare_children(engine, pairs, children_locator, config, regions);
+  PreparedFlow prepared = prepare_children(engine, pairs, children_locator, config, regions);
   std::vector<FlowChild> children =
-      RUNEL_TRY(collect_children(engine, arena, pairs, children_locator, base, regions.expand.x, level));
+      RUNEL_TRY(collect_children(engine, arena, pairs, children_locator, base, regions.expand.x, level, &prepared));
 
   FlowRemainder remainder;
   remainder.children = children;

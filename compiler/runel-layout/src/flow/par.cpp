@@ -48,9 +48,15 @@ SourceResult<Fragment> layout_par(Engine& engine, const Content& par, const Loca
 SourceResult<Fragment> layout_par(Engine& engine, const Content& par, const Locator& locator, StyleChain styles,
                                   u128 chain, Size region, bool expand, std::optional<ParSituation> situation) {
   const u128 key = paragraph_key(par, chain, region, expand, situation);
-  return memoized_layout(paragraph_cache(), key, engine, &locator, [&](Engine& tracked, const Locator& linked) {
-    return layout_par_body(tracked, par, linked, styles, region, expand, situation);
-  });
+  return layout_par_at(engine, par, locator, styles, layout_memo_key(key, engine), region, expand, situation);
+}
+
+SourceResult<Fragment> layout_par_at(Engine& engine, const Content& par, const Locator& locator, StyleChain styles,
+                                     u128 memo_key, Size region, bool expand, std::optional<ParSituation> situation) {
+  return memoized_layout_at(paragraph_cache(), memo_key, engine, &locator,
+                            [&](Engine& tracked, const Locator& linked) {
+                              return layout_par_body(tracked, par, linked, styles, region, expand, situation);
+                            });
 }
 
 }  // namespace runel

@@ -49,25 +49,29 @@ struct PreparedChild {
 };
 
 // The children as collection meets them: the same locator sequence (paragraphs, blocks and placed
-// elements each take the next one) and the same situations. Stops where collection fails.
-std::vector<PreparedChild> children_ahead(std::span<const RealizedPair> pairs, SplitLocator& locator,
-                                          bool blocks) {
+// elements each take the next one, noted in `locators`) and the same situations. Stops where
+// collection fails.
+std::vector<PreparedChild> children_ahead(std::span<const RealizedPair> pairs, SplitLocator& locator, bool blocks,
+                                          std::vector<std::pair<const Content*, Locator>>& locators) {
   std::vector<PreparedChild> out;
   ParSituation situation = ParSituation::First;
+  auto next = [&](const Content* content) -> const Locator& {
+    return locators.emplace_back(content, locator.next(content->span().raw())).second;
+  };
   for (const auto& [content, styles] : pairs) {
     if (content->is<ParElem>()) {
-      out.push_back({content, styles, locator.next(content->span().raw()), situation});
+      out.push_back({content, styles, next(content), situation});
       situation = ParSituation::Consecutive;
     } else if (content->is<BlockElem>()) {
-      Locator next = locator.next(content->span().raw());
+      const Locator& at = next(content);
       const BlockElem& block = unpack<BlockElem>(*content);
       // Fractional blocks wait for their share.
       if (blocks && block.height_with(styles).kind() != Sizing::Kind::Fr) {
-        out.push_back({content, styles, next, std::nullopt, block.breakable_with(styles)});
+        out.push_back({content, styles, at, std::nullopt, block.breakable_with(styles)});
       }
       situation = ParSituation::Other;
     } else if (content->is<PlaceElem>()) {
-      locator.next(content->span().raw());
+      next(content);
     } else if (content->is<ColbreakElem>()) {
       situation = ParSituation::First;
     } else if (content->is<PagebreakElem>()) {
@@ -77,20 +81,15 @@ std::vector<PreparedChild> children_ahead(std::span<const RealizedPair> pairs, S
   return out;
 }
 
-// Whether `cache` holds an entry under the key `memoized_layout` makes of `key` for `engine`.
-template <class T>
-bool held_ahead(const LayoutCache<T>& cache, u128 key, const Engine& engine) {
-  StableHasher full;
-  full.write_u128(key);
-  return cache.contains(memoized_key(std::move(full), engine));
-}
-
 }  // namespace
 
-void prepare_children(Engine& engine, std::span<const RealizedPair> pairs, const Locator& locator,
-                      const FlowConfig& config, const Regions& regions) {
+PreparedFlow prepare_children(Engine& engine, std::span<const RealizedPair> pairs, const Locator& locator,
+                              const FlowConfig& config, const Regions& regions) {
+  PreparedFlow prepared;
   // Without the cache nothing prepared would be found; on one thread it would only add lookups.
-  if (config.level == FlowLevel::Inline || pairs.size() < 2 || !memo::enabled() || parallel_slots() < 2) return;
+  if (config.level == FlowLevel::Inline || pairs.size() < 2 || !memo::enabled() || parallel_slots() < 2) {
+    return prepared;
+  }
   Size base(config.column_width, regions.full);
   bool uniform = std::all_of(regions.backlog.begin(), regions.backlog.end(), [&](Abs h) { return h == regions.full; }) &&
                  (!regions.last || *regions.last == regions.full);
@@ -103,17 +102,26 @@ void prepare_children(Engine& engine, std::span<const RealizedPair> pairs, const
   // wherever it starts (list markers, table cells at their rows' heights: `ThroughCaches`).
   Regions breakable_regions{base, regions.full, block_expand, regions.backlog, regions.last};
   SplitLocator split = locator.split();
-  std::vector<PreparedChild> children = children_ahead(pairs, split, uniform);
-  if (children.size() < 2) return;
+  std::vector<PreparedChild> children = children_ahead(pairs, split, uniform, prepared.locators);
+  if (children.size() < 2) return prepared;
   TimingScope timing("prepare children");
+  // Neighbouring paragraphs mostly stand on one link: its digest is made once for the run of them.
+  std::optional<StyleChain> last_chain;
+  u128 chain = 0;
   size_t held = std::erase_if(children, [&](const PreparedChild& child) {
     if (!child.situation) return false;
-    u128 key = paragraph_key(*child.elem, child.styles, base, regions.expand.x, child.situation);
-    return held_ahead(paragraph_cache(), key, engine);
+    if (!last_chain || !last_chain->same_link(child.styles)) {
+      chain = chain_digest(child.styles);
+      last_chain = child.styles;
+    }
+    const u128 key = paragraph_key(*child.elem, chain, base, regions.expand.x, child.situation);
+    const u128 memo_key = layout_memo_key(key, engine);
+    prepared.keys.push_back({child.elem, *child.situation, chain, memo_key});
+    return paragraph_cache().contains(memo_key);
   });
   // A flow whose paragraphs are cached was laid out before, its breakable blocks with it.
   if (held > 0) std::erase_if(children, [](const PreparedChild& child) { return child.breakable; });
-  if (children.size() < 2) return;
+  if (children.size() < 2) return prepared;
   warm_parallel(engine, std::span<const PreparedChild>(children), [&](Engine& forked, const PreparedChild& child) {
     if (child.situation) {
       auto laid = layout_par(forked, *child.elem, child.locator, child.styles, base, regions.expand.x, child.situation);
@@ -128,6 +136,7 @@ void prepare_children(Engine& engine, std::span<const RealizedPair> pairs, const
     }
     return memo_unbreakable_block(forked, *child.elem, child.locator, child.styles, block_region).is_ok();
   });
+  return prepared;
 }
 
 }  // namespace runel::flow

@@ -466,7 +466,7 @@ FlowRemainder rebuild(const FlowRemainder& before, const Outcome& out) {
 void write_flow_config(StableHasher& key, const FlowConfig& config, const Regions& regions) {
   using namespace region_memo;
   key.write_u8(static_cast<uint8_t>(config.level));
-  key.write_u128(chain_hash(config.shared));
+  key.write_u128(config.shared_digest ? *config.shared_digest : chain_hash(config.shared));
   key.write_usize(config.column_count);
   write_abs(key, config.column_width);
   write_abs(key, config.gutter);

@@ -33,5 +33,8 @@ SourceResult<Fragment> layout_par(Engine& engine, const Content& par, const Loca
 // The same with the chain's `chain_digest` already taken (a flow's paragraphs mostly share one).
 SourceResult<Fragment> layout_par(Engine& engine, const Content& par, const Locator& locator, StyleChain styles,
                                   u128 chain, Size region, bool expand, std::optional<ParSituation> situation);
+// The same under the memo's full key for `engine` (`layout_memo_key` of the `paragraph_key`).
+SourceResult<Fragment> layout_par_at(Engine& engine, const Content& par, const Locator& locator, StyleChain styles,
+                                     u128 memo_key, Size region, bool expand, std::optional<ParSituation> situation);
 
 }  // namespace runel

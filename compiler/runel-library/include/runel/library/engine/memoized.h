@@ -52,13 +52,23 @@ inline u128 memoized_key(StableHasher key, const Engine& engine) {
 // part is the caller's, tracked. The entry's effects are not yet applied: a caller that may still
 // decline the result applies them itself.
 template <class T, class... Extra, class Body>
+Memoized<T> memoized_entry_at(EngineCache<T, Extra...>& cache, u128 full_key, Engine& engine, Body&& body,
+                              std::type_identity_t<memo::Input<Extra>>... extra);
+
+template <class T, class... Extra, class Body>
 Memoized<T> memoized_entry(EngineCache<T, Extra...>& cache, StableHasher key, Engine& engine, Body&& body,
                            std::type_identity_t<memo::Input<Extra>>... extra) {
+  write_engine_key(key, engine, pin_of(untrack(engine.world)));
+  return memoized_entry_at<T, Extra...>(cache, key.finish128(), engine, std::forward<Body>(body), extra...);
+}
+
+// `memoized_entry` under the full key that `memoized_key` made of the body's key for this engine.
+template <class T, class... Extra, class Body>
+Memoized<T> memoized_entry_at(EngineCache<T, Extra...>& cache, u128 full_key, Engine& engine, Body&& body,
+                              std::type_identity_t<memo::Input<Extra>>... extra) {
   memo::Input<WorldTrack> world = untrack(engine.world);
   // On a pinned world the key stands for the world's part: the body records none of it.
   const uint64_t pin = pin_of(world);
-  write_engine_key(key, engine, pin);
-  const u128 full_key = key.finish128();
   memo::Input<IntrospectorTrack> introspector = untrack(engine.introspector);
   std::optional<TraceTarget> target;
   if (engine.trace_target != nullptr) target = engine.trace_target->untracked();
@@ -93,6 +103,15 @@ template <class T, class... Extra, class Body>
 SourceResult<T> memoized(EngineCache<T, Extra...>& cache, StableHasher key, Engine& engine, Body&& body,
                          std::type_identity_t<memo::Input<Extra>>... extra) {
   Memoized<T> out = memoized_entry<T, Extra...>(cache, std::move(key), engine, std::forward<Body>(body), extra...);
+  out.effects.apply(engine.sink);
+  return std::move(out.result);
+}
+
+// The same under a full key (`memoized_key`).
+template <class T, class... Extra, class Body>
+SourceResult<T> memoized_at(EngineCache<T, Extra...>& cache, u128 full_key, Engine& engine, Body&& body,
+                            std::type_identity_t<memo::Input<Extra>>... extra) {
+  Memoized<T> out = memoized_entry_at<T, Extra...>(cache, full_key, engine, std::forward<Body>(body), extra...);
   out.effects.apply(engine.sink);
   return std::move(out.result);
 }
