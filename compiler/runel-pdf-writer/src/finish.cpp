@@ -392,6 +392,8 @@ struct Subset {
   FontRef font;
   Result<std::vector<uint8_t>, std::string> file;
   bool deflated = false;
+  // fold_hash of the file's bytes, which key what qpdf writes of the file.
+  std::array<uint64_t, 2> hash{};
 };
 
 std::shared_ptr<const Subset> cached_subset(const FontUse& use, bool deflate) {
@@ -411,6 +413,10 @@ std::shared_ptr<const Subset> cached_subset(const FontUse& use, bool deflate) {
         bytes = std::vector<uint8_t>(packed->begin(), packed->end());
         out->deflated = true;
       }
+    }
+    if (out->file.is_ok()) {
+      const std::vector<uint8_t>& bytes = out->file.value();
+      out->hash = serial::fold_hash(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     }
     return std::shared_ptr<const Subset>(std::move(out));
   });
@@ -594,6 +600,7 @@ Result<std::vector<uint8_t>, WriterError> Document::finish() && {
     font.cap_height = f.cap_height();
     font.file = subset.value();
     font.deflated = cached->deflated;
+    font.file_hash = cached->hash;
     font.advances.reserve(use.glyphs.size());
     for (uint32_t g : use.glyphs) font.advances.emplace_back(g, f.advance(g));
     font.to_unicode = to_unicode(use);

@@ -22,14 +22,14 @@ namespace {
 class StructAppender {
  public:
   StructAppender(const Input& input, const StructPlan& plan, const Appended& appended)
-      : m_input(input), m_tags(input.tags()), m_plan(plan), m_root(appended.root), m_appended(appended) {}
+      : m_input(input), m_tags(input.tags()), m_plan(plan), m_appended(appended) {}
 
-  void append(QPDF& pdf, QPDFWriter& writer, std::vector<uint8_t>& out, std::vector<KnownPart>& known) {
-    std::map<QPDFObjGen, QPDFXRefEntry> written = writer.getWrittenXRefTable();
-    uint32_t next = written.empty() ? 1 : static_cast<uint32_t>(written.rbegin()->first.getObj()) + 1;
-    if (m_root.isInitialized()) m_root_number = number_of(writer, m_root);
-    m_pages_root = number_of(writer, pdf.getRoot().getKey("/Pages"));
-    m_resources = number_of(writer, m_appended.resources);
+  void append(std::vector<uint8_t>& out, std::vector<KnownPart>& known) {
+    const Written& written = m_appended.written;
+    uint32_t next = written.next;
+    m_root_number = written.root;
+    m_pages_root = written.pages;
+    m_resources = written.resources;
     size_t page_count = m_input.pages.size();
     // The content streams come first: their numbers stay while qpdf's part keeps its size, so an
     // edit that adds an element leaves the pages' objects as they were.
@@ -48,10 +48,10 @@ class StructAppender {
 
     // The outline's items after them, and its root, parent and siblings of each.
     const std::vector<OutlineItem>& outline = m_input.outline;
-    if (m_appended.outline.isInitialized()) {
+    if (written.outline) {
       size_t n = outline.size();
       m_outline.assign(n + 1, 0);
-      m_outline[n] = number_of(writer, m_appended.outline);
+      m_outline[n] = written.outline;
       m_outline_parent.assign(n, n);
       m_prev.assign(n, 0);
       m_next.assign(n, 0);
@@ -76,9 +76,9 @@ class StructAppender {
     // The objects replaced, in number order: the page tree, the structure tree's root, the tree of
     // named destinations and the outline's root.
     std::vector<std::pair<uint32_t, Job::Kind>> replaced{{m_pages_root, Job::Kind::PagesRoot}};
-    if (m_root.isInitialized()) replaced.emplace_back(m_root_number, Job::Kind::Root);
-    if (m_appended.dests.isInitialized()) replaced.emplace_back(number_of(writer, m_appended.dests), Job::Kind::Dests);
-    if (m_appended.outline.isInitialized()) replaced.emplace_back(m_outline.back(), Job::Kind::OutlineRoot);
+    if (written.root) replaced.emplace_back(m_root_number, Job::Kind::Root);
+    if (written.dests) replaced.emplace_back(written.dests, Job::Kind::Dests);
+    if (written.outline) replaced.emplace_back(m_outline.back(), Job::Kind::OutlineRoot);
     std::sort(replaced.begin(), replaced.end());
 
     // The objects in number order: the replaced ones, the pages, the elements, the parent tree's
@@ -94,7 +94,7 @@ class StructAppender {
       for (size_t k = 0; k < m_annots[p].size(); ++k)
         if (m_annots[p][k])
           jobs.push_back(Job{m_annots[p][k], Job::Kind::Annotation, static_cast<uint32_t>(p), static_cast<uint32_t>(k)});
-    if (m_appended.outline.isInitialized())
+    if (written.outline)
       for (size_t i = 0; i < outline.size(); ++i)
         jobs.push_back(Job{m_outline[i], Job::Kind::OutlineItem, static_cast<uint32_t>(i), 0});
 
@@ -249,10 +249,8 @@ class StructAppender {
     index.push_back(' ');
     integer(index, xref_number + 1 - first);
     std::string dict = std::to_string(xref_number) + " 0 obj\n<< /Type /XRef /Size " + std::to_string(xref_number + 1) +
-                       " /W [1 4 2] /Index [" + index + "] /Root " + std::to_string(number_of(writer, pdf.getRoot())) +
-                       " 0 R";
-    QOH info = pdf.getTrailer().getKey("/Info");
-    if (info.isIndirect()) dict += " /Info " + std::to_string(number_of(writer, info)) + " 0 R";
+                       " /W [1 4 2] /Index [" + index + "] /Root " + std::to_string(written.catalog) + " 0 R";
+    if (written.info) dict += " /Info " + std::to_string(written.info) + " 0 R";
     if (!id.empty()) dict += " /ID " + id;
     dict += " /Prev " + std::to_string(previous) + " /Filter /FlateDecode /DecodeParms << /Columns 7 /Predictor 12 >>" +
             " /Length " + std::to_string(data.size()) + " >>\nstream\n";
@@ -289,10 +287,6 @@ class StructAppender {
   static constexpr size_t kStreamObjects = 1000;
   // About 0.8 % of a text-heavy file's bytes.
   static constexpr size_t kContentAlign = 128;
-
-  static uint32_t number_of(QPDFWriter& writer, const QOH& object) {
-    return static_cast<uint32_t>(writer.getRenumberedObjGen(object.getObjGen()).getObj());
-  }
 
   static void put(std::vector<uint8_t>& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
 
@@ -968,7 +962,6 @@ class StructAppender {
   const Input& m_input;
   const StructureRecords& m_tags;
   const StructPlan& m_plan;
-  const QOH m_root;
   const Appended& m_appended;
   // Per outline item (the root last): its number, and the first and last child as item index + 1
   // (0: none); per item its parent's index (the root's is the item count) and its siblings' numbers.
@@ -1003,9 +996,33 @@ QOH prepare_appended_structure(QPDF& pdf, QOH resources, bool tagged) {
   return root;
 }
 
-void append_structure(QPDF& pdf, QPDFWriter& writer, const Appended& appended, const Input& input,
-                      const StructPlan& plan, std::vector<uint8_t>& out, std::vector<KnownPart>& known) {
-  StructAppender(input, plan, appended).append(pdf, writer, out, known);
+namespace {
+
+uint32_t number_of(QPDFWriter& writer, const QOH& object) {
+  return static_cast<uint32_t>(writer.getRenumberedObjGen(object.getObjGen()).getObj());
+}
+
+}  // namespace
+
+Written written_numbers(QPDF& pdf, QPDFWriter& writer, const QOH& root, const QOH& resources, const QOH& dests,
+                        const QOH& outline) {
+  Written out;
+  std::map<QPDFObjGen, QPDFXRefEntry> table = writer.getWrittenXRefTable();
+  out.next = table.empty() ? 1 : static_cast<uint32_t>(table.rbegin()->first.getObj()) + 1;
+  out.catalog = number_of(writer, pdf.getRoot());
+  QOH info = pdf.getTrailer().getKey("/Info");
+  if (info.isIndirect()) out.info = number_of(writer, info);
+  out.pages = number_of(writer, pdf.getRoot().getKey("/Pages"));
+  if (root.isInitialized()) out.root = number_of(writer, root);
+  if (dests.isInitialized()) out.dests = number_of(writer, dests);
+  if (outline.isInitialized()) out.outline = number_of(writer, outline);
+  out.resources = number_of(writer, resources);
+  return out;
+}
+
+void append_structure(const Appended& appended, const Input& input, const StructPlan& plan, std::vector<uint8_t>& out,
+                      std::vector<KnownPart>& known) {
+  StructAppender(input, plan, appended).append(out, known);
 }
 
 }  // namespace runel::pdf_writer::serial

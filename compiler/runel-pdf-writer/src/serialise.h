@@ -60,6 +60,8 @@ struct Font {
   float descent = 0;
   float cap_height = 0;
   std::vector<uint8_t> file;
+  // fold_hash of `file`, when it was made with the subset.
+  std::optional<std::array<uint64_t, 2>> file_hash;
   // `file` is Flate-compressed already.
   bool deflated = false;
   // Glyph ids ascending, with their advances.
@@ -367,6 +369,10 @@ struct Output {
   std::vector<uint8_t> archival;
   std::vector<uint8_t> bytes;
 };
+
+// A key of what qpdf writes of a file whose pages are appended (all but the pages' content and
+// links, the structure, the destinations and the outline); nothing for a part not worth keeping.
+std::optional<std::array<uint64_t, 2>> qpdf_part_key(const Input& input);
 
 // The file through qpdf. Page and form contents are moved out of `input`. Nothing thrown leaves it.
 Output serialise(Input& input);
