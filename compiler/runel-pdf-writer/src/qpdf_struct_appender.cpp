@@ -84,6 +84,7 @@ class StructAppender {
     // The objects in number order: the replaced ones, the pages, the elements, the parent tree's
     // arrays, the annotations and the outline's items.
     std::vector<Job> jobs;
+    jobs.reserve(replaced.size() + 2 * page_count + m_plan.order.size() + outline.size());
     for (const auto& [number, kind] : replaced) jobs.push_back(Job{number, kind, 0, 0});
     for (size_t p = 0; p < page_count; ++p)
       jobs.push_back(Job{m_pages[p], Job::Kind::Page, static_cast<uint32_t>(p), 0});
@@ -102,6 +103,7 @@ class StructAppender {
     // is kept by what its objects are made of, so an edit formats and compresses again only the
     // streams whose objects changed; those are made on the pool, each from its own objects alone.
     size_t streams = (jobs.size() + kStreamObjects - 1) / kStreamObjects;
+    m_placed.reserve(jobs.size());
     for (size_t j = 0; j < jobs.size(); ++j)
       m_placed.push_back(Placed{static_cast<uint32_t>(j / kStreamObjects), static_cast<uint32_t>(j % kStreamObjects)});
     auto make = [&](size_t k) {
@@ -210,29 +212,31 @@ class StructAppender {
     uint32_t xref_number = stream_number;
     size_t xref_offset = out.size();
 
-    // Entries of the replaced objects, then of every number from the first new one on.
-    std::string entries;
+    // Entries of the replaced objects, then of every number from the first new one on, each row
+    // as its difference from the one above (the PNG Up predictor): most entries name the next
+    // index of an object stream, so the rows are nearly all alike and compress to a fraction.
+    constexpr size_t kRow = 7;
+    size_t rows = m_placed.size() + content_offsets.size() + stream_offsets.size() + 1;
+    std::string predicted(rows * (kRow + 1), '\0');
+    std::array<uint8_t, kRow> above{};
+    char* row = predicted.data();
     auto entry = [&](uint8_t type, uint64_t field, uint32_t index) {
-      entries.push_back(static_cast<char>(type));
-      for (int shift = 24; shift >= 0; shift -= 8) entries.push_back(static_cast<char>((field >> shift) & 0xFF));
-      entries.push_back(static_cast<char>((index >> 8) & 0xFF));
-      entries.push_back(static_cast<char>(index & 0xFF));
+      std::array<uint8_t, kRow> e{type,
+                                  static_cast<uint8_t>(field >> 24),
+                                  static_cast<uint8_t>(field >> 16),
+                                  static_cast<uint8_t>(field >> 8),
+                                  static_cast<uint8_t>(field),
+                                  static_cast<uint8_t>(index >> 8),
+                                  static_cast<uint8_t>(index)};
+      *row++ = 2;
+      for (size_t i = 0; i < kRow; ++i) *row++ = static_cast<char>(static_cast<uint8_t>(e[i] - above[i]));
+      above = e;
     };
     for (size_t k = 0; k < replaced.size(); ++k) entry(2, next + m_placed[k].stream, m_placed[k].index);
     for (size_t offset : content_offsets) entry(1, offset, 0);
     for (size_t k = replaced.size(); k < m_placed.size(); ++k) entry(2, next + m_placed[k].stream, m_placed[k].index);
     for (size_t offset : stream_offsets) entry(1, offset, 0);
     entry(1, xref_offset, 0);
-    // Each row as its difference from the one above (the PNG Up predictor): most entries name the
-    // next index of an object stream, so the rows are nearly all alike and compress to a fraction.
-    constexpr size_t kRow = 7;
-    std::string predicted;
-    predicted.reserve(entries.size() / kRow * (kRow + 1));
-    for (size_t at = 0; at < entries.size(); at += kRow) {
-      predicted.push_back(2);
-      for (size_t i = 0; i < kRow; ++i)
-        predicted.push_back(static_cast<char>(entries[at + i] - (at == 0 ? 0 : entries[at + i - kRow])));
-    }
     std::string data = deflate_kept(predicted);
     // One subsection per run of consecutive replaced numbers.
     std::string index;
