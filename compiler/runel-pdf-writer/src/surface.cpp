@@ -792,6 +792,18 @@ class ReplayMemo {
 
 std::shared_ptr<ReplayMemo> new_replay_memo() { return std::make_shared<ReplayMemo>(); }
 
+namespace {
+
+// A glyph's text is a character or two: compared in place, without a call to memcmp.
+bool same_text(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+}  // namespace
+
 PageReplay::PageReplay(Surface& surface, const PageEffects& effects, std::string_view content, ReplayMemo* memo,
                        size_t steps)
     : m_surface(surface), m_effects(effects), m_content(content), m_memo(memo) {
@@ -822,12 +834,11 @@ PageReplay::PageReplay(Surface& surface, const PageEffects& effects, std::string
   for (size_t f = 0; f < effects.fonts.size() && page_decides; ++f)
     for (const PageEffects::Piece& p : effects.fonts[f].firsts) {
       const std::string* text = uses[f]->text_of(p.glyph);
-      if (text && *text != effects.text_of(p)) {
+      if (text && !same_text(*text, effects.text_of(p))) {
         page_decides = false;
         break;
       }
     }
-  m_actual.reserve(effects.runs.size());
   if (page_decides) {
     for (size_t f = 0; f < effects.fonts.size(); ++f)
       for (const PageEffects::Piece& p : effects.fonts[f].firsts) {
@@ -836,10 +847,12 @@ PageReplay::PageReplay(Surface& surface, const PageEffects& effects, std::string
         use.texts[p.glyph] = std::string(effects.text_of(p));
         use.seen[p.glyph] |= 2;
       }
-    for (const PageEffects::Run& r : effects.runs) m_actual.push_back(r.actual_text);
+    m_actual.resize(effects.runs.size());
+    for (size_t i = 0; i < effects.runs.size(); ++i) m_actual[i] = effects.runs[i].actual_text;
   } else {
     // Run by run, as drawing them does: a glyph keeps the first text it stood for, and a run
     // whose glyph stood for another text before gets ActualText.
+    m_actual.reserve(effects.runs.size());
     for (const PageEffects::Run& r : effects.runs) {
       FontUse& use = *uses[r.font];
       bool actual = r.conflict;
@@ -963,7 +976,7 @@ void PageReplay::finish() {
   // what the steps wrote and where the pieces go between them decide the page's content.
   std::string numbers(bytes_of(m_fonts));
   numbers.append(bytes_of(m_opacities));
-  for (bool actual : m_actual) numbers.push_back(actual ? '1' : '0');
+  numbers.append(bytes_of(m_actual));
   if (!m_known) m_known = StepsKey{serial::fold_hash(written), serial::fold_hash(bytes_of(m_pieces))};
   m_steps_key = *m_known;
   std::array<std::array<uint64_t, 2>, 3> key{serial::fold_hash(numbers), m_steps_key[0], m_steps_key[1]};
