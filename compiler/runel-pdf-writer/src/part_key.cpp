@@ -76,8 +76,10 @@ std::optional<std::array<uint64_t, 2>> qpdf_part_key(const Input& input) {
     k.value(f.ascent);
     k.value(f.descent);
     k.value(f.cap_height);
-    k.value(f.file.size());
-    k.value(f.file_hash ? *f.file_hash : fold_hash(std::string_view(reinterpret_cast<const char*>(f.file.data()), f.file.size())));
+    std::string_view file = f.file ? std::string_view(reinterpret_cast<const char*>(f.file->data()), f.file->size())
+                                   : std::string_view();
+    k.value(file.size());
+    k.value(f.file_hash ? *f.file_hash : fold_hash(file));
     k.value(f.deflated);
     k.pairs(f.advances);
     k.text(f.to_unicode);

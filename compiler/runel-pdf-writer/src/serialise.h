@@ -59,7 +59,8 @@ struct Font {
   float ascent = 0;
   float descent = 0;
   float cap_height = 0;
-  std::vector<uint8_t> file;
+  // Where the subset keeps it: every export of the same glyphs shares one.
+  std::shared_ptr<const std::vector<uint8_t>> file;
   // fold_hash of `file`, when it was made with the subset.
   std::optional<std::array<uint64_t, 2>> file_hash;
   // `file` is Flate-compressed already.
