@@ -452,6 +452,7 @@ class StructAppender {
     }
     if (job.kind == Job::Kind::Annotation) return describe_annotation(job.a, job.b, out);
     if (job.kind == Job::Kind::OutlineItem) return describe_outline_item(job.a, out);
+    if (job.kind == Job::Kind::Page) return describe_page(job.a, out);
     if (job.kind != Job::Kind::Element) {
       format(job, scratch);
       text_words(out, scratch);
@@ -506,6 +507,18 @@ class StructAppender {
     bool on_page = at.page < m_pages.size();
     out.insert(out.end(), {on_page ? m_pages[at.page] : 0, on_page ? bits(m_input.pages[at.page].height) : 0,
                            bits(at.x), bits(at.y)});
+  }
+
+  // What `page` reads: formatting every page's dictionary to describe it cost more than the rest of
+  // an unchanged document's description.
+  void describe_page(size_t p, std::vector<uint32_t>& out) const {
+    const Page& s = m_input.pages[p];
+    out.insert(out.end(), {m_pages_root, bits(s.width), bits(s.height), s.trim_box ? 1u : 0u});
+    if (s.trim_box)
+      for (float v : *s.trim_box) out.push_back(bits(v));
+    out.insert(out.end(), {m_resources, m_contents[p], static_cast<uint32_t>(s.links.size()), m_input.tagged ? 1u : 0u,
+                           m_plan.owners[p].empty() ? 0u : 1u, static_cast<uint32_t>(p)});
+    out.insert(out.end(), m_annots[p].begin(), m_annots[p].end());
   }
 
   // What `annotation` reads.
