@@ -151,17 +151,29 @@ class StructAppender {
       std::vector<uint32_t> summary = shared;
       summary.reserve(shared.size() + 3 * (last_job - first_job));
       std::string scratch;
-      for (size_t j = first_job; j < last_job; ++j) {
-        // A parent array holds the numbers of its page's owners, which the plan decides; the
-        // root those of the arrays, top elements, annotations' owners and element IDs.
+      // A parent array holds the numbers of its page's owners, which the plan decides; the root
+      // those of the arrays, top elements, annotations' owners and element IDs.
+      auto summarised = [&](size_t j) {
         Job::Kind kind = jobs[j].kind;
-        if (kind != Job::Kind::Element && kind != Job::Kind::ParentArray && kind != Job::Kind::Root) {
+        return kind == Job::Kind::Element || kind == Job::Kind::ParentArray || kind == Job::Kind::Root;
+      };
+      for (size_t j = first_job; j < last_job;) {
+        if (!summarised(j)) {
           describe(jobs[j], summary, scratch);
+          ++j;
           continue;
         }
-        summary.push_back(jobs[j].number);
-        summary.push_back(static_cast<uint32_t>(jobs[j].kind));
-        summary.push_back(jobs[j].a);
+        // Runs of them, thousands of elements, written through a pointer into room made once.
+        size_t end = j + 1;
+        while (end < last_job && summarised(end)) ++end;
+        size_t at = summary.size();
+        summary.resize(at + 3 * (end - j));
+        uint32_t* w = summary.data() + at;
+        for (; j < end; ++j) {
+          *w++ = jobs[j].number;
+          *w++ = static_cast<uint32_t>(jobs[j].kind);
+          *w++ = jobs[j].a;
+        }
       }
       std::array<uint64_t, 2> key =
           fold_hash(std::string_view(reinterpret_cast<const char*>(summary.data()), summary.size() * 4));
@@ -521,30 +533,43 @@ class StructAppender {
     out.insert(out.end(), m_annots[p].begin(), m_annots[p].end());
   }
 
-  // What `annotation` reads.
+  // What `annotation` reads, written through a pointer into room made once: a document of many
+  // links describes them all each time.
   void describe_annotation(size_t p, size_t k, std::vector<uint32_t>& out) const {
     const Page& page = m_input.pages[p];
     const Link& link = page.links[k];
-    out.push_back(bits(page.height));
-    for (float v : link.rect) out.push_back(bits(v));
-    out.push_back(static_cast<uint32_t>(link.quads.size()));
+    std::string_view target;
+    if (link.kind == Link::Kind::Uri) target = link.uri;
+    if (link.kind == Link::Kind::Named && link.named) target = *link.named;
+    size_t alt = link.alt ? link.alt->size() : 0;
+    size_t bound = 11 + 8 * link.quads.size() + (alt + 7) / 4 + std::max<size_t>(4, (target.size() + 7) / 4);
+    size_t at = out.size();
+    out.resize(at + bound);
+    uint32_t* w = out.data() + at;
+    auto text = [&](std::string_view t) {
+      *w++ = static_cast<uint32_t>(t.size());
+      if (!t.empty()) std::memcpy(w, t.data(), t.size());
+      w += (t.size() + 3) / 4;
+    };
+    *w++ = bits(page.height);
+    for (float v : link.rect) *w++ = bits(v);
+    *w++ = static_cast<uint32_t>(link.quads.size());
     for (const auto& quad : link.quads)
-      for (float v : quad) out.push_back(bits(v));
-    out.push_back(link.alt ? 1 : 0);
-    if (link.alt) text_words(out, *link.alt);
-    out.push_back(m_plan.annot_keys[p][k]);
-    out.push_back(static_cast<uint32_t>(link.kind));
-    switch (link.kind) {
-      case Link::Kind::Uri:
-        text_words(out, link.uri);
-        break;
-      case Link::Kind::Xyz:
-        describe_point(link.at, out);
-        break;
-      case Link::Kind::Named:
-        text_words(out, *link.named);
-        break;
+      for (float v : quad) *w++ = bits(v);
+    *w++ = link.alt ? 1 : 0;
+    if (link.alt) text(*link.alt);
+    *w++ = m_plan.annot_keys[p][k];
+    *w++ = static_cast<uint32_t>(link.kind);
+    if (link.kind == Link::Kind::Xyz) {
+      bool on_page = link.at.page < m_pages.size();
+      *w++ = on_page ? m_pages[link.at.page] : 0;
+      *w++ = on_page ? bits(m_input.pages[link.at.page].height) : 0;
+      *w++ = bits(link.at.x);
+      *w++ = bits(link.at.y);
+    } else {
+      text(target);
     }
+    out.resize(static_cast<size_t>(w - out.data()));
   }
 
   // What `outline_item` reads of an item (not of the root).
