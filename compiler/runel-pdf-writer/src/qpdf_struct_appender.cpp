@@ -83,29 +83,35 @@ class StructAppender {
 
     // The objects in number order: the replaced ones, the pages, the elements, the parent tree's
     // arrays, the annotations and the outline's items.
-    std::vector<Job> jobs;
-    jobs.reserve(replaced.size() + 2 * page_count + m_plan.order.size() + outline.size());
-    for (const auto& [number, kind] : replaced) jobs.push_back(Job{number, kind, 0, 0});
+    // Written by index into room made once: thousands of push_back calls were a tenth of the
+    // appender's own work.
+    size_t annotations = 0;
+    for (size_t p = 0; p < page_count; ++p) annotations += m_annots[p].size();
+    std::vector<Job> jobs(replaced.size() + 2 * page_count + m_plan.order.size() + annotations +
+                          (written.outline ? outline.size() : 0));
+    size_t count = 0;
+    auto add = [&](uint32_t number, Job::Kind kind, size_t a, size_t b) {
+      jobs[count++] = Job{number, kind, static_cast<uint32_t>(a), static_cast<uint32_t>(b)};
+    };
+    for (const auto& [number, kind] : replaced) add(number, kind, 0, 0);
+    for (size_t p = 0; p < page_count; ++p) add(m_pages[p], Job::Kind::Page, p, 0);
+    for (uint32_t i : m_plan.order) add(m_numbers[i], Job::Kind::Element, i, 0);
     for (size_t p = 0; p < page_count; ++p)
-      jobs.push_back(Job{m_pages[p], Job::Kind::Page, static_cast<uint32_t>(p), 0});
-    for (uint32_t i : m_plan.order) jobs.push_back(Job{m_numbers[i], Job::Kind::Element, i, 0});
-    for (size_t p = 0; p < page_count; ++p)
-      if (m_arrays[p]) jobs.push_back(Job{m_arrays[p], Job::Kind::ParentArray, static_cast<uint32_t>(p), 0});
+      if (m_arrays[p]) add(m_arrays[p], Job::Kind::ParentArray, p, 0);
     for (size_t p = 0; p < page_count; ++p)
       for (size_t k = 0; k < m_annots[p].size(); ++k)
-        if (m_annots[p][k])
-          jobs.push_back(Job{m_annots[p][k], Job::Kind::Annotation, static_cast<uint32_t>(p), static_cast<uint32_t>(k)});
+        if (m_annots[p][k]) add(m_annots[p][k], Job::Kind::Annotation, p, k);
     if (written.outline)
-      for (size_t i = 0; i < outline.size(); ++i)
-        jobs.push_back(Job{m_outline[i], Job::Kind::OutlineItem, static_cast<uint32_t>(i), 0});
+      for (size_t i = 0; i < outline.size(); ++i) add(m_outline[i], Job::Kind::OutlineItem, i, 0);
+    jobs.resize(count);
 
     // Objects go into streams of a thousand: each stream costs a compressor of its own. A stream
     // is kept by what its objects are made of, so an edit formats and compresses again only the
     // streams whose objects changed; those are made on the pool, each from its own objects alone.
     size_t streams = (jobs.size() + kStreamObjects - 1) / kStreamObjects;
-    m_placed.reserve(jobs.size());
+    m_placed.resize(jobs.size());
     for (size_t j = 0; j < jobs.size(); ++j)
-      m_placed.push_back(Placed{static_cast<uint32_t>(j / kStreamObjects), static_cast<uint32_t>(j % kStreamObjects)});
+      m_placed[j] = Placed{static_cast<uint32_t>(j / kStreamObjects), static_cast<uint32_t>(j % kStreamObjects)};
     auto make = [&](size_t k) {
       size_t first_job = k * kStreamObjects, last_job = std::min(jobs.size(), first_job + kStreamObjects);
       std::string offsets, body, text;
@@ -119,7 +125,9 @@ class StructAppender {
         body.push_back('\n');
         text.clear();
       }
-      return PackedStream{offsets.size(), deflate_kept(offsets + body)};
+      PackedStream out{offsets.size(), deflate_kept(offsets + body), {}};
+      out.hash = fold_hash(out.data);
+      return out;
     };
     // Each stream is described, and made when it misses, on the pool: an unchanged document still
     // reads every element to find that it is unchanged.
@@ -218,6 +226,7 @@ class StructAppender {
       put(out, std::to_string(stream_number++) + " 0 obj\n<< /Type /ObjStm /N " + std::to_string(count) +
                    " /First " + std::to_string(s.first) + " /Filter /FlateDecode /Length " +
                    std::to_string(s.data.size()) + " >>\nstream\n");
+      known.push_back(KnownPart{out.size(), s.data.size(), s.hash});
       put(out, s.data);
       put(out, "\nendstream\nendobj\n");
     }

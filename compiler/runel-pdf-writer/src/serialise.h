@@ -259,6 +259,8 @@ struct StructNode {
 struct PackedStream {
   size_t first = 0;
   std::string data;
+  // fold_hash of `data`, made with it: the file's identifier reads it.
+  std::array<uint64_t, 2> hash{};
 };
 
 struct StructPlan;
