@@ -847,8 +847,7 @@ PageReplay::PageReplay(Surface& surface, const PageEffects& effects, std::string
         use.texts[p.glyph] = std::string(effects.text_of(p));
         use.seen[p.glyph] |= 2;
       }
-    m_actual.resize(effects.runs.size());
-    for (size_t i = 0; i < effects.runs.size(); ++i) m_actual[i] = effects.runs[i].actual_text;
+    m_page_decides = true;
   } else {
     // Run by run, as drawing them does: a glyph keeps the first text it stood for, and a run
     // whose glyph stood for another text before gets ActualText.
@@ -876,6 +875,8 @@ PageReplay::PageReplay(Surface& surface, const PageEffects& effects, std::string
   st.srgb |= effects.srgb;
   st.cmyk |= effects.cmyk;
 }
+
+bool PageReplay::actual(size_t run) const { return m_page_decides ? m_effects.runs[run].actual_text : m_actual[run] != 0; }
 
 void PageReplay::draw_to(size_t end) {
   std::string& o = m_surface.out();
@@ -915,7 +916,7 @@ void PageReplay::draw_into(std::string& o, size_t end) {
   for (;;) {
     // A run without ActualText adds nothing at its ends: one that closes within the piece is
     // passed over without a stop.
-    while (m_run < runs.size() && !m_actual[m_run] && runs[m_run].content_end <= end) {
+    while (m_run < runs.size() && !actual(m_run) && runs[m_run].content_end <= end) {
       ++m_run;
       m_in_run = false;
     }
@@ -933,7 +934,7 @@ void PageReplay::draw_into(std::string& o, size_t end) {
     switch (what) {
       case None: return;
       case Start:
-        if (m_actual[m_run]) {
+        if (actual(m_run)) {
           const PageEffects::Run& r = runs[m_run];
           o.append("/Span <</ActualText <");
           for (unsigned char c : utf16be(std::string_view(m_effects.texts).substr(r.text_start, r.text_size)))
@@ -943,7 +944,7 @@ void PageReplay::draw_into(std::string& o, size_t end) {
         m_in_run = true;
         break;
       case End:
-        if (m_actual[m_run]) o.append("EMC\n");
+        if (actual(m_run)) o.append("EMC\n");
         m_in_run = false;
         ++m_run;
         break;
@@ -976,7 +977,13 @@ void PageReplay::finish() {
   // what the steps wrote and where the pieces go between them decide the page's content.
   std::string numbers(bytes_of(m_fonts));
   numbers.append(bytes_of(m_opacities));
-  numbers.append(bytes_of(m_actual));
+  // A page that decides its runs' ActualText always decides them alike: one byte says so.
+  if (m_page_decides) {
+    numbers.push_back('d');
+  } else {
+    numbers.push_back('r');
+    numbers.append(bytes_of(m_actual));
+  }
   if (!m_known) m_known = StepsKey{serial::fold_hash(written), serial::fold_hash(bytes_of(m_pieces))};
   m_steps_key = *m_known;
   std::array<std::array<uint64_t, 2>, 3> key{serial::fold_hash(numbers), m_steps_key[0], m_steps_key[1]};
