@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <string_view>
 
 #include "qpdf_compress.h"
@@ -17,6 +18,24 @@
 namespace runel::pdf_writer::serial {
 
 namespace {
+
+// The last file's cross-reference stream data by the key of its rows.
+std::mutex xref_mutex;
+std::array<uint64_t, 2> xref_key{};
+std::string* xref_data = new std::string;
+
+bool kept_xref(const std::array<uint64_t, 2>& key, std::string& data) {
+  std::lock_guard<std::mutex> lock(xref_mutex);
+  if (xref_data->empty() || xref_key != key) return false;
+  data = *xref_data;
+  return true;
+}
+
+void keep_xref(const std::array<uint64_t, 2>& key, const std::string& data) {
+  std::lock_guard<std::mutex> lock(xref_mutex);
+  xref_key = key;
+  *xref_data = data;
+}
 
 // One update section: the new objects numbered after qpdf's, packed into object streams.
 class StructAppender {
@@ -233,32 +252,44 @@ class StructAppender {
     uint32_t xref_number = stream_number;
     size_t xref_offset = out.size();
 
-    // Entries of the replaced objects, then of every number from the first new one on, each row
-    // as its difference from the one above (the PNG Up predictor): most entries name the next
-    // index of an object stream, so the rows are nearly all alike and compress to a fraction.
-    constexpr size_t kRow = 7;
-    size_t rows = m_placed.size() + content_offsets.size() + stream_offsets.size() + 1;
-    std::string predicted(rows * (kRow + 1), '\0');
-    std::array<uint8_t, kRow> above{};
-    char* row = predicted.data();
-    auto entry = [&](uint8_t type, uint64_t field, uint32_t index) {
-      std::array<uint8_t, kRow> e{type,
-                                  static_cast<uint8_t>(field >> 24),
-                                  static_cast<uint8_t>(field >> 16),
-                                  static_cast<uint8_t>(field >> 8),
-                                  static_cast<uint8_t>(field),
-                                  static_cast<uint8_t>(index >> 8),
-                                  static_cast<uint8_t>(index)};
-      *row++ = 2;
-      for (size_t i = 0; i < kRow; ++i) *row++ = static_cast<char>(static_cast<uint8_t>(e[i] - above[i]));
-      above = e;
-    };
-    for (size_t k = 0; k < replaced.size(); ++k) entry(2, next + m_placed[k].stream, m_placed[k].index);
-    for (size_t offset : content_offsets) entry(1, offset, 0);
-    for (size_t k = replaced.size(); k < m_placed.size(); ++k) entry(2, next + m_placed[k].stream, m_placed[k].index);
-    for (size_t offset : stream_offsets) entry(1, offset, 0);
-    entry(1, xref_offset, 0);
-    std::string data = deflate_kept(predicted);
+    // The rows are a function of these: an edit mostly moves no offset (the content streams are
+    // padded), and building and hashing thousands of rows again cost more than the rest of it.
+    std::vector<uint64_t> words{next, replaced.size(), m_placed.size(), xref_offset, m_input.deflate ? 1u : 0u,
+                                content_offsets.size()};
+    words.insert(words.end(), content_offsets.begin(), content_offsets.end());
+    words.insert(words.end(), stream_offsets.begin(), stream_offsets.end());
+    std::array<uint64_t, 2> key =
+        fold_hash(std::string_view(reinterpret_cast<const char*>(words.data()), words.size() * sizeof(uint64_t)));
+    std::string data;
+    if (!kept_xref(key, data)) {
+      // Entries of the replaced objects, then of every number from the first new one on, each row
+      // as its difference from the one above (the PNG Up predictor): most entries name the next
+      // index of an object stream, so the rows are nearly all alike and compress to a fraction.
+      constexpr size_t kRow = 7;
+      size_t rows = m_placed.size() + content_offsets.size() + stream_offsets.size() + 1;
+      std::string predicted(rows * (kRow + 1), '\0');
+      std::array<uint8_t, kRow> above{};
+      char* row = predicted.data();
+      auto entry = [&](uint8_t type, uint64_t field, uint32_t index) {
+        std::array<uint8_t, kRow> e{type,
+                                    static_cast<uint8_t>(field >> 24),
+                                    static_cast<uint8_t>(field >> 16),
+                                    static_cast<uint8_t>(field >> 8),
+                                    static_cast<uint8_t>(field),
+                                    static_cast<uint8_t>(index >> 8),
+                                    static_cast<uint8_t>(index)};
+        *row++ = 2;
+        for (size_t i = 0; i < kRow; ++i) *row++ = static_cast<char>(static_cast<uint8_t>(e[i] - above[i]));
+        above = e;
+      };
+      for (size_t k = 0; k < replaced.size(); ++k) entry(2, next + m_placed[k].stream, m_placed[k].index);
+      for (size_t offset : content_offsets) entry(1, offset, 0);
+      for (size_t k = replaced.size(); k < m_placed.size(); ++k) entry(2, next + m_placed[k].stream, m_placed[k].index);
+      for (size_t offset : stream_offsets) entry(1, offset, 0);
+      entry(1, xref_offset, 0);
+      data = deflate_kept(predicted);
+      keep_xref(key, data);
+    }
     // One subsection per run of consecutive replaced numbers.
     std::string index;
     for (size_t k = 0; k < replaced.size();) {
