@@ -128,9 +128,6 @@ class StructAppender {
     // is kept by what its objects are made of, so an edit formats and compresses again only the
     // streams whose objects changed; those are made on the pool, each from its own objects alone.
     size_t streams = (jobs.size() + kStreamObjects - 1) / kStreamObjects;
-    m_placed.resize(jobs.size());
-    for (size_t j = 0; j < jobs.size(); ++j)
-      m_placed[j] = Placed{static_cast<uint32_t>(j / kStreamObjects), static_cast<uint32_t>(j % kStreamObjects)};
     auto make = [&](size_t k) {
       size_t first_job = k * kStreamObjects, last_job = std::min(jobs.size(), first_job + kStreamObjects);
       std::string offsets, body, text;
@@ -254,7 +251,7 @@ class StructAppender {
 
     // The rows are a function of these: an edit mostly moves no offset (the content streams are
     // padded), and building and hashing thousands of rows again cost more than the rest of it.
-    std::vector<uint64_t> words{next, replaced.size(), m_placed.size(), xref_offset, m_input.deflate ? 1u : 0u,
+    std::vector<uint64_t> words{next, replaced.size(), jobs.size(), xref_offset, m_input.deflate ? 1u : 0u,
                                 content_offsets.size()};
     words.insert(words.end(), content_offsets.begin(), content_offsets.end());
     words.insert(words.end(), stream_offsets.begin(), stream_offsets.end());
@@ -266,7 +263,7 @@ class StructAppender {
       // as its difference from the one above (the PNG Up predictor): most entries name the next
       // index of an object stream, so the rows are nearly all alike and compress to a fraction.
       constexpr size_t kRow = 7;
-      size_t rows = m_placed.size() + content_offsets.size() + stream_offsets.size() + 1;
+      size_t rows = jobs.size() + content_offsets.size() + stream_offsets.size() + 1;
       std::string predicted(rows * (kRow + 1), '\0');
       std::array<uint8_t, kRow> above{};
       char* row = predicted.data();
@@ -282,9 +279,12 @@ class StructAppender {
         for (size_t i = 0; i < kRow; ++i) *row++ = static_cast<char>(static_cast<uint8_t>(e[i] - above[i]));
         above = e;
       };
-      for (size_t k = 0; k < replaced.size(); ++k) entry(2, next + m_placed[k].stream, m_placed[k].index);
+      // An object's place: the replaced ones first, then the new ones in number order, a thousand
+      // to a stream.
+      auto placed = [&](size_t k) { entry(2, next + k / kStreamObjects, static_cast<uint32_t>(k % kStreamObjects)); };
+      for (size_t k = 0; k < replaced.size(); ++k) placed(k);
       for (size_t offset : content_offsets) entry(1, offset, 0);
-      for (size_t k = replaced.size(); k < m_placed.size(); ++k) entry(2, next + m_placed[k].stream, m_placed[k].index);
+      for (size_t k = replaced.size(); k < jobs.size(); ++k) placed(k);
       for (size_t offset : stream_offsets) entry(1, offset, 0);
       entry(1, xref_offset, 0);
       data = deflate_kept(predicted);
@@ -316,12 +316,6 @@ class StructAppender {
   }
 
  private:
-  // An object's place: its stream and its index there. The replaced objects come first, then the
-  // new ones in number order.
-  struct Placed {
-    uint32_t stream;
-    uint32_t index;
-  };
   // One object of the update section: its number, what it is and its indices.
   struct Job {
     enum class Kind : uint8_t {
@@ -1063,7 +1057,6 @@ class StructAppender {
   std::vector<uint32_t> m_numbers;
   // Per page, the number of its parent tree array (0: none).
   std::vector<uint32_t> m_arrays;
-  std::vector<Placed> m_placed;
 };
 
 }  // namespace

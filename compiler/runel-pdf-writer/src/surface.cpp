@@ -831,16 +831,20 @@ PageReplay::PageReplay(Surface& surface, const PageEffects& effects, std::string
   // Where the document knows no other text for any glyph than the page's first, the page alone
   // decides each run's ActualText, as its summary says, and each glyph keeps its first text.
   bool page_decides = effects.firsts_complete;
+  // Glyphs whose text the document learns from this page: past the first pages, mostly none.
+  size_t unknown = 0;
   for (size_t f = 0; f < effects.fonts.size() && page_decides; ++f)
     for (const PageEffects::Piece& p : effects.fonts[f].firsts) {
       const std::string* text = uses[f]->text_of(p.glyph);
-      if (text && !same_text(*text, effects.text_of(p))) {
+      if (!text) {
+        ++unknown;
+      } else if (!same_text(*text, effects.text_of(p))) {
         page_decides = false;
         break;
       }
     }
   if (page_decides) {
-    for (size_t f = 0; f < effects.fonts.size(); ++f)
+    for (size_t f = 0; f < effects.fonts.size() && unknown > 0; ++f)
       for (const PageEffects::Piece& p : effects.fonts[f].firsts) {
         FontUse& use = *uses[f];
         if (use.seen[p.glyph] & 2) continue;
