@@ -374,9 +374,9 @@ size_t expected_size(const Input& input, bool appending, const StructPlan& plan)
   return expected;
 }
 
-// What qpdf wrote of an appended file, with what the update section and the checks read of it:
-// an edit mostly writes it again as it was, until a font's glyphs change.
-struct QpdfPart {
+// The head of an appended file, what qpdf wrote, with what the update section and the checks read
+// of it: an edit mostly writes it again as it was, until a font's glyphs change.
+struct QpdfHead {
   std::array<uint64_t, 2> key{};
   std::vector<uint8_t> bytes;
   Written written;
@@ -384,28 +384,28 @@ struct QpdfPart {
   std::vector<size_t> placeholders;
 };
 
-std::mutex part_mutex;
-std::shared_ptr<const QpdfPart>& last_part() {
-  static auto* part = new std::shared_ptr<const QpdfPart>;
-  return *part;
+std::mutex head_mutex;
+std::shared_ptr<const QpdfHead>& last_head() {
+  static auto* head = new std::shared_ptr<const QpdfHead>;
+  return *head;
 }
 
-std::shared_ptr<const QpdfPart> kept_part(const std::array<uint64_t, 2>& key) {
-  std::lock_guard<std::mutex> lock(part_mutex);
-  const std::shared_ptr<const QpdfPart>& part = last_part();
-  if (part && part->key == key) return part;
+std::shared_ptr<const QpdfHead> kept_head(const std::array<uint64_t, 2>& key) {
+  std::lock_guard<std::mutex> lock(head_mutex);
+  const std::shared_ptr<const QpdfHead>& head = last_head();
+  if (head && head->key == key) return head;
   return nullptr;
 }
 
-void keep_part(std::shared_ptr<const QpdfPart> part) {
-  // Like the identifier's copy: a large part is written again rather than held twice.
-  if (part->bytes.size() > (size_t{4} << 20)) return;
-  std::lock_guard<std::mutex> lock(part_mutex);
-  last_part() = std::move(part);
+void keep_head(std::shared_ptr<const QpdfHead> head) {
+  // Like the identifier's copy: a large head is written again rather than held twice.
+  if (head->bytes.size() > (size_t{4} << 20)) return;
+  std::lock_guard<std::mutex> lock(head_mutex);
+  last_head() = std::move(head);
 }
 
-// The update section after qpdf's part in `out`, and the identifier over both; `placeholders` are
-// those of qpdf's part.
+// The update section after the head in `out`, and the identifier over both; `placeholders` are
+// those of the head.
 void append_and_stamp(const Input& input, const StructPlan& plan, Appended&& appended, Output& out,
                       std::vector<size_t> placeholders) {
   std::vector<KnownPart> known;
@@ -417,8 +417,8 @@ void append_and_stamp(const Input& input, const StructPlan& plan, Appended&& app
   stamp_id(out.bytes, placeholders, known);
 }
 
-// An appended file whose qpdf part is the one kept.
-Output write_from_part(Input& input, const QpdfPart& part) {
+// An appended file whose head is the one kept.
+Output write_from_head(Input& input, const QpdfHead& head) {
   Planned planned;
   if (auto error = plan_of(input, true, planned)) return *error;
   const StructPlan& plan = planned.get();
@@ -426,10 +426,10 @@ Output write_from_part(Input& input, const QpdfPart& part) {
   if (!sort_dests(input, dests)) return failure(Output::Failure::DuplicateNamedDestination);
   Output out;
   if (input.pdfa != 11)
-    out.archival = archival_limits(part.scan, longest_appended_string(input), appended_objects(input, plan));
-  out.bytes.reserve(expected_size(input, true, plan) + part.bytes.size());
-  out.bytes = part.bytes;
-  append_and_stamp(input, plan, Appended{part.written, std::move(dests)}, out, part.placeholders);
+    out.archival = archival_limits(head.scan, longest_appended_string(input), appended_objects(input, plan));
+  out.bytes.reserve(expected_size(input, true, plan) + head.bytes.size());
+  out.bytes = head.bytes;
+  append_and_stamp(input, plan, Appended{head.written, std::move(dests)}, out, head.placeholders);
   return out;
 }
 
@@ -438,10 +438,10 @@ Output write(Input& input) {
   // the pages come after qpdf's part with their links, the structure, the destinations and the
   // outline, and qpdf holds no page.
   bool appending = input.compress && !input.pretty && !input.ascii_compatible && input.version >= 1;
-  std::optional<std::array<uint64_t, 2>> part_key;
-  if (appending) part_key = qpdf_part_key(input);
-  if (part_key)
-    if (std::shared_ptr<const QpdfPart> part = kept_part(*part_key)) return write_from_part(input, *part);
+  std::optional<std::array<uint64_t, 2>> head_key;
+  if (appending) head_key = qpdf_head_key(input);
+  if (head_key)
+    if (std::shared_ptr<const QpdfHead> head = kept_head(*head_key)) return write_from_head(input, *head);
 
   QPDF pdf;
   pdf.emptyPDF();
@@ -825,14 +825,14 @@ Output write(Input& input) {
     return out;
   }
   Written written = written_numbers(pdf, writer, stand_in, resources, dests_stand_in, outline_stand_in);
-  if (part_key) {
-    auto part = std::make_shared<QpdfPart>();
-    part->key = *part_key;
-    part->bytes = out.bytes;
-    part->written = written;
-    part->scan = scan;
-    part->placeholders = placeholders;
-    keep_part(std::move(part));
+  if (head_key) {
+    auto head = std::make_shared<QpdfHead>();
+    head->key = *head_key;
+    head->bytes = out.bytes;
+    head->written = written;
+    head->scan = scan;
+    head->placeholders = placeholders;
+    keep_head(std::move(head));
   }
   append_and_stamp(input, plan, Appended{written, std::move(dests)}, out, std::move(placeholders));
   return out;

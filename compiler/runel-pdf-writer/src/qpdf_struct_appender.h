@@ -60,7 +60,7 @@ struct KnownPart {
   std::array<uint64_t, 2> hash{};
 };
 
-// After qpdf's part in `out`: the update section with the pages, the structure tree, the link
+// After what qpdf wrote in `out`: the update section with the pages, the structure tree, the link
 // annotations, the named destinations and the outline in place of their stand-ins.
 void append_structure(const Appended& appended, const Input& input, const StructPlan& plan, std::vector<uint8_t>& out,
                       std::vector<KnownPart>& known);

@@ -373,9 +373,10 @@ struct Output {
   std::vector<uint8_t> bytes;
 };
 
-// A key of what qpdf writes of a file whose pages are appended (all but the pages' content and
-// links, the structure, the destinations and the outline); nothing for a part not worth keeping.
-std::optional<std::array<uint64_t, 2>> qpdf_part_key(const Input& input);
+// A key of what qpdf writes of a file whose pages are appended, the file's head: all but the pages'
+// content and links, the structure, the destinations and the outline. Nothing for a head not worth
+// keeping.
+std::optional<std::array<uint64_t, 2>> qpdf_head_key(const Input& input);
 
 // The file through qpdf. Page and form contents are moved out of `input`. Nothing thrown leaves it.
 Output serialise(Input& input);

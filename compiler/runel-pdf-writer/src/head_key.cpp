@@ -47,8 +47,8 @@ class KeyWriter {
 
 }  // namespace
 
-std::optional<std::array<uint64_t, 2>> qpdf_part_key(const Input& input) {
-  // Images, embedded PDFs and files make the part large, and hashing them costs what writing does.
+std::optional<std::array<uint64_t, 2>> qpdf_head_key(const Input& input) {
+  // Images, embedded PDFs and files make the head large, and hashing them costs what writing does.
   if (!input.images.empty() || !input.pdfs.empty() || !input.pdf_pages.empty() || !input.files.empty())
     return std::nullopt;
   KeyWriter k;
