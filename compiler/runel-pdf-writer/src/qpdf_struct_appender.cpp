@@ -499,6 +499,7 @@ class StructAppender {
     if (job.kind == Job::Kind::Annotation) return describe_annotation(job.a, job.b, out);
     if (job.kind == Job::Kind::OutlineItem) return describe_outline_item(job.a, out);
     if (job.kind == Job::Kind::Page) return describe_page(job.a, out);
+    if (job.kind == Job::Kind::Dests) return describe_dests(out);
     if (job.kind != Job::Kind::Element) {
       format(job, scratch);
       text_words(out, scratch);
@@ -565,6 +566,16 @@ class StructAppender {
     out.insert(out.end(), {m_resources, m_contents[p], static_cast<uint32_t>(s.links.size()), m_input.tagged ? 1u : 0u,
                            m_plan.owners[p].empty() ? 0u : 1u, static_cast<uint32_t>(p)});
     out.insert(out.end(), m_annots[p].begin(), m_annots[p].end());
+  }
+
+  // What `named_destinations` reads: formatting the tree, a destination for each label, cost
+  // more than describing the rest of an unchanged document.
+  void describe_dests(std::vector<uint32_t>& out) const {
+    for (const Destination* d : m_appended.sorted_dests) {
+      if (d->at.page >= m_pages.size()) continue;
+      text_words(out, d->name);
+      describe_point(d->at, out);
+    }
   }
 
   // What `annotation` reads, written through a pointer into room made once: a document of many
