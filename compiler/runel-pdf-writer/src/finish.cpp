@@ -46,9 +46,21 @@ std::string to_unicode(const FontUse& use) {
     size_t n = std::min<size_t>(100, entries.size() - i);
     fmt::format_to(std::back_inserter(out), "{} beginbfchar\n", n);
     for (size_t k = i; k < i + n; ++k) {
-      fmt::format_to(std::back_inserter(out), "<{:04X}> <", entries[k].first);
-      std::string units = utf16be(entries[k].second).substr(2);
-      for (unsigned char c : units) fmt::format_to(std::back_inserter(out), "{:02X}", c);
+      // Hex digits by hand: formatting each byte was most of the map's cost, made every export.
+      static const char digits[] = "0123456789ABCDEF";
+      uint32_t g = entries[k].first;
+      if (g > 0xFFFF) {
+        fmt::format_to(std::back_inserter(out), "<{:04X}> <", g);
+      } else {
+        char code[9] = {'<', digits[g >> 12], digits[(g >> 8) & 15], digits[(g >> 4) & 15], digits[g & 15], '>', ' ', '<'};
+        out.append(code, 8);
+      }
+      std::string units = utf16be(entries[k].second);
+      for (size_t u = 2; u < units.size(); ++u) {
+        auto c = static_cast<unsigned char>(units[u]);
+        out.push_back(digits[c >> 4]);
+        out.push_back(digits[c & 15]);
+      }
       out.append(">\n");
     }
     out.append("endbfchar\n");
@@ -392,6 +404,8 @@ struct Subset {
   FontRef font;
   Result<std::vector<uint8_t>, std::string> file;
   bool deflated = false;
+  // fold_hash of the file's bytes, which key what qpdf writes of the file.
+  std::array<uint64_t, 2> hash{};
 };
 
 std::shared_ptr<const Subset> cached_subset(const FontUse& use, bool deflate) {
@@ -411,6 +425,10 @@ std::shared_ptr<const Subset> cached_subset(const FontUse& use, bool deflate) {
         bytes = std::vector<uint8_t>(packed->begin(), packed->end());
         out->deflated = true;
       }
+    }
+    if (out->file.is_ok()) {
+      const std::vector<uint8_t>& bytes = out->file.value();
+      out->hash = serial::fold_hash(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     }
     return std::shared_ptr<const Subset>(std::move(out));
   });
@@ -592,8 +610,9 @@ Result<std::vector<uint8_t>, WriterError> Document::finish() && {
     font.ascent = f.ascender();
     font.descent = f.descender();
     font.cap_height = f.cap_height();
-    font.file = subset.value();
+    font.file = std::shared_ptr<const std::vector<uint8_t>>(cached, &subset.value());
     font.deflated = cached->deflated;
+    font.file_hash = cached->hash;
     font.advances.reserve(use.glyphs.size());
     for (uint32_t g : use.glyphs) font.advances.emplace_back(g, f.advance(g));
     font.to_unicode = to_unicode(use);

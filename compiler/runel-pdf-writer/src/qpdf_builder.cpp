@@ -172,7 +172,8 @@ QOH Builder::separation(const Separation& s) {
 QOH Builder::font(const Font& f) {
   QOH file_dict = QOH::newDictionary();
   if (f.cff) file_dict.replaceKey("/Subtype", QOH::newName("/OpenType"));
-  QOH file = binary_stream(f.file.data(), f.file.size(), file_dict, f.deflated);
+  QOH file = f.file ? binary_stream(f.file->data(), f.file->size(), file_dict, f.deflated)
+                    : binary_stream(nullptr, 0, file_dict, f.deflated);
 
   QOH descriptor = QOH::newDictionary();
   descriptor.replaceKey("/Type", QOH::newName("/FontDescriptor"));

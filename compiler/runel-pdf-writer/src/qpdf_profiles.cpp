@@ -35,32 +35,36 @@ void declare_profiles(QPDF& pdf, Builder& builder, const Input& input, QOH root)
   }
 }
 
-std::vector<uint8_t> archival_limits(QPDF& pdf, size_t appended_string, size_t appended_objects) {
-  bool string = appended_string > kMaxString, name = false;
+ArchivalScan scan_archival(QPDF& pdf) {
+  ArchivalScan scan;
   std::vector<QOH> stack = pdf.getAllObjects();
-  bool objects = stack.size() + appended_objects > kMaxObjects;
-  while (!stack.empty() && !(string && name)) {
+  scan.objects = stack.size();
+  while (!stack.empty() && !(scan.string && scan.name)) {
     QOH object = std::move(stack.back());
     stack.pop_back();
     if (object.isString()) {
-      string = string || object.getStringValue().size() > kMaxString;
+      scan.string = scan.string || object.getStringValue().size() > kMaxString;
     } else if (object.isName()) {
-      name = name || object.getName().size() > kMaxName + 1;
+      scan.name = scan.name || object.getName().size() > kMaxName + 1;
     } else if (object.isArray()) {
       for (const QOH& item : object.aitems())
         if (!item.isIndirect()) stack.push_back(item);
     } else if (object.isDictionary() || object.isStream()) {
       QOH dict = object.isStream() ? object.getDict() : object;
       for (const auto& [key, value] : dict.ditems()) {
-        name = name || key.size() > kMaxName + 1;
+        scan.name = scan.name || key.size() > kMaxName + 1;
         if (!value.isIndirect()) stack.push_back(value);
       }
     }
   }
+  return scan;
+}
+
+std::vector<uint8_t> archival_limits(const ArchivalScan& scan, size_t appended_string, size_t appended_objects) {
   std::vector<uint8_t> out;
-  if (string) out.push_back(static_cast<uint8_t>(Output::ArchivalLimit::String));
-  if (name) out.push_back(static_cast<uint8_t>(Output::ArchivalLimit::Name));
-  if (objects) out.push_back(static_cast<uint8_t>(Output::ArchivalLimit::Objects));
+  if (scan.string || appended_string > kMaxString) out.push_back(static_cast<uint8_t>(Output::ArchivalLimit::String));
+  if (scan.name) out.push_back(static_cast<uint8_t>(Output::ArchivalLimit::Name));
+  if (scan.objects + appended_objects > kMaxObjects) out.push_back(static_cast<uint8_t>(Output::ArchivalLimit::Objects));
   return out;
 }
 

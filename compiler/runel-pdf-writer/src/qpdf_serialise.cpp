@@ -19,6 +19,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "qpdf_builder.h"
 #include "qpdf_compress.h"
@@ -306,7 +307,142 @@ void stamp_id(std::vector<uint8_t>& bytes, const std::vector<size_t>& at, const 
   for (size_t offset : at) std::memcpy(bytes.data() + offset + 1, hex, 32);
 }
 
+// The structure's plan, kept with shared records or made here. Untagged, the plan holds no
+// element and only sizes what the appender reads per page.
+struct Planned {
+  StructPlan own;
+  std::shared_ptr<const StructPlan> kept;
+  const StructPlan& get() const { return kept ? *kept : own; }
+};
+
+std::optional<Output> plan_of(Input& input, bool appending, Planned& planned) {
+  StructPlan& own = planned.own;
+  std::shared_ptr<const StructPlan>& kept = planned.kept;
+  std::vector<std::pair<uint32_t, uint32_t>> counts;
+  // Only records that later files share keep their plan.
+  bool shared = input.tagged && input.structure && input.structure->generation != 0;
+  if (shared) {
+    counts.reserve(input.pages.size());
+    for (const Page& p : input.pages) counts.emplace_back(p.mcids, static_cast<uint32_t>(p.links.size()));
+    std::lock_guard lock(input.structure->plan_mutex);
+    if (input.structure->plan && input.structure->planned_pages == counts) kept = input.structure->plan;
+  }
+  if (!kept) {
+    if (input.tagged || appending)
+      if (auto error = plan_structure(input, own)) return *error;
+    if (!input.tagged)
+      for (std::vector<uint32_t>& owners : own.owners) owners.clear();
+    if (shared) {
+      own.generation = next_generation();
+      kept = std::make_shared<const StructPlan>(std::move(own));
+      std::lock_guard lock(input.structure->plan_mutex);
+      input.structure->plan = kept;
+      input.structure->planned_pages = std::move(counts);
+    }
+  }
+  return std::nullopt;
+}
+
+// The destinations in name order; false when two share a name.
+bool sort_dests(const Input& input, std::vector<const Destination*>& dests) {
+  for (const auto& d : input.dests) dests.push_back(&d);
+  std::stable_sort(dests.begin(), dests.end(), [](auto* a, auto* b) { return a->name < b->name; });
+  for (size_t i = 1; i < dests.size(); ++i)
+    if (dests[i]->name == dests[i - 1]->name) return false;
+  return true;
+}
+
+// Appended: per page its content, its dictionary and its parent tree array, then the elements,
+// the annotations and the outline's items.
+size_t appended_objects(const Input& input, const StructPlan& plan) {
+  size_t appended = 3 * input.pages.size() + plan.order.size() + input.outline.size();
+  for (const Page& page : input.pages) appended += page.links.size();
+  return appended;
+}
+
+// Room for the embedded files and the appended pages at once: they make most of a large file.
+size_t expected_size(const Input& input, bool appending, const StructPlan& plan) {
+  size_t expected = size_t{1} << 16;
+  for (const File& file : input.files) expected += file.size;
+  if (appending) {
+    for (const Page& page : input.pages)
+      expected += (page.kept ? page.kept->size() : page.content.size()) + 256 + 64 * page.links.size();
+    // The elements and the outline's items come last: without room for them the buffer would
+    // double once the file is nearly whole, and keep twice its size.
+    expected += 32 * plan.order.size() + 128 * input.outline.size();
+  }
+  return expected;
+}
+
+// The head of an appended file, what qpdf wrote, with what the update section and the checks read
+// of it: an edit mostly writes it again as it was, until a font's glyphs change.
+struct QpdfHead {
+  std::array<uint64_t, 2> key{};
+  std::vector<uint8_t> bytes;
+  Written written;
+  ArchivalScan scan;
+  std::vector<size_t> placeholders;
+};
+
+std::mutex head_mutex;
+std::shared_ptr<const QpdfHead>& last_head() {
+  static auto* head = new std::shared_ptr<const QpdfHead>;
+  return *head;
+}
+
+std::shared_ptr<const QpdfHead> kept_head(const std::array<uint64_t, 2>& key) {
+  std::lock_guard<std::mutex> lock(head_mutex);
+  const std::shared_ptr<const QpdfHead>& head = last_head();
+  if (head && head->key == key) return head;
+  return nullptr;
+}
+
+void keep_head(std::shared_ptr<const QpdfHead> head) {
+  // Like the identifier's copy: a large head is written again rather than held twice.
+  if (head->bytes.size() > (size_t{4} << 20)) return;
+  std::lock_guard<std::mutex> lock(head_mutex);
+  last_head() = std::move(head);
+}
+
+// The update section after the head in `out`, and the identifier over both; `placeholders` are
+// those of the head.
+void append_and_stamp(const Input& input, const StructPlan& plan, Appended&& appended, Output& out,
+                      std::vector<size_t> placeholders) {
+  std::vector<KnownPart> known;
+  size_t appended_at = out.bytes.size();
+  append_structure(appended, input, plan, out.bytes, known);
+  if (!placeholders.empty())
+    for (size_t at : placeholders_of(out.bytes))
+      if (at >= appended_at) placeholders.push_back(at);
+  stamp_id(out.bytes, placeholders, known);
+}
+
+// An appended file whose head is the one kept.
+Output write_from_head(Input& input, const QpdfHead& head) {
+  Planned planned;
+  if (auto error = plan_of(input, true, planned)) return *error;
+  const StructPlan& plan = planned.get();
+  std::vector<const Destination*> dests;
+  if (!sort_dests(input, dests)) return failure(Output::Failure::DuplicateNamedDestination);
+  Output out;
+  if (input.pdfa != 11)
+    out.archival = archival_limits(head.scan, longest_appended_string(input), appended_objects(input, plan));
+  out.bytes.reserve(expected_size(input, true, plan) + head.bytes.size());
+  out.bytes = head.bytes;
+  append_and_stamp(input, plan, Appended{head.written, std::move(dests)}, out, head.placeholders);
+  return out;
+}
+
 Output write(Input& input) {
+  // Appending needs object streams (PDF 1.5) and a file that may hold binary streams. Appended,
+  // the pages come after qpdf's part with their links, the structure, the destinations and the
+  // outline, and qpdf holds no page.
+  bool appending = input.compress && !input.pretty && !input.ascii_compatible && input.version >= 1;
+  std::optional<std::array<uint64_t, 2>> head_key;
+  if (appending) head_key = qpdf_head_key(input);
+  if (head_key)
+    if (std::shared_ptr<const QpdfHead> head = kept_head(*head_key)) return write_from_head(input, *head);
+
   QPDF pdf;
   pdf.emptyPDF();
   Builder builder(pdf, input);
@@ -430,38 +566,10 @@ Output write(Input& input) {
   }
   if (!states.getKeys().empty()) resources.replaceKey("/ExtGState", states);
 
-  // Appending needs object streams (PDF 1.5) and a file that may hold binary streams. Appended,
-  // the pages come after qpdf's part with their links, the structure, the destinations and the
-  // outline, and qpdf holds no page.
-  bool appending = input.compress && !input.pretty && !input.ascii_compatible && input.version >= 1;
-
   // The structure is planned first: the tagged annotations name their keys in the parent tree.
-  // Untagged, the plan holds no element and only sizes what the appender reads per page.
-  StructPlan own;
-  std::shared_ptr<const StructPlan> kept;
-  std::vector<std::pair<uint32_t, uint32_t>> counts;
-  // Only records that later files share keep their plan.
-  bool shared = input.tagged && input.structure && input.structure->generation != 0;
-  if (shared) {
-    counts.reserve(input.pages.size());
-    for (const Page& p : input.pages) counts.emplace_back(p.mcids, static_cast<uint32_t>(p.links.size()));
-    std::lock_guard lock(input.structure->plan_mutex);
-    if (input.structure->plan && input.structure->planned_pages == counts) kept = input.structure->plan;
-  }
-  if (!kept) {
-    if (input.tagged || appending)
-      if (auto error = plan_structure(input, own)) return *error;
-    if (!input.tagged)
-      for (std::vector<uint32_t>& owners : own.owners) owners.clear();
-    if (shared) {
-      own.generation = next_generation();
-      kept = std::make_shared<const StructPlan>(std::move(own));
-      std::lock_guard lock(input.structure->plan_mutex);
-      input.structure->plan = kept;
-      input.structure->planned_pages = std::move(counts);
-    }
-  }
-  const StructPlan& plan = kept ? *kept : own;
+  Planned planned;
+  if (auto error = plan_of(input, appending, planned)) return *error;
+  const StructPlan& plan = planned.get();
 
   std::vector<QOH> pages;
   bool labels = false;
@@ -571,12 +679,7 @@ Output write(Input& input) {
 
   std::vector<const Destination*> dests;
   QOH dests_stand_in;
-  if (!input.dests.empty()) {
-    for (const auto& d : input.dests) dests.push_back(&d);
-    std::stable_sort(dests.begin(), dests.end(), [](auto* a, auto* b) { return a->name < b->name; });
-    for (size_t i = 1; i < dests.size(); ++i)
-      if (dests[i]->name == dests[i - 1]->name) return failure(Output::Failure::DuplicateNamedDestination);
-  }
+  if (!sort_dests(input, dests)) return failure(Output::Failure::DuplicateNamedDestination);
   // Appended, the tree of named destinations comes with the structure: a stand-in here.
   if (!dests.empty() && appending) {
     dests_stand_in = pdf.makeIndirectObject(QOH::newDictionary());
@@ -664,15 +767,11 @@ Output write(Input& input) {
   embed_files(pdf, builder, input, root);
 
   std::vector<uint8_t> archival;
+  ArchivalScan scan;
   if (input.pdfa != 11) {
-    // Appended: per page its content, its dictionary and its parent tree array, then the elements,
-    // the annotations and the outline's items.
-    size_t appended = 0;
-    if (appending) {
-      appended = 3 * input.pages.size() + plan.order.size() + input.outline.size();
-      for (const Page& page : input.pages) appended += page.links.size();
-    }
-    archival = archival_limits(pdf, appending ? longest_appended_string(input) : 0, appended);
+    scan = scan_archival(pdf);
+    archival = archival_limits(scan, appending ? longest_appended_string(input) : 0,
+                               appending ? appended_objects(input, plan) : 0);
   }
   if (input.version == 0) {
     for (QOH& object : pdf.getAllObjects())
@@ -693,17 +792,7 @@ Output write(Input& input) {
   use_fast_flate();
   Output out;
   out.archival = std::move(archival);
-  // Room for the embedded files and the appended pages at once: they make most of a large file.
-  size_t expected = size_t{1} << 16;
-  for (const File& file : input.files) expected += file.size;
-  if (appending) {
-    for (const Page& page : input.pages)
-      expected += (page.kept ? page.kept->size() : page.content.size()) + 256 + 64 * page.links.size();
-    // The elements and the outline's items come last: without room for them the buffer would
-    // double once the file is nearly whole, and keep twice its size.
-    expected += 32 * plan.order.size() + 128 * input.outline.size();
-  }
-  out.bytes.reserve(expected);
+  out.bytes.reserve(expected_size(input, appending, plan));
   WriterOutput sink(out.bytes);
   QPDFWriter writer(pdf);
   writer.setOutputPipeline(&sink);
@@ -730,17 +819,22 @@ Output write(Input& input) {
   // The identifier covers the appended part too, whose trailer copies qpdf's placeholder: the
   // pages' drawing is there.
   std::vector<size_t> placeholders;
-  std::vector<KnownPart> known;
   if (stamped) placeholders = placeholders_of(out.bytes);
-  if (appending) {
-    size_t appended_at = out.bytes.size();
-    append_structure(pdf, writer, Appended{stand_in, resources, dests_stand_in, dests, outline_stand_in}, input, plan,
-                     out.bytes, known);
-    if (!placeholders.empty())
-      for (size_t at : placeholders_of(out.bytes))
-        if (at >= appended_at) placeholders.push_back(at);
+  if (!appending) {
+    stamp_id(out.bytes, placeholders, {});
+    return out;
   }
-  stamp_id(out.bytes, placeholders, known);
+  Written written = written_numbers(pdf, writer, stand_in, resources, dests_stand_in, outline_stand_in);
+  if (head_key) {
+    auto head = std::make_shared<QpdfHead>();
+    head->key = *head_key;
+    head->bytes = out.bytes;
+    head->written = written;
+    head->scan = scan;
+    head->placeholders = placeholders;
+    keep_head(std::move(head));
+  }
+  append_and_stamp(input, plan, Appended{written, std::move(dests)}, out, std::move(placeholders));
   return out;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <string_view>
 
 #include "qpdf_compress.h"
@@ -18,18 +19,36 @@ namespace runel::pdf_writer::serial {
 
 namespace {
 
+// The last file's cross-reference stream data by the key of its rows.
+std::mutex xref_mutex;
+std::array<uint64_t, 2> xref_key{};
+std::string* xref_data = new std::string;
+
+bool kept_xref(const std::array<uint64_t, 2>& key, std::string& data) {
+  std::lock_guard<std::mutex> lock(xref_mutex);
+  if (xref_data->empty() || xref_key != key) return false;
+  data = *xref_data;
+  return true;
+}
+
+void keep_xref(const std::array<uint64_t, 2>& key, const std::string& data) {
+  std::lock_guard<std::mutex> lock(xref_mutex);
+  xref_key = key;
+  *xref_data = data;
+}
+
 // One update section: the new objects numbered after qpdf's, packed into object streams.
 class StructAppender {
  public:
   StructAppender(const Input& input, const StructPlan& plan, const Appended& appended)
-      : m_input(input), m_tags(input.tags()), m_plan(plan), m_root(appended.root), m_appended(appended) {}
+      : m_input(input), m_tags(input.tags()), m_plan(plan), m_appended(appended) {}
 
-  void append(QPDF& pdf, QPDFWriter& writer, std::vector<uint8_t>& out, std::vector<KnownPart>& known) {
-    std::map<QPDFObjGen, QPDFXRefEntry> written = writer.getWrittenXRefTable();
-    uint32_t next = written.empty() ? 1 : static_cast<uint32_t>(written.rbegin()->first.getObj()) + 1;
-    if (m_root.isInitialized()) m_root_number = number_of(writer, m_root);
-    m_pages_root = number_of(writer, pdf.getRoot().getKey("/Pages"));
-    m_resources = number_of(writer, m_appended.resources);
+  void append(std::vector<uint8_t>& out, std::vector<KnownPart>& known) {
+    const Written& written = m_appended.written;
+    uint32_t next = written.next;
+    m_root_number = written.root;
+    m_pages_root = written.pages;
+    m_resources = written.resources;
     size_t page_count = m_input.pages.size();
     // The content streams come first: their numbers stay while qpdf's part keeps its size, so an
     // edit that adds an element leaves the pages' objects as they were.
@@ -48,10 +67,10 @@ class StructAppender {
 
     // The outline's items after them, and its root, parent and siblings of each.
     const std::vector<OutlineItem>& outline = m_input.outline;
-    if (m_appended.outline.isInitialized()) {
+    if (written.outline) {
       size_t n = outline.size();
       m_outline.assign(n + 1, 0);
-      m_outline[n] = number_of(writer, m_appended.outline);
+      m_outline[n] = written.outline;
       m_outline_parent.assign(n, n);
       m_prev.assign(n, 0);
       m_next.assign(n, 0);
@@ -76,34 +95,39 @@ class StructAppender {
     // The objects replaced, in number order: the page tree, the structure tree's root, the tree of
     // named destinations and the outline's root.
     std::vector<std::pair<uint32_t, Job::Kind>> replaced{{m_pages_root, Job::Kind::PagesRoot}};
-    if (m_root.isInitialized()) replaced.emplace_back(m_root_number, Job::Kind::Root);
-    if (m_appended.dests.isInitialized()) replaced.emplace_back(number_of(writer, m_appended.dests), Job::Kind::Dests);
-    if (m_appended.outline.isInitialized()) replaced.emplace_back(m_outline.back(), Job::Kind::OutlineRoot);
+    if (written.root) replaced.emplace_back(m_root_number, Job::Kind::Root);
+    if (written.dests) replaced.emplace_back(written.dests, Job::Kind::Dests);
+    if (written.outline) replaced.emplace_back(m_outline.back(), Job::Kind::OutlineRoot);
     std::sort(replaced.begin(), replaced.end());
 
     // The objects in number order: the replaced ones, the pages, the elements, the parent tree's
     // arrays, the annotations and the outline's items.
-    std::vector<Job> jobs;
-    for (const auto& [number, kind] : replaced) jobs.push_back(Job{number, kind, 0, 0});
+    // Written by index into room made once: thousands of push_back calls were a tenth of the
+    // appender's own work.
+    size_t annotations = 0;
+    for (size_t p = 0; p < page_count; ++p) annotations += m_annots[p].size();
+    std::vector<Job> jobs(replaced.size() + 2 * page_count + m_plan.order.size() + annotations +
+                          (written.outline ? outline.size() : 0));
+    size_t count = 0;
+    auto add = [&](uint32_t number, Job::Kind kind, size_t a, size_t b) {
+      jobs[count++] = Job{number, kind, static_cast<uint32_t>(a), static_cast<uint32_t>(b)};
+    };
+    for (const auto& [number, kind] : replaced) add(number, kind, 0, 0);
+    for (size_t p = 0; p < page_count; ++p) add(m_pages[p], Job::Kind::Page, p, 0);
+    for (uint32_t i : m_plan.order) add(m_numbers[i], Job::Kind::Element, i, 0);
     for (size_t p = 0; p < page_count; ++p)
-      jobs.push_back(Job{m_pages[p], Job::Kind::Page, static_cast<uint32_t>(p), 0});
-    for (uint32_t i : m_plan.order) jobs.push_back(Job{m_numbers[i], Job::Kind::Element, i, 0});
-    for (size_t p = 0; p < page_count; ++p)
-      if (m_arrays[p]) jobs.push_back(Job{m_arrays[p], Job::Kind::ParentArray, static_cast<uint32_t>(p), 0});
+      if (m_arrays[p]) add(m_arrays[p], Job::Kind::ParentArray, p, 0);
     for (size_t p = 0; p < page_count; ++p)
       for (size_t k = 0; k < m_annots[p].size(); ++k)
-        if (m_annots[p][k])
-          jobs.push_back(Job{m_annots[p][k], Job::Kind::Annotation, static_cast<uint32_t>(p), static_cast<uint32_t>(k)});
-    if (m_appended.outline.isInitialized())
-      for (size_t i = 0; i < outline.size(); ++i)
-        jobs.push_back(Job{m_outline[i], Job::Kind::OutlineItem, static_cast<uint32_t>(i), 0});
+        if (m_annots[p][k]) add(m_annots[p][k], Job::Kind::Annotation, p, k);
+    if (written.outline)
+      for (size_t i = 0; i < outline.size(); ++i) add(m_outline[i], Job::Kind::OutlineItem, i, 0);
+    jobs.resize(count);
 
     // Objects go into streams of a thousand: each stream costs a compressor of its own. A stream
     // is kept by what its objects are made of, so an edit formats and compresses again only the
     // streams whose objects changed; those are made on the pool, each from its own objects alone.
     size_t streams = (jobs.size() + kStreamObjects - 1) / kStreamObjects;
-    for (size_t j = 0; j < jobs.size(); ++j)
-      m_placed.push_back(Placed{static_cast<uint32_t>(j / kStreamObjects), static_cast<uint32_t>(j % kStreamObjects)});
     auto make = [&](size_t k) {
       size_t first_job = k * kStreamObjects, last_job = std::min(jobs.size(), first_job + kStreamObjects);
       std::string offsets, body, text;
@@ -117,7 +141,9 @@ class StructAppender {
         body.push_back('\n');
         text.clear();
       }
-      return PackedStream{offsets.size(), deflate_kept(offsets + body)};
+      PackedStream out{offsets.size(), deflate_kept(offsets + body), {}};
+      out.hash = fold_hash(out.data);
+      return out;
     };
     // Each stream is described, and made when it misses, on the pool: an unchanged document still
     // reads every element to find that it is unchanged.
@@ -149,17 +175,29 @@ class StructAppender {
       std::vector<uint32_t> summary = shared;
       summary.reserve(shared.size() + 3 * (last_job - first_job));
       std::string scratch;
-      for (size_t j = first_job; j < last_job; ++j) {
-        // A parent array holds the numbers of its page's owners, which the plan decides; the
-        // root those of the arrays, top elements, annotations' owners and element IDs.
+      // A parent array holds the numbers of its page's owners, which the plan decides; the root
+      // those of the arrays, top elements, annotations' owners and element IDs.
+      auto summarised = [&](size_t j) {
         Job::Kind kind = jobs[j].kind;
-        if (kind != Job::Kind::Element && kind != Job::Kind::ParentArray && kind != Job::Kind::Root) {
+        return kind == Job::Kind::Element || kind == Job::Kind::ParentArray || kind == Job::Kind::Root;
+      };
+      for (size_t j = first_job; j < last_job;) {
+        if (!summarised(j)) {
           describe(jobs[j], summary, scratch);
+          ++j;
           continue;
         }
-        summary.push_back(jobs[j].number);
-        summary.push_back(static_cast<uint32_t>(jobs[j].kind));
-        summary.push_back(jobs[j].a);
+        // Runs of them, thousands of elements, written through a pointer into room made once.
+        size_t end = j + 1;
+        while (end < last_job && summarised(end)) ++end;
+        size_t at = summary.size();
+        summary.resize(at + 3 * (end - j));
+        uint32_t* w = summary.data() + at;
+        for (; j < end; ++j) {
+          *w++ = jobs[j].number;
+          *w++ = static_cast<uint32_t>(jobs[j].kind);
+          *w++ = jobs[j].a;
+        }
       }
       std::array<uint64_t, 2> key =
           fold_hash(std::string_view(reinterpret_cast<const char*>(summary.data()), summary.size() * 4));
@@ -204,36 +242,54 @@ class StructAppender {
       put(out, std::to_string(stream_number++) + " 0 obj\n<< /Type /ObjStm /N " + std::to_string(count) +
                    " /First " + std::to_string(s.first) + " /Filter /FlateDecode /Length " +
                    std::to_string(s.data.size()) + " >>\nstream\n");
+      known.push_back(KnownPart{out.size(), s.data.size(), s.hash});
       put(out, s.data);
       put(out, "\nendstream\nendobj\n");
     }
     uint32_t xref_number = stream_number;
     size_t xref_offset = out.size();
 
-    // Entries of the replaced objects, then of every number from the first new one on.
-    std::string entries;
-    auto entry = [&](uint8_t type, uint64_t field, uint32_t index) {
-      entries.push_back(static_cast<char>(type));
-      for (int shift = 24; shift >= 0; shift -= 8) entries.push_back(static_cast<char>((field >> shift) & 0xFF));
-      entries.push_back(static_cast<char>((index >> 8) & 0xFF));
-      entries.push_back(static_cast<char>(index & 0xFF));
-    };
-    for (size_t k = 0; k < replaced.size(); ++k) entry(2, next + m_placed[k].stream, m_placed[k].index);
-    for (size_t offset : content_offsets) entry(1, offset, 0);
-    for (size_t k = replaced.size(); k < m_placed.size(); ++k) entry(2, next + m_placed[k].stream, m_placed[k].index);
-    for (size_t offset : stream_offsets) entry(1, offset, 0);
-    entry(1, xref_offset, 0);
-    // Each row as its difference from the one above (the PNG Up predictor): most entries name the
-    // next index of an object stream, so the rows are nearly all alike and compress to a fraction.
-    constexpr size_t kRow = 7;
-    std::string predicted;
-    predicted.reserve(entries.size() / kRow * (kRow + 1));
-    for (size_t at = 0; at < entries.size(); at += kRow) {
-      predicted.push_back(2);
-      for (size_t i = 0; i < kRow; ++i)
-        predicted.push_back(static_cast<char>(entries[at + i] - (at == 0 ? 0 : entries[at + i - kRow])));
+    // The rows are a function of these: an edit mostly moves no offset (the content streams are
+    // padded), and building and hashing thousands of rows again cost more than the rest of it.
+    std::vector<uint64_t> words{next, replaced.size(), jobs.size(), xref_offset, m_input.deflate ? 1u : 0u,
+                                content_offsets.size()};
+    words.insert(words.end(), content_offsets.begin(), content_offsets.end());
+    words.insert(words.end(), stream_offsets.begin(), stream_offsets.end());
+    std::array<uint64_t, 2> key =
+        fold_hash(std::string_view(reinterpret_cast<const char*>(words.data()), words.size() * sizeof(uint64_t)));
+    std::string data;
+    if (!kept_xref(key, data)) {
+      // Entries of the replaced objects, then of every number from the first new one on, each row
+      // as its difference from the one above (the PNG Up predictor): most entries name the next
+      // index of an object stream, so the rows are nearly all alike and compress to a fraction.
+      constexpr size_t kRow = 7;
+      size_t rows = jobs.size() + content_offsets.size() + stream_offsets.size() + 1;
+      std::string predicted(rows * (kRow + 1), '\0');
+      std::array<uint8_t, kRow> above{};
+      char* row = predicted.data();
+      auto entry = [&](uint8_t type, uint64_t field, uint32_t index) {
+        std::array<uint8_t, kRow> e{type,
+                                    static_cast<uint8_t>(field >> 24),
+                                    static_cast<uint8_t>(field >> 16),
+                                    static_cast<uint8_t>(field >> 8),
+                                    static_cast<uint8_t>(field),
+                                    static_cast<uint8_t>(index >> 8),
+                                    static_cast<uint8_t>(index)};
+        *row++ = 2;
+        for (size_t i = 0; i < kRow; ++i) *row++ = static_cast<char>(static_cast<uint8_t>(e[i] - above[i]));
+        above = e;
+      };
+      // An object's place: the replaced ones first, then the new ones in number order, a thousand
+      // to a stream.
+      auto placed = [&](size_t k) { entry(2, next + k / kStreamObjects, static_cast<uint32_t>(k % kStreamObjects)); };
+      for (size_t k = 0; k < replaced.size(); ++k) placed(k);
+      for (size_t offset : content_offsets) entry(1, offset, 0);
+      for (size_t k = replaced.size(); k < jobs.size(); ++k) placed(k);
+      for (size_t offset : stream_offsets) entry(1, offset, 0);
+      entry(1, xref_offset, 0);
+      data = deflate_kept(predicted);
+      keep_xref(key, data);
     }
-    std::string data = deflate_kept(predicted);
     // One subsection per run of consecutive replaced numbers.
     std::string index;
     for (size_t k = 0; k < replaced.size();) {
@@ -249,10 +305,8 @@ class StructAppender {
     index.push_back(' ');
     integer(index, xref_number + 1 - first);
     std::string dict = std::to_string(xref_number) + " 0 obj\n<< /Type /XRef /Size " + std::to_string(xref_number + 1) +
-                       " /W [1 4 2] /Index [" + index + "] /Root " + std::to_string(number_of(writer, pdf.getRoot())) +
-                       " 0 R";
-    QOH info = pdf.getTrailer().getKey("/Info");
-    if (info.isIndirect()) dict += " /Info " + std::to_string(number_of(writer, info)) + " 0 R";
+                       " /W [1 4 2] /Index [" + index + "] /Root " + std::to_string(written.catalog) + " 0 R";
+    if (written.info) dict += " /Info " + std::to_string(written.info) + " 0 R";
     if (!id.empty()) dict += " /ID " + id;
     dict += " /Prev " + std::to_string(previous) + " /Filter /FlateDecode /DecodeParms << /Columns 7 /Predictor 12 >>" +
             " /Length " + std::to_string(data.size()) + " >>\nstream\n";
@@ -262,12 +316,6 @@ class StructAppender {
   }
 
  private:
-  // An object's place: its stream and its index there. The replaced objects come first, then the
-  // new ones in number order.
-  struct Placed {
-    uint32_t stream;
-    uint32_t index;
-  };
   // One object of the update section: its number, what it is and its indices.
   struct Job {
     enum class Kind : uint8_t {
@@ -289,10 +337,6 @@ class StructAppender {
   static constexpr size_t kStreamObjects = 1000;
   // About 0.8 % of a text-heavy file's bytes.
   static constexpr size_t kContentAlign = 128;
-
-  static uint32_t number_of(QPDFWriter& writer, const QOH& object) {
-    return static_cast<uint32_t>(writer.getRenumberedObjGen(object.getObjGen()).getObj());
-  }
 
   static void put(std::vector<uint8_t>& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
 
@@ -454,6 +498,8 @@ class StructAppender {
     }
     if (job.kind == Job::Kind::Annotation) return describe_annotation(job.a, job.b, out);
     if (job.kind == Job::Kind::OutlineItem) return describe_outline_item(job.a, out);
+    if (job.kind == Job::Kind::Page) return describe_page(job.a, out);
+    if (job.kind == Job::Kind::Dests) return describe_dests(out);
     if (job.kind != Job::Kind::Element) {
       format(job, scratch);
       text_words(out, scratch);
@@ -510,30 +556,65 @@ class StructAppender {
                            bits(at.x), bits(at.y)});
   }
 
-  // What `annotation` reads.
+  // What `page` reads: formatting every page's dictionary to describe it cost more than the rest of
+  // an unchanged document's description.
+  void describe_page(size_t p, std::vector<uint32_t>& out) const {
+    const Page& s = m_input.pages[p];
+    out.insert(out.end(), {m_pages_root, bits(s.width), bits(s.height), s.trim_box ? 1u : 0u});
+    if (s.trim_box)
+      for (float v : *s.trim_box) out.push_back(bits(v));
+    out.insert(out.end(), {m_resources, m_contents[p], static_cast<uint32_t>(s.links.size()), m_input.tagged ? 1u : 0u,
+                           m_plan.owners[p].empty() ? 0u : 1u, static_cast<uint32_t>(p)});
+    out.insert(out.end(), m_annots[p].begin(), m_annots[p].end());
+  }
+
+  // What `named_destinations` reads: formatting the tree, a destination for each label, cost
+  // more than describing the rest of an unchanged document.
+  void describe_dests(std::vector<uint32_t>& out) const {
+    for (const Destination* d : m_appended.sorted_dests) {
+      if (d->at.page >= m_pages.size()) continue;
+      text_words(out, d->name);
+      describe_point(d->at, out);
+    }
+  }
+
+  // What `annotation` reads, written through a pointer into room made once: a document of many
+  // links describes them all each time.
   void describe_annotation(size_t p, size_t k, std::vector<uint32_t>& out) const {
     const Page& page = m_input.pages[p];
     const Link& link = page.links[k];
-    out.push_back(bits(page.height));
-    for (float v : link.rect) out.push_back(bits(v));
-    out.push_back(static_cast<uint32_t>(link.quads.size()));
+    std::string_view target;
+    if (link.kind == Link::Kind::Uri) target = link.uri;
+    if (link.kind == Link::Kind::Named && link.named) target = *link.named;
+    size_t alt = link.alt ? link.alt->size() : 0;
+    size_t bound = 11 + 8 * link.quads.size() + (alt + 7) / 4 + std::max<size_t>(4, (target.size() + 7) / 4);
+    size_t at = out.size();
+    out.resize(at + bound);
+    uint32_t* w = out.data() + at;
+    auto text = [&](std::string_view t) {
+      *w++ = static_cast<uint32_t>(t.size());
+      if (!t.empty()) std::memcpy(w, t.data(), t.size());
+      w += (t.size() + 3) / 4;
+    };
+    *w++ = bits(page.height);
+    for (float v : link.rect) *w++ = bits(v);
+    *w++ = static_cast<uint32_t>(link.quads.size());
     for (const auto& quad : link.quads)
-      for (float v : quad) out.push_back(bits(v));
-    out.push_back(link.alt ? 1 : 0);
-    if (link.alt) text_words(out, *link.alt);
-    out.push_back(m_plan.annot_keys[p][k]);
-    out.push_back(static_cast<uint32_t>(link.kind));
-    switch (link.kind) {
-      case Link::Kind::Uri:
-        text_words(out, link.uri);
-        break;
-      case Link::Kind::Xyz:
-        describe_point(link.at, out);
-        break;
-      case Link::Kind::Named:
-        text_words(out, *link.named);
-        break;
+      for (float v : quad) *w++ = bits(v);
+    *w++ = link.alt ? 1 : 0;
+    if (link.alt) text(*link.alt);
+    *w++ = m_plan.annot_keys[p][k];
+    *w++ = static_cast<uint32_t>(link.kind);
+    if (link.kind == Link::Kind::Xyz) {
+      bool on_page = link.at.page < m_pages.size();
+      *w++ = on_page ? m_pages[link.at.page] : 0;
+      *w++ = on_page ? bits(m_input.pages[link.at.page].height) : 0;
+      *w++ = bits(link.at.x);
+      *w++ = bits(link.at.y);
+    } else {
+      text(target);
     }
+    out.resize(static_cast<size_t>(w - out.data()));
   }
 
   // What `outline_item` reads of an item (not of the root).
@@ -968,7 +1049,6 @@ class StructAppender {
   const Input& m_input;
   const StructureRecords& m_tags;
   const StructPlan& m_plan;
-  const QOH m_root;
   const Appended& m_appended;
   // Per outline item (the root last): its number, and the first and last child as item index + 1
   // (0: none); per item its parent's index (the root's is the item count) and its siblings' numbers.
@@ -988,7 +1068,6 @@ class StructAppender {
   std::vector<uint32_t> m_numbers;
   // Per page, the number of its parent tree array (0: none).
   std::vector<uint32_t> m_arrays;
-  std::vector<Placed> m_placed;
 };
 
 }  // namespace
@@ -1003,9 +1082,33 @@ QOH prepare_appended_structure(QPDF& pdf, QOH resources, bool tagged) {
   return root;
 }
 
-void append_structure(QPDF& pdf, QPDFWriter& writer, const Appended& appended, const Input& input,
-                      const StructPlan& plan, std::vector<uint8_t>& out, std::vector<KnownPart>& known) {
-  StructAppender(input, plan, appended).append(pdf, writer, out, known);
+namespace {
+
+uint32_t number_of(QPDFWriter& writer, const QOH& object) {
+  return static_cast<uint32_t>(writer.getRenumberedObjGen(object.getObjGen()).getObj());
+}
+
+}  // namespace
+
+Written written_numbers(QPDF& pdf, QPDFWriter& writer, const QOH& root, const QOH& resources, const QOH& dests,
+                        const QOH& outline) {
+  Written out;
+  std::map<QPDFObjGen, QPDFXRefEntry> table = writer.getWrittenXRefTable();
+  out.next = table.empty() ? 1 : static_cast<uint32_t>(table.rbegin()->first.getObj()) + 1;
+  out.catalog = number_of(writer, pdf.getRoot());
+  QOH info = pdf.getTrailer().getKey("/Info");
+  if (info.isIndirect()) out.info = number_of(writer, info);
+  out.pages = number_of(writer, pdf.getRoot().getKey("/Pages"));
+  if (root.isInitialized()) out.root = number_of(writer, root);
+  if (dests.isInitialized()) out.dests = number_of(writer, dests);
+  if (outline.isInitialized()) out.outline = number_of(writer, outline);
+  out.resources = number_of(writer, resources);
+  return out;
+}
+
+void append_structure(const Appended& appended, const Input& input, const StructPlan& plan, std::vector<uint8_t>& out,
+                      std::vector<KnownPart>& known) {
+  StructAppender(input, plan, appended).append(out, known);
 }
 
 }  // namespace runel::pdf_writer::serial

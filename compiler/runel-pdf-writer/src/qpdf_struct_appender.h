@@ -27,17 +27,30 @@ namespace runel::pdf_writer::serial {
 // root, uninitialised untagged.
 QOH prepare_appended_structure(QPDF& pdf, QOH resources, bool tagged);
 
-// The stand-ins qpdf wrote for what the update section replaces.
-struct Appended {
-  // The structure tree's root; uninitialised in an untagged file.
-  QOH root;
+// The numbers qpdf gave what the update section names; 0 for what the file lacks.
+struct Written {
+  // The first number after qpdf's.
+  uint32_t next = 1;
+  uint32_t catalog = 0;
+  uint32_t info = 0;
+  // The stand-ins replaced: the page tree, the structure tree's root (untagged: none), the tree
+  // of named destinations and the outline's root.
+  uint32_t pages = 0;
+  uint32_t root = 0;
+  uint32_t dests = 0;
+  uint32_t outline = 0;
   // The resources every page names.
-  QOH resources;
-  // The tree of named destinations, uninitialised without any, and the destinations in name order.
-  QOH dests;
+  uint32_t resources = 0;
+};
+
+// After qpdf wrote: the numbers of the stand-ins (uninitialised handles for those the file lacks).
+Written written_numbers(QPDF& pdf, QPDFWriter& writer, const QOH& root, const QOH& resources, const QOH& dests,
+                        const QOH& outline);
+
+// What the update section replaces, and the destinations in name order.
+struct Appended {
+  Written written;
   std::vector<const Destination*> sorted_dests;
-  // The outline's root, uninitialised without an outline.
-  QOH outline;
 };
 
 // A stretch of the file whose fold_hash is known: a content stream's bytes.
@@ -47,9 +60,9 @@ struct KnownPart {
   std::array<uint64_t, 2> hash{};
 };
 
-// After qpdf wrote `out`: the update section with the pages, the structure tree, the link
+// After what qpdf wrote in `out`: the update section with the pages, the structure tree, the link
 // annotations, the named destinations and the outline in place of their stand-ins.
-void append_structure(QPDF& pdf, QPDFWriter& writer, const Appended& appended, const Input& input,
-                      const StructPlan& plan, std::vector<uint8_t>& out, std::vector<KnownPart>& known);
+void append_structure(const Appended& appended, const Input& input, const StructPlan& plan, std::vector<uint8_t>& out,
+                      std::vector<KnownPart>& known);
 
 }  // namespace runel::pdf_writer::serial

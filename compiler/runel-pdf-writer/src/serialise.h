@@ -59,7 +59,10 @@ struct Font {
   float ascent = 0;
   float descent = 0;
   float cap_height = 0;
-  std::vector<uint8_t> file;
+  // Where the subset keeps it: every export of the same glyphs shares one.
+  std::shared_ptr<const std::vector<uint8_t>> file;
+  // fold_hash of `file`, when it was made with the subset.
+  std::optional<std::array<uint64_t, 2>> file_hash;
   // `file` is Flate-compressed already.
   bool deflated = false;
   // Glyph ids ascending, with their advances.
@@ -256,6 +259,8 @@ struct StructNode {
 struct PackedStream {
   size_t first = 0;
   std::string data;
+  // fold_hash of `data`, made with it: the file's identifier reads it.
+  std::array<uint64_t, 2> hash{};
 };
 
 struct StructPlan;
@@ -367,6 +372,11 @@ struct Output {
   std::vector<uint8_t> archival;
   std::vector<uint8_t> bytes;
 };
+
+// A key of what qpdf writes of a file whose pages are appended, the file's head: all but the pages'
+// content and links, the structure, the destinations and the outline. Nothing for a head not worth
+// keeping.
+std::optional<std::array<uint64_t, 2>> qpdf_head_key(const Input& input);
 
 // The file through qpdf. Page and form contents are moved out of `input`. Nothing thrown leaves it.
 Output serialise(Input& input);

@@ -792,6 +792,18 @@ class ReplayMemo {
 
 std::shared_ptr<ReplayMemo> new_replay_memo() { return std::make_shared<ReplayMemo>(); }
 
+namespace {
+
+// A glyph's text is a character or two: compared in place, without a call to memcmp.
+bool same_text(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+}  // namespace
+
 PageReplay::PageReplay(Surface& surface, const PageEffects& effects, std::string_view content, ReplayMemo* memo,
                        size_t steps)
     : m_surface(surface), m_effects(effects), m_content(content), m_memo(memo) {
@@ -819,27 +831,31 @@ PageReplay::PageReplay(Surface& surface, const PageEffects& effects, std::string
   // Where the document knows no other text for any glyph than the page's first, the page alone
   // decides each run's ActualText, as its summary says, and each glyph keeps its first text.
   bool page_decides = effects.firsts_complete;
+  // Glyphs whose text the document learns from this page: past the first pages, mostly none.
+  size_t unknown = 0;
   for (size_t f = 0; f < effects.fonts.size() && page_decides; ++f)
     for (const PageEffects::Piece& p : effects.fonts[f].firsts) {
       const std::string* text = uses[f]->text_of(p.glyph);
-      if (text && *text != effects.text_of(p)) {
+      if (!text) {
+        ++unknown;
+      } else if (!same_text(*text, effects.text_of(p))) {
         page_decides = false;
         break;
       }
     }
-  m_actual.reserve(effects.runs.size());
   if (page_decides) {
-    for (size_t f = 0; f < effects.fonts.size(); ++f)
+    for (size_t f = 0; f < effects.fonts.size() && unknown > 0; ++f)
       for (const PageEffects::Piece& p : effects.fonts[f].firsts) {
         FontUse& use = *uses[f];
         if (use.seen[p.glyph] & 2) continue;
         use.texts[p.glyph] = std::string(effects.text_of(p));
         use.seen[p.glyph] |= 2;
       }
-    for (const PageEffects::Run& r : effects.runs) m_actual.push_back(r.actual_text);
+    m_page_decides = true;
   } else {
     // Run by run, as drawing them does: a glyph keeps the first text it stood for, and a run
     // whose glyph stood for another text before gets ActualText.
+    m_actual.reserve(effects.runs.size());
     for (const PageEffects::Run& r : effects.runs) {
       FontUse& use = *uses[r.font];
       bool actual = r.conflict;
@@ -863,6 +879,8 @@ PageReplay::PageReplay(Surface& surface, const PageEffects& effects, std::string
   st.srgb |= effects.srgb;
   st.cmyk |= effects.cmyk;
 }
+
+bool PageReplay::actual(size_t run) const { return m_page_decides ? m_effects.runs[run].actual_text : m_actual[run] != 0; }
 
 void PageReplay::draw_to(size_t end) {
   std::string& o = m_surface.out();
@@ -902,7 +920,7 @@ void PageReplay::draw_into(std::string& o, size_t end) {
   for (;;) {
     // A run without ActualText adds nothing at its ends: one that closes within the piece is
     // passed over without a stop.
-    while (m_run < runs.size() && !m_actual[m_run] && runs[m_run].content_end <= end) {
+    while (m_run < runs.size() && !actual(m_run) && runs[m_run].content_end <= end) {
       ++m_run;
       m_in_run = false;
     }
@@ -920,7 +938,7 @@ void PageReplay::draw_into(std::string& o, size_t end) {
     switch (what) {
       case None: return;
       case Start:
-        if (m_actual[m_run]) {
+        if (actual(m_run)) {
           const PageEffects::Run& r = runs[m_run];
           o.append("/Span <</ActualText <");
           for (unsigned char c : utf16be(std::string_view(m_effects.texts).substr(r.text_start, r.text_size)))
@@ -930,7 +948,7 @@ void PageReplay::draw_into(std::string& o, size_t end) {
         m_in_run = true;
         break;
       case End:
-        if (m_actual[m_run]) o.append("EMC\n");
+        if (actual(m_run)) o.append("EMC\n");
         m_in_run = false;
         ++m_run;
         break;
@@ -963,7 +981,13 @@ void PageReplay::finish() {
   // what the steps wrote and where the pieces go between them decide the page's content.
   std::string numbers(bytes_of(m_fonts));
   numbers.append(bytes_of(m_opacities));
-  for (bool actual : m_actual) numbers.push_back(actual ? '1' : '0');
+  // A page that decides its runs' ActualText always decides them alike: one byte says so.
+  if (m_page_decides) {
+    numbers.push_back('d');
+  } else {
+    numbers.push_back('r');
+    numbers.append(bytes_of(m_actual));
+  }
   if (!m_known) m_known = StepsKey{serial::fold_hash(written), serial::fold_hash(bytes_of(m_pieces))};
   m_steps_key = *m_known;
   std::array<std::array<uint64_t, 2>, 3> key{serial::fold_hash(numbers), m_steps_key[0], m_steps_key[1]};

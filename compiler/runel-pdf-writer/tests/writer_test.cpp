@@ -195,6 +195,43 @@ TEST(PdfWriter, DuplicateDestinationFailsTheFinish) {
   EXPECT_EQ(finished.error().kind, WriterError::Kind::DuplicateNamedDestination);
 }
 
+// What qpdf writes of an appended file is kept for the next file of the same inputs: a file that
+// differs from the one before only there is written afresh, as if nothing had been kept.
+TEST(PdfWriter, AFileDifferingOnlyInWhatQpdfWritesIsNotWrittenFromTheLast) {
+  enum Variant { Base, Label, Opacity, Colour, Title, Language, Destination, Outline, Identifier, Reset };
+  auto file = [](Variant variant) {
+    Settings settings;
+    if (variant == Identifier) settings.document_id = "mine";
+    Document doc(settings);
+    PageSettings page = *PageSettings::from_wh(100, 100);
+    if (variant == Label) page.label = PageLabel{PageLabel::Style::LowerRoman, "p", 3};
+    Surface s = doc.start_page(page);
+    PathBuilder b;
+    EXPECT_TRUE(b.rect(0, 0, 30, 40));
+    Path path = std::move(b).finish();
+    ProcessColor::Space space = variant == Colour ? ProcessColor::Space::Gray : ProcessColor::Space::Srgb;
+    s.set_fill(Fill{Color::from(ProcessColor{space, {255, 0, 0, 0}}), variant == Opacity ? 0.5f : 1.0f});
+    s.draw_path(path);
+    s.finish();
+    Metadata meta;
+    if (variant == Title) meta.title = "Other";
+    if (variant == Language) meta.language = "de";
+    if (variant == Reset) meta.creator = "reset";
+    doc.set_metadata(meta);
+    if (variant == Destination) doc.add_named_destination({"a", {0, 1, 1}});
+    if (variant == Outline) doc.set_outline({OutlineItem{"One", {0, 1, 1}, std::nullopt}});
+    return bytes_of(std::move(doc).finish());
+  };
+  std::vector<uint8_t> base = file(Base);
+  for (Variant v : {Label, Opacity, Colour, Title, Language, Destination, Outline, Identifier}) {
+    file(Reset);
+    std::vector<uint8_t> fresh = file(v);
+    EXPECT_NE(fresh, base) << v;
+    EXPECT_EQ(file(Base), base) << v;
+    EXPECT_EQ(file(v), fresh) << v;
+  }
+}
+
 // A tagged document with one Span sequence on one page, and a tree over it.
 Finished tagged_with(std::vector<TagNode> nodes) {
   Settings settings;

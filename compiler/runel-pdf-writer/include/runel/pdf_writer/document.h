@@ -454,9 +454,13 @@ class PageReplay {
   Surface& m_surface;
   const PageEffects& m_effects;
   std::string_view m_content;
-  // This document's number of each font and opacity of the page, and each run's ActualText.
+  // This document's number of each font and opacity of the page, and each run's ActualText (a
+  // byte each: a page has hundreds of runs, and bits cost more to push and read) unless the page
+  // decides them, as its summary says.
   std::vector<uint32_t> m_fonts, m_opacities;
-  std::vector<bool> m_actual;
+  std::vector<uint8_t> m_actual;
+  bool m_page_decides = false;
+  bool actual(size_t run) const;
   size_t m_at = 0, m_name = 0, m_run = 0;
   bool m_in_run = false;
   ReplayMemo* m_memo = nullptr;
