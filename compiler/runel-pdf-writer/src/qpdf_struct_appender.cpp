@@ -438,6 +438,12 @@ class StructAppender {
     if (!text.empty()) std::memcpy(out.data() + at, text.data(), text.size());
   }
 
+  // A text's length and bytes at `w`, in room made for them, and `w` past them.
+  static void put_text(uint32_t*& w, std::string_view t) {
+    *w++ = static_cast<uint32_t>(t.size());
+    if (!t.empty()) std::memcpy(w, t.data(), t.size());
+    w += (t.size() + 3) / 4;
+  }
   static uint32_t bits(float v) {
     uint32_t out;
     std::memcpy(&out, &v, 4);
@@ -514,11 +520,7 @@ class StructAppender {
     size_t at = out.size();
     out.resize(at + bound);
     uint32_t* w = out.data() + at;
-    auto text = [&](std::string_view t) {
-      *w++ = static_cast<uint32_t>(t.size());
-      if (!t.empty()) std::memcpy(w, t.data(), t.size());
-      w += (t.size() + 3) / 4;
-    };
+    auto text = [&](std::string_view t) { put_text(w, t); };
     *w++ = n.placement_block ? 1 : 0;
     text(n.type);
     *w++ = n.lang ? 1 : 0;
@@ -591,11 +593,7 @@ class StructAppender {
     size_t at = out.size();
     out.resize(at + bound);
     uint32_t* w = out.data() + at;
-    auto text = [&](std::string_view t) {
-      *w++ = static_cast<uint32_t>(t.size());
-      if (!t.empty()) std::memcpy(w, t.data(), t.size());
-      w += (t.size() + 3) / 4;
-    };
+    auto text = [&](std::string_view t) { put_text(w, t); };
     *w++ = bits(page.height);
     for (float v : link.rect) *w++ = bits(v);
     *w++ = static_cast<uint32_t>(link.quads.size());
