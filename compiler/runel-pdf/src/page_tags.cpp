@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "absl/container/flat_hash_map.h"
@@ -115,6 +116,38 @@ void put_link(Words& out, const Destination& dest) {
   if (dest.kind() == Destination::Kind::Position) out.u(std::get<PagedPosition>(dest.value).page.get());
 }
 
+// Each location's place among the distinct ones in the order they first came. Every export of a
+// tagged document asks it of thousands, so it is a table of its own: open, at most half full, and
+// with no erasing, where a general map spends most of the key's time.
+class FirstPlaces {
+ public:
+  explicit FirstPlaces(size_t count)
+      : m_bits(std::bit_width(std::max<size_t>(2 * count, 16) - 1)),
+        m_keys(new u128[size_t{1} << m_bits]),
+        m_places(size_t{1} << m_bits, kEmpty) {}
+
+  uint32_t place(Location location) {
+    u128 raw = location.raw();
+    size_t mask = m_places.size() - 1;
+    uint64_t mixed = (static_cast<uint64_t>(raw) ^ static_cast<uint64_t>(raw >> 64)) * 0x9e3779b97f4a7c15ull;
+    for (size_t i = static_cast<size_t>(mixed >> (64 - m_bits));; i = (i + 1) & mask) {
+      if (m_places[i] == kEmpty) {
+        m_keys[i] = raw;
+        m_places[i] = m_count;
+        return m_count++;
+      }
+      if (m_keys[i] == raw) return m_places[i];
+    }
+  }
+
+ private:
+  static constexpr uint32_t kEmpty = UINT32_MAX;
+  int m_bits;
+  std::unique_ptr<u128[]> m_keys;
+  std::vector<uint32_t> m_places;
+  uint32_t m_count = 0;
+};
+
 }  // namespace
 
 PageTagKey page_tag_key(const PageRecorder& recorder, const std::array<float, 2>& page_size) {
@@ -166,16 +199,14 @@ u128 document_tag_key(const PagedDocument& document, const pw::Settings& setting
   h.write_length_prefix(pages.size());
   size_t total = 0;
   for (const PageTagKey* page : pages) total += page->locations.size();
-  absl::flat_hash_map<Location, uint32_t, tags::LocationKeyHash> places;
-  places.reserve(total);
+  FirstPlaces places(total);
   // Words hashed at once: a document names thousands of locations.
   std::vector<uint32_t> words;
   words.reserve(total + 5 * pages.size());
   for (const PageTagKey* page : pages) {
     for (int shift = 0; shift < 128; shift += 32) words.push_back(static_cast<uint32_t>(page->key >> shift));
     words.push_back(static_cast<uint32_t>(page->locations.size()));
-    for (Location location : page->locations)
-      words.push_back(places.try_emplace(location, static_cast<uint32_t>(places.size())).first->second);
+    for (Location location : page->locations) words.push_back(places.place(location));
   }
   h.write(words.data(), words.size() * sizeof(uint32_t));
   return h.finish128();
