@@ -206,6 +206,17 @@ struct SyntaxNodeAccess {
   // A new record holding the children relocated bit for bit, with its summary; the children's
   // slots hold no live nodes afterwards.
   static InnerNode* relocate_into_inner(std::span<SyntaxNode> children);
+  // What a run of children sums to, the parent counted among the descendants; the flags are
+  // kErroneousBit and kWarnedBit.
+  struct RunSums {
+    size_t len;
+    size_t descendants;
+    uint64_t flags;
+  };
+  // Copies the `n` children at `from` to `to` and sums them up as len(), descendants(), erroneous()
+  // and warned() would child by child, in the pass that copies them: runs are a few nodes long,
+  // for which a call of memcpy costs more than the copies.
+  static RunSums copy_and_sum(const SyntaxNode* from, SyntaxNode* to, size_t n);
   // The inner node of this kind that takes the reference `rec`.
   static SyntaxNode inner_node(SyntaxKind kind, InnerNode* rec);
   // Replaces the children [from, to) of the unique record of `core` (an inner node, not warned) by
@@ -317,32 +328,35 @@ inline SyntaxNodeAccess::InnerNode* SyntaxNodeAccess::new_inner(size_t count) {
   return rec;
 }
 
-inline SyntaxNodeAccess::InnerNode* SyntaxNodeAccess::relocate_into_inner(std::span<SyntaxNode> children) {
-  InnerNode* rec = new_inner(children.size());
-  // Each child's bytes are copied in the pass that reads it: runs are a few nodes long, for which
-  // a call of memcpy costs more than the copies.
-  SyntaxNode* to = rec->children().data();
-  // The summary in one pass over the fields, as len(), descendants(), erroneous() and warned()
-  // would give it child by child. The sums stay in locals: the record's fields might alias the
-  // children as far as the compiler knows, so summing into them would store on every child.
+// The sums stay in locals: the record's fields might alias the children as far as the compiler
+// knows, so summing into them would store on every child. Inner children are summed from the
+// copies in their values: a long run (a document's top level) would otherwise wait on records
+// made long ago. The flags gather as the bits of a node's head, which leaves registers to spare.
+[[gnu::always_inline]] inline SyntaxNodeAccess::RunSums SyntaxNodeAccess::copy_and_sum(const SyntaxNode* from,
+                                                                                       SyntaxNode* to, size_t n) {
+  constexpr uint64_t kFlags = kErroneousBit | kWarnedBit;
   size_t len = 0;
   size_t descendants = 1;
-  bool erroneous = false;
-  bool warned = false;
-  // Inner children are summed from the copies in their values: a long run (a document's top
-  // level) would otherwise wait on records made long ago.
-  const size_t n = children.size();
+  uint64_t flags = 0;
   for (size_t i = 0; i < n; i++) {
-    const SyntaxNode& child = children[i];
+    const SyntaxNode& child = from[i];
     std::memcpy(static_cast<void*>(to + i), static_cast<const void*>(&child), sizeof(SyntaxNode));
-    // Most children are plain leaves: they skip the look through warned layers.
     if (child.m_variant == Variant::Leaf) {
       len += child.m_text.size();
       descendants += 1;
       continue;
     }
+    if (child.m_variant == Variant::Inner) {
+      const uint64_t head = summary_head(child);
+      check_summary(child, head);
+      len += summary_len(child);
+      descendants += summary_descendants(head);
+      flags |= head & kFlags;
+      continue;
+    }
+    // Error and warned children; a warned one makes the parent warned whatever it wraps.
     const SyntaxNode& core = through(child);
-    warned |= child.m_variant == Variant::Warned;
+    if (child.m_variant == Variant::Warned) flags |= kWarnedBit;
     switch (core.m_variant) {
       case Variant::Leaf:
         len += core.m_text.size();
@@ -353,22 +367,27 @@ inline SyntaxNodeAccess::InnerNode* SyntaxNodeAccess::relocate_into_inner(std::s
         check_summary(core, head);
         len += summary_len(core);
         descendants += summary_descendants(head);
-        erroneous |= summary_erroneous(head);
-        warned |= child.m_variant == Variant::Inner && summary_warned(head);
+        flags |= head & kErroneousBit;
         break;
       }
       case Variant::Error:
         len += core.m_error->text.size();
         descendants += 1;
-        erroneous = true;
+        flags |= kErroneousBit;
         break;
       case Variant::Warned: break;
     }
   }
-  rec->len = len;
-  rec->descendants = descendants;
-  rec->erroneous = erroneous;
-  rec->warned = warned;
+  return {len, descendants, flags};
+}
+
+inline SyntaxNodeAccess::InnerNode* SyntaxNodeAccess::relocate_into_inner(std::span<SyntaxNode> children) {
+  InnerNode* rec = new_inner(children.size());
+  const RunSums sums = copy_and_sum(children.data(), rec->children().data(), children.size());
+  rec->len = sums.len;
+  rec->descendants = sums.descendants;
+  rec->erroneous = (sums.flags & kErroneousBit) != 0;
+  rec->warned = (sums.flags & kWarnedBit) != 0;
   return rec;
 }
 
@@ -395,51 +414,8 @@ inline void SyntaxNodeAccess::enclose_in_list(NodeArena& arena, std::span<Syntax
   char* const raw = static_cast<char*>(block.memory);
   auto* const to = reinterpret_cast<SyntaxNode*>(raw + sizeof(InnerNode));
   SyntaxNode* const run = whole.data();
-  // As relocate_into_inner, with the two flags gathered as the bits of the new node's head, which
-  // leaves the loop registers to spare; the record is written behind the loop.
-  constexpr uint64_t kFlags = kErroneousBit | kWarnedBit;
-  size_t len = 0;
-  size_t descendants = 1;
-  uint64_t flags = 0;
-  for (size_t i = 0; i < n; i++) {
-    const SyntaxNode& child = run[i];
-    std::memcpy(static_cast<void*>(to + i), static_cast<const void*>(&child), sizeof(SyntaxNode));
-    if (child.m_variant == Variant::Leaf) {
-      len += child.m_text.size();
-      descendants += 1;
-      continue;
-    }
-    if (child.m_variant == Variant::Inner) {
-      const uint64_t head = summary_head(child);
-      check_summary(child, head);
-      len += summary_len(child);
-      descendants += summary_descendants(head);
-      flags |= head & kFlags;
-      continue;
-    }
-    // Error and warned children; a warned one makes the parent warned whatever it wraps.
-    const SyntaxNode& core = through(child);
-    if (child.m_variant == Variant::Warned) flags |= kWarnedBit;
-    switch (core.m_variant) {
-      case Variant::Leaf:
-        len += core.m_text.size();
-        descendants += 1;
-        break;
-      case Variant::Inner: {
-        const uint64_t head = summary_head(core);
-        len += summary_len(core);
-        descendants += summary_descendants(head);
-        flags |= head & kErroneousBit;
-        break;
-      }
-      case Variant::Error:
-        len += core.m_error->text.size();
-        descendants += 1;
-        flags |= kErroneousBit;
-        break;
-      case Variant::Warned: break;
-    }
-  }
+  // The record is written behind the loop.
+  const auto [len, descendants, flags] = copy_and_sum(run, to, n);
   if (descendants > kMostDescendants) fatal("too many descendants for one syntax node");
   const uint32_t chunk_offset = block.chunk != nullptr ? static_cast<uint32_t>(reinterpret_cast<uintptr_t>(raw) -
                                                                                reinterpret_cast<uintptr_t>(block.chunk))
