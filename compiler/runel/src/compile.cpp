@@ -3,10 +3,13 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "runel/eval/eval.h"
 #include "runel/layout/pages.h"
@@ -24,6 +27,7 @@
 #include "runel/library/library.h"
 #include "runel/memo/cache.h"
 #include "runel/memo/release.h"
+#include "runel/parallel/parallel.h"
 #include "runel/syntax/path.h"
 #include "runel/timing/timing.h"
 
@@ -74,19 +78,83 @@ struct KeyHash {
   size_t operator()(u128 key) const { return static_cast<size_t>(key); }
 };
 
-}  // namespace
-
-CompileResult compile(const World& world, CacheUse caches) {
-  TimingScope scope("compile");
+// The layout of one iteration: its call recorder, its sink and its document or errors.
+struct Iteration {
+  IntrospectorRecorder recorder;
   Sink sink = Sink::new_();
-  TraceTarget nothing;
-  SourceResult<PagedDocument> output = compile_impl(world, nothing, sink, caches);
-  if (output.is_err()) output = Err(deduplicate(output.release_error()));
-  return CompileResult{std::move(output), std::move(sink).warnings()};
+  std::optional<SourceResult<PagedDocument>> laid_out;
+};
+
+// What every iteration of one compile shares.
+struct Layouts {
+  const World& world;
+  const Library& library;
+  const TraceTarget& trace_target;
+  const Route& route;
+  const Content& content;
+  StyleChain base;
+
+  // Lays the content out reading `introspector`.
+  std::unique_ptr<Iteration> run(const Introspector& introspector) const {
+    auto iteration = std::make_unique<Iteration>();
+    TrackedIntrospector tracked(introspector, &iteration->recorder);
+    Engine engine{iteration->sink, route, library.routines(), &world, &tracked, &trace_target, &library};
+    iteration->laid_out = create(engine, content, base);
+    return iteration;
+  }
+};
+
+// The introspectors that the last kept compile's unstable iterations made, for the next compile of
+// the same world to lay its later iterations out beside its first: an edit seldom changes what
+// they are asked, and a later iteration whose every question the real one before it answers alike
+// is the very iteration that would be laid out after it.
+class Foresight final : public memo::CacheBase {
+ public:
+  Foresight() : memo::CacheBase("iteration_ahead") {}
+
+  History take(const World& world, FileId main) {
+    std::lock_guard lock(m_mutex);
+    if (m_world != &world || m_main != main) return {};
+    return m_history;
+  }
+  void keep(const World& world, FileId main, const History& history) {
+    std::lock_guard lock(m_mutex);
+    m_world = &world;
+    m_main = main;
+    m_history = history;
+  }
+
+  // Counts iterations laid out ahead that were taken (hits) and those laid out again (misses).
+  void taken() { count_hit(); }
+  void refused() { count_miss(); }
+
+  size_t size() const override {
+    std::lock_guard lock(m_mutex);
+    return m_history.len;
+  }
+  // Introspectors are no memo entries, yet they hold pages: eviction lets them go too.
+  void evict(size_t max_age) override {
+    if (max_age > 0) return;
+    std::lock_guard lock(m_mutex);
+    m_history = {};
+  }
+
+ private:
+  mutable std::mutex m_mutex;
+  // Compared, never followed: a world freed since only wastes the guesses.
+  const World* m_world = nullptr;
+  std::optional<FileId> m_main;
+  History m_history;
+};
+
+// Never destroyed: it stays registered until the process ends.
+Foresight& foresight() {
+  static auto* const kept = new Foresight();
+  return *kept;
 }
 
-SourceResult<PagedDocument> compile_impl(const World& world, const TraceTarget& trace_target, Sink& sink,
-                                         CacheUse caches) {
+SourceResult<PagedDocument> compile_loop(const World& world, const TraceTarget& trace_target, Sink& sink,
+                                         CacheUse caches, bool look_ahead) {
   const Library& library = world.library();
   Styles paged = Styles::from(TargetElem::set_target(Target::Paged));
   // A chain borrows its outer link, so the outer one needs a name of its own.
@@ -107,22 +175,47 @@ SourceResult<PagedDocument> compile_impl(const World& world, const TraceTarget& 
                                 ? eval_uncached(world, library, trace_target, sink, route, source.value())
                                 : eval(world, library, trace_target, sink, route, source.value()));
   Content content = module.content();
+  const Layouts layouts{world, library, trace_target, route, content, base};
+
+  // The later iterations, laid out beside the first on what the last compile's read; each is
+  // taken only if the real iteration before it answers every question it asked alike. On one
+  // thread they would only wait for the first, and might be laid out in vain.
+  look_ahead = look_ahead && caches == CacheUse::Keep && parallel_slots() >= 2;
+  std::array<std::unique_ptr<Iteration>, kMaxIterations> ahead;
+  if (History prior = look_ahead ? foresight().take(world, main) : History{}; prior.len > 0) {
+    // Every iteration keys its layout by the content's hash, which is kept once made: made here,
+    // it is not made by each at once.
+    (void)content.elem_hash();
+    for_each_index(prior.len + 1, [&](size_t k) {
+      TimingScope timing(kIterationNames[k]);
+      ahead[k] = layouts.run(k == 0 ? static_cast<const Introspector&>(EmptyIntrospector::shared())
+                                    : *prior.introspectors[k - 1]);
+    });
+  }
 
   History history;
   std::optional<PagedDocument> last;
   // A one-shot compile never asks again what the iteration before answered otherwise.
   DropStale drop_stale(caches == CacheUse::OneShot);
   while (!last) {
-    TimingScope iteration(kIterationNames[history.len]);
-    IntrospectorRecorder recorder;
-    Sink iteration_sink = Sink::new_();
-    TrackedIntrospector tracked(history.last(), &recorder);
-    Engine engine{iteration_sink, route, library.routines(), &world, &tracked, &trace_target, &library};
-    SourceResult<PagedDocument> laid_out = create(engine, content, base);
+    TimingScope timing(kIterationNames[history.len]);
+    // The first iteration laid out ahead read what it always reads.
+    std::unique_ptr<Iteration> current = std::move(ahead[history.len]);
+    if (current && history.len > 0) {
+      if (current->laid_out->is_ok() && validate_introspector_calls(current->recorder, history.last())) {
+        foresight().taken();
+      } else {
+        foresight().refused();
+        current.reset();
+      }
+    }
+    if (!current) current = layouts.run(history.last());
+    Iteration& iteration = *current;
+    SourceResult<PagedDocument>& laid_out = *iteration.laid_out;
     if (laid_out.is_err()) {
       // What the failed layout warned about before it stopped often explains the error: keep the
       // warnings, and let the rest of the iteration's sink go with it.
-      for (const CompilerDiagnostic& warning : iteration_sink.warnings()) sink.warn(warning);
+      for (const CompilerDiagnostic& warning : iteration.sink.warnings()) sink.warn(warning);
       return Err(laid_out.release_error());
     }
     PagedDocument document = laid_out.release_value();
@@ -130,10 +223,10 @@ SourceResult<PagedDocument> compile_impl(const World& world, const TraceTarget& 
     bool stable;
     {
       TimingScope check("check stabilized");
-      stable = validate_introspector_calls(recorder, *document.introspector);
+      stable = validate_introspector_calls(iteration.recorder, *document.introspector);
     }
     if (stable) {
-      sink.extend_from_sink(std::move(iteration_sink));
+      sink.extend_from_sink(std::move(iteration.sink));
       last = std::move(document);
     } else if (history.len < kMaxIterations - 1) {
       history.introspectors[history.len++] = document.introspector;
@@ -159,15 +252,34 @@ SourceResult<PagedDocument> compile_impl(const World& world, const TraceTarget& 
       seen.entries[0] = &EmptyIntrospector::shared();
       for (uint32_t i = 0; i < history.len; i++) seen.entries[i + 1] = history.introspectors[i].get();
       seen.entries[5] = document.introspector.get();
-      Diagnostics warnings = analyze(engine, seen, iteration_sink.introspections());
-      sink.extend_from_sink(std::move(iteration_sink));
+      TrackedIntrospector tracked(history.last(), &iteration.recorder);
+      Engine engine{iteration.sink, route, library.routines(), &world, &tracked, &trace_target, &library};
+      Diagnostics warnings = analyze(engine, seen, iteration.sink.introspections());
+      sink.extend_from_sink(std::move(iteration.sink));
       for (const CompilerDiagnostic& warning : warnings) sink.warn(warning);
       last = std::move(document);
     }
   }
+  if (look_ahead) foresight().keep(world, main, history);
 
   if (!sink.delayed().empty()) return Err(sink.delayed());
   return std::move(*last);
+}
+
+}  // namespace
+
+CompileResult compile(const World& world, CacheUse caches) {
+  TimingScope scope("compile");
+  Sink sink = Sink::new_();
+  TraceTarget nothing;
+  SourceResult<PagedDocument> output = compile_loop(world, nothing, sink, caches, true);
+  if (output.is_err()) output = Err(deduplicate(output.release_error()));
+  return CompileResult{std::move(output), std::move(sink).warnings()};
+}
+
+SourceResult<PagedDocument> compile_impl(const World& world, const TraceTarget& trace_target, Sink& sink,
+                                         CacheUse caches) {
+  return compile_loop(world, trace_target, sink, caches, false);
 }
 
 SharedVec<TracedValue> trace(const World& world, Span span) {

@@ -1,6 +1,7 @@
 // One compile and export as the tools run it: its timing line, what a failure leaves, and what a
 // second compile in the same process reuses.
 #include <gtest/gtest.h>
+#include <oneapi/tbb/global_control.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -380,6 +381,9 @@ TEST(CompilePdf, KeptStructureFollowsTheObjectNumbersOfANewFont) {
 }
 
 TEST(CompilePdf, AnEditInParagraph40LaysOutNoParagraphBeforeIt) {
+  // Counted on one thread: with more, an edit's later iterations are laid out beside its first,
+  // and two may each lay the edited part out before the other has kept it.
+  tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
   std::string text;
   for (int p = 1; p <= 60; ++p)
     text += "Paragraph " + std::to_string(p) + " has a few words, long enough to wrap over two lines of the page " +
@@ -401,6 +405,9 @@ TEST(CompilePdf, AnEditInParagraph40LaysOutNoParagraphBeforeIt) {
 // paragraph again and takes the others from the last compile, the outline (links several deep)
 // and the blocks after lists (whose groups they close) included.
 TEST(CompilePdf, AnEditInOneParagraphRealizesThatParagraphAlone) {
+  // Counted on one thread: with more, an edit's later iterations are laid out beside its first,
+  // and two may each lay the edited part out before the other has kept it.
+  tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
   std::string text = "#set heading(numbering: \"1.\")\n#outline()\n= Notes\n\n";
   for (int p = 1; p <= 30; ++p)
     text += "Paragraph " + std::to_string(p) + " has *a few* words, long enough to wrap over two lines.\n\n";
@@ -516,6 +523,9 @@ std::pair<uint64_t, uint64_t> cache_counts(std::string_view name) {
 // numbers come from the memo as a whole. The other pages keep their frames, and the introspectors
 // walk that page alone.
 TEST(CompilePdf, AnEditLateInAPageRunComposesOnlyItsPage) {
+  // Counted on one thread: with more, an edit's later iterations are laid out beside its first,
+  // and two may each lay the edited part out before the other has kept it.
+  tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
   std::string text = "#set page(numbering: \"1\")\n";
   for (int p = 1; p <= 90; ++p)
     text += "Paragraph " + std::to_string(p) + " has a few words, long enough to wrap over two lines of the page " +
@@ -558,6 +568,9 @@ TEST(CompilePdf, AnEditLateInAPageRunComposesOnlyItsPage) {
 // (which no longer starts at the weak break) are composed. Numbered lines take their locators from
 // the page's place, so there every page from it on is composed.
 TEST(CompilePdf, APageAddedEarlyInAPageRunLeavesTheLaterPagesToTheMemo) {
+  // Counted on one thread: with more, an edit's later iterations are laid out beside its first,
+  // and two may each lay the edited part out before the other has kept it.
+  tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
   for (const char* numbering : {"", "#set par.line(numbering: \"1\")\n"}) {
     SCOPED_TRACE(numbering);
     std::string text = std::string("#set page(width: 200pt, height: 200pt, margin: 20pt)\n") + numbering +

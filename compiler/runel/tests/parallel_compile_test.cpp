@@ -234,8 +234,44 @@ TEST(ParallelCompile, AnEditRealizesItsNewSegmentsAheadFromTwo) {
     std::unique_ptr<MemoryWorld> world = compile_test::project("/parallel/edits.rnl", text);
     compiled_at(4, *world);
     world->add_source("/parallel/edits.rnl", c.text);
+    // Without the later iterations laid out beside the first, which may realize the new segment in
+    // order before the first has realized it ahead.
+    memo::Dropped foresight;
+    memo::evict_named_into("iteration_ahead", 0, foresight);
     Compiled warm = compiled_at(4, *world, CacheUse::Keep, true);
     EXPECT_EQ(warm.realized_in_order, c.in_order);
+    EXPECT_TRUE(warm.pdf == compiled_at(1, *world).pdf) << "the files differ";
+  }
+}
+
+// An edit's later iterations are laid out beside its first, on what the last compile's read, and
+// each is taken only if the real iteration before it answers its questions alike: a letter leaves
+// them all, a new heading changes what the outline and the references are told.
+TEST(ParallelCompile, LaterIterationsLaidOutAheadGiveAColdCompilesFile) {
+  const std::string text = benchmark_like(12);
+  std::string letter = text;
+  letter[letter.find("lorem", text.size() / 2) + 1] = 'q';
+  std::string heading = text;
+  heading.insert(heading.find("= Section 5 <sec5>"), "= Added\n\nWords.\n\n");
+  struct Case {
+    const char* name;
+    std::string text;
+    bool all_taken;
+  };
+  for (const Case& c : {Case{"a letter", letter, true}, Case{"a heading", heading, false}}) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<MemoryWorld> world = compile_test::project("/parallel/ahead.rnl", text);
+    const uint64_t iterations = compiled_at(4, *world).counts["layout_document"].second;
+    ASSERT_GE(iterations, 3u);
+    world->add_source("/parallel/ahead.rnl", c.text);
+    Compiled warm = compiled_at(4, *world, CacheUse::Keep, true);
+    const auto [taken, refused] = warm.counts["iteration_ahead"];
+    if (c.all_taken) {
+      EXPECT_EQ(taken, iterations - 1);
+      EXPECT_EQ(refused, 0u);
+    } else {
+      EXPECT_GE(refused, 1u);
+    }
     EXPECT_TRUE(warm.pdf == compiled_at(1, *world).pdf) << "the files differ";
   }
 }
