@@ -522,6 +522,21 @@ std::pair<uint64_t, uint64_t> cache_counts(std::string_view name) {
 // as before: a letter changed late in a long run composes its page again, no other, and the page
 // numbers come from the memo as a whole. The other pages keep their frames, and the introspectors
 // walk that page alone.
+// The first iteration numbers every equation as the empty introspector counts; the second changes
+// only the numbers, and takes each equation's rows as the first laid them out.
+TEST(CompilePdf, ANumberedEquationsRowsAreLaidOutOnceOverTheIterations) {
+  tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
+  Project project("#set math.equation(numbering: \"(1)\")\n$ a + b^2 $\n\n$ integral_0^1 x dif x $\n\n$ c $\n");
+  auto [hits, misses] = cache_counts("layout_equation_body");
+  uint64_t documents = cache_counts("layout_document").second;
+  PdfCompile run = compile_pdf(project.world());
+  ASSERT_FALSE(pdf_of(run).empty());
+  ASSERT_EQ(cache_counts("layout_document").second - documents, 2u);
+  auto [hits_after, misses_after] = cache_counts("layout_equation_body");
+  EXPECT_EQ(misses_after - misses, 3u);
+  EXPECT_EQ(hits_after - hits, 3u);
+}
+
 TEST(CompilePdf, AnEditLateInAPageRunComposesOnlyItsPage) {
   // Counted on one thread: with more, an edit's later iterations are laid out beside its first,
   // and two may each lay the edited part out before the other has kept it.

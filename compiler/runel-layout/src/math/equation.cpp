@@ -1,8 +1,10 @@
 #include "math/equation.h"
 
+#include <bit>
 #include <cmath>
 #include <utility>
 
+#include "layout_memo.h"
 #include "math/context.h"
 #include "math/run.h"
 #include "runel/layout/flow.h"
@@ -18,6 +20,7 @@
 #include "runel/library/introspection/counter.h"
 #include "runel/library/introspection/split_locator.h"
 #include "runel/library/layout/align.h"
+#include "runel/library/layout/layout_hash.h"
 #include "runel/library/math/ir/resolver.h"
 #include "runel/library/text/text_elem.h"
 #include "runel/timing/timing.h"
@@ -145,24 +148,55 @@ std::vector<MathRunFrameBuilder> distribute_rows(MathRunFrameBuilder full, Regio
   return out;
 }
 
+// The rows of a block equation as laid out before its number, with the font they were set in:
+// the next iteration, which mostly changes only the number, takes them as they were.
+struct EquationBody {
+  FontInstance font;
+  MathRunFrameBuilder rows;
+};
+
+// Never destroyed: it stays registered for eviction until the process ends.
+LayoutCache<EquationBody>& equation_body_cache() {
+  static auto* const cache = new LayoutCache<EquationBody>("layout_equation_body");
+  return *cache;
+}
+
+SourceResult<EquationBody> layout_equation_body(const Content& elem, Engine& engine, const Locator& locator,
+                                                StyleChain styles, Size region) {
+  StableHasher key;
+  elem.hash(key);
+  hash_style_chain(key, styles);
+  key.write_u64(std::bit_cast<uint64_t>(region.x.to_raw()));
+  key.write_u64(std::bit_cast<uint64_t>(region.y.to_raw()));
+  return memoized_layout(
+      equation_body_cache(), key.finish128(), engine, &locator,
+      [&](Engine& tracked, const Locator& linked) -> SourceResult<EquationBody> {
+        Prepared prepared;
+        FontInstance font = RUNEL_TRY(prepare(prepared, elem, tracked, linked, styles));
+        MathContext ctx(tracked, font, region);
+        const MathItem& root = *prepared.root;
+        MathRunFrameBuilder rows;
+        if (is_lines(root)) {
+          const MathComponent& component = *root.component();
+          rows = RUNEL_TRY(
+              layout_lines(std::get<std::unique_ptr<MathLinesItem>>(component.kind)->rows, ctx, component.styles));
+        } else {
+          RUNEL_TRY(ctx.layout_items(root, prepared.styles));
+          rows = MathRunFrameBuilder::from(fragments_into_frame(ctx.take_from(0)));
+        }
+        return EquationBody{std::move(font), std::move(rows)};
+      });
+}
+
 }  // namespace
 
 SourceResult<Fragment> layout_equation_block(const Content& elem, Engine& engine, Locator locator, StyleChain styles,
                                              Regions regions) {
   TimingScope timing("layout_equation_block", elem.span().raw());
-  Prepared prepared;
-  FontInstance font = RUNEL_TRY(prepare(prepared, elem, engine, locator, styles));
-  StyleChain chain = prepared.styles;
-  MathContext ctx(engine, font, Size(regions.size.x, regions.full));
-  const MathItem& root = *prepared.root;
-  MathRunFrameBuilder full;
-  if (is_lines(root)) {
-    const MathComponent& component = *root.component();
-    full = RUNEL_TRY(layout_lines(std::get<std::unique_ptr<MathLinesItem>>(component.kind)->rows, ctx, component.styles));
-  } else {
-    RUNEL_TRY(ctx.layout_items(root, chain));
-    full = MathRunFrameBuilder::from(fragments_into_frame(ctx.take_from(0)));
-  }
+  EquationBody body = RUNEL_TRY(layout_equation_body(elem, engine, locator, styles, Size(regions.size.x, regions.full)));
+  Styles scale = script_scale_styles(body.font);
+  StyleChain chain = styles.chain(scale);
+  MathRunFrameBuilder full = std::move(body.rows);
   std::vector<MathRunFrameBuilder> builders;
   if (BlockElem::get_breakable(chain)) {
     builders = distribute_rows(std::move(full), regions);
