@@ -163,6 +163,17 @@ TEST(LinesTest, ReplacementRange) {
       // U+00E9 and U+0129 share their last byte; suffix backs out to the character end.
       {"suffix inside character", "x" + E_ACUTE, "x\xC4\xA9", P{1, 0}},
       {"astral change", GRIN + "a", "\xF0\x9F\x98\x81" + std::string("a"), P{0, 1}},
+      // Long texts are compared a block at a time from both ends; a change at or beside a block's
+      // edge is still found to the byte.
+      {"long, in the middle", std::string(300, 'a') + "b" + std::string(300, 'c'),
+       std::string(300, 'a') + "x" + std::string(300, 'c'), P{300, 300}},
+      {"long, at a block edge", std::string(128, 'a') + std::string(200, 'c'),
+       std::string(128, 'a') + "x" + std::string(199, 'c'), P{128, 199}},
+      {"long, first byte", "b" + std::string(500, 'a'), "c" + std::string(500, 'a'), P{0, 500}},
+      {"long, last byte", std::string(500, 'a') + "b", std::string(500, 'a') + "c", P{500, 0}},
+      {"long, suffix limited by prefix", std::string(200, 'a'), std::string(201, 'a'), P{200, 0}},
+      {"long, inside a character", std::string(130, 'a') + E_ACUTE + std::string(130, 'a'),
+       std::string(130, 'a') + "\xC3\xA8" + std::string(130, 'a'), P{130, 130}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
