@@ -11,6 +11,8 @@
 #include "compile_fixture.h"
 #include "runel/compiler/compile.h"
 #include "runel/library/docs.h"
+#include "runel/memo/cache.h"
+#include "runel/parallel/parallel.h"
 #include "runel/syntax/source.h"
 #include "runel/timing/timing.h"
 
@@ -154,6 +156,38 @@ TEST(Compile, ARecordThatKeepsMovingIsReportedAfterTheSummary) {
   for (int i = 1; i <= 4; i++) iterations += "iter (" + std::to_string(i) + ")(check stabilized())";
   EXPECT_EQ(scopes_of_compile(events),
             "compile(" + iterations + "iter (5)(check stabilized()analyze introspections()))");
+}
+
+// The iterations the call before made may be laid out again beside the first: a document that
+// never converges still ends after five, with the warnings and pages of a compile that laid each
+// out after the one before.
+TEST(Compile, IterationsLaidOutAheadEndANonConvergingCompileAsBefore) {
+  auto world = project("/compile/ahead-five.rnl", std::string(kGrow) + "#context moving()\n");
+  ASSERT_TRUE(compile(*world).output.is_ok());
+  world->add_source("/compile/ahead-five.rnl", std::string(kGrow) + "#context moving()\nMore.\n");
+  auto taken = [] {
+    uint64_t hits = 0;
+    memo::for_each_cache(
+        [](const memo::CacheBase& cache, void* into) {
+          if (cache.name() == "iteration_ahead") *static_cast<uint64_t*>(into) += cache.hits();
+        },
+        &hits);
+    return hits;
+  };
+  const uint64_t before = taken();
+  CompileResult warm = compile(*world);
+  const uint64_t laid_out_ahead = taken() - before;
+  memo::evict(0);
+  CompileResult cold = compile(*world);
+  ASSERT_TRUE(warm.output.is_ok()) << first_error(warm);
+  ASSERT_TRUE(cold.output.is_ok()) << first_error(cold);
+  EXPECT_EQ(warm.output.value().pages.size(), 5u);
+  EXPECT_EQ(warm.output.value().pages.size(), cold.output.value().pages.size());
+  EXPECT_EQ(messages(warm.warnings), messages(cold.warnings));
+  ASSERT_EQ(warm.warnings.size(), 3u);
+  EXPECT_EQ(hints(warm.warnings[2]), hints(cold.warnings[2]));
+  // Where the pool has threads to lay them out on, some were taken.
+  if (parallel_slots() >= 2) EXPECT_GE(laid_out_ahead, 1u);
 }
 
 TEST(Compile, TheSummaryCountsTheDistinctRecordWarnings) {
