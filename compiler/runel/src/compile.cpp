@@ -103,6 +103,31 @@ struct Layouts {
   }
 };
 
+// Whether a recorder's calls all answer alike when asked again of an introspector, for pairs
+// asked ahead, all at once on the pool: once the iterations laid out ahead are done, the checks
+// that take them and the stability checks of their documents depend on nothing else. A pair not
+// asked ahead is checked when asked.
+class Checks {
+ public:
+  void ask_ahead(std::vector<std::pair<const IntrospectorRecorder*, const Introspector*>> pairs) {
+    m_pairs = std::move(pairs);
+    m_answers.assign(m_pairs.size(), 0);
+    for_each_index(m_pairs.size(), [&](size_t i) {
+      m_answers[i] = validate_introspector_calls(*m_pairs[i].first, *m_pairs[i].second) ? 1 : 0;
+    });
+  }
+  bool valid(const IntrospectorRecorder& recorder, const Introspector& introspector) const {
+    for (size_t i = 0; i < m_pairs.size(); i++) {
+      if (m_pairs[i].first == &recorder && m_pairs[i].second == &introspector) return m_answers[i] != 0;
+    }
+    return validate_introspector_calls(recorder, introspector);
+  }
+
+ private:
+  std::vector<std::pair<const IntrospectorRecorder*, const Introspector*>> m_pairs;
+  std::vector<uint8_t> m_answers;
+};
+
 // The introspectors that the last kept compile's unstable iterations made, for the next compile of
 // the same world to lay its later iterations out beside its first: an edit seldom changes what
 // they are asked, and a later iteration whose every question the real one before it answers alike
@@ -181,6 +206,7 @@ SourceResult<PagedDocument> compile_loop(const World& world, const TraceTarget& 
   // thread they would only wait for the first, and might be laid out in vain.
   look_ahead = look_ahead && caches == CacheUse::Keep && parallel_slots() >= 2;
   std::array<std::unique_ptr<Iteration>, kMaxIterations> ahead;
+  Checks checks;
   if (History prior = look_ahead ? foresight().take(world, main) : History{}; prior.len > 0) {
     // Every iteration keys its layout by the content's hash, which is kept once made: made here,
     // it is not made by each at once.
@@ -190,8 +216,19 @@ SourceResult<PagedDocument> compile_loop(const World& world, const TraceTarget& 
       ahead[k] = layouts.run(k == 0 ? static_cast<const Introspector&>(EmptyIntrospector::shared())
                                     : *prior.introspectors[k - 1]);
     });
+    // Each layout's stability, and whether the one after it may be taken on it.
+    std::vector<std::pair<const IntrospectorRecorder*, const Introspector*>> pairs;
+    for (uint32_t k = 0; k <= prior.len && ahead[k]->laid_out->is_ok(); k++) {
+      const Introspector* made = ahead[k]->laid_out->value().introspector.get();
+      pairs.emplace_back(&ahead[k]->recorder, made);
+      if (k < prior.len && ahead[k + 1]->laid_out->is_ok()) pairs.emplace_back(&ahead[k + 1]->recorder, made);
+    }
+    checks.ask_ahead(std::move(pairs));
   }
 
+  // Every iteration stays until the loop ends, so that no later one takes the address of a
+  // recorder or an introspector that `checks` holds an answer for.
+  std::vector<std::unique_ptr<Iteration>> spent;
   History history;
   std::optional<PagedDocument> last;
   // A one-shot compile never asks again what the iteration before answered otherwise.
@@ -201,15 +238,16 @@ SourceResult<PagedDocument> compile_loop(const World& world, const TraceTarget& 
     // The first iteration laid out ahead read what it always reads.
     std::unique_ptr<Iteration> current = std::move(ahead[history.len]);
     if (current && history.len > 0) {
-      if (current->laid_out->is_ok() && validate_introspector_calls(current->recorder, history.last())) {
+      if (current->laid_out->is_ok() && checks.valid(current->recorder, history.last())) {
         foresight().taken();
       } else {
         foresight().refused();
-        current.reset();
+        spent.push_back(std::move(current));
       }
     }
     if (!current) current = layouts.run(history.last());
-    Iteration& iteration = *current;
+    spent.push_back(std::move(current));
+    Iteration& iteration = *spent.back();
     SourceResult<PagedDocument>& laid_out = *iteration.laid_out;
     if (laid_out.is_err()) {
       // What the failed layout warned about before it stopped often explains the error: keep the
@@ -222,7 +260,7 @@ SourceResult<PagedDocument> compile_loop(const World& world, const TraceTarget& 
     bool stable;
     {
       TimingScope check("check stabilized");
-      stable = validate_introspector_calls(iteration.recorder, *document.introspector);
+      stable = checks.valid(iteration.recorder, *document.introspector);
     }
     if (stable) {
       sink.extend_from_sink(std::move(iteration.sink));
