@@ -187,7 +187,9 @@ TEST(Compile, IterationsLaidOutAheadEndANonConvergingCompileAsBefore) {
   ASSERT_EQ(warm.warnings.size(), 3u);
   EXPECT_EQ(hints(warm.warnings[2]), hints(cold.warnings[2]));
   // Where the pool has threads to lay them out on, some were taken.
-  if (parallel_slots() >= 2) EXPECT_GE(laid_out_ahead, 1u);
+  if (parallel_slots() >= 2) {
+    EXPECT_GE(laid_out_ahead, 1u);
+  }
 }
 
 TEST(Compile, TheSummaryCountsTheDistinctRecordWarnings) {
