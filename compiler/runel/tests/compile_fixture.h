@@ -2,10 +2,12 @@
 // whose natives read the introspector that an iteration sees, and the text runs of a document.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "runel/eval/memory_world.h"
@@ -42,6 +44,9 @@ struct TextRun {
 
 // The span of the first node below `node` whose text is `text`.
 std::optional<Span> span_of(const SyntaxNode& node, std::string_view text);
+
+// The hits and misses that the cache of this name has counted in this process.
+std::pair<uint64_t, uint64_t> cache_counts(std::string_view name);
 
 // Every text run of every page, in drawing order, with group offsets applied.
 std::vector<TextRun> runs_of(const PagedDocument& document);

@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "compile_fixture.h"
 #include "runel/compiler/compile_pdf.h"
 #include "runel/compiler/library.h"
 #include "runel/eval/eval.h"
@@ -501,22 +502,7 @@ TEST(CompilePdf, WarmEditsOfTheTopLevelGiveTheFileOfACold) {
   }
 }
 
-// One cache's hits and misses.
-std::pair<uint64_t, uint64_t> cache_counts(std::string_view name) {
-  struct Counts {
-    std::string_view name;
-    uint64_t hits = 0, misses = 0;
-  } counts{name};
-  memo::for_each_cache(
-      [](const memo::CacheBase& cache, void* into) {
-        auto* counts = static_cast<Counts*>(into);
-        if (cache.name() != counts->name) return;
-        counts->hits += cache.hits();
-        counts->misses += cache.misses();
-      },
-      &counts);
-  return {counts.hits, counts.misses};
-}
+using compile_test::cache_counts;
 
 // A page run's pages are composed from the memo where their start and the children they read are
 // as before: a letter changed late in a long run composes its page again, no other, and the page

@@ -165,18 +165,9 @@ TEST(Compile, IterationsLaidOutAheadEndANonConvergingCompileAsBefore) {
   auto world = project("/compile/ahead-five.rnl", std::string(kGrow) + "#context moving()\n");
   ASSERT_TRUE(compile(*world).output.is_ok());
   world->add_source("/compile/ahead-five.rnl", std::string(kGrow) + "#context moving()\nMore.\n");
-  auto taken = [] {
-    uint64_t hits = 0;
-    memo::for_each_cache(
-        [](const memo::CacheBase& cache, void* into) {
-          if (cache.name() == "iteration_ahead") *static_cast<uint64_t*>(into) += cache.hits();
-        },
-        &hits);
-    return hits;
-  };
-  const uint64_t before = taken();
+  const uint64_t before = cache_counts("iteration_ahead").first;
   CompileResult warm = compile(*world);
-  const uint64_t laid_out_ahead = taken() - before;
+  const uint64_t laid_out_ahead = cache_counts("iteration_ahead").first - before;
   memo::evict(0);
   CompileResult cold = compile(*world);
   ASSERT_TRUE(warm.output.is_ok()) << first_error(warm);
