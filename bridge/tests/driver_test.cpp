@@ -12,8 +12,10 @@
 #include "arena.h"
 #include "runel/eval/eval.h"
 #include "runel/memo/cache.h"
+#include "runel/parallel/parallel.h"
 #include "runel/syntax/path.h"
 #include "runel/syntax/try_intern.h"
+#include "runel/test_support/cache_counts.h"
 #include "runel_bridge.h"
 #include "temp_folder.h"
 
@@ -63,6 +65,24 @@ TEST(CompileDriver, ARepeatedCallCompilesNothing) {
   // A trailing separator names the same root.
   EXPECT_EQ(compile(tmp.root() + "/", "A\n#pagebreak()\nB\n"), 2u);
   EXPECT_EQ(eval_calls(), runs);
+}
+
+// The app's compiles of one document lay their later iterations out ahead on the last compile's,
+// though the bridge makes its world anew for each.
+TEST(CompileDriver, AnEditsLaterIterationsAreLaidOutAhead) {
+  TempFolder tmp;
+  auto taken = [] { return test_support::cache_counts("iteration_ahead").first; };
+  const std::string text = "#set heading(numbering: \"1.\")\n#outline()\n= One\n\nWords.\n\n= Two\n\nMore words.\n";
+  ASSERT_EQ(compile(tmp.root(), text.c_str()), 1u);
+  const uint64_t before = taken();
+  std::string edited = text;
+  edited[edited.find("Words") + 1] = 'a';
+  ASSERT_EQ(compile(tmp.root(), edited.c_str()), 1u);
+  EXPECT_TRUE(diagnostics().empty());
+  // One thread lays nothing out ahead.
+  if (parallel_slots() >= 2) {
+    EXPECT_GE(taken() - before, 1u);
+  }
 }
 
 TEST(CompileDriver, InvalidatingRereadsAnIncludedFile) {

@@ -129,22 +129,26 @@ class Checks {
 };
 
 // The introspectors that the last kept compile's unstable iterations made, for the next compile of
-// the same world to lay its later iterations out beside its first: an edit seldom changes what
+// the same main file to lay its later iterations out beside its first: an edit seldom changes what
 // they are asked, and a later iteration whose every question the real one before it answers alike
-// is the very iteration that would be laid out after it.
+// is the very iteration that would be laid out after it. Keyed by the main file and the library,
+// not by the world, which an editor may make anew for every compile; another project's main file
+// of the same path only wastes the guesses.
 class Foresight final : public memo::CacheBase {
  public:
   Foresight() : memo::CacheBase("iteration_ahead") {}
 
-  History take(const World& world, FileId main) {
+  History take(FileId main, const Library& library) {
+    const u128 hash = library.hash128();
     std::lock_guard lock(m_mutex);
-    if (m_world != &world || m_main != main) return {};
+    if (m_main != main || m_library != hash) return {};
     return m_history;
   }
-  void keep(const World& world, FileId main, const History& history) {
+  void keep(FileId main, const Library& library, const History& history) {
+    const u128 hash = library.hash128();
     std::lock_guard lock(m_mutex);
-    m_world = &world;
     m_main = main;
+    m_library = hash;
     m_history = history;
   }
 
@@ -165,9 +169,9 @@ class Foresight final : public memo::CacheBase {
 
  private:
   mutable std::mutex m_mutex;
-  // Compared, never followed: a world freed since only wastes the guesses.
-  const World* m_world = nullptr;
   std::optional<FileId> m_main;
+  // By its hash, as the memo keys take it: a world may hold a copy of its own.
+  u128 m_library = 0;
   History m_history;
 };
 
@@ -207,7 +211,7 @@ SourceResult<PagedDocument> compile_loop(const World& world, const TraceTarget& 
   look_ahead = look_ahead && caches == CacheUse::Keep && parallel_slots() >= 2;
   std::array<std::unique_ptr<Iteration>, kMaxIterations> ahead;
   Checks checks;
-  if (History prior = look_ahead ? foresight().take(world, main) : History{}; prior.len > 0) {
+  if (History prior = look_ahead ? foresight().take(main, library) : History{}; prior.len > 0) {
     // Every iteration keys its layout by the content's hash, which is kept once made: made here,
     // it is not made by each at once.
     (void)content.elem_hash();
@@ -297,7 +301,7 @@ SourceResult<PagedDocument> compile_loop(const World& world, const TraceTarget& 
       last = std::move(document);
     }
   }
-  if (look_ahead) foresight().keep(world, main, history);
+  if (look_ahead) foresight().keep(main, library, history);
 
   if (!sink.delayed().empty()) return Err(sink.delayed());
   return std::move(*last);

@@ -17,7 +17,6 @@
 #include "runel/library/layout/frame.h"
 #include "runel/library/text/font/font.h"
 #include "runel/library/text/text_item.h"
-#include "runel/memo/cache.h"
 #include "runel/test_support/worlds.h"
 
 namespace runel::compile_test {
@@ -135,22 +134,6 @@ std::vector<TextRun> runs_of(const PagedDocument& document) {
   std::vector<TextRun> out;
   for (size_t i = 0; i < document.pages.size(); i++) collect(out, i + 1, document.pages[i].frame, Point());
   return out;
-}
-
-std::pair<uint64_t, uint64_t> cache_counts(std::string_view name) {
-  struct Counts {
-    std::string_view name;
-    uint64_t hits = 0, misses = 0;
-  } counts{name};
-  memo::for_each_cache(
-      [](const memo::CacheBase& cache, void* into) {
-        auto* counts = static_cast<Counts*>(into);
-        if (cache.name() != counts->name) return;
-        counts->hits += cache.hits();
-        counts->misses += cache.misses();
-      },
-      &counts);
-  return {counts.hits, counts.misses};
 }
 
 }  // namespace runel::compile_test

@@ -15,6 +15,7 @@
 #include "runel/library/library.h"
 #include "runel/syntax/span.h"
 #include "runel/syntax/syntax_node.h"
+#include "runel/test_support/cache_counts.h"
 
 namespace runel::compile_test {
 
@@ -45,8 +46,7 @@ struct TextRun {
 // The span of the first node below `node` whose text is `text`.
 std::optional<Span> span_of(const SyntaxNode& node, std::string_view text);
 
-// The hits and misses that the cache of this name has counted in this process.
-std::pair<uint64_t, uint64_t> cache_counts(std::string_view name);
+using test_support::cache_counts;
 
 // Every text run of every page, in drawing order, with group offsets applied.
 std::vector<TextRun> runs_of(const PagedDocument& document);

@@ -257,13 +257,20 @@ TEST(ParallelCompile, LaterIterationsLaidOutAheadGiveAColdCompilesFile) {
     const char* name;
     std::string text;
     bool all_taken;
+    // An editor may make its world anew for every compile.
+    bool new_world;
   };
-  for (const Case& c : {Case{"a letter", letter, true}, Case{"a heading", heading, false}}) {
+  for (const Case& c : {Case{"a letter", letter, true, false}, Case{"a heading", heading, false, false},
+                        Case{"a letter, in a new world", letter, true, true}}) {
     SCOPED_TRACE(c.name);
     std::unique_ptr<MemoryWorld> world = compile_test::project("/parallel/ahead.rnl", text);
     const uint64_t iterations = compiled_at(4, *world).counts["layout_document"].second;
     ASSERT_GE(iterations, 3u);
-    world->add_source("/parallel/ahead.rnl", c.text);
+    if (c.new_world) {
+      world = compile_test::project("/parallel/ahead.rnl", c.text);
+    } else {
+      world->add_source("/parallel/ahead.rnl", c.text);
+    }
     Compiled warm = compiled_at(4, *world, CacheUse::Keep, true);
     const auto [taken, refused] = warm.counts["iteration_ahead"];
     if (c.all_taken) {

@@ -1,0 +1,23 @@
+#include "runel/test_support/cache_counts.h"
+
+#include "runel/memo/cache.h"
+
+namespace runel::test_support {
+
+std::pair<uint64_t, uint64_t> cache_counts(std::string_view name) {
+  struct Counts {
+    std::string_view name;
+    uint64_t hits = 0, misses = 0;
+  } counts{name};
+  memo::for_each_cache(
+      [](const memo::CacheBase& cache, void* into) {
+        auto* counts = static_cast<Counts*>(into);
+        if (cache.name() != counts->name) return;
+        counts->hits += cache.hits();
+        counts->misses += cache.misses();
+      },
+      &counts);
+  return {counts.hits, counts.misses};
+}
+
+}  // namespace runel::test_support
