@@ -383,7 +383,7 @@ TEST(CompilePdf, KeptStructureFollowsTheObjectNumbersOfANewFont) {
 
 TEST(CompilePdf, AnEditInParagraph40LaysOutNoParagraphBeforeIt) {
   // Counted on one thread: with more, an edit's later iterations are laid out beside its first,
-  // and two may each lay the edited part out before the other has kept it.
+  // and two may each lay the edited paragraph out before the other has kept it.
   tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
   std::string text;
   for (int p = 1; p <= 60; ++p)
@@ -407,7 +407,7 @@ TEST(CompilePdf, AnEditInParagraph40LaysOutNoParagraphBeforeIt) {
 // and the blocks after lists (whose groups they close) included.
 TEST(CompilePdf, AnEditInOneParagraphRealizesThatParagraphAlone) {
   // Counted on one thread: with more, an edit's later iterations are laid out beside its first,
-  // and two may each lay the edited part out before the other has kept it.
+  // and two may each lay the edited paragraph out before the other has kept it.
   tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
   std::string text = "#set heading(numbering: \"1.\")\n#outline()\n= Notes\n\n";
   for (int p = 1; p <= 30; ++p)
@@ -525,7 +525,7 @@ TEST(CompilePdf, ANumberedEquationsRowsAreLaidOutOnceOverTheIterations) {
 
 TEST(CompilePdf, AnEditLateInAPageRunComposesOnlyItsPage) {
   // Counted on one thread: with more, an edit's later iterations are laid out beside its first,
-  // and two may each lay the edited part out before the other has kept it.
+  // and two may each lay the edited paragraph out before the other has kept it.
   tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
   std::string text = "#set page(numbering: \"1\")\n";
   for (int p = 1; p <= 90; ++p)
@@ -570,7 +570,7 @@ TEST(CompilePdf, AnEditLateInAPageRunComposesOnlyItsPage) {
 // the page's place, so there every page from it on is composed.
 TEST(CompilePdf, APageAddedEarlyInAPageRunLeavesTheLaterPagesToTheMemo) {
   // Counted on one thread: with more, an edit's later iterations are laid out beside its first,
-  // and two may each lay the edited part out before the other has kept it.
+  // and two may each lay the edited paragraph out before the other has kept it.
   tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
   for (const char* numbering : {"", "#set par.line(numbering: \"1\")\n"}) {
     SCOPED_TRACE(numbering);

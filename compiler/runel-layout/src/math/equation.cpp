@@ -1,6 +1,5 @@
 #include "math/equation.h"
 
-#include <bit>
 #include <cmath>
 #include <utility>
 
@@ -8,6 +7,7 @@
 #include "math/context.h"
 #include "math/run.h"
 #include "runel/layout/flow.h"
+#include "runel/layout/layout_keys.h"
 #include "runel/library/engine/engine.h"
 #include "runel/library/engine/realize_mode.h"
 #include "runel/library/engine/sink.h"
@@ -20,7 +20,6 @@
 #include "runel/library/introspection/counter.h"
 #include "runel/library/introspection/split_locator.h"
 #include "runel/library/layout/align.h"
-#include "runel/library/layout/layout_hash.h"
 #include "runel/library/math/ir/resolver.h"
 #include "runel/library/text/text_elem.h"
 #include "runel/timing/timing.h"
@@ -163,13 +162,8 @@ LayoutCache<EquationBody>& equation_body_cache() {
 
 SourceResult<EquationBody> layout_equation_body(const Content& elem, Engine& engine, const Locator& locator,
                                                 StyleChain styles, Size region) {
-  StableHasher key;
-  elem.hash(key);
-  hash_style_chain(key, styles);
-  key.write_u64(std::bit_cast<uint64_t>(region.x.to_raw()));
-  key.write_u64(std::bit_cast<uint64_t>(region.y.to_raw()));
   return memoized_layout(
-      equation_body_cache(), key.finish128(), engine, &locator,
+      equation_body_cache(), block_key(elem, styles, region, Axes<bool>(false, false)), engine, &locator,
       [&](Engine& tracked, const Locator& linked) -> SourceResult<EquationBody> {
         Prepared prepared;
         FontInstance font = RUNEL_TRY(prepare(prepared, elem, tracked, linked, styles));
