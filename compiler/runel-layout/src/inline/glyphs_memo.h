@@ -1,15 +1,20 @@
 // A process-wide memo of shaped glyphs by shaping key (font instance, buffer properties, features
 // and text): the shaped segments and the shaped words. Aged and freed by `memo::evict`; an entry
 // pins its font instance.
+//
+// Every paragraph prepared on the pool shapes its text through here, so the memo is split into
+// shards by key, each with its own lock: one lock for all of them kept the pool's threads waiting
+// on each other's stores.
 #pragma once
 
+#include <array>
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <shared_mutex>
 #include <string_view>
 #include <unordered_map>
-#include <utility>
-#include <vector>
 
 #include "inline/shaped_segments.h"
 #include "inline/shaping_key.h"
@@ -28,55 +33,43 @@ struct GlyphsEntry {
 
 using GlyphsMap = std::unordered_map<shaping_key::Key, GlyphsEntry, shaping_key::Hash, shaping_key::Eq>;
 
-class GlyphsMemo final : public memo::AgedCache<GlyphsMap> {
+class GlyphsMemo final : public memo::CacheBase {
  public:
   // `window` > 0 bounds the memo while misses drop stale entries (a compile with no next one):
   // once that many entries were added, a new window starts, and what the window before last added
   // goes. Texts come back soon if at all (a grid's cell laid out three times, a paragraph broken
   // again at the next page), so two windows keep nearly every hit of a whole compile's memo.
-  explicit GlyphsMemo(std::string_view name, size_t window = 0) : AgedCache(name), m_window(window) {}
+  explicit GlyphsMemo(std::string_view name, size_t window = 0) : CacheBase(name), m_window(window) {}
 
-  GlyphsRef find(const shaping_key::View& view) {
-    std::shared_lock lock(m_mutex);
-    auto found = m_entries.find(view);
-    if (found == m_entries.end()) {
-      count_miss();
-      return nullptr;
-    }
-    count_hit();
-    found->second.age.touch();
-    return found->second.glyphs;
-  }
-
+  GlyphsRef find(const shaping_key::View& view);
   // Another thread may have shaped the same text meanwhile: its glyphs are the same, and kept.
-  GlyphsRef store(const FontInstance& font, const shaping_key::View& view, GlyphsRef glyphs) {
-    // What a new window drops, destroyed once the lock is released.
-    std::vector<GlyphsMap::node_type> gone;
-    std::unique_lock lock(m_mutex);
-    auto at = m_entries.try_emplace(shaping_key::Key::own(font, view), std::move(glyphs));
-    GlyphsRef kept = at.first->second.glyphs;
-    if (m_window != 0 && at.second && memo::drops_stale()) {
-      at.first->second.window = m_current;
-      if (++m_added == m_window) {
-        m_added = 0;
-        ++m_current;
-        for (auto it = m_entries.begin(); it != m_entries.end();) {
-          if (m_current - it->second.window >= 2) {
-            gone.push_back(m_entries.extract(it++));
-          } else {
-            ++it;
-          }
-        }
-      }
-    }
-    return kept;
-  }
+  GlyphsRef store(const FontInstance& font, const shaping_key::View& view, GlyphsRef glyphs);
+
+  size_t size() const override;
+  void evict(size_t max_age) override { evict_into_impl(max_age, nullptr); }
+  void evict_into(size_t max_age, memo::Dropped& dropped) override { evict_into_impl(max_age, &dropped); }
 
  private:
+  struct alignas(64) Shard {
+    mutable std::shared_mutex mutex;
+    GlyphsMap entries;
+    // The round before which no entry of the shard was used (see `memo::evict_aged`).
+    uint32_t oldest = 0;
+  };
+  static constexpr size_t kShards = 16;
+
+  Shard& shard_of(const shaping_key::View& view);
+  void evict_into_impl(size_t max_age, memo::Dropped* dropped);
+  // Starts a new window when this store filled the current one, and drops the window before last.
+  void count_added();
+
+  std::array<Shard, kShards> m_shards;
   size_t m_window;
   // Entries the current window added, and its number.
-  size_t m_added = 0;
-  uint32_t m_current = 0;
+  std::atomic<size_t> m_added{0};
+  std::atomic<uint32_t> m_current{0};
+  // Held while a filled window's entries are dropped, so that windows turn over one at a time.
+  std::mutex m_turn;
 };
 
 }  // namespace runel::shaped_segments

@@ -41,6 +41,40 @@ class EntryAge {
   mutable std::atomic<uint32_t> m_used;
 };
 
+// One eviction round over a map whose values have an `age`, for a caller holding its lock:
+// `max_age` 0 empties it, otherwise entries older than that go. It walks the map only when some
+// entry may have grown too old since the last walk: `oldest` is the round before which no entry
+// was used (a lower bound: hits only raise it, and additions come no earlier than the last walk).
+template <class Map>
+void evict_aged(Map& entries, uint32_t& oldest, size_t max_age, Dropped* dropped) {
+  if (max_age == 0) {
+    if (dropped && !entries.empty()) dropped->push_back(std::make_shared<const Map>(std::move(entries)));
+    Map().swap(entries);
+    return;
+  }
+  const uint32_t round = detail::g_eviction_round.load(std::memory_order_relaxed);
+  if (entries.empty() || round - oldest <= max_age) return;
+  uint32_t oldest_age = 0;
+  auto nodes = dropped ? std::make_shared<std::vector<typename Map::node_type>>() : nullptr;
+  for (auto it = entries.begin(); it != entries.end();) {
+    const uint32_t age = it->second.age.age(round);
+    if (age > max_age) {
+      if (nodes) {
+        nodes->push_back(entries.extract(it++));
+      } else {
+        it = entries.erase(it);
+      }
+      continue;
+    }
+    if (age > oldest_age) oldest_age = age;
+    ++it;
+  }
+  if (nodes && !nodes->empty()) dropped->push_back(std::move(nodes));
+  oldest = round - oldest_age;
+  // An emptied map gives back its buckets too.
+  if (entries.empty()) Map().swap(entries);
+}
+
 // The registry's side of such a cache: its size and its eviction. `Map`'s values have an `age`;
 // the lookups are the subclass's, under `m_mutex`.
 template <class Map>
@@ -61,36 +95,9 @@ class AgedCache : public CacheBase {
   Map m_entries;
 
  private:
-  // Walks the map only when some entry may have grown too old since the last walk.
   void evict_impl(size_t max_age, Dropped* dropped) {
     std::unique_lock lock(m_mutex);
-    if (max_age == 0) {
-      if (dropped && !m_entries.empty()) dropped->push_back(std::make_shared<const Map>(std::move(m_entries)));
-      Map().swap(m_entries);
-      return;
-    }
-    const uint32_t round = detail::g_eviction_round.load(std::memory_order_relaxed);
-    if (m_entries.empty() || round - m_oldest <= max_age) return;
-    // Entries added after this walk are no older than it.
-    uint32_t oldest_age = 0;
-    auto nodes = dropped ? std::make_shared<std::vector<typename Map::node_type>>() : nullptr;
-    for (auto it = m_entries.begin(); it != m_entries.end();) {
-      const uint32_t age = it->second.age.age(round);
-      if (age > max_age) {
-        if (nodes) {
-          nodes->push_back(m_entries.extract(it++));
-        } else {
-          it = m_entries.erase(it);
-        }
-        continue;
-      }
-      if (age > oldest_age) oldest_age = age;
-      ++it;
-    }
-    if (nodes && !nodes->empty()) dropped->push_back(std::move(nodes));
-    m_oldest = round - oldest_age;
-    // An emptied map gives back its buckets too.
-    if (m_entries.empty()) Map().swap(m_entries);
+    evict_aged(m_entries, m_oldest, max_age, dropped);
   }
 
   // No entry was used before this round (a lower bound: hits only raise it, and additions come
