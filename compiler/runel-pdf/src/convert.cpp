@@ -1,11 +1,15 @@
 // The spine of the export: the writer's document, the exported pages, named destinations, the
 // page loop and the frame walk.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cmath>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "convert.h"
 #include "page_tags.h"
@@ -164,7 +168,9 @@ void hash_items_now(StableHasher& h, const Frame& frame) {
 // The item hashes of the frames the last export met, by their item record: an edit hands most
 // pages' groups over as the same records, which copy on write, so a record held here keeps its
 // items and hash. What an export does not meet again is dropped after it, and eviction drops
-// what is older than the caches keep.
+// what is older than the caches keep. The pages of an export are keyed on the pool, so the
+// records are split into shards by address, each under its own lock, and a record is hashed with
+// no lock held.
 class ItemHashes final : public memo::CacheBase {
  public:
   struct Entry {
@@ -173,26 +179,41 @@ class ItemHashes final : public memo::CacheBase {
     uint64_t round = 0;
     size_t evicted = 0;
   };
+  struct alignas(64) Shard {
+    mutable std::mutex mutex;
+    std::unordered_map<const FrameEntry*, Entry> entries;
+  };
+  static constexpr size_t kShards = 16;
 
   ItemHashes() : CacheBase("pdf_item_hash") {}
 
+  Shard& shard_of(const FrameEntry* items) {
+    return shards[(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(items)) * 0x9E3779B97F4A7C15ULL) >> 60];
+  }
+
   size_t size() const override {
-    std::lock_guard lock(mutex);
-    return entries.size();
+    size_t total = 0;
+    for (const Shard& shard : shards) {
+      std::lock_guard lock(shard.mutex);
+      total += shard.entries.size();
+    }
+    return total;
   }
   void evict(size_t max_age) override {
-    std::lock_guard lock(mutex);
-    ++evictions;
-    std::erase_if(entries, [&](const auto& e) { return evictions - e.second.evicted > max_age; });
+    const size_t now = evictions.fetch_add(1, std::memory_order_relaxed) + 1;
+    for (Shard& shard : shards) {
+      std::lock_guard lock(shard.mutex);
+      std::erase_if(shard.entries, [&](const auto& e) { return now - e.second.evicted > max_age; });
+    }
   }
   void hit() { count_hit(); }
   void miss() { count_miss(); }
 
-  mutable std::mutex mutex;
-  std::unordered_map<const FrameEntry*, Entry> entries;
+  std::array<Shard, kShards> shards;
+  static_assert(kShards == 16, "shard_of takes the top four bits");
   // Exports swept, and evictions run.
-  uint64_t round = 0;
-  size_t evictions = 0;
+  std::atomic<uint64_t> round{0};
+  std::atomic<size_t> evictions{0};
 };
 
 ItemHashes& item_hashes() {
@@ -200,45 +221,60 @@ ItemHashes& item_hashes() {
   return *hashes;
 }
 
-// Called with the memo's lock held, as `page_key` holds it.
 void hash_items(StableHasher& h, const Frame& frame) {
   // Small records cost less to hash than to look up.
   if (frame.items().size() < 8) return hash_items_now(h, frame);
   ItemHashes& memo = item_hashes();
-  auto [it, fresh] = memo.entries.try_emplace(frame.items().data());
-  ItemHashes::Entry& entry = it->second;
-  if (!fresh && entry.frame.shares_items_with(frame)) {
+  const FrameEntry* items = frame.items().data();
+  ItemHashes::Shard& shard = memo.shard_of(items);
+  const uint64_t round = memo.round.load(std::memory_order_relaxed);
+  const size_t evicted = memo.evictions.load(std::memory_order_relaxed);
+  std::optional<u128> hash;
+  {
+    std::lock_guard lock(shard.mutex);
+    auto it = shard.entries.find(items);
+    if (it != shard.entries.end() && it->second.frame.shares_items_with(frame)) {
+      hash = it->second.hash;
+      it->second.round = round;
+      it->second.evicted = evicted;
+    }
+  }
+  if (hash) {
     memo.hit();
   } else {
     memo.miss();
     StableHasher own;
     hash_items_now(own, frame);
-    // The recursion may have added entries; the reference stays valid in a node-based map.
-    entry.frame = frame;
-    entry.hash = own.finish128();
+    hash = own.finish128();
+    // A frame the entry held before is released once the lock is.
+    Frame before;
+    std::lock_guard lock(shard.mutex);
+    ItemHashes::Entry& entry = shard.entries[items];
+    before = std::exchange(entry.frame, frame);
+    entry.hash = *hash;
+    entry.round = round;
+    entry.evicted = evicted;
   }
-  entry.round = memo.round;
-  entry.evicted = memo.evictions;
   h.write_length_prefix(frame.items().size());
-  h.write_u128(entry.hash);
+  h.write_u128(*hash);
 }
 
 // Drops the item hashes no page of the export met.
 void sweep_item_hashes() {
   ItemHashes& memo = item_hashes();
-  std::lock_guard lock(memo.mutex);
-  std::erase_if(memo.entries, [&](const auto& e) { return e.second.round != memo.round; });
-  ++memo.round;
+  const uint64_t round = memo.round.load(std::memory_order_relaxed);
+  for (ItemHashes::Shard& shard : memo.shards) {
+    std::lock_guard lock(shard.mutex);
+    std::erase_if(shard.entries, [&](const auto& e) { return e.second.round != round; });
+  }
+  memo.round.store(round + 1, std::memory_order_relaxed);
 }
 
 // What the page's content depends on besides the document's records: its frame, fill, bleed and
 // size, and the settings that change what is written.
 u128 page_key(const Page& page, const pw::Settings& settings) {
   StableHasher h;
-  {
-    std::lock_guard lock(item_hashes().mutex);
-    hash_by_identity(h, page.frame);
-  }
+  hash_by_identity(h, page.frame);
   h.write_u8(page.fill.is_auto() ? 0 : page.fill.custom_value() ? 1 : 2);
   if (!page.fill.is_auto() && page.fill.custom_value()) page.fill.custom_value()->hash(h);
   for (Abs side : {page.bleed.left, page.bleed.top, page.bleed.right, page.bleed.bottom}) write_raw(h, side.to_raw());
