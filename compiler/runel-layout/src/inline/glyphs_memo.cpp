@@ -23,10 +23,13 @@ GlyphsMemo::Shard& GlyphsMemo::shard_of(const shaping_key::View& view) {
 GlyphsRef GlyphsMemo::find(const shaping_key::View& view) {
   Shard& shard = shard_of(view);
   std::shared_lock lock(shard.mutex);
-  auto found = shard.entries.find(view);
-  if (found == shard.entries.end()) {
-    count_miss();
-    return nullptr;
+  auto found = shard.current.find(view);
+  if (found == shard.current.end()) {
+    found = shard.previous.find(view);
+    if (found == shard.previous.end()) {
+      count_miss();
+      return nullptr;
+    }
   }
   count_hit();
   found->second.age.touch();
@@ -41,10 +44,10 @@ GlyphsRef GlyphsMemo::store(const FontInstance& font, const shaping_key::View& v
   bool added = false;
   {
     std::unique_lock lock(shard.mutex);
-    auto at = shard.entries.try_emplace(std::move(key), std::move(glyphs));
+    if (auto found = shard.previous.find(view); found != shard.previous.end()) return found->second.glyphs;
+    auto at = shard.current.try_emplace(std::move(key), std::move(glyphs));
     kept = at.first->second.glyphs;
     added = at.second;
-    if (added) at.first->second.window = m_current.load(std::memory_order_relaxed);
   }
   if (m_window != 0 && added && memo::drops_stale()) count_added();
   return kept;
@@ -54,19 +57,13 @@ void GlyphsMemo::count_added() {
   if (m_added.fetch_add(1, std::memory_order_relaxed) + 1 != m_window) return;
   std::lock_guard turn(m_turn);
   m_added.store(0, std::memory_order_relaxed);
-  const uint32_t current = m_current.load(std::memory_order_relaxed) + 1;
-  m_current.store(current, std::memory_order_relaxed);
   for (Shard& shard : m_shards) {
     // What the window drops is destroyed once the shard's lock is released.
-    std::vector<GlyphsMap::node_type> gone;
+    GlyphsMap gone;
     std::unique_lock lock(shard.mutex);
-    for (auto it = shard.entries.begin(); it != shard.entries.end();) {
-      if (current - it->second.window >= 2) {
-        gone.push_back(shard.entries.extract(it++));
-      } else {
-        ++it;
-      }
-    }
+    gone.swap(shard.previous);
+    shard.previous.swap(shard.current);
+    shard.previous_oldest = shard.current_oldest;
     lock.unlock();
   }
 }
@@ -75,7 +72,7 @@ size_t GlyphsMemo::size() const {
   size_t total = 0;
   for (const Shard& shard : m_shards) {
     std::shared_lock lock(shard.mutex);
-    total += shard.entries.size();
+    total += shard.current.size() + shard.previous.size();
   }
   return total;
 }
@@ -83,7 +80,8 @@ size_t GlyphsMemo::size() const {
 void GlyphsMemo::evict_into_impl(size_t max_age, memo::Dropped* dropped) {
   for (Shard& shard : m_shards) {
     std::unique_lock lock(shard.mutex);
-    memo::evict_aged(shard.entries, shard.oldest, max_age, dropped);
+    memo::evict_aged(shard.current, shard.current_oldest, max_age, dropped);
+    memo::evict_aged(shard.previous, shard.previous_oldest, max_age, dropped);
   }
 }
 

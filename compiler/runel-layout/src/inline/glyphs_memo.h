@@ -10,7 +10,6 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
-#include <cstdint>
 #include <mutex>
 #include <shared_mutex>
 #include <string_view>
@@ -25,8 +24,6 @@ namespace runel::shaped_segments {
 struct GlyphsEntry {
   GlyphsRef glyphs;
   memo::EntryAge age;
-  // The window that added it, in a bounded memo.
-  uint32_t window = 0;
 
   explicit GlyphsEntry(GlyphsRef glyphs) : glyphs(std::move(glyphs)) {}
 };
@@ -50,11 +47,15 @@ class GlyphsMemo final : public memo::CacheBase {
   void evict_into(size_t max_age, memo::Dropped& dropped) override { evict_into_impl(max_age, &dropped); }
 
  private:
+  // A bounded memo keeps the current window's additions and the window's before: a new window
+  // drops the older map whole.
   struct alignas(64) Shard {
     mutable std::shared_mutex mutex;
-    GlyphsMap entries;
-    // The round before which no entry of the shard was used (see `memo::evict_aged`).
-    uint32_t oldest = 0;
+    GlyphsMap current;
+    GlyphsMap previous;
+    // The round before which no entry of each map was used (see `memo::evict_aged`).
+    uint32_t current_oldest = 0;
+    uint32_t previous_oldest = 0;
   };
   static constexpr size_t kShards = 16;
 
@@ -65,10 +66,9 @@ class GlyphsMemo final : public memo::CacheBase {
 
   std::array<Shard, kShards> m_shards;
   size_t m_window;
-  // Entries the current window added, and its number.
+  // Entries the current window added.
   std::atomic<size_t> m_added{0};
-  std::atomic<uint32_t> m_current{0};
-  // Held while a filled window's entries are dropped, so that windows turn over one at a time.
+  // Held while the shards turn over to a new window, so that windows turn over one at a time.
   std::mutex m_turn;
 };
 
