@@ -20,6 +20,7 @@
 #include "runel/memo/release.h"
 #include "runel/parallel/parallel.h"
 #include "runel/timing/timing.h"
+#include "runel/utils/sharded.h"
 #include "runel/utils/version.h"
 #include "tags/tree/mod.h"
 
@@ -179,38 +180,36 @@ class ItemHashes final : public memo::CacheBase {
     uint64_t round = 0;
     size_t evicted = 0;
   };
-  struct alignas(64) Shard {
+  struct Shard {
     mutable std::mutex mutex;
     std::unordered_map<const FrameEntry*, Entry> entries;
   };
-  static constexpr size_t kShards = 16;
 
   ItemHashes() : CacheBase("pdf_item_hash") {}
 
   Shard& shard_of(const FrameEntry* items) {
-    return shards[(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(items)) * 0x9E3779B97F4A7C15ULL) >> 60];
+    return shards.of(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(items)) * 0x9E3779B97F4A7C15ULL);
   }
 
   size_t size() const override {
     size_t total = 0;
-    for (const Shard& shard : shards) {
+    shards.each([&](const Shard& shard) {
       std::lock_guard lock(shard.mutex);
       total += shard.entries.size();
-    }
+    });
     return total;
   }
   void evict(size_t max_age) override {
     const size_t now = evictions.fetch_add(1, std::memory_order_relaxed) + 1;
-    for (Shard& shard : shards) {
+    shards.each([&](Shard& shard) {
       std::lock_guard lock(shard.mutex);
       std::erase_if(shard.entries, [&](const auto& e) { return now - e.second.evicted > max_age; });
-    }
+    });
   }
   void hit() { count_hit(); }
   void miss() { count_miss(); }
 
-  std::array<Shard, kShards> shards;
-  static_assert(kShards == 16, "shard_of takes the top four bits");
+  Sharded<Shard> shards;
   // Exports swept, and evictions run.
   std::atomic<uint64_t> round{0};
   std::atomic<size_t> evictions{0};
@@ -263,10 +262,10 @@ void hash_items(StableHasher& h, const Frame& frame) {
 void sweep_item_hashes() {
   ItemHashes& memo = item_hashes();
   const uint64_t round = memo.round.load(std::memory_order_relaxed);
-  for (ItemHashes::Shard& shard : memo.shards) {
+  memo.shards.each([&](ItemHashes::Shard& shard) {
     std::lock_guard lock(shard.mutex);
     std::erase_if(shard.entries, [&](const auto& e) { return e.second.round != round; });
-  }
+  });
   memo.round.store(round + 1, std::memory_order_relaxed);
 }
 

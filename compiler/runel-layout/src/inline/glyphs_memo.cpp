@@ -17,7 +17,7 @@ GlyphsMemo::Shard& GlyphsMemo::shard_of(const shaping_key::View& view) {
   uint64_t mixed = head * 0x9E3779B97F4A7C15ULL;
   mixed ^= (tail + text.size()) * 0xC2B2AE3D27D4EB4FULL;
   mixed ^= reinterpret_cast<uintptr_t>(view.font) * 0x165667B19E3779F9ULL;
-  return m_shards[(mixed >> 32) % kShards];
+  return m_shards.of(mixed);
 }
 
 GlyphsRef GlyphsMemo::find(const shaping_key::View& view) {
@@ -57,7 +57,7 @@ void GlyphsMemo::count_added() {
   if (m_added.fetch_add(1, std::memory_order_relaxed) + 1 != m_window) return;
   std::lock_guard turn(m_turn);
   m_added.store(0, std::memory_order_relaxed);
-  for (Shard& shard : m_shards) {
+  m_shards.each([](Shard& shard) {
     // What the window drops is destroyed once the shard's lock is released.
     GlyphsMap gone;
     std::unique_lock lock(shard.mutex);
@@ -65,24 +65,24 @@ void GlyphsMemo::count_added() {
     shard.previous.swap(shard.current);
     shard.previous_oldest = shard.current_oldest;
     lock.unlock();
-  }
+  });
 }
 
 size_t GlyphsMemo::size() const {
   size_t total = 0;
-  for (const Shard& shard : m_shards) {
+  m_shards.each([&](const Shard& shard) {
     std::shared_lock lock(shard.mutex);
     total += shard.current.size() + shard.previous.size();
-  }
+  });
   return total;
 }
 
 void GlyphsMemo::evict_into_impl(size_t max_age, memo::Dropped* dropped) {
-  for (Shard& shard : m_shards) {
+  m_shards.each([&](Shard& shard) {
     std::unique_lock lock(shard.mutex);
     memo::evict_aged(shard.current, shard.current_oldest, max_age, dropped);
     memo::evict_aged(shard.previous, shard.previous_oldest, max_age, dropped);
-  }
+  });
 }
 
 }  // namespace runel::shaped_segments

@@ -7,7 +7,6 @@
 // on each other's stores.
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <cstddef>
 #include <mutex>
@@ -18,6 +17,7 @@
 #include "inline/shaped_segments.h"
 #include "inline/shaping_key.h"
 #include "runel/memo/entry_age.h"
+#include "runel/utils/sharded.h"
 
 namespace runel::shaped_segments {
 
@@ -49,7 +49,7 @@ class GlyphsMemo final : public memo::CacheBase {
  private:
   // A bounded memo keeps the current window's additions and the window's before: a new window
   // drops the older map whole.
-  struct alignas(64) Shard {
+  struct Shard {
     mutable std::shared_mutex mutex;
     GlyphsMap current;
     GlyphsMap previous;
@@ -57,14 +57,12 @@ class GlyphsMemo final : public memo::CacheBase {
     uint32_t current_oldest = 0;
     uint32_t previous_oldest = 0;
   };
-  static constexpr size_t kShards = 16;
-
   Shard& shard_of(const shaping_key::View& view);
   void evict_into_impl(size_t max_age, memo::Dropped* dropped);
   // Starts a new window when this store filled the current one, and drops the window before last.
   void count_added();
 
-  std::array<Shard, kShards> m_shards;
+  Sharded<Shard> m_shards;
   size_t m_window;
   // Entries the current window added.
   std::atomic<size_t> m_added{0};

@@ -10,20 +10,21 @@
 // wins.
 #pragma once
 
-#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 
 #include "absl/container/flat_hash_map.h"
 #include "runel/utils/hash.h"
+#include "runel/utils/sharded.h"
 
 namespace runel {
 
 struct IntrospectorCache {
  public:
   std::optional<u128> find(u128 call_hash) const {
-    const Shard& shard = shard_of(call_hash);
+    const Shard& shard = m_shards.of(top_word(call_hash));
     std::lock_guard lock(shard.mutex);
     auto found = shard.answers.find(call_hash);
     if (found == shard.answers.end()) return std::nullopt;
@@ -31,7 +32,7 @@ struct IntrospectorCache {
   }
 
   u128 insert(u128 call_hash, u128 answer) {
-    Shard& shard = shard_of(call_hash);
+    Shard& shard = m_shards.of(top_word(call_hash));
     std::lock_guard lock(shard.mutex);
     return shard.answers.emplace(call_hash, answer).first->second;
   }
@@ -41,19 +42,15 @@ struct IntrospectorCache {
     size_t operator()(u128 key) const { return static_cast<size_t>(key); }
   };
 
-  // A cache line each, so that two shards' locks are not one line bouncing between cores.
-  struct alignas(64) Shard {
+  struct Shard {
     mutable std::mutex mutex;
     absl::flat_hash_map<u128, u128, KeyHash> answers;
   };
 
-  static constexpr size_t SHARDS = 16;
-
   // The top bits pick the shard; the map hashes the low word.
-  Shard& shard_of(u128 call_hash) { return m_shards[static_cast<size_t>(call_hash >> 124) % SHARDS]; }
-  const Shard& shard_of(u128 call_hash) const { return m_shards[static_cast<size_t>(call_hash >> 124) % SHARDS]; }
+  static uint64_t top_word(u128 call_hash) { return static_cast<uint64_t>(call_hash >> 64); }
 
-  std::array<Shard, SHARDS> m_shards;
+  Sharded<Shard> m_shards;
 };
 
 }  // namespace runel
