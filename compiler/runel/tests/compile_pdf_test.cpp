@@ -504,10 +504,6 @@ TEST(CompilePdf, WarmEditsOfTheTopLevelGiveTheFileOfACold) {
 
 using compile_test::cache_counts;
 
-// A page run's pages are composed from the memo where their start and the children they read are
-// as before: a letter changed late in a long run composes its page again, no other, and the page
-// numbers come from the memo as a whole. The other pages keep their frames, and the introspectors
-// walk that page alone.
 // The first iteration numbers every equation as the empty introspector counts; the second changes
 // only the numbers, and takes each equation's rows as the first laid them out.
 TEST(CompilePdf, ANumberedEquationsRowsAreLaidOutOnceOverTheIterations) {
@@ -523,6 +519,10 @@ TEST(CompilePdf, ANumberedEquationsRowsAreLaidOutOnceOverTheIterations) {
   EXPECT_EQ(hits_after - hits, 3u);
 }
 
+// A page run's pages are composed from the memo where their start and the children they read are
+// as before: a letter changed late in a long run composes its page again, no other, and the page
+// numbers come from the memo as a whole. The other pages keep their frames, and the introspectors
+// walk that page alone.
 TEST(CompilePdf, AnEditLateInAPageRunComposesOnlyItsPage) {
   // Counted on one thread: with more, an edit's later iterations are laid out beside its first,
   // and two may each lay the edited paragraph out before the other has kept it.
