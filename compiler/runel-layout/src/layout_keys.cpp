@@ -62,7 +62,9 @@ u128 fragment_key(const Content& content, StyleChain styles, const Regions& regi
   StableHasher h;
   content.hash(h);
   hash_style_chain(h, styles);
-  hash_regions(h, regions);
+  Regions past_first = regions;
+  past_first.size.y = Abs::zero();
+  hash_regions(h, past_first);
   h.write_usize(columns);
   h.write_u64(std::bit_cast<uint64_t>(gutter.rel.get()));
   write_abs_of_key(h, gutter.abs);

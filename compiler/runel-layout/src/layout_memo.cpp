@@ -16,8 +16,8 @@ LayoutCache<std::vector<RunPage>>& page_run_cache() {
   static auto* const cache = new LayoutCache<std::vector<RunPage>>("layout_page_run");
   return *cache;
 }
-LayoutCache<Fragment>& fragment_cache() {
-  static auto* const cache = new LayoutCache<Fragment>("layout_fragment");
+FragmentCache& fragment_cache() {
+  static auto* const cache = new FragmentCache("layout_fragment");
   return *cache;
 }
 LayoutCache<Fragment>& paragraph_cache() {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "first_height.h"
 #include "runel/library/engine/memoized.h"
 #include "runel/library/introspection/split_locator.h"
 #include "runel/parallel/parallel.h"
@@ -25,7 +26,9 @@ using LayoutCache = EngineCache<T, LocatorTrack>;
 
 LayoutCache<PagedDocument>& document_cache();
 LayoutCache<std::vector<RunPage>>& page_run_cache();
-LayoutCache<Fragment>& fragment_cache();
+// Nested flows, keyed by `fragment_key` without the first height, which each entry tracks.
+using FragmentCache = EngineCache<Fragment, LocatorTrack, FirstHeightTrack>;
+FragmentCache& fragment_cache();
 LayoutCache<Fragment>& paragraph_cache();
 // Inline content that no paragraph wraps (keyed by `inline_key`).
 LayoutCache<Fragment>& inline_cache();

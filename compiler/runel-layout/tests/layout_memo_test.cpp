@@ -310,6 +310,53 @@ TEST(LayoutMemo, InlineContentIsReusedWhereNothingInItReadsTheHeightOrTheLocator
   }
 }
 
+// A nested flow that took all of itself into its first region, and read the height only to see that
+// each child fitted, is reused at any first height from the most it compared on; a flow with a
+// share of the room left runs again. Laid out where it does not fit, it runs again and breaks. What
+// is reused equals a fresh layout there.
+TEST(LayoutMemo, ANestedFlowIsReusedAtAnyFirstHeightItStillFitsIn) {
+  struct Case {
+    const char* markup;
+    bool reused;
+  };
+  const Case cases[] = {
+      {"first words\n\nsecond words\n\n#block(breakable: false, width: 1em, height: 1em, fill: black)", true},
+      {"words #v(1fr) words", false},
+  };
+  size_t n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.markup);
+    test_support::DocumentRun run("/memo/first-height-" + std::to_string(n++) + ".rnl", c.markup);
+    const std::vector<Abs> backlog = {Abs::pt(300)};
+    auto lay_out = [&](double height) {
+      Regions regions{Size(Abs::pt(200), Abs::pt(height)), Abs::pt(300), Axes<bool>(false, false), backlog,
+                      std::nullopt};
+      SourceResult<Fragment> fragment =
+          flow::layout_fragment(run.engine(), run.content(), Locator::root(), StyleChain(), regions);
+      EXPECT_TRUE(fragment.is_ok());
+      std::string out;
+      if (fragment.is_ok()) {
+        for (const Frame& frame : fragment.value().frames()) {
+          out += test_support::dump_frame(frame) + std::to_string(static_cast<uint64_t>(frame.items_hash() >> 64)) +
+                 "\n";
+        }
+      }
+      return out;
+    };
+    lay_out(250);
+    Snapshot before = Snapshot::take();
+    const std::string lower = lay_out(150);
+    EXPECT_EQ(Snapshot::take().since(before).fragment, c.reused ? (Counts{1, 0}) : (Counts{0, 1}));
+    before = Snapshot::take();
+    const std::string tight = lay_out(4);
+    EXPECT_GE(Snapshot::take().since(before).fragment.misses, 1u);
+    EXPECT_NE(tight, lower);
+    memo::evict(0);
+    EXPECT_EQ(lay_out(150), lower);
+    EXPECT_EQ(lay_out(4), tight);
+  }
+}
+
 TEST(LayoutMemo, EightThreadsLayingOutAtOnceGetEqualDocuments) {
   Project project("/memo/threads.rnl", document(6));
   memo::evict(0);

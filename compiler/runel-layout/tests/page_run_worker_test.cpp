@@ -78,6 +78,10 @@ TEST(LayoutKeys, FragmentAndParagraphKeysSeeEachArgument) {
   EXPECT_NE(fragment_key(body, styles, regions(one, false), 2, Rel<Abs>()), base);
   EXPECT_NE(fragment_key(body, styles, regions(one, false), 1, Rel<Abs>(Abs::pt(1))), base);
   EXPECT_NE(fragment_key(Content(body).spanned(at(3)), styles, regions(one, false), 1, Rel<Abs>()), base);
+  // The first height is the memo's tracked input, not part of the key.
+  Regions lower = regions(one, false);
+  lower.size.y = Abs::pt(120);
+  EXPECT_EQ(fragment_key(body, styles, lower, 1, Rel<Abs>()), base);
 
   Size region(Abs::pt(100), Abs::pt(200));
   u128 par = paragraph_key(body, styles, region, false, std::nullopt);

@@ -312,9 +312,11 @@ Location placed_location(const FlowPlaced& placed) {
 }
 
 SourceResult<Frame> compose_region(Engine& engine, FlowRemainder& remainder, const FlowConfig& config,
-                                   const Locator& locator, const Regions& regions, RegionReads* reads) {
+                                   const Locator& locator, const Regions& regions, RegionReads* reads,
+                                   Abs* demand) {
   FlowComposer composer{engine, remainder, config, Size(regions.size.x, regions.full), 0, {}, {}, {}, {}};
   composer.reads = reads;
+  composer.demand = demand;
   FlowRemainder checkpoint = remainder;
   while (true) {
     Regions contents = regions;

@@ -85,7 +85,15 @@ class Distributor {
     m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(s.items), m_items.end());
   }
 
-  void take(Abs amount) { m_regions.size.y -= amount; }
+  void take(Abs amount) {
+    m_regions.size.y -= amount;
+    m_used += amount;
+  }
+
+  // Notes a comparison of the room left with `need`.
+  void compare(Abs need) {
+    if (m_composer.demand != nullptr) m_composer.demand->set_max(m_used + need);
+  }
 
   void flush_tags() {
     for (const Tag* tag : m_remainder.tags) {
@@ -141,6 +149,8 @@ class Distributor {
   }
 
   Step line(const FlowLine& line) {
+    compare(line.frame.height());
+    compare(line.need);
     if (!m_regions.size.y.fits(line.frame.height()) && m_regions.may_progress()) return finish_column(false);
     std::optional<Abs> next = next_height();
     if (!m_regions.size.y.fits(line.need) && next && next->fits(line.need)) return finish_column(false);
@@ -163,6 +173,7 @@ class Distributor {
     }
     Size base(m_regions.size.x, m_regions.full);
     Frame frame = RUNEL_TRY(layout_block(m_engine, block, SingleRegion{base, m_regions.expand}));
+    compare(frame.height());
     if (!m_regions.size.y.fits(frame.height()) && m_regions.may_progress()) return finish_column(false);
     return push_frame_item(std::move(frame), block.align, block.sticky, false);
   }
@@ -371,6 +382,7 @@ class Distributor {
         default: break;
       }
     }
+    if (m_composer.demand != nullptr) m_composer.demand->set_max(used_height);
     Abs fr_space;
     if (!frs.is_zero() && region.y.is_finite()) {
       fr_space = region.y - used_height;
@@ -462,6 +474,8 @@ class Distributor {
   std::vector<DistributedItem> m_items;
   std::optional<Snapshot> m_sticky;
   std::optional<bool> m_stickable;
+  // What `take` took from the region's height, summed apart from it: the sum holds for any height.
+  Abs m_used;
 };
 
 }  // namespace

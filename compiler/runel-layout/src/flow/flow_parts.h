@@ -366,6 +366,8 @@ struct FlowComposer {
   std::vector<Content> footnote_queue;
   // Where the region's reads of the children are noted, when someone asks.
   RegionReads* reads = nullptr;
+  // The most of the region's height that a child was checked to fit in, when someone asks.
+  Abs* demand = nullptr;
 
   // Whether a float or footnote is placed already, in an earlier region or here.
   bool skipped(Location location) const;
@@ -422,8 +424,19 @@ std::optional<FlowLineNumberConfig> line_number_config(FlowLevel level, StyleCha
 // One region's frame: its columns, each distributed and framed by its insertions, framed by the
 // region's own insertions, and numbered when the flow numbers lines. Every attempt at the region
 // takes its locations from `locator` alike. `reads`, when given, learns how far it read.
+// `layout_fragment_impl` and `layout_flow_regions`, setting `least` (when given) to the first
+// height from which on the same layout holds, when the flow shows that it holds at any height that
+// fits what it compared: left as it is otherwise.
+SourceResult<Fragment> fragment_body(Engine& engine, const Content& content, const Locator& locator, StyleChain styles,
+                                     Regions regions, uint64_t columns, Rel<Abs> gutter, Abs* least);
+SourceResult<Fragment> flow_regions(Engine& engine, std::span<const RealizedPair> pairs, SplitLocator& locator,
+                                    StyleChain shared, Regions regions, uint64_t column_count, Rel<Abs> column_gutter,
+                                    FlowLevel level, Abs* least);
+
+// `demand`, when given, grows to the most of the first height that composing compared against.
 SourceResult<Frame> compose_region(Engine& engine, FlowRemainder& remainder, const FlowConfig& config,
-                                   const Locator& locator, const Regions& regions, RegionReads* reads = nullptr);
+                                   const Locator& locator, const Regions& regions, RegionReads* reads = nullptr,
+                                   Abs* demand = nullptr);
 
 // What a page flow remembers between its regions: how far the regions so far read, and the
 // digests of the chains its blocks stand on (made by the first region that hashes one; the

@@ -35,6 +35,22 @@ Span flow_span(const FlowRemainder& remainder, std::span<const RealizedPair> pai
   return pairs.empty() ? Span::detached() : pairs.front().first->span();
 }
 
+// Whether a flow of these children that took them all into its first region read that region's
+// height only to see that each fitted: no fractional spacing or block shares the room left, and no
+// breakable block or placed element is laid out against it.
+bool fits_at_any_height_above(std::span<const FlowChild> children) {
+  return std::all_of(children.begin(), children.end(), [](const FlowChild& child) {
+    switch (child.kind) {
+      case FlowChild::Kind::Tag:
+      case FlowChild::Kind::RelSpacing:
+      case FlowChild::Kind::Line:
+      case FlowChild::Kind::Flush: return true;
+      case FlowChild::Kind::Block: return !child.block->fr;
+      default: return false;
+    }
+  });
+}
+
 }  // namespace
 
 u128 unit_key() {
@@ -65,14 +81,35 @@ SourceResult<Fragment> layout_fragment(Engine& engine, const Content& content, c
 SourceResult<Fragment> layout_fragment_in_columns(Engine& engine, const Content& content, const Locator& locator,
                                                   StyleChain styles, Regions regions, uint64_t columns,
                                                   Rel<Abs> gutter) {
-  const u128 key = fragment_key(content, styles, regions, columns, gutter);
-  return memoized_layout(fragment_cache(), key, engine, &locator, [&](Engine& tracked, const Locator& linked) {
-    return layout_fragment_impl(tracked, content, linked, styles, regions, columns, gutter);
-  });
+  FragmentCache& cache = fragment_cache();
+  if (job_mark() && laid_out_past(&cache)) [[unlikely]] {
+    LocatorLink link = LocatorLink::outer(locator);
+    return fragment_body(engine, content, Locator(0, &link), styles, regions, columns, gutter, nullptr);
+  }
+  const u128 key = layout_memo_key(fragment_key(content, styles, regions, columns, gutter), engine);
+  const Abs first = regions.size.y;
+  return memoized_at(
+      cache, key, engine,
+      [&](Engine& tracked, LocatorRecorder* locators, memo::Recorder<FirstHeightCall>* heights) {
+        LocatorLink link = LocatorLink::outer(locator, locators);
+        FirstHeightCall read{first};
+        SourceResult<Fragment> fragment =
+            fragment_body(tracked, content, Locator(0, &link), styles, regions, columns, gutter, &read.least);
+        record_first_height(heights, read);
+        return fragment;
+      },
+      // The locator records by asking the caller's, which records in turn when tracked; the first
+      // height is the caller's number, which nothing above records.
+      {&locator, nullptr}, {&first, nullptr});
 }
 
 SourceResult<Fragment> layout_fragment_impl(Engine& engine, const Content& content, const Locator& locator,
                                             StyleChain styles, Regions regions, uint64_t columns, Rel<Abs> gutter) {
+  return fragment_body(engine, content, locator, styles, regions, columns, gutter, nullptr);
+}
+
+SourceResult<Fragment> fragment_body(Engine& engine, const Content& content, const Locator& locator, StyleChain styles,
+                                     Regions regions, uint64_t columns, Rel<Abs> gutter, Abs* least) {
   if (!regions.size.x.is_finite() && regions.expand.x) {
     return Err(fragment_error(content.span(), "cannot expand into infinite width"));
   }
@@ -91,12 +128,18 @@ SourceResult<Fragment> layout_fragment_impl(Engine& engine, const Content& conte
   RealizedPairs pairs = RUNEL_TRY(
       engine.routines.realize(RealizeMode::fragment(shape), nested, split, arenas, content, styles));
   FlowLevel level = shape == FragmentShape::Inline ? FlowLevel::Inline : FlowLevel::Block;
-  return layout_flow_regions(nested, pairs, split, styles, regions, columns, gutter, level);
+  return flow_regions(nested, pairs, split, styles, regions, columns, gutter, level, least);
 }
 
 SourceResult<Fragment> layout_flow_regions(Engine& engine, std::span<const RealizedPair> pairs, SplitLocator& locator,
                                            StyleChain shared, Regions regions, uint64_t column_count,
                                            Rel<Abs> column_gutter, FlowLevel level) {
+  return flow_regions(engine, pairs, locator, shared, regions, column_count, column_gutter, level, nullptr);
+}
+
+SourceResult<Fragment> flow_regions(Engine& engine, std::span<const RealizedPair> pairs, SplitLocator& locator,
+                                    StyleChain shared, Regions regions, uint64_t column_count, Rel<Abs> column_gutter,
+                                    FlowLevel level, Abs* least) {
   FlowConfig config;
   config.level = level;
   config.shared = shared;
@@ -129,6 +172,9 @@ SourceResult<Fragment> layout_flow_regions(Engine& engine, std::span<const Reali
   RegionHistory history;
   RegionPlanner planner(config, regions, children_locator, children);
   std::vector<Frame> frames;
+  // The most of the first region's height that composing it compared against.
+  Abs demand;
+  const bool expand_y = regions.expand.y;
   while (true) {
     // Each region is divided into the columns; the ones still given are made at once.
     size_t made;
@@ -143,13 +189,17 @@ SourceResult<Fragment> layout_flow_regions(Engine& engine, std::span<const Reali
       frames.push_back(RUNEL_TRY(compose_page_region(engine, remainder, config, region, regions, history)));
       planner.after_region(remainder);
     } else {
-      frames.push_back(RUNEL_TRY(compose_region(engine, remainder, config, region, regions)));
+      frames.push_back(RUNEL_TRY(compose_region(engine, remainder, config, region, regions, nullptr, &demand)));
     }
     bool filling = regions.expand.y && !regions.backlog.empty();
     if (remainder.done() && !filling) break;
     advance_regions(regions);
   }
   planner.finish();
+  if (least != nullptr && frames.size() == 1 && level != FlowLevel::Page && config.column_count == 1 && !expand_y &&
+      !config.line_numbers && fits_at_any_height_above(children)) {
+    *least = demand;
+  }
   return Fragment(std::move(frames));
 }
 

@@ -28,7 +28,8 @@ enum class ParSituation : uint8_t;
 u128 document_key(const Content& content, StyleChain styles);
 // The run's children (count, then each content and chain) and the initial chain.
 u128 page_run_key(std::span<const std::pair<const Content*, StyleChain>> children, StyleChain initial);
-// The content, the chain, the regions, the column count and the resolved gutter.
+// The content, the chain, the regions but their first height (which the fragment memo tracks), the
+// column count and the resolved gutter.
 u128 fragment_key(const Content& content, StyleChain styles, const Regions& regions, uint64_t columns,
                   Rel<Abs> gutter);
 // A flow's unbreakable block: the element, the chain, the region's size and expand flags.

@@ -1,0 +1,33 @@
+#include "first_height.h"
+
+#include <bit>
+
+namespace runel {
+
+u128 FirstHeightCall::hash() const {
+  StableHasher h;
+  h.write_u64(std::bit_cast<uint64_t>(at.to_raw()));
+  h.write_u64(std::bit_cast<uint64_t>(least.to_raw()));
+  return h.finish128();
+}
+
+namespace {
+
+u128 answer_of(bool held) {
+  StableHasher h;
+  h.write_u8(held ? 1 : 0);
+  return h.finish128();
+}
+
+}  // namespace
+
+u128 first_height_held() {
+  static const u128 held = answer_of(true);
+  return held;
+}
+
+u128 FirstHeightTrack::replay(const Abs& height, const FirstHeightCall& call) {
+  return call.holds(height) ? first_height_held() : answer_of(false);
+}
+
+}  // namespace runel
