@@ -19,7 +19,16 @@ u128 answer_of(bool held) {
   return h.finish128();
 }
 
+thread_local Abs* t_least_slot = nullptr;
+
 }  // namespace
+
+LeastReport::LeastReport(Abs* slot) : m_saved(t_least_slot) { t_least_slot = slot; }
+LeastReport::~LeastReport() { t_least_slot = m_saved; }
+
+void LeastReport::report(Abs least) {
+  if (t_least_slot != nullptr) *t_least_slot = least;
+}
 
 u128 first_height_held() {
   static const u128 held = answer_of(true);

@@ -9,9 +9,17 @@
 #pragma once
 
 #include "runel/library/layout/abs.h"
+#include "runel/library/diag.h"
+#include "runel/library/foundations/styles.h"
+#include "runel/library/introspection/locator.h"
+#include "runel/library/layout/fragment.h"
+#include "runel/library/layout/regions.h"
 #include "runel/memo/recorder.h"
 
 namespace runel {
+
+class Content;
+struct Engine;
 
 struct FirstHeightCall {
   Abs at;
@@ -27,6 +35,37 @@ struct FirstHeightTrack {
   using Base = Abs;
   static u128 replay(const Abs& height, const FirstHeightCall& call);
 };
+
+// A flow's or a block's layout with the first height from which on it holds too (infinite when it
+// holds at its own height only).
+struct Fitted {
+  Fragment fragment;
+  Abs least = Abs::inf();
+};
+
+// Where a block's layout callback tells the block from which first height on its layout holds.
+// The block opens a report around each call; a callback that shows it holds there reports, and
+// one that does not leaves the block's slot infinite. Each call opens its own, so a callback that a
+// nested block calls reports to that block only.
+class LeastReport {
+ public:
+  explicit LeastReport(Abs* slot);
+  ~LeastReport();
+  LeastReport(const LeastReport&) = delete;
+  LeastReport& operator=(const LeastReport&) = delete;
+
+  static void report(Abs least);
+
+ private:
+  Abs* m_saved;
+};
+
+namespace flow {
+// `layout_fragment_in_columns` with the first height from which on its layout holds.
+SourceResult<Fitted> layout_fragment_fitted(Engine& engine, const Content& content, const Locator& locator,
+                                            StyleChain styles, const Regions& regions, uint64_t columns,
+                                            Rel<Abs> gutter);
+}  // namespace flow
 
 // The answer every recorded call got: the layout held at the height it was made at.
 u128 first_height_held();

@@ -86,7 +86,9 @@ u128 breakable_block_key(const Content& block, StyleChain styles, const Regions&
   StableHasher h;
   block.hash(h);
   hash_style_chain(h, styles);
-  hash_regions(h, regions);
+  Regions past_first = regions;
+  past_first.size.y = Abs::zero();
+  hash_regions(h, past_first);
   return h.finish128();
 }
 

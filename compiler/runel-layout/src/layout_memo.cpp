@@ -16,8 +16,8 @@ LayoutCache<std::vector<RunPage>>& page_run_cache() {
   static auto* const cache = new LayoutCache<std::vector<RunPage>>("layout_page_run");
   return *cache;
 }
-FragmentCache& fragment_cache() {
-  static auto* const cache = new FragmentCache("layout_fragment");
+FittedCache& fragment_cache() {
+  static auto* const cache = new FittedCache("layout_fragment");
   return *cache;
 }
 LayoutCache<Fragment>& paragraph_cache() {
@@ -33,8 +33,8 @@ LayoutCache<Frame>& block_cache() {
   static auto* const cache = new LayoutCache<Frame>("layout_block");
   return *cache;
 }
-LayoutCache<Fragment>& breakable_block_cache() {
-  static auto* const cache = new LayoutCache<Fragment>("layout_breakable_block");
+FittedCache& breakable_block_cache() {
+  static auto* const cache = new FittedCache("layout_breakable_block");
   return *cache;
 }
 

@@ -26,15 +26,16 @@ using LayoutCache = EngineCache<T, LocatorTrack>;
 
 LayoutCache<PagedDocument>& document_cache();
 LayoutCache<std::vector<RunPage>>& page_run_cache();
-// Nested flows, keyed by `fragment_key` without the first height, which each entry tracks.
-using FragmentCache = EngineCache<Fragment, LocatorTrack, FirstHeightTrack>;
-FragmentCache& fragment_cache();
+// Nested flows and breakable blocks, keyed by `fragment_key` and `breakable_block_key` without the
+// first height, which each entry tracks.
+using FittedCache = EngineCache<Fitted, LocatorTrack, FirstHeightTrack>;
+FittedCache& fragment_cache();
 LayoutCache<Fragment>& paragraph_cache();
 // Inline content that no paragraph wraps (keyed by `inline_key`).
 LayoutCache<Fragment>& inline_cache();
 // A flow's unbreakable and breakable blocks (keyed by `block_key` and `breakable_block_key`).
 LayoutCache<Frame>& block_cache();
-LayoutCache<Fragment>& breakable_block_cache();
+FittedCache& breakable_block_cache();
 
 // Whether a call through `cache` is made past it: set on a pool job that lays a breakable block
 // out ahead at a height the flow may not give it, where fragments and breakable blocks are keyed

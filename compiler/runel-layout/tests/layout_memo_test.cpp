@@ -311,8 +311,8 @@ TEST(LayoutMemo, InlineContentIsReusedWhereNothingInItReadsTheHeightOrTheLocator
 }
 
 // A nested flow that took all of itself into its first region, and read the height only to see that
-// each child fitted, is reused at any first height from the most it compared on; a flow with a
-// share of the room left runs again. Laid out where it does not fit, it runs again and breaks. What
+// each child fitted (breakable blocks and padding included), is reused at any first height from the
+// most it compared on; a flow with a share of the room left, or padded by one, runs again. Laid out where it does not fit, it runs again and breaks. What
 // is reused equals a fresh layout there.
 TEST(LayoutMemo, ANestedFlowIsReusedAtAnyFirstHeightItStillFitsIn) {
   struct Case {
@@ -321,7 +321,9 @@ TEST(LayoutMemo, ANestedFlowIsReusedAtAnyFirstHeightItStillFitsIn) {
   };
   const Case cases[] = {
       {"first words\n\nsecond words\n\n#block(breakable: false, width: 1em, height: 1em, fill: black)", true},
+      {"#block(inset: 2pt)[words in a block]\n\n#pad(top: 4pt)[padded words]", true},
       {"words #v(1fr) words", false},
+      {"#pad(top: 10%)[padded by a share of the height]", false},
   };
   size_t n = 0;
   for (const Case& c : cases) {
@@ -346,7 +348,8 @@ TEST(LayoutMemo, ANestedFlowIsReusedAtAnyFirstHeightItStillFitsIn) {
     lay_out(250);
     Snapshot before = Snapshot::take();
     const std::string lower = lay_out(150);
-    EXPECT_EQ(Snapshot::take().since(before).fragment, c.reused ? (Counts{1, 0}) : (Counts{0, 1}));
+    // Run again, the flow itself misses; what it holds may still be reused.
+    EXPECT_EQ(Snapshot::take().since(before).fragment.misses, c.reused ? 0u : 1u);
     before = Snapshot::take();
     const std::string tight = lay_out(4);
     EXPECT_GE(Snapshot::take().since(before).fragment.misses, 1u);

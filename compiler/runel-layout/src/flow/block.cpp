@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "container_frame.h"
+#include "first_height.h"
 #include "runel/layout/flow.h"
 #include "runel/layout/measure.h"
 #include "runel/layout/rect_shapes.h"
@@ -188,6 +189,7 @@ SourceResult<Frame> layout_unbreakable_block(const Content& content, Engine& eng
     frame = RUNEL_TRY(single->call(engine, locator, styles, pod));
   } else {
     Regions regions{pod.size, pod.size.y, callback_expand(pod.expand, region.expand, pod.size), {}, std::nullopt};
+    LeastReport unread(nullptr);
     Fragment fragment = RUNEL_TRY(body->multi()->call(engine, locator, styles, regions));
     frame = std::move(fragment).into_frame();
   }
@@ -206,7 +208,7 @@ SourceResult<Frame> layout_unbreakable_block(const Content& content, Engine& eng
 }
 
 SourceResult<Fragment> layout_breakable_block(const Content& content, Engine& engine, const Locator& locator,
-                                              StyleChain styles, Regions regions) {
+                                              StyleChain styles, Regions regions, Abs* least) {
   TimingScope timing("block", content.span().raw());
   const BlockElem& elem = unpack<BlockElem>(content);
   Smart<Rel<Length>> width = elem.width_with(styles);
@@ -239,21 +241,23 @@ SourceResult<Fragment> layout_breakable_block(const Content& content, Engine& en
 
   std::optional<BlockBody> body = elem.body_with(styles);
   std::vector<Frame> frames;
+  Abs body_least = Abs::inf();
   if (!body) {
     frames.push_back(Frame::hard(Size()));
     if (pod.expand.y) {
       for (size_t i = 0; i < pod.backlog.size(); i++) frames.push_back(Frame::hard(Size()));
     }
   } else if (const Content* inner = body->content()) {
-    Fragment fragment = RUNEL_TRY(flow::layout_fragment(engine, *inner, locator, styles, pod));
-    frames = std::move(fragment).into_frames();
+    Fitted fitted = RUNEL_TRY(flow::layout_fragment_fitted(engine, *inner, locator, styles, pod, 1, Rel<Abs>()));
+    frames = std::move(fitted.fragment).into_frames();
+    body_least = fitted.least;
     // Frames of different widths are laid out again at the widest, so that the block's frames
     // line up.
     if (!pod.expand.x && widths_differ(frames)) {
       Regions wide = pod;
       wide.size.x = widest_frame(frames, Abs::zero());
       wide.expand.x = true;
-      fragment = RUNEL_TRY(flow::layout_fragment(engine, *inner, locator, styles, wide));
+      Fragment fragment = RUNEL_TRY(flow::layout_fragment(engine, *inner, locator, styles, wide));
       frames = std::move(fragment).into_frames();
     }
   } else if (const BlockSingleCallback* single = body->single()) {
@@ -261,8 +265,14 @@ SourceResult<Fragment> layout_breakable_block(const Content& content, Engine& en
   } else {
     Regions outer = pod;
     outer.expand = callback_expand(pod.expand, regions.expand, pod.size);
+    LeastReport reported(&body_least);
     Fragment fragment = RUNEL_TRY(body->multi()->call(engine, locator, styles, outer));
     frames = std::move(fragment).into_frames();
+  }
+  // An auto height takes the body's frames as they are: the block holds where its body does.
+  if (least != nullptr && frames.size() == 1 && height.kind() == Sizing::Kind::Auto && inset.top.rel.is_zero() &&
+      inset.bottom.rel.is_zero()) {
+    *least = body_least + inset.top.abs + inset.bottom.abs;
   }
 
   container_frame::Background<BlockElem> background(content, elem, styles);

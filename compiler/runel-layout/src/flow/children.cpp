@@ -52,45 +52,65 @@ SourceResult<Frame> memo_unbreakable_block(Engine& engine, const Content& elem, 
   });
 }
 
-SourceResult<Fragment> memo_breakable_block(Engine& engine, const Content& elem, const Locator& locator,
-                                            StyleChain styles, Regions regions) {
-  const u128 key = breakable_block_key(elem, styles, regions);
-  return memoized_layout(breakable_block_cache(), key, engine, &locator, [&](Engine& tracked, const Locator& linked) {
+SourceResult<Fitted> memo_breakable_block(Engine& engine, const Content& elem, const Locator& locator,
+                                          StyleChain styles, const Regions& regions) {
+  auto body = [&](Engine& tracked, const Locator& linked, Abs* least) {
     return layout_fragment_with_modifiers(styles, [&](StyleChain chain) {
-      return layout_breakable_block(elem, tracked, linked, chain, regions);
+      return layout_breakable_block(elem, tracked, linked, chain, regions, least);
     });
-  });
+  };
+  FittedCache& cache = breakable_block_cache();
+  if (job_mark() && laid_out_past(&cache)) [[unlikely]] {
+    LocatorLink link = LocatorLink::outer(locator);
+    Fitted fitted;
+    fitted.fragment = RUNEL_TRY(body(engine, Locator(0, &link), nullptr));
+    return fitted;
+  }
+  const u128 key = layout_memo_key(breakable_block_key(elem, styles, regions), engine);
+  const Abs first = regions.size.y;
+  return memoized_at(
+      cache, key, engine,
+      [&](Engine& tracked, LocatorRecorder* locators, memo::Recorder<FirstHeightCall>* heights) {
+        LocatorLink link = LocatorLink::outer(locator, locators);
+        FirstHeightCall read{first};
+        SourceResult<Fragment> fragment = body(tracked, Locator(0, &link), &read.least);
+        record_first_height(heights, read);
+        if (!fragment.is_ok()) return SourceResult<Fitted>(Err(fragment.release_error()));
+        return SourceResult<Fitted>(Fitted{fragment.release_value(), read.least});
+      },
+      {&locator, nullptr}, {&first, nullptr});
 }
 
 SourceResult<Frame> layout_block(Engine& engine, const FlowBlock& block, SingleRegion region) {
-  SourceResult<Fragment> fragment =
-      block.cache.get_or_compute(size_key(region.size, region.expand), [&]() -> SourceResult<Fragment> {
+  SourceResult<Fitted> fitted =
+      block.cache.get_or_compute(size_key(region.size, region.expand), [&]() -> SourceResult<Fitted> {
         SingleRegion adjusted = region;
         if (!block.alone) adjusted.expand.y = false;
         Frame frame = RUNEL_TRY(memo_unbreakable_block(engine, *block.elem, block.locator, block.styles, adjusted));
-        return Fragment::frame(std::move(frame));
+        return Fitted{Fragment::frame(std::move(frame))};
       });
-  if (!fragment.is_ok()) return Err(fragment.release_error());
-  return fragment.release_value().frames().front();
+  if (!fitted.is_ok()) return Err(fitted.release_error());
+  return fitted.value().fragment.frames().front();
 }
 
-SourceResult<std::vector<Frame>> layout_breakable_full(Engine& engine, const FlowBlock& block, Regions regions) {
-  SourceResult<Fragment> fragment = block.cache.get_or_compute(regions_key(regions), [&] {
+SourceResult<Fitted> layout_breakable_full(Engine& engine, const FlowBlock& block, Regions regions) {
+  return block.cache.get_or_compute(regions_key(regions), [&] {
     Regions adjusted = regions;
     if (!block.alone) adjusted.expand.y = false;
     return memo_breakable_block(engine, *block.elem, block.locator, block.styles, adjusted);
   });
-  if (!fragment.is_ok()) return Err(fragment.release_error());
-  return fragment.release_value().into_frames();
 }
 
 SourceResult<BlockPart> layout_breakable_first(Engine& engine, const FlowBlock& block, Regions regions) {
-  std::vector<Frame> frames = RUNEL_TRY(layout_breakable_full(engine, block, regions));
+  Fitted fitted = RUNEL_TRY(layout_breakable_full(engine, block, regions));
+  std::vector<Frame> frames = std::move(fitted.fragment).into_frames();
   if (frames.empty()) return BlockPart{Frame::soft(Size()), std::nullopt};
   bool any_content = std::any_of(frames.begin(), frames.end(), [](const Frame& f) { return !f.is_empty(); });
   BlockPart part{std::move(frames.front()), std::nullopt};
   if (frames.size() > 1) {
     part.rest = BrokenBlock{&block, any_content, regions.full, regions.size.y, {}, regions.backlog.size()};
+  } else {
+    part.least = fitted.least;
   }
   return part;
 }
@@ -105,7 +125,7 @@ SourceResult<BlockPart> continue_broken_block(BrokenBlock rest, Engine& engine, 
     backlog.pop_back();
   }
   Regions again{Size(regions.size.x, rest.first), rest.full, regions.expand, backlog, regions.last};
-  std::vector<Frame> frames = RUNEL_TRY(layout_breakable_full(engine, *rest.block, again));
+  std::vector<Frame> frames = RUNEL_TRY(layout_breakable_full(engine, *rest.block, again)).fragment.into_frames();
   size_t skip = rest.backlog.size();
   rest.min_backlog_len = std::max(rest.min_backlog_len, backlog.size());
   // A layout that gives fewer frames than before has nothing left to place.

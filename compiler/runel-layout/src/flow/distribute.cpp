@@ -198,6 +198,8 @@ class Distributor {
   Step breakable_block(const FlowBlock& block) {
     if (m_regions.is_full()) return finish_column(false);
     BlockPart part = RUNEL_TRY(layout_breakable_first(m_engine, block, m_regions));
+    // Past its least the block lays out alike, where the region is not full either.
+    compare(part.least.max(Abs::raw(2 * Abs::kEpsilon)));
     // An empty start is not worth a region when the content comes later anyway.
     if (part.frame.is_empty() && part.rest && part.rest->any_content && m_regions.may_progress()) {
       return finish_column(false);

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "first_height.h"
 #include "runel/layout/flow.h"
 #include "runel/library/engine/engine.h"
 #include "runel/library/engine/realize_mode.h"
@@ -84,7 +85,7 @@ struct FlowBlock {
   bool sticky = false;
   bool alone = false;
   // One frame for an unbreakable block, one per region for a breakable one.
-  mutable ChildCache<Fragment> cache;
+  mutable ChildCache<Fitted> cache;
 };
 
 // A placed element; `align_y` is none for auto, else the optional vertical part.
@@ -526,12 +527,14 @@ FlowResult<void> place_footnotes(FlowComposer& composer, const Regions& regions,
 SourceResult<Frame> layout_block(Engine& engine, const FlowBlock& block, SingleRegion region);
 
 // A breakable block's frames, one per region used.
-SourceResult<std::vector<Frame>> layout_breakable_full(Engine& engine, const FlowBlock& block, Regions regions);
+SourceResult<Fitted> layout_breakable_full(Engine& engine, const FlowBlock& block, Regions regions);
 
 // A part of a breakable block: its frame in the current region, and what is left when it goes on.
 struct BlockPart {
   Frame frame;
   std::optional<BrokenBlock> rest;
+  // The first height from which on the block lays out alike (infinite when only at this one).
+  Abs least = Abs::inf();
 };
 
 // A breakable block's first frame, and its rest when there are more.
@@ -548,8 +551,8 @@ SourceResult<Frame> layout_placed(Engine& engine, const FlowPlaced& placed, Size
 // lays the block out under the frame modifiers of its styles.
 SourceResult<Frame> memo_unbreakable_block(Engine& engine, const Content& elem, const Locator& locator,
                                            StyleChain styles, SingleRegion region);
-SourceResult<Fragment> memo_breakable_block(Engine& engine, const Content& elem, const Locator& locator,
-                                            StyleChain styles, Regions regions);
+SourceResult<Fitted> memo_breakable_block(Engine& engine, const Content& elem, const Locator& locator,
+                                          StyleChain styles, const Regions& regions);
 
 // An alignment applied to free space: nothing at the start, half at the centre, all at the end.
 inline Abs aligned_position(AxisAlignment align, Abs space) {

@@ -37,7 +37,7 @@ Span flow_span(const FlowRemainder& remainder, std::span<const RealizedPair> pai
 
 // Whether a flow of these children that took them all into its first region read that region's
 // height only to see that each fitted: no fractional spacing or block shares the room left, and no
-// breakable block or placed element is laid out against it.
+// placed element is laid out against it.
 bool fits_at_any_height_above(std::span<const FlowChild> children) {
   return std::all_of(children.begin(), children.end(), [](const FlowChild& child) {
     switch (child.kind) {
@@ -45,6 +45,8 @@ bool fits_at_any_height_above(std::span<const FlowChild> children) {
       case FlowChild::Kind::RelSpacing:
       case FlowChild::Kind::Line:
       case FlowChild::Kind::Flush: return true;
+      // A breakable block that reads more of the height than it compared on says so in `demand`.
+      case FlowChild::Kind::BreakableBlock: return true;
       case FlowChild::Kind::Block: return !child.block->fr;
       default: return false;
     }
@@ -81,10 +83,20 @@ SourceResult<Fragment> layout_fragment(Engine& engine, const Content& content, c
 SourceResult<Fragment> layout_fragment_in_columns(Engine& engine, const Content& content, const Locator& locator,
                                                   StyleChain styles, Regions regions, uint64_t columns,
                                                   Rel<Abs> gutter) {
-  FragmentCache& cache = fragment_cache();
+  Fitted fitted = RUNEL_TRY(layout_fragment_fitted(engine, content, locator, styles, regions, columns, gutter));
+  return std::move(fitted.fragment);
+}
+
+SourceResult<Fitted> layout_fragment_fitted(Engine& engine, const Content& content, const Locator& locator,
+                                            StyleChain styles, const Regions& regions, uint64_t columns,
+                                            Rel<Abs> gutter) {
+  FittedCache& cache = fragment_cache();
   if (job_mark() && laid_out_past(&cache)) [[unlikely]] {
     LocatorLink link = LocatorLink::outer(locator);
-    return fragment_body(engine, content, Locator(0, &link), styles, regions, columns, gutter, nullptr);
+    Fitted fitted;
+    fitted.fragment =
+        RUNEL_TRY(fragment_body(engine, content, Locator(0, &link), styles, regions, columns, gutter, nullptr));
+    return fitted;
   }
   const u128 key = layout_memo_key(fragment_key(content, styles, regions, columns, gutter), engine);
   const Abs first = regions.size.y;
@@ -96,7 +108,8 @@ SourceResult<Fragment> layout_fragment_in_columns(Engine& engine, const Content&
         SourceResult<Fragment> fragment =
             fragment_body(tracked, content, Locator(0, &link), styles, regions, columns, gutter, &read.least);
         record_first_height(heights, read);
-        return fragment;
+        if (!fragment.is_ok()) return SourceResult<Fitted>(Err(fragment.release_error()));
+        return SourceResult<Fitted>(Fitted{fragment.release_value(), read.least});
       },
       // The locator records by asking the caller's, which records in turn when tracked; the first
       // height is the caller's number, which nothing above records.

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "first_height.h"
 #include "runel/layout/block.h"
 #include "runel/layout/flow.h"
 #include "runel/layout/region_maps.h"
@@ -19,9 +20,13 @@ SourceResult<Fragment> layout_pad(const Content& content, Engine& engine, Locato
                           elem.right_with(styles).resolve(styles), elem.bottom_with(styles).resolve(styles));
   std::vector<Abs> backlog;
   Regions pod = shrink_regions_by_padding(regions, backlog, padding);
-  Fragment fragment = RUNEL_TRY(flow::layout_fragment(engine, elem.body, locator, styles, pod));
-  std::vector<Frame> frames = std::move(fragment).into_frames();
+  Fitted fitted = RUNEL_TRY(flow::layout_fragment_fitted(engine, elem.body, locator, styles, pod, 1, Rel<Abs>()));
+  std::vector<Frame> frames = std::move(fitted.fragment).into_frames();
   for (Frame& frame : frames) grow_by_inset(frame, padding);
+  // Fixed padding above and below moves where the body holds by as much.
+  if (frames.size() == 1 && padding.top.rel.is_zero() && padding.bottom.rel.is_zero()) {
+    LeastReport::report(fitted.least + padding.top.abs + padding.bottom.abs);
+  }
   return Fragment(std::move(frames));
 }
 

@@ -27,8 +27,11 @@ struct Engine;
 // under a drawn background, or clipping, fails at the block's span for now.
 SourceResult<Frame> layout_unbreakable_block(const Content& block, Engine& engine, const Locator& locator,
                                              StyleChain styles, SingleRegion region);
+// `least`, when given, is set to the first height from which on the layout holds, when the block
+// shows that it does: a body that took all of itself into its first region at the block's own
+// height, between absolute insets.
 SourceResult<Fragment> layout_breakable_block(const Content& block, Engine& engine, const Locator& locator,
-                                              StyleChain styles, Regions regions);
+                                              StyleChain styles, Regions regions, Abs* least = nullptr);
 
 // An axis whose inset ratios add up to 100% or more keeps only the absolute parts of its inset:
 // the grow step would otherwise divide by zero or by a negative number. All three functions

@@ -34,7 +34,7 @@ u128 fragment_key(const Content& content, StyleChain styles, const Regions& regi
                   Rel<Abs> gutter);
 // A flow's unbreakable block: the element, the chain, the region's size and expand flags.
 u128 block_key(const Content& block, StyleChain styles, Size region, Axes<bool> expand);
-// A flow's breakable block: the element, the chain and the regions.
+// A flow's breakable block: the element, the chain and the regions but their first height.
 u128 breakable_block_key(const Content& block, StyleChain styles, const Regions& regions);
 // The paragraph element, the chain, the region size, the expand flag and the optional situation.
 u128 paragraph_key(const Content& par, StyleChain styles, Size region, bool expand,
