@@ -38,8 +38,6 @@ FittedCache& breakable_block_cache() {
   return *cache;
 }
 
-bool laid_out_past(const void* cache) { return cache == &fragment_cache() || cache == &breakable_block_cache(); }
-
 LayoutCaches layout_caches() {
   return {document_cache(), page_run_cache(), fragment_cache(), paragraph_cache(), block_cache(),
           breakable_block_cache(), inline_cache()};

@@ -37,28 +37,6 @@ LayoutCache<Fragment>& inline_cache();
 LayoutCache<Frame>& block_cache();
 FittedCache& breakable_block_cache();
 
-// Whether a call through `cache` is made past it: set on a pool job that lays a breakable block
-// out ahead at a height the flow may not give it, where fragments and breakable blocks are keyed
-// by that height and would never be hit. Only what does not read the height (paragraphs, inline
-// content, blocks) is kept. Each job starts with it clear.
-bool laid_out_past(const void* cache);
-
-// While alive, this thread's calls go through every cache again, also within a job that lays a
-// block out past them: for layouts whose regions do not depend on where the block starts (a table
-// row's final height, a list's markers), which the flow's own layout of the block asks for alike.
-class ThroughCaches {
- public:
-  explicit ThroughCaches(bool on = true) : m_saved(job_mark()) {
-    if (on) job_mark() = false;
-  }
-  ~ThroughCaches() { job_mark() = m_saved; }
-  ThroughCaches(const ThroughCaches&) = delete;
-  ThroughCaches& operator=(const ThroughCaches&) = delete;
-
- private:
-  bool m_saved;
-};
-
 // The full key that `memoized_layout` files a body of `key` under for `engine`: a caller that looks
 // it up ahead hands it on with `memoized_layout_at`.
 inline u128 layout_memo_key(u128 key, const Engine& engine) {
@@ -82,11 +60,6 @@ SourceResult<T> memoized_layout(LayoutCache<T>& cache, u128 key, Engine& engine,
 template <class T, class Body>
 SourceResult<T> memoized_layout_at(LayoutCache<T>& cache, u128 full_key, Engine& engine, const Locator* locator,
                                    Body&& body) {
-  if (job_mark() && laid_out_past(&cache)) [[unlikely]] {
-    if (locator == nullptr) return body(engine, Locator::root());
-    LocatorLink link = LocatorLink::outer(*locator);
-    return body(engine, Locator(0, &link));
-  }
   return memoized_at(
       cache, full_key, engine,
       [&](Engine& tracked, LocatorRecorder* recorder) {

@@ -218,7 +218,6 @@ SourceResult<std::vector<Frame>> measure(const std::vector<Item>& items, bool ma
                                          const std::vector<std::pair<Locator, Locator>>& locators, Engine& engine,
                                          StyleChain styles, Abs width) {
   SingleRegion region{Size(width, Abs::inf()), Axes<bool>(false, false)};
-  ThroughCaches through;
   std::vector<Frame> out;
   out.reserve(items.size());
   for (size_t i = 0; i < items.size(); i++) {

@@ -63,11 +63,6 @@ size_t parallel_slots() {
   return std::min(pool_concurrency(), arena);
 }
 
-bool& job_mark() {
-  thread_local bool mark = false;
-  return mark;
-}
-
 namespace detail {
 
 void run_jobs(size_t count, JobRef job) {
@@ -79,12 +74,7 @@ void run_jobs(size_t count, JobRef job) {
     tbb::parallel_for(
         tbb::blocked_range<size_t>(0, count, 1),
         [&](const tbb::blocked_range<size_t>& range) {
-          for (size_t i = range.begin(); i != range.end(); ++i) {
-            bool& mark = job_mark();
-            bool outer = std::exchange(mark, false);
-            job.call(job.object, i);
-            mark = outer;
-          }
+          for (size_t i = range.begin(); i != range.end(); ++i) job.call(job.object, i);
         },
         tbb::simple_partitioner());
   };

@@ -111,24 +111,26 @@ TEST(ParallelCompile, OneAndEightThreadsGiveTheSameFile) {
   ASSERT_GT(one.pages, 100u);
   EXPECT_EQ(eight.pages, one.pages);
   EXPECT_TRUE(eight.pdf == one.pdf) << "the files differ";
-  // The paragraphs, the unbreakable blocks (headings, equations), the cells that size the tables'
-  // automatic columns and the lines of list items and table cells were laid out ahead, with hits
-  // beyond the sequential compile's, and the layout found each one prepared, with no miss of its
-  // own. Lists and tables, laid out ahead at a height of their own, keep no entry of it, only of
-  // what does not depend on where they start (list markers, table cells at their rows' heights).
-  // Two jobs that ask the same key at once may both miss before either stores its entry (equal
-  // list items, equal cells); a few such misses are allowed, a miss per laid-out child is not.
+  // The paragraphs, the unbreakable blocks (headings, equations) and the cells that size the
+  // tables' automatic columns were laid out ahead, with hits beyond the sequential compile's, and
+  // the layout found each one prepared, with no miss of its own. Two jobs that ask the same key at
+  // once may both miss before either stores its entry (equal list items, equal cells); a few such
+  // misses are allowed, a miss per laid-out child is not.
   constexpr size_t kRacedMisses = 8;
   auto expect_no_misses_of_its_own = [&](const char* cache) {
     SCOPED_TRACE(cache);
     EXPECT_GE(eight.counts[cache].second, one.counts[cache].second);
     EXPECT_LE(eight.counts[cache].second, one.counts[cache].second + kRacedMisses);
   };
-  for (const char* cache : {"layout_paragraph", "layout_block", "layout_fragment", "layout_inline"}) {
+  for (const char* cache : {"layout_paragraph", "layout_block", "layout_fragment"}) {
     expect_no_misses_of_its_own(cache);
     EXPECT_GT(eight.counts[cache].first, one.counts[cache].first + kSections) << cache;
   }
-  expect_no_misses_of_its_own("layout_breakable_block");
+  expect_no_misses_of_its_own("layout_inline");
+  // Lists and tables are laid out ahead at the top of a region: the flow takes that layout where
+  // the block starts lower and still fits (about one a section), and lays it out again where it
+  // breaks.
+  EXPECT_GT(eight.counts["layout_breakable_block"].first, one.counts["layout_breakable_block"].first + kSections / 2);
 }
 
 // Tables and lists are laid out ahead at the top of a region, then by the flow where they land:
@@ -164,9 +166,10 @@ TEST(ParallelCompile, TablesAndListsLaidOutAheadGiveTheSequentialFile) {
   ASSERT_GT(one.pages, 10u);
   EXPECT_EQ(eight.pages, one.pages);
   EXPECT_TRUE(eight.pdf == one.pdf) << "the files differ";
-  // Cells and markers laid out ahead were found by the flow (with every cell and marker of the
-  // ahead layouts kept past the caches, the hits beyond one thread's are about half as many).
-  EXPECT_GT(eight.counts["layout_fragment"].first, one.counts["layout_fragment"].first + 1200);
+  // Cells and markers laid out ahead were found by the flow, and so were whole tables and lists
+  // where they still fit.
+  EXPECT_GT(eight.counts["layout_fragment"].first, one.counts["layout_fragment"].first + 600);
+  EXPECT_GT(eight.counts["layout_breakable_block"].first, one.counts["layout_breakable_block"].first);
 }
 
 // The export walks pages on the pool and draws them into the file in page order: fonts and

@@ -59,17 +59,10 @@ SourceResult<Fitted> memo_breakable_block(Engine& engine, const Content& elem, c
       return layout_breakable_block(elem, tracked, linked, chain, regions, least);
     });
   };
-  FittedCache& cache = breakable_block_cache();
-  if (job_mark() && laid_out_past(&cache)) [[unlikely]] {
-    LocatorLink link = LocatorLink::outer(locator);
-    Fitted fitted;
-    fitted.fragment = RUNEL_TRY(body(engine, Locator(0, &link), nullptr));
-    return fitted;
-  }
   const u128 key = layout_memo_key(breakable_block_key(elem, styles, regions), engine);
   const Abs first = regions.size.y;
   return memoized_at(
-      cache, key, engine,
+      breakable_block_cache(), key, engine,
       [&](Engine& tracked, LocatorRecorder* locators, memo::Recorder<FirstHeightCall>* heights) {
         LocatorLink link = LocatorLink::outer(locator, locators);
         FirstHeightCall read{first};

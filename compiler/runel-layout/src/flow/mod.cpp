@@ -90,18 +90,10 @@ SourceResult<Fragment> layout_fragment_in_columns(Engine& engine, const Content&
 SourceResult<Fitted> layout_fragment_fitted(Engine& engine, const Content& content, const Locator& locator,
                                             StyleChain styles, const Regions& regions, uint64_t columns,
                                             Rel<Abs> gutter) {
-  FittedCache& cache = fragment_cache();
-  if (job_mark() && laid_out_past(&cache)) [[unlikely]] {
-    LocatorLink link = LocatorLink::outer(locator);
-    Fitted fitted;
-    fitted.fragment =
-        RUNEL_TRY(fragment_body(engine, content, Locator(0, &link), styles, regions, columns, gutter, nullptr));
-    return fitted;
-  }
   const u128 key = layout_memo_key(fragment_key(content, styles, regions, columns, gutter), engine);
   const Abs first = regions.size.y;
   return memoized_at(
-      cache, key, engine,
+      fragment_cache(), key, engine,
       [&](Engine& tracked, LocatorRecorder* locators, memo::Recorder<FirstHeightCall>* heights) {
         LocatorLink link = LocatorLink::outer(locator, locators);
         FirstHeightCall read{first};

@@ -8,8 +8,9 @@
 // flow will give it: the flow's own calls then hit the paragraph and block caches, and replay each
 // entry's sink effects in the order a sequential layout makes them. The jobs' sinks are dropped,
 // so nothing of the preparation reaches the document but the cache entries. A breakable block's
-// first height is only known when the flow reaches it; laid out at the full height, it still
-// fills the caches of what it holds that do not read the height.
+// first height is only known when the flow reaches it; laid out at the full height, it fills the
+// caches of what it holds that hold at other heights too (paragraphs, cells and whole blocks that
+// fit, see `FirstHeightTrack`), and of what does not read the height at all.
 //
 // A paragraph whose key already holds an entry (an earlier iteration or compile made it) is not
 // prepared again: on an edit that is nearly every paragraph, and validating each entry only to
@@ -97,9 +98,7 @@ PreparedFlow prepare_children(Engine& engine, std::span<const RealizedPair> pair
   Axes<bool> block_expand(config.column_count == 1 ? regions.expand.x : true, false);
   SingleRegion block_region{base, block_expand};
   // A breakable block gets the room left in the region, unknown here: it is laid out as if it
-  // started one, past the caches keyed by that height (see `laid_out_past`), for what its
-  // insides ask at any height (the lines of list items and table cells, table columns) and
-  // wherever it starts (list markers, table cells at their rows' heights: `ThroughCaches`).
+  // started one.
   Regions breakable_regions{base, regions.full, block_expand, regions.backlog, regions.last};
   SplitLocator split = locator.split();
   std::vector<PreparedChild> children = children_ahead(pairs, split, uniform, prepared.locators);
@@ -131,7 +130,6 @@ PreparedFlow prepare_children(Engine& engine, std::span<const RealizedPair> pair
       return true;
     }
     if (child.breakable) {
-      job_mark() = true;
       return memo_breakable_block(forked, *child.elem, child.locator, child.styles, breakable_regions).is_ok();
     }
     return memo_unbreakable_block(forked, *child.elem, child.locator, child.styles, block_region).is_ok();

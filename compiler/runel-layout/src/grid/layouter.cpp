@@ -89,10 +89,8 @@ Locator GridLayouter::cell_locator(size_t x, size_t y, size_t disambiguator) con
 }
 
 SourceResult<Fragment> GridLayouter::layout_cell(Engine& engine, const Cell& cell, size_t x, size_t y,
-                                                 size_t disambiguator, Regions regions, bool is_repeat,
-                                                 bool anywhere) const {
+                                                 size_t disambiguator, Regions regions, bool is_repeat) const {
   const std::optional<u128>& key = m_tag_keys[y * m_grid.cols.size() + x][is_repeat ? 1 : 0];
-  ThroughCaches through(anywhere);
   return layout_grid_cell(cell.body, engine, cell_locator(x, y, disambiguator), m_styles, regions, is_repeat, key);
 }
 
@@ -222,7 +220,7 @@ SourceResult<std::pair<Abs, size_t>> GridLayouter::measure_auto_columns(Engine& 
   constexpr size_t kCellsAhead = 16;
   if (measured.size() >= kCellsAhead && memo::enabled() && parallel_slots() >= 2) {
     warm_parallel(engine, std::span<const Measured>(measured), [&](Engine& forked, const Measured& m) {
-      return layout_cell(forked, *m_grid.cell(m.at.x, m.at.y), m.at.x, m.at.y, 0, m.pod, false, true).is_ok();
+      return layout_cell(forked, *m_grid.cell(m.at.x, m.at.y), m.at.x, m.at.y, 0, m.pod, false).is_ok();
     });
   }
   Abs total = Abs::zero();
@@ -235,7 +233,7 @@ SourceResult<std::pair<Abs, size_t>> GridLayouter::measure_auto_columns(Engine& 
       const Measured& m = measured[next];
       const Cell& cell = *m_grid.cell(m.at.x, m.at.y);
       Abs covered = spanned_width(m.at.x, cell.colspan.get());
-      Fragment fragment = RUNEL_TRY(layout_cell(engine, cell, m.at.x, m.at.y, 0, m.pod, false, true));
+      Fragment fragment = RUNEL_TRY(layout_cell(engine, cell, m.at.x, m.at.y, 0, m.pod, false));
       std::vector<Frame> frames = std::move(fragment).into_frames();
       if (!frames.empty()) resolved.set_max(frames.front().width() - covered);
     }
@@ -399,7 +397,7 @@ SourceResult<std::optional<std::vector<Abs>>> GridLayouter::measure_auto_heights
     pod.size = Size(width, breakable ? m_regions.size.y : Abs::inf());
     pod.full = breakable ? m_regions.full : Abs::inf();
     Fragment fragment =
-        RUNEL_TRY(layout_cell(engine, cell, x, y, disambiguator, pod, m_row_state.is_repeat, !breakable));
+        RUNEL_TRY(layout_cell(engine, cell, x, y, disambiguator, pod, m_row_state.is_repeat));
     const std::vector<Frame>& frames = fragment.frames();
     if (can_skip && breakable && !frames.empty() && is_empty_frame(frames[0]) &&
         std::any_of(frames.begin() + 1, frames.end(), [](const Frame& f) { return !is_empty_frame(f); })) {
@@ -429,7 +427,7 @@ SourceResult<Frame> GridLayouter::layout_fixed_row(Engine& engine, size_t disamb
       if (m_grid.rows[y].is_auto() && m_keep_together_rows == 0) full = m_regions.full;
       Regions pod = single_region(Size(width, height), full, Axes<bool>(true, true));
       Fragment fragment =
-          RUNEL_TRY(layout_cell(engine, *cell, x, y, disambiguator, pod, m_row_state.is_repeat, true));
+          RUNEL_TRY(layout_cell(engine, *cell, x, y, disambiguator, pod, m_row_state.is_repeat));
       Frame frame = std::move(fragment).into_frame();
       Abs left = m_right_to_left ? m_total_width - (offset + width) : offset;
       output.push_frame(Point(left, Abs::zero()), std::move(frame));
@@ -456,7 +454,7 @@ SourceResult<Fragment> GridLayouter::layout_multi_row(Engine& engine, size_t dis
       Abs width = spanned_width(x, cell->colspan.get());
       Regions pod{Size(width, heights[0]), m_regions.full, Axes<bool>(true, true), backlog, std::nullopt};
       Fragment fragment =
-          RUNEL_TRY(layout_cell(engine, *cell, x, y, disambiguator, pod, m_row_state.is_repeat, false));
+          RUNEL_TRY(layout_cell(engine, *cell, x, y, disambiguator, pod, m_row_state.is_repeat));
       std::vector<Frame> frames = std::move(fragment).into_frames();
       Abs left = m_right_to_left ? m_total_width - (offset + width) : offset;
       for (size_t i = 0; i < std::min(frames.size(), outputs.size()); i++) {

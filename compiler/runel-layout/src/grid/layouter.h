@@ -137,11 +137,8 @@ class GridLayouter {
   // What every region after the current one loses to repeated headers and the footer.
   Abs repeats_height() const { return m_current.repeating_height + m_current.footer_reserve; }
   Locator cell_locator(size_t x, size_t y, size_t disambiguator) const;
-  // `anywhere`: the regions do not depend on where the grid starts (a row's final height, an
-  // unbreakable row's or a column's measure), so a layout ahead of the flow, which starts the grid
-  // at a height the flow may not give it, still fills the caches with what the flow will ask.
   SourceResult<Fragment> layout_cell(Engine& engine, const Cell& cell, size_t x, size_t y, size_t disambiguator,
-                                     Regions regions, bool is_repeat, bool anywhere) const;
+                                     Regions regions, bool is_repeat) const;
   Diagnostics error(std::string_view message) const;
 
   // Columns.

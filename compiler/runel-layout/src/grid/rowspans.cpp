@@ -170,7 +170,7 @@ SourceResult<void> GridLayouter::place_spanning_cell(const PendingRowspan& rowsp
     if (has_auto) pod.full = rowspan.first_region_full;
   }
   Fragment fragment = RUNEL_TRY(
-      layout_cell(engine, cell, rowspan.x, rowspan.y, rowspan.disambiguator, pod, rowspan.is_repeat, false));
+      layout_cell(engine, cell, rowspan.x, rowspan.y, rowspan.disambiguator, pod, rowspan.is_repeat));
   std::vector<Frame> frames = std::move(fragment).into_frames();
   // The regions from the first one holding its rows on, each with the height of its repeated
   // header rows, below which a continued cell starts.
@@ -256,8 +256,8 @@ SourceResult<bool> GridLayouter::measure_spanning_cell(Engine& engine, size_t di
   }
   pod.expand = m_regions.expand;
 
-  Fragment fragment = RUNEL_TRY(layout_cell(engine, cell, parent.x, parent.y, disambiguator, pod,
-                                            m_row_state.is_repeat, false));
+  Fragment fragment =
+      RUNEL_TRY(layout_cell(engine, cell, parent.x, parent.y, disambiguator, pod, m_row_state.is_repeat));
   const std::vector<Frame>& frames = fragment.frames();
   if (can_skip && breakable && frames.size() > earlier && is_empty_frame(frames[earlier]) &&
       std::any_of(frames.begin() + static_cast<ptrdiff_t>(earlier) + 1, frames.end(),

@@ -58,10 +58,6 @@ void run_jobs(size_t count, JobRef job);
 void merge_job_sinks(Sink& outer, std::span<Sink> sinks);
 }  // namespace detail
 
-// A mark of this thread's current job, for the calls it makes: every job starts with it clear,
-// also one the pool runs on this thread while another waits, and leaves it as it found it.
-bool& job_mark();
-
 // How many threads the pool may run jobs on now: a few by default, fewer when a caller limits the
 // pool's threads below the machine's, or its arena is smaller (at least 1); at 1 the jobs of
 // `run_parallel` run one after the other on the calling thread.
