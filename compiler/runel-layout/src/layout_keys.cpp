@@ -83,9 +83,19 @@ u128 block_key(const Content& block, StyleChain styles, Size region, Axes<bool> 
 }
 
 u128 breakable_block_key(const Content& block, StyleChain styles, const Regions& regions) {
+  return breakable_block_key(block, chain_digest(styles), past_first_digest(regions));
+}
+
+u128 breakable_block_key(const Content& block, u128 chain, u128 regions) {
   StableHasher h;
   block.hash(h);
-  hash_style_chain(h, styles);
+  h.write_u128(chain);
+  h.write_u128(regions);
+  return h.finish128();
+}
+
+u128 past_first_digest(const Regions& regions) {
+  StableHasher h;
   Regions past_first = regions;
   past_first.size.y = Abs::zero();
   hash_regions(h, past_first);

@@ -128,9 +128,27 @@ TEST(ParallelCompile, OneAndEightThreadsGiveTheSameFile) {
   }
   expect_no_misses_of_its_own("layout_inline");
   // Lists and tables are laid out ahead at the top of a region: the flow takes that layout where
-  // the block starts lower and still fits (about one a section), and lays it out again where it
-  // breaks.
-  EXPECT_GT(eight.counts["layout_breakable_block"].first, one.counts["layout_breakable_block"].first + kSections / 2);
+  // the block starts lower and still fits, and lays it out again where it breaks. So are the
+  // outline's entries in the later iterations, which gain their page numbers there.
+  EXPECT_GT(eight.counts["layout_breakable_block"].first, one.counts["layout_breakable_block"].first + 2 * kSections);
+}
+
+// An edit's flow takes most of its regions whole from the region memo, so the entries of the
+// blocks in them go unused and are dropped after a few compiles: later edits leave those blocks to
+// the flow instead of laying every one of them out ahead again, each time.
+TEST(ParallelCompile, BlocksDroppedUnusedAreNotLaidOutAheadOnEveryEdit) {
+  constexpr int kSections = 20;
+  std::string text = benchmark_like(kSections);
+  std::unique_ptr<MemoryWorld> world = compile_test::project("/parallel/dropped.rnl", text);
+  compiled_at(4, *world);
+  const size_t letter = text.find("lorem", text.size() / 2) + 1;
+  for (char c : std::string("abcdefg")) {
+    SCOPED_TRACE(c);
+    text[letter] = c;
+    world->add_source("/parallel/dropped.rnl", text);
+    Compiled warm = compiled_at(4, *world, CacheUse::Keep, true);
+    EXPECT_LT(warm.counts["layout_breakable_block"].second, static_cast<uint64_t>(kSections));
+  }
 }
 
 // Tables and lists are laid out ahead at the top of a region, then by the flow where they land:

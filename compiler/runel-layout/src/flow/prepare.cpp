@@ -16,7 +16,8 @@
 // prepared again: on an edit that is nearly every paragraph, and validating each entry only to
 // warm it would cost a second lookup per paragraph. The flow's lookup validates the entry and
 // lays the paragraph out itself when it no longer holds. Blocks are fewer, and numbered ones go
-// stale with every new introspector, so they are still prepared whenever the lookup misses.
+// stale with every new introspector, so they are still prepared whenever the lookup misses; a
+// breakable block only when its key holds no entry.
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -118,8 +119,24 @@ PreparedFlow prepare_children(Engine& engine, std::span<const RealizedPair> pair
     prepared.keys.push_back({child.elem, *child.situation, chain, memo_key});
     return paragraph_cache().contains(memo_key);
   });
-  // A flow whose paragraphs are cached was laid out before, its breakable blocks with it.
-  if (held > 0) std::erase_if(children, [](const PreparedChild& child) { return child.breakable; });
+  // A flow whose paragraphs are cached was laid out before, its breakable blocks with it: only
+  // those whose content changed since (outline entries that gained their page numbers) have no
+  // entry, and they are laid out ahead. The flow takes most blocks whole with their regions from
+  // the region memo and never asks for them, so the peek keeps their entries: a missing one means
+  // new content, not one dropped unused.
+  if (held > 0) {
+    const u128 past_first = past_first_digest(breakable_regions);
+    last_chain.reset();
+    std::erase_if(children, [&](const PreparedChild& child) {
+      if (!child.breakable) return false;
+      if (!last_chain || !last_chain->same_link(child.styles)) {
+        chain = chain_digest(child.styles);
+        last_chain = child.styles;
+      }
+      const u128 key = breakable_block_key(*child.elem, chain, past_first);
+      return breakable_block_cache().contains_keeping(layout_memo_key(key, engine));
+    });
+  }
   if (children.size() < 2) return prepared;
   warm_parallel(engine, std::span<const PreparedChild>(children), [&](Engine& forked, const PreparedChild& child) {
     if (child.situation) {

@@ -36,6 +36,11 @@ u128 fragment_key(const Content& content, StyleChain styles, const Regions& regi
 u128 block_key(const Content& block, StyleChain styles, Size region, Axes<bool> expand);
 // A flow's breakable block: the element, the chain and the regions but their first height.
 u128 breakable_block_key(const Content& block, StyleChain styles, const Regions& regions);
+// The same with the chain as its `chain_digest` and the regions as their `past_first_digest`, for a
+// caller that keys many blocks of one chain and one set of regions.
+u128 breakable_block_key(const Content& block, u128 chain, u128 regions);
+// The regions but their first height, as one digest.
+u128 past_first_digest(const Regions& regions);
 // The paragraph element, the chain, the region size, the expand flag and the optional situation.
 u128 paragraph_key(const Content& par, StyleChain styles, Size region, bool expand,
                    std::optional<ParSituation> situation);

@@ -234,6 +234,19 @@ class Cache final : public CacheBase {
     return position(key) != 0;
   }
 
+  // The same peek, after which the key's newest entry counts as used this round: for a caller that
+  // keeps finding entries it would otherwise only ask for once they are gone, such as a block that
+  // the flow takes whole with its region while ahead of it a missing entry means new content.
+  bool contains_keeping(u128 key) const {
+    std::shared_lock lock(m_mutex);
+    const size_t at = position(key);
+    if (at == 0) return false;
+    const uint32_t round = m_round.load(std::memory_order_relaxed);
+    const Entry& newest = *m_keyed[at - 1].slot.newest();
+    if (newest.used.load(std::memory_order_relaxed) != round) newest.used.store(round, std::memory_order_relaxed);
+    return true;
+  }
+
   size_t size() const override {
     std::shared_lock lock(m_mutex);
     size_t total = 0;
