@@ -71,4 +71,25 @@ SourceResult<T> memoized_layout_at(LayoutCache<T>& cache, u128 full_key, Engine&
       {locator, nullptr});
 }
 
+// `memoized_layout_at` for a body whose output holds at other first heights: `body(tracked,
+// locator, least)` sets `least` to the lowest first height it still holds at, which the entry
+// records beside the caller's own `regions.size.y` as `first`.
+template <class Body>
+SourceResult<Fitted> memoized_fitted(FittedCache& cache, u128 full_key, Engine& engine, const Locator& locator,
+                                     Abs first, Body&& body) {
+  return memoized_at(
+      cache, full_key, engine,
+      [&](Engine& tracked, LocatorRecorder* locators, memo::Recorder<FirstHeightCall>* heights) {
+        LocatorLink link = LocatorLink::outer(locator, locators);
+        FirstHeightCall read{first};
+        SourceResult<Fragment> fragment = body(tracked, Locator(0, &link), &read.least);
+        record_first_height(heights, read);
+        if (!fragment.is_ok()) return SourceResult<Fitted>(Err(fragment.release_error()));
+        return SourceResult<Fitted>(Fitted{fragment.release_value(), read.least});
+      },
+      // The locator records by asking the caller's, which records in turn when tracked; the first
+      // height is the caller's number, which nothing above records.
+      {&locator, nullptr}, {&first, nullptr});
+}
+
 }  // namespace runel

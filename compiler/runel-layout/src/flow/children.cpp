@@ -60,18 +60,7 @@ SourceResult<Fitted> memo_breakable_block(Engine& engine, const Content& elem, c
     });
   };
   const u128 key = layout_memo_key(breakable_block_key(elem, styles, regions), engine);
-  const Abs first = regions.size.y;
-  return memoized_at(
-      breakable_block_cache(), key, engine,
-      [&](Engine& tracked, LocatorRecorder* locators, memo::Recorder<FirstHeightCall>* heights) {
-        LocatorLink link = LocatorLink::outer(locator, locators);
-        FirstHeightCall read{first};
-        SourceResult<Fragment> fragment = body(tracked, Locator(0, &link), &read.least);
-        record_first_height(heights, read);
-        if (!fragment.is_ok()) return SourceResult<Fitted>(Err(fragment.release_error()));
-        return SourceResult<Fitted>(Fitted{fragment.release_value(), read.least});
-      },
-      {&locator, nullptr}, {&first, nullptr});
+  return memoized_fitted(breakable_block_cache(), key, engine, locator, regions.size.y, body);
 }
 
 SourceResult<Frame> layout_block(Engine& engine, const FlowBlock& block, SingleRegion region) {

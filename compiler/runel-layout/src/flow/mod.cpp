@@ -91,21 +91,10 @@ SourceResult<Fitted> layout_fragment_fitted(Engine& engine, const Content& conte
                                             StyleChain styles, const Regions& regions, uint64_t columns,
                                             Rel<Abs> gutter) {
   const u128 key = layout_memo_key(fragment_key(content, styles, regions, columns, gutter), engine);
-  const Abs first = regions.size.y;
-  return memoized_at(
-      fragment_cache(), key, engine,
-      [&](Engine& tracked, LocatorRecorder* locators, memo::Recorder<FirstHeightCall>* heights) {
-        LocatorLink link = LocatorLink::outer(locator, locators);
-        FirstHeightCall read{first};
-        SourceResult<Fragment> fragment =
-            fragment_body(tracked, content, Locator(0, &link), styles, regions, columns, gutter, &read.least);
-        record_first_height(heights, read);
-        if (!fragment.is_ok()) return SourceResult<Fitted>(Err(fragment.release_error()));
-        return SourceResult<Fitted>(Fitted{fragment.release_value(), read.least});
-      },
-      // The locator records by asking the caller's, which records in turn when tracked; the first
-      // height is the caller's number, which nothing above records.
-      {&locator, nullptr}, {&first, nullptr});
+  return memoized_fitted(fragment_cache(), key, engine, locator, regions.size.y,
+                         [&](Engine& tracked, const Locator& linked, Abs* least) {
+                           return fragment_body(tracked, content, linked, styles, regions, columns, gutter, least);
+                         });
 }
 
 SourceResult<Fragment> layout_fragment_impl(Engine& engine, const Content& content, const Locator& locator,
