@@ -2,6 +2,10 @@
 // other characters reach ICU. Every test is false for Scanner::kEnd.
 #pragma once
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -124,20 +128,37 @@ struct NewlineAt {
   size_t at;
   size_t len;
 };
+// The newline character whose lead byte is at `at`, if it is one; its length, or 0.
+inline size_t newline_len_at(const unsigned char* p, size_t at, size_t n) {
+  const unsigned char b = p[at];
+  if (b >= 0x0A && b <= 0x0D) return b == '\r' && at + 1 < n && p[at + 1] == '\n' ? 2 : 1;
+  if (b == 0xC2) return at + 1 < n && p[at + 1] == 0x85 ? 2 : 0;
+  return at + 2 < n && p[at + 1] == 0x80 && (p[at + 2] == 0xA8 || p[at + 2] == 0xA9) ? 3 : 0;
+}
+
 inline NewlineAt find_newline(std::string_view text, size_t at) {
   // Byte by byte without decoding: the lead bytes 0xC2 and 0xE2 never continue a sequence, so
   // every newline character is found where the scanner would read it.
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
-  for (; at < n; at++) {
-    const unsigned char b = p[at];
-    if (!kNewlineLeads[b]) continue;
-    if (b >= 0x0A && b <= 0x0D) return {at, b == '\r' && at + 1 < n && p[at + 1] == '\n' ? size_t{2} : size_t{1}};
-    if (b == 0xC2) {
-      if (at + 1 < n && p[at + 1] == 0x85) return {at, 2};
-    } else if (at + 2 < n && p[at + 1] == 0x80 && (p[at + 2] == 0xA8 || p[at + 2] == 0xA9)) {
-      return {at, 3};
+#if defined(__SSE2__)
+  // Sixteen bytes a round, only the possible lead bytes looked at one by one: raw lines and
+  // comments are passed without a table lookup per byte.
+  for (; at + 16 <= n; at += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    const __m128i control = _mm_subs_epu8(_mm_sub_epi8(v, _mm_set1_epi8(0x0A)), _mm_set1_epi8(3));
+    const __m128i leads = _mm_or_si128(_mm_cmpeq_epi8(control, _mm_setzero_si128()),
+                                       _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xC2))),
+                                                    _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xE2)))));
+    for (unsigned left = static_cast<unsigned>(_mm_movemask_epi8(leads)); left != 0; left &= left - 1) {
+      const size_t i = at + static_cast<size_t>(__builtin_ctz(left));
+      if (const size_t len = newline_len_at(p, i, n); len != 0) return {i, len};
     }
+  }
+#endif
+  for (; at < n; at++) {
+    if (!kNewlineLeads[p[at]]) continue;
+    if (const size_t len = newline_len_at(p, at, n); len != 0) return {at, len};
   }
   return {n, 0};
 }

@@ -259,6 +259,13 @@ TEST(LexerTest, SplitNewlines) {
       {"\xE2\x80\n", {"\xE2\x80", ""}},
       {"\xE2\xE2\x80\xA8", {"\xE2", ""}},
       {"x\xE2\x80\xA8", {"x", ""}},
+      // Texts of 16 bytes and more, read 16 at a time: a newline split across two rounds, lead
+      // bytes and near misses that are no newline, a newline only in the tail or the second round.
+      {"aaaaaaaaaaaaaaa\r\nb", {"aaaaaaaaaaaaaaa", "b"}},
+      {"aaaaaaaaaaaaaa\xE2\x80\xA8" "b", {"aaaaaaaaaaaaaa", "b"}},
+      {"\t\x0E\xC2\xA0\xE2\x80\xA7" "aaaaaaaaaa\r", {"\t\x0E\xC2\xA0\xE2\x80\xA7" "aaaaaaaaaa", ""}},
+      {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\x0C" "b", {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "b"}},
+      {"aaaaaaaaaaaaaaa\xC2", {"aaaaaaaaaaaaaaa\xC2"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
