@@ -36,7 +36,9 @@ u128 first_height_held() {
 }
 
 u128 FirstHeightTrack::replay(const Abs& height, const FirstHeightCall& call) {
-  return call.holds(height) ? first_height_held() : answer_of(false);
+  // Replayed on every lookup of a nested flow: both answers are made once.
+  static const u128 refused = answer_of(false);
+  return call.holds(height) ? first_height_held() : refused;
 }
 
 }  // namespace runel

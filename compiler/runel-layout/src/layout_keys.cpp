@@ -13,6 +13,13 @@ namespace runel {
 namespace {
 void write_abs_of_key(StableHasher& h, Abs v) { h.write_u64(std::bit_cast<uint64_t>(v.to_raw())); }
 
+// The regions but their first height, which the fragment and breakable-block memos track.
+void hash_past_first(StableHasher& h, const Regions& regions) {
+  Regions past_first = regions;
+  past_first.size.y = Abs::zero();
+  hash_regions(h, past_first);
+}
+
 }  // namespace
 
 u128 ChainDigests::of(const StyleChain& chain) {
@@ -62,9 +69,7 @@ u128 fragment_key(const Content& content, StyleChain styles, const Regions& regi
   StableHasher h;
   content.hash(h);
   hash_style_chain(h, styles);
-  Regions past_first = regions;
-  past_first.size.y = Abs::zero();
-  hash_regions(h, past_first);
+  hash_past_first(h, regions);
   h.write_usize(columns);
   h.write_u64(std::bit_cast<uint64_t>(gutter.rel.get()));
   write_abs_of_key(h, gutter.abs);
@@ -96,9 +101,7 @@ u128 breakable_block_key(const Content& block, u128 chain, u128 regions) {
 
 u128 past_first_digest(const Regions& regions) {
   StableHasher h;
-  Regions past_first = regions;
-  past_first.size.y = Abs::zero();
-  hash_regions(h, past_first);
+  hash_past_first(h, regions);
   return h.finish128();
 }
 
