@@ -14,6 +14,7 @@
 #include "runel/library/engine/trace.h"
 #include "runel/library/file_error.h"
 #include "runel/memo/cache.h"
+#include "runel/memo/release.h"
 #include "runel/pdf/pdf.h"
 #include "runel/syntax/path.h"
 #include "runel/syntax/try_intern.h"
@@ -170,7 +171,7 @@ size_t compile_driver(BridgeState& state, std::optional<std::string> root, std::
     for (const CompilerDiagnostic& error : errors) report += fmt::format("Error: {}\n", error.message.view());
     std::fputs(report.c_str(), stderr);
   }
-  memo::evict(3);
+  memo::evict_later(3);
   return pages();
 }
 

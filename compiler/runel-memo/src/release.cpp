@@ -58,6 +58,12 @@ Releaser& releaser() {
 
 void release_later(Dropped dropped) { releaser().hand_over(std::move(dropped)); }
 
+void evict_later(size_t max_age) {
+  Dropped dropped;
+  evict_into(max_age, dropped);
+  release_later(std::move(dropped));
+}
+
 void wait_released() { releaser().wait(); }
 
 }  // namespace runel::memo

@@ -50,7 +50,7 @@ PdfCompile compile_pdf(const World& world, const PdfOptions& options, CacheUse c
     run.pdf_warnings = std::move(warnings).warnings();
     run.export_ms = ms_since(start);
   }
-  memo::evict(3);
+  memo::evict_later(3);
   if (caches == CacheUse::OneShot) memo::wait_released();
   return run;
 }
