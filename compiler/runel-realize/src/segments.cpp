@@ -41,6 +41,7 @@
 #include "runel/library/introspection/tag.h"
 #include "runel/library/layout/layout_hash.h"
 #include "runel/library/model/document_info.h"
+#include "runel/memo/entry_age.h"
 #include "runel/memo/recorder.h"
 #include "runel/parallel/parallel.h"
 #include "runel/timing/timing.h"
@@ -281,6 +282,12 @@ class SegmentHeads {
     if (k == kNone || m_heads[k].end != end) return nullptr;
     return &m_heads[k].hasher;
   }
+  // The finished head of the segment, which keys the runs it stands in.
+  std::optional<u128> digest(size_t begin, size_t end) const {
+    const uint32_t k = m_at[begin];
+    if (k == kNone || m_heads[k].end != end) return std::nullopt;
+    return m_heads[k].digest;
+  }
   // The end of the segment that starts at `begin` (`segment_end`), when it has a head.
   std::optional<size_t> end_of(size_t begin) const {
     const uint32_t k = m_at[begin];
@@ -296,7 +303,7 @@ class SegmentHeads {
   size_t new_end() const { return m_new_end; }
   void add(size_t begin, size_t end, const StableHasher& hasher, bool kept) {
     m_at[begin] = static_cast<uint32_t>(m_heads.size());
-    m_heads.push_back({end, hasher, kept});
+    m_heads.push_back({end, hasher, hasher.finish128(), kept});
     if (!kept) m_new_end = end;
   }
 
@@ -305,6 +312,7 @@ class SegmentHeads {
   struct Head {
     size_t end;
     StableHasher hasher;
+    u128 digest;
     bool kept;
   };
   std::vector<uint32_t> m_at;
@@ -567,11 +575,14 @@ SourceResult<void> run_segment(const RealizeState& caller, Engine& engine, Segme
 }
 
 // The segment's cached output, or (`fresh` set) its realization now, then cached.
+// `key`, when given, is set to the entry's key.
 Memoized<SegmentRef> segment_entry(RealizeState& state, std::span<const Content> children,
                                    const StableHasher& head, StyleChain styles, u128 chain,
-                                   std::shared_ptr<SegmentRun>& fresh) {
-  return memoized_entry<SegmentRef, DisambiguatorTrack>(
-      segment_cache(), segment_key_hasher(state, head, chain), *state.engine,
+                                   std::shared_ptr<SegmentRun>& fresh, u128* key = nullptr) {
+  const u128 full = memoized_key(segment_key_hasher(state, head, chain), *state.engine);
+  if (key) *key = full;
+  return memoized_entry_at<SegmentRef, DisambiguatorTrack>(
+      segment_cache(), full, *state.engine,
       [&](Engine& tracked, memo::Recorder<DisambiguatorCall>* locator_recorder) -> SourceResult<SegmentRef> {
         fresh = std::make_shared<SegmentRun>();
         fresh->children.assign(children.begin(), children.end());
@@ -586,14 +597,63 @@ Memoized<SegmentRef> segment_entry(RealizeState& state, std::span<const Content>
       {&state.locator, nullptr});
 }
 
+// Notes a segment that asked the introspector in the plan, as it started.
+void note_planned(AheadPlan* plan, const RealizeState& state, const SegmentOutput& seg, size_t begin, size_t count) {
+  AheadSegment noted{begin, begin + count, {}, state.attach_allowed, state.saw_paragraph_break};
+  for (const LocatorUse& use : seg.uses) noted.seed.emplace_back(use.key, use.first);
+  plan->segments.push_back(std::move(noted));
+}
+
+// The segment's pairs, groups and flags into the state, from its cached output (`keep` holds it
+// for the pairs' lifetime) or, for an output that keeps none, from the run that made it now.
+void take_output(RealizeState& state, const SegmentOutput& seg, std::shared_ptr<const void> keep, const SegmentRun* fresh,
+                 StyleChain styles) {
+  for (const auto& [locale, local] : seg.info) populate_info(state, local, locale);
+  const size_t base = state.sink.size();
+  if (seg.reusable) {
+    // The copies of the caller's chain and the links on them, made as a direct realization makes
+    // them.
+    const size_t count = seg.nodes.size();
+    const StyleChain** nodes = count == 0 ? nullptr
+                               : static_cast<const StyleChain**>(state.arenas.bump.alloc(
+                                     count * sizeof(const StyleChain*), alignof(const StyleChain*)));
+    for (size_t n = 0; n < count; n++) {
+      const SegmentOutput::Node& node = seg.nodes[n];
+      nodes[n] = node.link == SegmentOutput::kOnCaller
+                     ? state.arenas.bump.copy(styles)
+                     : state.arenas.bump.copy(nodes[node.parent]->chain(seg.links[node.link]));
+    }
+    for (const SegmentOutput::Item& item : seg.items) {
+      if (item.link == SegmentOutput::kOnCaller) {
+        state.sink.emplace_back(&item.content, styles);
+        continue;
+      }
+      state.sink.emplace_back(&item.content, nodes[item.node]->chain(seg.links[item.link]));
+    }
+  } else {
+    state.sink.insert(state.sink.end(), fresh->pairs.begin(), fresh->pairs.end());
+  }
+  state.arenas.kept.push_back(std::move(keep));
+  for (size_t i = 0; i < seg.open; i++) {
+    state.groups[i] = seg.groups[i];
+    state.groups[i].start += base;
+  }
+  state.open = seg.open;
+  state.outside = seg.outside;
+  state.attach_allowed = seg.attach_allowed;
+  state.saw_paragraph_break = seg.saw_paragraph_break;
+}
+
 // The segment through its cache; false when it must be realized directly. A segment realized now
 // (here or, `ran_ahead`, ahead) that asked the introspector joins `plan`, if given, as it started.
+// `taken`, if given, is set to the entry whose output the segment took, and `key` to its key.
 SourceResult<bool> realize_segment(RealizeState& state, std::span<const Content> children,
                                    const StableHasher& head, StyleChain styles, u128 chain,
-                                   AheadPlan* plan, size_t begin, bool ran_ahead) {
+                                   AheadPlan* plan, size_t begin, bool ran_ahead, SegmentRef* taken = nullptr,
+                                   u128* key = nullptr) {
   Engine& engine = *state.engine;
   std::shared_ptr<SegmentRun> fresh;
-  Memoized<SegmentRef> out = segment_entry(state, children, head, styles, chain, fresh);
+  Memoized<SegmentRef> out = segment_entry(state, children, head, styles, chain, fresh, key);
   const bool ran = fresh != nullptr;
   // Counted as realized unless the end below takes a cached output.
   (ran || !out.result.is_ok() || !out.result.value()->reusable ? g_realized : g_reused)
@@ -617,53 +677,193 @@ SourceResult<bool> realize_segment(RealizeState& state, std::span<const Content>
     return false;
   }
 
-  if (plan && seg.introspects && (ran || ran_ahead)) {
-    AheadSegment noted{begin, begin + children.size(), {}, state.attach_allowed, state.saw_paragraph_break};
-    for (const LocatorUse& use : seg.uses) noted.seed.emplace_back(use.key, use.first);
-    plan->segments.push_back(std::move(noted));
-  }
+  if (plan && seg.introspects && (ran || ran_ahead)) note_planned(plan, state, seg, begin, children.size());
   if (!ran) {
     for (const LocatorUse& use : seg.uses) state.locator.set_disambiguator(use.key, use.first + use.count);
   }
   out.effects.apply(engine.sink);
-  for (const auto& [locale, local] : seg.info) populate_info(state, local, locale);
-  const size_t base = state.sink.size();
+  if (taken && seg.reusable) *taken = entry;
   if (seg.reusable) {
-    // The copies of the caller's chain and the links on them, made as a direct realization makes
-    // them.
-    const size_t count = seg.nodes.size();
-    const StyleChain** nodes = count == 0 ? nullptr
-                               : static_cast<const StyleChain**>(state.arenas.bump.alloc(
-                                     count * sizeof(const StyleChain*), alignof(const StyleChain*)));
-    for (size_t n = 0; n < count; n++) {
-      const SegmentOutput::Node& node = seg.nodes[n];
-      nodes[n] = node.link == SegmentOutput::kOnCaller
-                     ? state.arenas.bump.copy(styles)
-                     : state.arenas.bump.copy(nodes[node.parent]->chain(seg.links[node.link]));
-    }
-    for (const SegmentOutput::Item& item : seg.items) {
-      if (item.link == SegmentOutput::kOnCaller) {
-        state.sink.emplace_back(&item.content, styles);
-        continue;
-      }
-      state.sink.emplace_back(&item.content, nodes[item.node]->chain(seg.links[item.link]));
-    }
-    state.arenas.kept.push_back(entry);
+    take_output(state, seg, entry, nullptr, styles);
   } else {
-    state.sink.insert(state.sink.end(), fresh->pairs.begin(), fresh->pairs.end());
-    state.arenas.kept.push_back(fresh);
+    take_output(state, seg, fresh, fresh.get(), styles);
   }
-  for (size_t i = 0; i < seg.open; i++) {
-    state.groups[i] = seg.groups[i];
-    state.groups[i].start += base;
-  }
-  state.open = seg.open;
-  state.outside = seg.outside;
-  state.attach_allowed = seg.attach_allowed;
-  state.saw_paragraph_break = seg.saw_paragraph_break;
   return true;
 }
 
+// Runs of segments: a sequence's segments are also taken a run at a time, through a cache of
+// their own, so that an edit or another iteration looks up tens of runs instead of every segment.
+// A run's entry holds the entries of its segments, in order, and tracks what they read: every
+// segment's tracked inputs and the disambiguators of the keys it places elements with, each as it
+// stood before the run. A run ends after a segment whose first child's digest says so (one in
+// about 16), so an edit changes only its own run; one that meets a child holding more of the top
+// level ends before it.
+struct RunOutput {
+  // False for a marker: some segment was realized directly, so its callers realize the run's
+  // segments one by one.
+  bool reusable = true;
+  std::vector<SegmentRef> segments;
+  // The segments' own keys: a run taken whole keeps their entries as used, which the next edit's
+  // run of the same segments and the look ahead of new segments ask for.
+  std::vector<u128> keys;
+  // The eviction round in which the segments' entries were last kept.
+  mutable std::atomic<uint32_t> kept_in{UINT32_MAX};
+};
+using RunRef = std::shared_ptr<const RunOutput>;
+using RunCache = EngineCache<RunRef, DisambiguatorTrack>;
+
+RunCache& run_cache() {
+  // Never destroyed: it stays registered for eviction until the process ends.
+  static auto* const cache = new RunCache("realize_run");
+  return *cache;
+}
+
+constexpr size_t kShortestRun = 2;
+constexpr size_t kLongestRun = 32;
+
+// The ends of the segments of the run that starts at `begin`, which ends where `ends_run` says;
+// fewer than `kShortestRun` when no run starts there.
+void run_extent(std::span<const Content> children, std::span<const u128> digests, const SegmentHeads* heads,
+                size_t begin, std::vector<size_t>& ends) {
+  ends.clear();
+  for (size_t at = begin; at < children.size() && !holds_top_level(children[at]) && ends.size() < kLongestRun;) {
+    std::optional<size_t> known = heads ? heads->end_of(at) : std::nullopt;
+    const size_t end = known ? *known : segment_end(children, at);
+    ends.push_back(end);
+    if ((static_cast<uint64_t>(digests[at] >> 64) >> 60) == 0) break;
+    at = end;
+  }
+}
+
+// Keyed by its segments' finished heads, which a kept sequence holds once for every iteration.
+StableHasher run_key_hasher(const RealizeState& state, std::span<const u128> digests, const SegmentHeads* heads,
+                            size_t begin, std::span<const size_t> ends, u128 chain) {
+  std::array<u128, kLongestRun> keys;
+  size_t at = begin;
+  for (size_t k = 0; k < ends.size(); k++) {
+    std::optional<u128> known = heads ? heads->digest(at, ends[k]) : std::nullopt;
+    keys[k] = known ? *known : segment_head(digests.subspan(at, ends[k] - at)).finish128();
+    at = ends[k];
+  }
+  StableHasher h;
+  h.write_length_prefix(ends.size());
+  h.write(keys.data(), ends.size() * sizeof(u128));
+  h.write_u128(chain);
+  h.write_u128(state.locator.local());
+  h.write_u8(static_cast<uint8_t>(state.mode.kind()));
+  h.write_u8(state.attach_allowed ? 1 : 0);
+  h.write_u8(state.saw_paragraph_break ? 1 : 0);
+  return h;
+}
+
+// Puts the engine back however the run's body ends.
+struct EngineSwap {
+  RealizeState& state;
+  Engine* outer;
+  EngineSwap(RealizeState& state, Engine& inner) : state(state), outer(std::exchange(state.engine, &inner)) {}
+  ~EngineSwap() { state.engine = outer; }
+  EngineSwap(const EngineSwap&) = delete;
+  EngineSwap& operator=(const EngineSwap&) = delete;
+};
+
+// The segments of the run that starts at `begin` and ends at `ends`, through the run cache.
+// `one(begin, end, taken)` realizes one segment as the caller's loop does and says whether it took
+// a cached output (`taken`, when given, set to its entry).
+template <class One>
+SourceResult<void> realize_run(RealizeState& state, std::span<const Content> children, std::span<const u128> digests,
+                               const SegmentHeads* heads, size_t begin, std::span<const size_t> ends, StyleChain styles,
+                               u128 chain,
+                               AheadPlan* plan, std::span<const uint8_t> ran_ahead, One&& one) {
+  // The run's segments one by one, as the caller's loop would; into `record` when given. A later
+  // segment of a run taken whole looks back at the tags before it, which must then be the run's.
+  auto one_by_one = [&](RunOutput* record) -> SourceResult<void> {
+    size_t at = begin;
+    size_t scanned = state.sink.size();
+    bool past_tags = false;
+    for (size_t k = 0; k < ends.size(); k++) {
+      const size_t end = ends[k];
+      if (!at_segment_start(state)) {
+        if (record) record->reusable = false;
+        for (size_t c = at; c < end; c++) {
+          g_loose.fetch_add(1, std::memory_order_relaxed);
+          RUNEL_TRY(realize_content(state, children[c], styles));
+        }
+        at = end;
+        continue;
+      }
+      if (record && k > 0 && !past_tags) record->reusable = false;
+      SegmentRef taken;
+      u128 key = 0;
+      const bool took = RUNEL_TRY(one(at, end, record ? &taken : nullptr, &key));
+      if (record) {
+        if (took && taken) {
+          record->segments.push_back(std::move(taken));
+          record->keys.push_back(key);
+        } else {
+          record->reusable = false;
+        }
+      }
+      for (; scanned < state.sink.size() && !past_tags; scanned++) past_tags = !state.sink[scanned].first->is<TagElem>();
+      at = end;
+    }
+    return {};
+  };
+  bool ran = false;
+  Memoized<RunRef> out = memoized_entry<RunRef, DisambiguatorTrack>(
+      run_cache(), run_key_hasher(state, digests, heads, begin, ends, chain), *state.engine,
+      [&](Engine& tracked, memo::Recorder<DisambiguatorCall>* locator_recorder) -> SourceResult<RunRef> {
+        ran = true;
+        auto record = std::make_shared<RunOutput>();
+        {
+          EngineSwap swap(state, tracked);
+          RUNEL_TRY(one_by_one(record.get()));
+        }
+        if (!record->reusable) {
+          record->segments.clear();
+          record->keys.clear();
+          return RunRef(std::move(record));
+        }
+        // Each key as it stood before the run: the first segment to place an element with it
+        // found it so, and the later ones follow from the segments before them.
+        if (locator_recorder) {
+          for (const SegmentRef& seg : record->segments) {
+            for (const LocatorUse& use : seg->uses) {
+              DisambiguatorCall call{use.key};
+              locator_recorder->record(call, call.hash128(), count_hash(use.first));
+            }
+          }
+        }
+        return RunRef(std::move(record));
+      },
+      {&state.locator, nullptr});
+  if (ran || !out.result.is_ok()) {
+    out.effects.apply(state.engine->sink);
+    if (!out.result.is_ok()) return Err(out.result.release_error());
+    return {};
+  }
+  const RunOutput& run = *out.result.value();
+  if (!run.reusable || run.segments.size() != ends.size() || tags_conflict(state.sink, run.segments.front()->tags)) {
+    return one_by_one(nullptr);
+  }
+  out.effects.apply(state.engine->sink);
+  const uint32_t round = memo::detail::g_eviction_round.load(std::memory_order_relaxed);
+  if (run.kept_in.load(std::memory_order_relaxed) != round) {
+    segment_cache().keep(run.keys);
+    run.kept_in.store(round, std::memory_order_relaxed);
+  }
+  size_t at = begin;
+  for (size_t k = 0; k < ends.size(); k++) {
+    const SegmentOutput& seg = *run.segments[k];
+    if (plan && seg.introspects && !ran_ahead.empty() && ran_ahead[at] != 0) {
+      note_planned(plan, state, seg, at, ends[k] - at);
+    }
+    for (const LocatorUse& use : seg.uses) state.locator.set_disambiguator(use.key, use.first + use.count);
+    take_output(state, seg, run.segments[k], nullptr, styles);
+    g_reused.fetch_add(1, std::memory_order_relaxed);
+    at = ends[k];
+  }
+  return {};
+}
 
 RealizeState ahead_state_of(const RealizeState& state, Engine& forked, SplitLocator& locator, RealizeArenas& arenas,
                            const AheadSegment& segment) {
@@ -809,6 +1009,7 @@ SourceResult<void> realize_children(RealizeState& state, std::span<const Content
     if (found.keys > state.locator.key_count()) state.locator.reserve(found.keys);
   }
   std::vector<u128> local;
+  std::vector<size_t> run_ends;
   std::optional<u128> chain;
   // Looking for new segments costs about what realizing a cached one does: a sequence met again
   // (the next layout iteration) or one child's edit has at most one new segment to find. The
@@ -844,23 +1045,38 @@ SourceResult<void> realize_children(RealizeState& state, std::span<const Content
       hash_style_chain(h, styles);
       chain = h.finish128();
     }
+    // One segment as it starts at `begin`: through its entry, or realized directly.
+    auto one = [&](size_t begin, size_t end, sm::SegmentRef* taken, u128* key) -> SourceResult<bool> {
+      std::span<const Content> segment = children.subspan(begin, end - begin);
+      StableHasher head;
+      if (const StableHasher* known = heads ? heads->at(begin, end) : nullptr) {
+        head = *known;
+      } else if (kept) {
+        head = sm::segment_head(std::span<const u128>(*kept).subspan(begin, end - begin));
+      } else {
+        local.clear();
+        for (const Content& child : segment) local.push_back(sm::child_digest(child));
+        head = sm::segment_head(local);
+      }
+      if (RUNEL_TRY(sm::realize_segment(state, segment, head, styles, *chain, plan ? &*plan : nullptr, begin,
+                                          !ran_ahead.empty() && ran_ahead[begin] != 0, taken, key))) {
+        return true;
+      }
+      RUNEL_TRY(sm::realize_plain(state, segment, styles));
+      return false;
+    };
+    if (kept) {
+      sm::run_extent(children, *kept, heads.get(), i, run_ends);
+      if (run_ends.size() >= sm::kShortestRun) {
+        RUNEL_TRY(sm::realize_run(state, children, *kept, heads.get(), i, run_ends, styles, *chain,
+                                  plan ? &*plan : nullptr, ran_ahead, one));
+        i = run_ends.back();
+        continue;
+      }
+    }
     std::optional<size_t> known_end = heads ? heads->end_of(i) : std::nullopt;
     size_t end = known_end ? *known_end : sm::segment_end(children, i);
-    std::span<const Content> segment = children.subspan(i, end - i);
-    StableHasher head;
-    if (const StableHasher* known = heads ? heads->at(i, end) : nullptr) {
-      head = *known;
-    } else if (kept) {
-      head = sm::segment_head(std::span<const u128>(*kept).subspan(i, end - i));
-    } else {
-      local.clear();
-      for (const Content& child : segment) local.push_back(sm::child_digest(child));
-      head = sm::segment_head(local);
-    }
-    if (!RUNEL_TRY(sm::realize_segment(state, segment, head, styles, *chain, plan ? &*plan : nullptr, i,
-                                         !ran_ahead.empty() && ran_ahead[i] != 0))) {
-      RUNEL_TRY(sm::realize_plain(state, segment, styles));
-    }
+    RUNEL_TRY(one(i, end, nullptr, nullptr));
     i = end;
   }
   if (plan) sm::child_digests().set_plan(*sequence, children, std::make_shared<const sm::AheadPlan>(std::move(*plan)));

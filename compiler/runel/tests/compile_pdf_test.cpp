@@ -402,9 +402,9 @@ TEST(CompilePdf, AnEditInParagraph40LaysOutNoParagraphBeforeIt) {
   EXPECT_EQ(after["layout_document"] - before["layout_document"], 1u);
 }
 
-// The document's top level is realized in segments (a paragraph each): an edit realizes its own
-// paragraph again and takes the others from the last compile, the outline (links several deep)
-// and the blocks after lists (whose groups they close) included.
+// The document's top level is realized in segments (a paragraph each), taken in runs: an edit
+// realizes its own paragraph again and takes the others from the last compile, the outline (links
+// several deep) and the blocks after lists (whose groups they close) included.
 TEST(CompilePdf, AnEditInOneParagraphRealizesThatParagraphAlone) {
   // Counted on one thread: with more, an edit's later iterations are laid out beside its first,
   // and two may each lay the edited paragraph out before the other has kept it.
@@ -424,10 +424,31 @@ TEST(CompilePdf, AnEditInOneParagraphRealizesThatParagraphAlone) {
   pdf_of(compile_pdf(project.world()));
   SegmentCounts after = segment_counts();
   EXPECT_EQ(cache_misses()["realize_segment"] - misses["realize_segment"], 1u);
-  EXPECT_GE(cache_hits()["realize_segment"] - hits["realize_segment"], 33u);
   EXPECT_EQ(after.realized - before.realized, 1u);
   EXPECT_EQ(after.loose - before.loose, 0u);
-  EXPECT_EQ(after.reused - before.reused, cache_hits()["realize_segment"] - hits["realize_segment"]);
+  EXPECT_GE(after.reused - before.reused, 33u);
+  // The runs of segments around the edit are taken whole: fewer segments are looked up than taken.
+  EXPECT_GT(cache_hits()["realize_run"] - hits["realize_run"], 0u);
+  EXPECT_LT(cache_hits()["realize_segment"] - hits["realize_segment"], after.reused - before.reused);
+}
+
+// Runs taken whole keep the entries of their segments: the edits after the third, when unused
+// entries are evicted, still realize their own paragraph alone instead of every segment ahead.
+TEST(CompilePdf, EditsAfterEvictionStillRealizeOneParagraph) {
+  tbb::global_control threads(tbb::global_control::max_allowed_parallelism, 4);
+  std::string text = "#set heading(numbering: \"1.\")\n#outline()\n= Notes\n\n";
+  for (int p = 1; p <= 40; ++p) text += "Paragraph " + std::to_string(p) + " has *a few* words to wrap.\n\n";
+  Project project(text);
+  pdf_of(compile_pdf(project.world()));
+  const size_t at = text.find("Paragraph 20 has") + 18;
+  for (int edit = 0; edit < 6; ++edit) {
+    text[at] = static_cast<char>('a' + edit);
+    std::map<std::string, uint64_t> misses = cache_misses();
+    project.world().set_main_text(text);
+    pdf_of(compile_pdf(project.world()));
+    // Each layout iteration may realize the edited paragraph once.
+    EXPECT_LE(cache_misses()["realize_segment"] - misses["realize_segment"], 3u) << "edit " << edit;
+  }
 }
 
 std::vector<u128> paragraph_locations(const PdfCompile& run) {

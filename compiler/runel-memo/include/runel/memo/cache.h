@@ -247,6 +247,19 @@ class Cache final : public CacheBase {
     return true;
   }
 
+  // Counts the newest entry of each key that holds one as used this round: for a caller that takes
+  // their outputs through an entry of its own, which must not outlive the entries it leans on.
+  void keep(std::span<const u128> keys) const {
+    std::shared_lock lock(m_mutex);
+    const uint32_t round = m_round.load(std::memory_order_relaxed);
+    for (const u128 key : keys) {
+      const size_t at = position(key);
+      if (at == 0) continue;
+      const Entry& newest = *m_keyed[at - 1].slot.newest();
+      if (newest.used.load(std::memory_order_relaxed) != round) newest.used.store(round, std::memory_order_relaxed);
+    }
+  }
+
   size_t size() const override {
     std::shared_lock lock(m_mutex);
     size_t total = 0;
