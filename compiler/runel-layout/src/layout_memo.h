@@ -71,6 +71,12 @@ SourceResult<T> memoized_layout_at(LayoutCache<T>& cache, u128 full_key, Engine&
       {locator, nullptr});
 }
 
+// Whether `memoized_layout_at` would answer `full_key` from a valid entry now (`memoized_holds`).
+template <class T>
+bool layout_holds(const LayoutCache<T>& cache, u128 full_key, const Engine& engine, const Locator* locator) {
+  return memoized_holds(cache, full_key, engine, memo::Input<LocatorTrack>{locator, nullptr});
+}
+
 // `memoized_layout_at` for a body whose output holds at other first heights: `body(tracked,
 // locator, least)` sets `least` to the lowest first height it still holds at, which the entry
 // records beside the caller's own `regions.size.y` as `first`.

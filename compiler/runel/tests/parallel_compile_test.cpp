@@ -135,7 +135,8 @@ TEST(ParallelCompile, OneAndEightThreadsGiveTheSameFile) {
 
 // An edit's flow takes most of its regions whole from the region memo, so the entries of the
 // blocks in them go unused and are dropped after a few compiles: later edits leave those blocks to
-// the flow instead of laying every one of them out ahead again, each time.
+// the flow instead of laying every one of them out ahead again, each time. Unbreakable blocks whose
+// entries still hold are not even looked up ahead.
 TEST(ParallelCompile, BlocksDroppedUnusedAreNotLaidOutAheadOnEveryEdit) {
   constexpr int kSections = 20;
   std::string text = benchmark_like(kSections);
@@ -148,6 +149,9 @@ TEST(ParallelCompile, BlocksDroppedUnusedAreNotLaidOutAheadOnEveryEdit) {
     world->add_source("/parallel/dropped.rnl", text);
     Compiled warm = compiled_at(4, *world, CacheUse::Keep, true);
     EXPECT_LT(warm.counts["layout_breakable_block"].second, static_cast<uint64_t>(kSections));
+    // Nor are the numbered equations, whose entries still hold: each iteration would look them up.
+    const auto [block_hits, block_misses] = warm.counts["layout_block"];
+    EXPECT_LT(block_hits + block_misses, static_cast<uint64_t>(2 * kSections));
   }
 }
 

@@ -16,8 +16,8 @@
 // prepared again: on an edit that is nearly every paragraph, and validating each entry only to
 // warm it would cost a second lookup per paragraph. The flow's lookup validates the entry and
 // lays the paragraph out itself when it no longer holds. Blocks are fewer, and numbered ones go
-// stale with every new introspector, so they are still prepared whenever the lookup misses; a
-// breakable block only when its key holds no entry.
+// stale with every new introspector: in a flow laid out before, an unbreakable block is prepared
+// when its entry no longer holds, a breakable one only when its key holds no entry.
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -135,6 +135,14 @@ PreparedFlow prepare_children(Engine& engine, std::span<const RealizedPair> pair
       }
       const u128 key = breakable_block_key(*child.elem, chain, past_first);
       return breakable_block_cache().contains_keeping(layout_memo_key(key, engine));
+    });
+    // Unbreakable blocks whose entries still hold are left too: the flow mostly takes them whole
+    // with their regions and never asks, and where it asks it finds them. Numbered ones whose
+    // numbers changed (a new introspector) are laid out ahead.
+    std::erase_if(children, [&](const PreparedChild& child) {
+      if (child.situation || child.breakable) return false;
+      const u128 key = block_key(*child.elem, child.styles, block_region.size, block_region.expand);
+      return layout_holds(block_cache(), layout_memo_key(key, engine), engine, &child.locator);
     });
   }
   if (children.size() < 2) return prepared;

@@ -247,6 +247,26 @@ class Cache final : public CacheBase {
     return true;
   }
 
+  // Whether `call` would find the key's newest entry valid under the inputs, which then counts as used
+  // this round: a peek that neither copies the output nor hands on the records, for a caller that
+  // only decides whether making the output ahead would help.
+  bool holds_valid(u128 key, Input<Tracks>... inputs) const {
+    if (!enabled()) return false;
+    std::shared_ptr<const Entry> newest;
+    {
+      std::shared_lock lock(m_mutex);
+      if (size_t at = position(key)) newest = m_keyed[at - 1].slot.newest();
+    }
+    if (!newest) return false;
+    constexpr auto tracks = std::index_sequence_for<Tracks...>{};
+    Heads heads{};
+    learn_heads(*newest, tracks, heads, inputs...);
+    if (!valid(*newest, tracks, heads, inputs...)) return false;
+    const uint32_t round = m_round.load(std::memory_order_relaxed);
+    if (newest->used.load(std::memory_order_relaxed) != round) newest->used.store(round, std::memory_order_relaxed);
+    return true;
+  }
+
   // Counts the newest entry of each key that holds one as used this round: for a caller that takes
   // their outputs through an entry of its own, which must not outlive the entries it leans on.
   void keep(std::span<const u128> keys) const {

@@ -98,6 +98,18 @@ Memoized<T> memoized_entry_at(EngineCache<T, Extra...>& cache, u128 full_key, En
   return out;
 }
 
+// Whether `memoized_entry_at` would answer `full_key` from a valid entry now, which then counts as
+// used: a peek that runs nothing and hands on no records (only the route, asked again, notes the
+// question with its own caller, as the lookup would).
+template <class T, class... Extra>
+bool memoized_holds(const EngineCache<T, Extra...>& cache, u128 full_key, const Engine& engine,
+                    std::type_identity_t<memo::Input<Extra>>... extra) {
+  std::optional<TraceTarget> target;
+  if (engine.trace_target != nullptr) target = engine.trace_target->untracked();
+  return cache.holds_valid(full_key, untrack(engine.world), untrack(engine.introspector),
+                           {target ? &*target : nullptr, nullptr}, {&engine.route, nullptr}, extra...);
+}
+
 // `memoized_entry` with the entry's effects handed to the caller's sink.
 template <class T, class... Extra, class Body>
 SourceResult<T> memoized(EngineCache<T, Extra...>& cache, StableHasher key, Engine& engine, Body&& body,
