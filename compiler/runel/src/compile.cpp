@@ -104,28 +104,34 @@ struct Layouts {
 };
 
 // Whether a recorder's calls all answer alike when asked again of an introspector, for pairs
-// asked ahead, all at once on the pool: once the iterations laid out ahead are done, the checks
-// that take them and the stability checks of their documents depend on nothing else. A pair not
-// asked ahead is checked when asked.
+// asked ahead: an iteration laid out ahead checks its own stability and, beside the one before or
+// after it once that is done too, whether the later of the two may be taken, while the slower
+// iterations are still laid out. A pair not asked ahead is checked when asked.
 class Checks {
  public:
-  void ask_ahead(std::vector<std::pair<const IntrospectorRecorder*, const Introspector*>> pairs) {
-    m_pairs = std::move(pairs);
-    m_answers.assign(m_pairs.size(), 0);
-    for_each_index(m_pairs.size(), [&](size_t i) {
-      m_answers[i] = validate_introspector_calls(*m_pairs[i].first, *m_pairs[i].second) ? 1 : 0;
-    });
+  void ask_ahead(const IntrospectorRecorder& recorder, const Introspector& introspector) {
+    const bool answer = validate_introspector_calls(recorder, introspector);
+    std::lock_guard lock(m_mutex);
+    m_answers.push_back({&recorder, &introspector, answer});
   }
   bool valid(const IntrospectorRecorder& recorder, const Introspector& introspector) const {
-    for (size_t i = 0; i < m_pairs.size(); i++) {
-      if (m_pairs[i].first == &recorder && m_pairs[i].second == &introspector) return m_answers[i] != 0;
+    {
+      std::lock_guard lock(m_mutex);
+      for (const Answer& known : m_answers) {
+        if (known.recorder == &recorder && known.introspector == &introspector) return known.valid;
+      }
     }
     return validate_introspector_calls(recorder, introspector);
   }
 
  private:
-  std::vector<std::pair<const IntrospectorRecorder*, const Introspector*>> m_pairs;
-  std::vector<uint8_t> m_answers;
+  struct Answer {
+    const IntrospectorRecorder* recorder;
+    const Introspector* introspector;
+    bool valid;
+  };
+  mutable std::mutex m_mutex;
+  std::vector<Answer> m_answers;
 };
 
 // The introspectors that the last kept compile's unstable iterations made, for the next compile of
@@ -215,19 +221,32 @@ SourceResult<PagedDocument> compile_loop(const World& world, const TraceTarget& 
     // Every iteration keys its layout by the content's hash, which is kept once made: made here,
     // it is not made by each at once.
     (void)content.elem_hash();
+    // Which iterations are laid out, under the lock, for the checks between neighbours.
+    std::mutex laid_out;
+    std::array<bool, kMaxIterations> done{};
     for_each_index(prior.len + 1, [&](size_t k) {
       TimingScope timing(kIterationNames[k]);
       ahead[k] = layouts.run(k == 0 ? static_cast<const Introspector&>(EmptyIntrospector::shared())
                                     : *prior.introspectors[k - 1]);
-    });
-    // Each layout's stability, and whether the one after it may be taken on it.
-    std::vector<std::pair<const IntrospectorRecorder*, const Introspector*>> pairs;
-    for (uint32_t k = 0; k <= prior.len && ahead[k]->laid_out->is_ok(); k++) {
+      if (!ahead[k]->laid_out->is_ok()) return;
+      // This layout's stability, and whether the one after it may be taken on it or this one on
+      // the one before, when that one is laid out already.
+      bool before = false, after = false;
+      {
+        std::lock_guard lock(laid_out);
+        done[k] = true;
+        before = k > 0 && done[k - 1];
+        after = k < prior.len && done[k + 1];
+      }
       const Introspector* made = ahead[k]->laid_out->value().introspector.get();
-      pairs.emplace_back(&ahead[k]->recorder, made);
-      if (k < prior.len && ahead[k + 1]->laid_out->is_ok()) pairs.emplace_back(&ahead[k + 1]->recorder, made);
-    }
-    checks.ask_ahead(std::move(pairs));
+      std::array<std::pair<const IntrospectorRecorder*, const Introspector*>, 3> ready;
+      size_t count = 0;
+      ready[count++] = {&ahead[k]->recorder, made};
+      if (before) ready[count++] = {&ahead[k]->recorder, ahead[k - 1]->laid_out->value().introspector.get()};
+      if (after) ready[count++] = {&ahead[k + 1]->recorder, made};
+      // The last iteration to end waits for its checks alone: they share the pool it leaves.
+      for_each_index(count, [&](size_t i) { checks.ask_ahead(*ready[i].first, *ready[i].second); });
+    });
   }
 
   // Every iteration stays until the loop ends, so that no later one takes the address of a
