@@ -485,13 +485,19 @@ constexpr size_t kKeptChildren = 32;
 // `head` holds the children's own hashes, in order (`segment_head`). The engine's part follows in
 // the same hasher: every segment of every iteration is keyed, so a second hash would cost as much
 // again.
-StableHasher segment_key_hasher(const RealizeState& state, StableHasher head, u128 chain) {
-  StableHasher h = head;
+// What a segment or a run of them starts from beyond its children: the chain, the locator and the
+// state's flags.
+void write_start(StableHasher& h, const RealizeState& state, u128 chain) {
   h.write_u128(chain);
   h.write_u128(state.locator.local());
   h.write_u8(static_cast<uint8_t>(state.mode.kind()));
   h.write_u8(state.attach_allowed ? 1 : 0);
   h.write_u8(state.saw_paragraph_break ? 1 : 0);
+}
+
+StableHasher segment_key_hasher(const RealizeState& state, StableHasher head, u128 chain) {
+  StableHasher h = head;
+  write_start(h, state, chain);
   return h;
 }
 
@@ -748,11 +754,7 @@ StableHasher run_key_hasher(const RealizeState& state, std::span<const u128> dig
   StableHasher h;
   h.write_length_prefix(ends.size());
   h.write(keys.data(), ends.size() * sizeof(u128));
-  h.write_u128(chain);
-  h.write_u128(state.locator.local());
-  h.write_u8(static_cast<uint8_t>(state.mode.kind()));
-  h.write_u8(state.attach_allowed ? 1 : 0);
-  h.write_u8(state.saw_paragraph_break ? 1 : 0);
+  write_start(h, state, chain);
   return h;
 }
 
