@@ -321,6 +321,13 @@ SourceResult<PagedDocument> compile_loop(const World& world, const TraceTarget& 
     }
   }
   if (look_ahead) foresight().keep(main, library, history);
+  // The iterations before the last hold their recorders and what is left of their documents:
+  // freeing them need not hold up the document's export.
+  memo::Dropped spent_iterations;
+  for (std::unique_ptr<Iteration>& iteration : spent) {
+    if (iteration) spent_iterations.push_back(std::shared_ptr<const Iteration>(std::move(iteration)));
+  }
+  memo::release_later(std::move(spent_iterations));
 
   if (!sink.delayed().empty()) return Err(sink.delayed());
   return std::move(*last);
