@@ -288,6 +288,12 @@ class SegmentHeads {
     if (k == kNone || m_heads[k].end != end) return std::nullopt;
     return m_heads[k].digest;
   }
+  // The head and its finished digest of the segment, if it has one.
+  std::optional<std::pair<StableHasher, u128>> find(size_t begin, size_t end) const {
+    const uint32_t k = m_at[begin];
+    if (k == kNone || m_heads[k].end != end) return std::nullopt;
+    return std::pair{m_heads[k].hasher, m_heads[k].digest};
+  }
   // The end of the segment that starts at `begin` (`segment_end`), when it has a head.
   std::optional<size_t> end_of(size_t begin) const {
     const uint32_t k = m_at[begin];
@@ -301,10 +307,15 @@ class SegmentHeads {
   }
   // The end of the last segment that has a head and is not kept; 0 when there is none.
   size_t new_end() const { return m_new_end; }
-  void add(size_t begin, size_t end, const StableHasher& hasher, bool kept) {
+  // A segment's head, kept (with its digest) from a sequence made before or made now.
+  void add(size_t begin, size_t end, const std::pair<StableHasher, u128>& kept) {
     m_at[begin] = static_cast<uint32_t>(m_heads.size());
-    m_heads.push_back({end, hasher, hasher.finish128(), kept});
-    if (!kept) m_new_end = end;
+    m_heads.push_back({end, kept.first, kept.second, true});
+  }
+  void add(size_t begin, size_t end, const StableHasher& hasher) {
+    m_at[begin] = static_cast<uint32_t>(m_heads.size());
+    m_heads.push_back({end, hasher, hasher.finish128(), false});
+    m_new_end = end;
   }
 
  private:
@@ -424,11 +435,12 @@ class ChildDigests {
                                                       const Entry& base) {
     auto heads = std::make_shared<SegmentHeads>(children.size());
     const size_t before = base.digests ? base.digests->size() : 0;
-    auto head_at = [&](size_t at, std::span<const u128> own) -> const StableHasher* {
+    using Kept = std::optional<std::pair<StableHasher, u128>>;
+    auto head_at = [&](size_t at, std::span<const u128> own) -> Kept {
       const size_t stop = at + own.size();
-      const StableHasher* kept = stop <= before ? base.heads->at(at, stop) : nullptr;
+      Kept kept = stop <= before ? base.heads->find(at, stop) : std::nullopt;
       if (kept && !std::equal(own.begin(), own.end(), base.digests->begin() + static_cast<std::ptrdiff_t>(at))) {
-        return nullptr;
+        return std::nullopt;
       }
       return kept;
     };
@@ -439,14 +451,18 @@ class ChildDigests {
       }
       const size_t end = segment_end(children, i);
       const std::span<const u128> own = digests.subspan(i, end - i);
-      const StableHasher* kept = nullptr;
+      Kept kept;
       if (base.heads) {
         if (std::optional<size_t> at = place_in(base, children, i)) kept = head_at(*at, own);
         if (!kept && i < before) kept = head_at(i, own);
         const size_t from_end = children.size() - i;
         if (!kept && from_end <= before) kept = head_at(before - from_end, own);
       }
-      heads->add(i, end, kept ? *kept : segment_head(own), kept != nullptr);
+      if (kept) {
+        heads->add(i, end, *kept);
+      } else {
+        heads->add(i, end, segment_head(own));
+      }
       i = end;
     }
     return heads;
