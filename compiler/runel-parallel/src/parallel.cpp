@@ -33,10 +33,12 @@ void set_worker_stack_size() {
 
 // Layout hands the pool many short bursts of jobs (a compile of 110 sections: 233 bursts of 16
 // items on average), and beyond a few threads the wake-ups, the spinning of idle workers and the
-// per-thread caches warmed again on each cost more than the jobs gain. Measured on 15 cores, cold
-// `runel compile`: 110 sections 0.327 s at 4 threads, 0.342 s at 3, 0.361 s at 8, 0.375 s at 15;
-// 1000 sections 3.59 s at 4, 3.78 s at 8, 4.17 s at 15.
-constexpr size_t kDefaultThreads = 4;
+// per-thread caches warmed again on each cost more than the jobs gain. Measured on 15 cores
+// (medians of 15 interleaved runs), cold `runel compile` of 110 sections: 0.271 s at 4 threads,
+// 0.241 s at 6, 0.273 s at 15; 1000 sections 1.98 s at 4, 1.92 s at 6 and at 15; an edit of 110
+// sections (bench_compile) 21.7 ms at 4, 19.4 ms at 6. Six threads also hold about 9% more memory
+// at 1000 sections (516 MB against 473).
+constexpr size_t kDefaultThreads = 6;
 
 // The thread count jobs run on: a limit the caller set below the machine's is taken as asked.
 size_t pool_concurrency() {
