@@ -626,8 +626,9 @@ void note_planned(AheadPlan* plan, const RealizeState& state, const SegmentOutpu
   plan->segments.push_back(std::move(noted));
 }
 
-// The segment's pairs, groups and flags into the state, from its cached output (`keep` holds it
-// for the pairs' lifetime) or, for an output that keeps none, from the run that made it now.
+// The segment's pairs, groups and flags into the state, from its cached output (`keep`, unless the
+// caller keeps what holds it, holds it for the pairs' lifetime) or, for an output that keeps none,
+// from the run that made it now.
 void take_output(RealizeState& state, const SegmentOutput& seg, std::shared_ptr<const void> keep, const SegmentRun* fresh,
                  StyleChain styles) {
   for (const auto& [locale, local] : seg.info) populate_info(state, local, locale);
@@ -655,7 +656,7 @@ void take_output(RealizeState& state, const SegmentOutput& seg, std::shared_ptr<
   } else {
     state.sink.insert(state.sink.end(), fresh->pairs.begin(), fresh->pairs.end());
   }
-  state.arenas.kept.push_back(std::move(keep));
+  if (keep) state.arenas.kept.push_back(std::move(keep));
   for (size_t i = 0; i < seg.open; i++) {
     state.groups[i] = seg.groups[i];
     state.groups[i].start += base;
@@ -876,10 +877,13 @@ SourceResult<void> realize_run(RealizeState& state, std::span<const Content> chi
       note_planned(plan, state, seg, at, ends[k] - at);
     }
     for (const LocatorUse& use : seg.uses) state.locator.set_disambiguator(use.key, use.first + use.count);
-    take_output(state, seg, run.segments[k], nullptr, styles);
+    // The run holds its segments' outputs: one handle for all, which the iterations laid out side
+    // by side would otherwise count up and down on shared lines segment by segment.
+    take_output(state, seg, nullptr, nullptr, styles);
     g_reused.fetch_add(1, std::memory_order_relaxed);
     at = ends[k];
   }
+  state.arenas.kept.push_back(out.result.value());
   return {};
 }
 
