@@ -278,21 +278,19 @@ class SegmentHeads {
   explicit SegmentHeads(size_t children) : m_at(children, kNone) {}
 
   const StableHasher* at(size_t begin, size_t end) const {
-    const uint32_t k = m_at[begin];
-    if (k == kNone || m_heads[k].end != end) return nullptr;
-    return &m_heads[k].hasher;
+    const Head* known = head(begin, end);
+    return known ? &known->hasher : nullptr;
   }
   // The finished head of the segment, which keys the runs it stands in.
   std::optional<u128> digest(size_t begin, size_t end) const {
-    const uint32_t k = m_at[begin];
-    if (k == kNone || m_heads[k].end != end) return std::nullopt;
-    return m_heads[k].digest;
+    const Head* known = head(begin, end);
+    return known ? std::optional<u128>(known->digest) : std::nullopt;
   }
   // The head and its finished digest of the segment, if it has one.
   std::optional<std::pair<StableHasher, u128>> find(size_t begin, size_t end) const {
-    const uint32_t k = m_at[begin];
-    if (k == kNone || m_heads[k].end != end) return std::nullopt;
-    return std::pair{m_heads[k].hasher, m_heads[k].digest};
+    const Head* known = head(begin, end);
+    if (!known) return std::nullopt;
+    return std::pair{known->hasher, known->digest};
   }
   // The end of the segment that starts at `begin` (`segment_end`), when it has a head.
   std::optional<size_t> end_of(size_t begin) const {
@@ -326,6 +324,12 @@ class SegmentHeads {
     u128 digest;
     bool kept;
   };
+  const Head* head(size_t begin, size_t end) const {
+    const uint32_t k = m_at[begin];
+    if (k == kNone || m_heads[k].end != end) return nullptr;
+    return &m_heads[k];
+  }
+
   std::vector<uint32_t> m_at;
   std::vector<Head> m_heads;
   size_t m_new_end = 0;
@@ -786,8 +790,8 @@ struct EngineSwap {
 };
 
 // The segments of the run that starts at `begin` and ends at `ends`, through the run cache.
-// `one(begin, end, taken)` realizes one segment as the caller's loop does and says whether it took
-// a cached output (`taken`, when given, set to its entry).
+// `one(begin, end, taken, key)` realizes one segment as the caller's loop does and says whether it
+// took a cached output (`taken` and `key`, when given, set to its entry and the entry's key).
 template <class One>
 SourceResult<void> realize_run(RealizeState& state, std::span<const Content> children, std::span<const u128> digests,
                                const SegmentHeads* heads, size_t begin, std::span<const size_t> ends, StyleChain styles,
@@ -813,7 +817,7 @@ SourceResult<void> realize_run(RealizeState& state, std::span<const Content> chi
       if (record && k > 0 && !past_tags) record->reusable = false;
       SegmentRef taken;
       u128 key = 0;
-      const bool took = RUNEL_TRY(one(at, end, record ? &taken : nullptr, &key));
+      const bool took = RUNEL_TRY(one(at, end, record ? &taken : nullptr, record ? &key : nullptr));
       if (record) {
         if (took && taken) {
           record->segments.push_back(std::move(taken));

@@ -32,9 +32,7 @@ PdfCompile compile_pdf(const World& world, const PdfOptions& options, CacheUse c
   PdfCompile run{compile(world, caches), std::nullopt, {}};
   if (caches == CacheUse::OneShot) {
     // The caches are freed while the export runs.
-    memo::Dropped dropped;
-    memo::evict_into(0, dropped);
-    memo::release_later(std::move(dropped));
+    memo::evict_later(0);
   }
   run.compile_ms = ms_since(start);
   if (run.compile.output.is_ok()) {

@@ -241,9 +241,7 @@ class Cache final : public CacheBase {
     std::shared_lock lock(m_mutex);
     const size_t at = position(key);
     if (at == 0) return false;
-    const uint32_t round = m_round.load(std::memory_order_relaxed);
-    const Entry& newest = *m_keyed[at - 1].slot.newest();
-    if (newest.used.load(std::memory_order_relaxed) != round) newest.used.store(round, std::memory_order_relaxed);
+    touch(*m_keyed[at - 1].slot.newest());
     return true;
   }
 
@@ -262,8 +260,7 @@ class Cache final : public CacheBase {
     Heads heads{};
     learn_heads(*newest, tracks, heads, inputs...);
     if (!valid(*newest, tracks, heads, inputs...)) return false;
-    const uint32_t round = m_round.load(std::memory_order_relaxed);
-    if (newest->used.load(std::memory_order_relaxed) != round) newest->used.store(round, std::memory_order_relaxed);
+    touch(*newest);
     return true;
   }
 
@@ -271,12 +268,8 @@ class Cache final : public CacheBase {
   // their outputs through an entry of its own, which must not outlive the entries it leans on.
   void keep(std::span<const u128> keys) const {
     std::shared_lock lock(m_mutex);
-    const uint32_t round = m_round.load(std::memory_order_relaxed);
     for (const u128 key : keys) {
-      const size_t at = position(key);
-      if (at == 0) continue;
-      const Entry& newest = *m_keyed[at - 1].slot.newest();
-      if (newest.used.load(std::memory_order_relaxed) != round) newest.used.store(round, std::memory_order_relaxed);
+      if (const size_t at = position(key)) touch(*m_keyed[at - 1].slot.newest());
     }
   }
 
@@ -473,10 +466,15 @@ class Cache final : public CacheBase {
            (replays<Tracks>(entry.records.template get<I>(), inputs, heads[I]) && ...);
   }
 
-  Out hit(const Entry& entry, const Input<Tracks>&... inputs) {
-    // Most hits find the entry used this round already: skipping the store keeps the line shared.
+  // Counts the entry as used this round. Most uses find it so already: skipping the store keeps the
+  // line shared.
+  void touch(const Entry& entry) const {
     const uint32_t round = m_round.load(std::memory_order_relaxed);
     if (entry.used.load(std::memory_order_relaxed) != round) entry.used.store(round, std::memory_order_relaxed);
+  }
+
+  Out hit(const Entry& entry, const Input<Tracks>&... inputs) {
+    touch(entry);
     forward(entry, std::index_sequence_for<Tracks...>{}, inputs...);
     count_hit();
     return entry.out;
