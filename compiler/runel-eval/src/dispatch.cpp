@@ -366,12 +366,7 @@ std::optional<SourceResult<void>> push_markup_item(Vm& vm, ast::Expr expr, std::
       items.push_back(std::move(*kept));
       return SourceResult<void>();
     }
-    return push_kept(eval, [&](const Content& made) {
-      // Hashed in the kept box, before a label after the node copies it: else every copy would
-      // hash the fields again on every edit.
-      made.elem_hash();
-      markup_reuse::keep_node(node, made);
-    });
+    return push_kept(eval, [&](const Content& made) { markup_reuse::keep_node(node, made); });
   };
   switch (expr.kind()) {
     case K::Text: {
@@ -400,10 +395,7 @@ std::optional<SourceResult<void>> push_markup_item(Vm& vm, ast::Expr expr, std::
         return SourceResult<void>();
       }
       return push_kept([&] { return eval_equation(vm, *expr.cast<ast::Equation>()); },
-                       [&](const Content& made) {
-                         made.elem_hash();
-                         markup_reuse::keep_node(node, made, *bound);
-                       });
+                       [&](const Content& made) { markup_reuse::keep_node(node, made, *bound); });
     }
     // A call of table parts with plain arguments: its content is the one made before, with the
     // field hashes already in its box.
@@ -419,10 +411,7 @@ std::optional<SourceResult<void>> push_markup_item(Vm& vm, ast::Expr expr, std::
       if (value.is_err()) return SourceResult<void>(Err(value.release_error()));
       const bool content = value.value().kind() == ValueKind::Content;
       Content& made = items.emplace_back(display(std::move(value.value())).spanned(span));
-      if (content) {
-        made.elem_hash();
-        markup_reuse::keep_node(node, made, *bound);
-      }
+      if (content) markup_reuse::keep_node(node, made, *bound);
       return SourceResult<void>();
     }
     // A supplement is markup of any kind: only a bare reference follows from its syntax alone.

@@ -191,7 +191,7 @@ SourceResult<Module> eval(const World& world, const Library& library, const Trac
 SourceResult<Module> eval_uncached(const World& world, const Library& library, const TraceTarget& trace_target,
                                    Sink& sink, const Route& route, const Source& source) {
   TimingScope timing("eval", source.root().span().raw());
-  markup_reuse::NoRuns no_runs;
+  markup_reuse::NoKeeping no_keeping;
   return eval_source_impl(world, library, trace_target, sink, route, source);
 }
 

@@ -136,7 +136,7 @@ SourceResult<Content> eval_markup(Vm& vm, ast::Markup markup) {
   const std::span<const SyntaxNode> children = markup.to_untyped().children();
   size_t kept_end = 0;
   size_t made_begin = 0, made_end = 0, made_from = 0;
-  const bool runs = !vm.inspected && markup_reuse::runs_wanted();
+  const bool runs = !vm.inspected && markup_reuse::keeping();
   for (ast::Expr expr : markup.exprs()) {
     const size_t at = static_cast<size_t>(&expr.to_untyped() - children.data());
     if (at < kept_end) continue;

@@ -72,6 +72,8 @@ struct Store final : memo::CacheBase {
   absl::flat_hash_map<RunKey, RunEntry> runs;
 };
 
+thread_local size_t t_no_keeping = 0;
+
 // Never destroyed: contents it keeps may outlive other statics.
 Store& store() {
   static auto* const s = new Store();
@@ -105,7 +107,7 @@ void next_generation() {
 }
 
 std::optional<Content> find_text(Span span, const SharedString& text) {
-  if (span.is_detached()) return std::nullopt;
+  if (span.is_detached() || !keeping()) return std::nullopt;
   Store& s = store();
   std::lock_guard lock(s.mutex);
   auto it = s.texts.find(span.raw());
@@ -119,7 +121,7 @@ std::optional<Content> find_text(Span span, const SharedString& text) {
 }
 
 void keep_text(Span span, const SharedString& text, const Content& content) {
-  if (span.is_detached()) return;
+  if (span.is_detached() || !keeping()) return;
   Store& s = store();
   std::lock_guard lock(s.mutex);
   s.texts.insert_or_assign(span.raw(), TextEntry{text, content, s.generation});
@@ -137,7 +139,7 @@ bool plain(const SyntaxNode& node) {
 }
 
 std::optional<Content> find_node(const SyntaxNode& node, u128 bound) {
-  if (!node.is_inner() || node.span().is_detached()) return std::nullopt;
+  if (!node.is_inner() || node.span().is_detached() || !keeping()) return std::nullopt;
   Store& s = store();
   std::lock_guard lock(s.mutex);
   auto it = s.nodes.find(record_of(node));
@@ -152,7 +154,8 @@ std::optional<Content> find_node(const SyntaxNode& node, u128 bound) {
 }
 
 void keep_node(const SyntaxNode& node, const Content& content, u128 bound) {
-  if (!node.is_inner() || node.span().is_detached()) return;
+  if (!node.is_inner() || node.span().is_detached() || !keeping()) return;
+  content.elem_hash();
   Store& s = store();
   std::lock_guard lock(s.mutex);
   s.nodes.insert_or_assign(record_of(node), NodeEntry{node, content, bound, s.generation});
@@ -199,13 +202,11 @@ bool same_child(const SyntaxNode& now, const SyntaxNode& kept) {
   return (a.view().data() == b.view().data() && a.view().size() == b.view().size()) || a == b;
 }
 
-thread_local size_t t_no_runs = 0;
-
 }  // namespace
 
-bool runs_wanted() { return t_no_runs == 0; }
-NoRuns::NoRuns() { t_no_runs++; }
-NoRuns::~NoRuns() { t_no_runs--; }
+bool keeping() { return t_no_keeping == 0; }
+NoKeeping::NoKeeping() { t_no_keeping++; }
+NoKeeping::~NoKeeping() { t_no_keeping--; }
 
 size_t run_end(std::span<const SyntaxNode> children, size_t at) {
   size_t end = at;

@@ -39,6 +39,8 @@ bool plain(const SyntaxNode& node);
 // `bound` is the digest of what the node's names stood for when it was evaluated: an entry is
 // found again only with the same digest. Nodes that name nothing pass 0.
 std::optional<Content> find_node(const SyntaxNode& node, u128 bound = 0);
+// Hashes the content in its box first, before a label after the node copies it: else every copy
+// would hash the fields again on every edit.
 void keep_node(const SyntaxNode& node, const Content& content, u128 bound = 0);
 
 // Runs of markup children kept whole: text leaves, spaces, paragraph breaks and plain nodes of the
@@ -50,15 +52,15 @@ size_t run_end(std::span<const SyntaxNode> children, size_t at);
 bool find_run(std::span<const SyntaxNode> run, std::vector<Content>& items);
 void keep_run(std::span<const SyntaxNode> run, std::span<const Content> contents);
 
-// Whether this thread's evaluation looks for runs and keeps them; not while a `NoRuns` lives on
-// the thread: an evaluation with no next one would only fill the store.
-bool runs_wanted();
-class NoRuns {
+// Whether this thread's evaluation looks for kept contents and keeps them; not while a `NoKeeping`
+// lives on the thread: an evaluation with no next one would only fill the store.
+bool keeping();
+class NoKeeping {
  public:
-  NoRuns();
-  ~NoRuns();
-  NoRuns(const NoRuns&) = delete;
-  NoRuns& operator=(const NoRuns&) = delete;
+  NoKeeping();
+  ~NoKeeping();
+  NoKeeping(const NoKeeping&) = delete;
+  NoKeeping& operator=(const NoKeeping&) = delete;
 };
 
 }  // namespace runel::markup_reuse

@@ -265,5 +265,34 @@ TEST(MarkupReuse, APlainTableCallIsKeptWhileItsNamesStandForTableParts) {
   }
 }
 
+size_t kept_entries() {
+  size_t size = 0;
+  memo::for_each_cache(
+      [](const memo::CacheBase& cache, void* out) {
+        if (cache.name() == "markup_reuse") *static_cast<size_t*>(out) += cache.size();
+      },
+      &size);
+  return size;
+}
+
+// An evaluation with no next one keeps nothing for it, and still gives what a kept one gives.
+TEST(MarkupReuse, AnUncachedEvaluationKeepsNothing) {
+  memo::evict(0);
+  MemoryWorld world(test_support::test_library(), "/markup-reuse-once.rnl",
+                    "Some *bold* words.\n\n= Head <h>\n- item\n\nSee @h and $x^2$.");
+  Source source = world.source(world.main()).release_value();
+  Sink sink;
+  Route route = Route::root();
+  TraceTarget no_target;
+  SourceResult<Module> once = eval_uncached(world, test_support::test_library(), no_target, sink, route, source);
+  ASSERT_TRUE(once.is_ok());
+  EXPECT_EQ(kept_entries(), 0u);
+  const Content kept = eval_content(world, source);
+  EXPECT_GT(kept_entries(), 0u);
+  EXPECT_TRUE(once.value().content() == kept);
+  EXPECT_EQ(hash_of(once.value().content()), hash_of(kept));
+  memo::evict(0);
+}
+
 }  // namespace markup_reuse_test
 }  // namespace runel
