@@ -311,19 +311,30 @@ TEST(LayoutMemo, InlineContentIsReusedWhereNothingInItReadsTheHeightOrTheLocator
 }
 
 // A nested flow that took all of itself into its first region, and read the height only to see that
-// each child fitted (breakable blocks and padding included), is reused at any first height from the
+// each child fitted (breakable blocks, padding and tables included), is reused at any first height from the
 // most it compared on; a flow with a share of the room left, or padded by one, runs again. Laid out where it does not fit, it runs again and breaks. What
 // is reused equals a fresh layout there.
 TEST(LayoutMemo, ANestedFlowIsReusedAtAnyFirstHeightItStillFitsIn) {
   struct Case {
     const char* markup;
     bool reused;
+    // What the flow holds reads the height too, and runs again with it.
+    bool inner_misses = false;
   };
   const Case cases[] = {
       {"first words\n\nsecond words\n\n#block(breakable: false, width: 1em, height: 1em, fill: black)", true},
       {"#block(inset: 2pt)[words in a block]\n\n#pad(top: 4pt)[padded words]", true},
       {"words #v(1fr) words", false},
       {"#pad(top: 10%)[padded by a share of the height]", false},
+      // A table or grid whose rows all fit holds at more room, headers and gutters included.
+      {"#table(columns: 2, table.header[Item][Count], [first words], [1], [second], [2])", true},
+      {"#grid(columns: 2, gutter: 4pt, [a], [b], [c d e], [f])", true},
+      // A share of the room, a cell spanning rows, a repeated footer or a cell reading the height
+      // make it run again.
+      {"#table(rows: (auto, 1fr), [a], [b])", false},
+      {"#table(columns: 2, table.cell(rowspan: 2)[a], [b], [c])", false},
+      {"#table([a], [b], table.footer[f])", false},
+      {"#table([a #v(1fr) b], [c])", false, true},
   };
   size_t n = 0;
   for (const Case& c : cases) {
@@ -349,7 +360,12 @@ TEST(LayoutMemo, ANestedFlowIsReusedAtAnyFirstHeightItStillFitsIn) {
     Snapshot before = Snapshot::take();
     const std::string lower = lay_out(150);
     // Run again, the flow itself misses; what it holds may still be reused.
-    EXPECT_EQ(Snapshot::take().since(before).fragment.misses, c.reused ? 0u : 1u);
+    const uint64_t misses = Snapshot::take().since(before).fragment.misses;
+    if (c.inner_misses) {
+      EXPECT_GT(misses, 1u);
+    } else {
+      EXPECT_EQ(misses, c.reused ? 0u : 1u);
+    }
     before = Snapshot::take();
     const std::string tight = lay_out(4);
     EXPECT_GE(Snapshot::take().since(before).fragment.misses, 1u);

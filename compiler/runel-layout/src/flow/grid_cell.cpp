@@ -2,6 +2,7 @@
 // gets a location of this placement: a repeated header's copy is told apart by its flag.
 #include <utility>
 
+#include "first_height.h"
 #include "runel/layout/flow.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/layout/grid.gen.h"
@@ -47,7 +48,7 @@ u128 grid_cell_tag_key(const Content& body, bool is_repeat) {
 
 SourceResult<Fragment> layout_grid_cell(const Content& body, Engine& engine, const Locator& locator,
                                         StyleChain styles, Regions regions, bool is_repeat,
-                                        std::optional<u128> tag_key) {
+                                        std::optional<u128> tag_key, Abs* least) {
   SplitLocator split = locator.split();
   std::optional<std::pair<Content, u128>> tagged;
   if (body.is<TableCell>()) {
@@ -58,7 +59,9 @@ SourceResult<Fragment> layout_grid_cell(const Content& body, Engine& engine, con
   Locator child = split.next_inner(cell_body_key(body.span()));
   // The body itself is laid out: the located copy only stands in the tags, so that realization
   // does not tag the cell a second time.
-  Fragment fragment = RUNEL_TRY(flow::layout_fragment(engine, body, child, styles, regions));
+  Fitted fitted = RUNEL_TRY(flow::layout_fragment_fitted(engine, body, child, styles, regions, 1, Rel<Abs>()));
+  if (least != nullptr) *least = fitted.least;
+  Fragment fragment = std::move(fitted.fragment);
   if (!tagged) return fragment;
   std::vector<Frame> frames = std::move(fragment).into_frames();
   if (frames.empty()) return Fragment(std::move(frames));

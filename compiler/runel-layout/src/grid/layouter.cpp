@@ -39,7 +39,7 @@ Regions single_region(Size size, Abs full, Axes<bool> expand) { return Regions{s
 
 GridLayouter::GridLayouter(const CellGrid& grid, Regions regions, const Locator& locator, StyleChain styles,
                            Span span)
-    : m_grid(grid), m_styles(styles), m_span(span), m_regions(regions) {
+    : m_grid(grid), m_styles(styles), m_span(span), m_regions(regions), m_first_height(regions.size.y) {
   // Cells measured for automatic rows fill their columns' width.
   m_regions.expand = Axes<bool>(true, false);
   m_column_widths.assign(grid.cols.size(), Abs::zero());
@@ -89,9 +89,34 @@ Locator GridLayouter::cell_locator(size_t x, size_t y, size_t disambiguator) con
 }
 
 SourceResult<Fragment> GridLayouter::layout_cell(Engine& engine, const Cell& cell, size_t x, size_t y,
-                                                 size_t disambiguator, Regions regions, bool is_repeat) const {
+                                                 size_t disambiguator, Regions regions, bool is_repeat,
+                                                 Abs* least) const {
   const std::optional<u128>& key = m_tag_keys[y * m_grid.cols.size() + x][is_repeat ? 1 : 0];
-  return layout_grid_cell(cell.body, engine, cell_locator(x, y, disambiguator), m_styles, regions, is_repeat, key);
+  return layout_grid_cell(cell.body, engine, cell_locator(x, y, disambiguator), m_styles, regions, is_repeat, key,
+                          least);
+}
+
+void GridLayouter::note_measured(Abs room, Abs least, size_t frames) {
+  if (!m_holds_above || !m_finished.empty()) return;
+  // With more room above it, the cell gets that much more: it holds where it does at this room.
+  if (frames != 1 || !least.is_finite() || least > room) {
+    m_holds_above = false;
+    return;
+  }
+  m_least.set_max(m_first_height - room + least);
+}
+
+std::optional<Abs> GridLayouter::finished_holds_from() const {
+  if (!m_holds_above || m_finished.size() != 1 || !m_first_height.is_finite()) return std::nullopt;
+  // Rows that fill the region exactly, or one of no height, may break at a first height of just
+  // their sum: only a grid that left room is taken.
+  Abs used = Abs::zero();
+  for (const ResolvedRow& row : m_region_rows.front()) {
+    if (!(row.height > Abs::zero())) return std::nullopt;
+    used += row.height;
+  }
+  if (!(used < m_first_height) || m_finished.front().height() != used) return std::nullopt;
+  return used.max(m_least);
 }
 
 Diagnostics GridLayouter::error(std::string_view message) const {
@@ -102,6 +127,8 @@ SourceResult<Fragment> GridLayouter::layout(Engine& engine) {
   RUNEL_TRY(measure_columns(engine));
   const Repeatable<Footer>* footer = repeating_footer();
   if (footer) {
+    // Its reserve and its place at the foot go by the room.
+    m_holds_above = false;
     RUNEL_TRY(reserve_footer(engine, 0));
     m_regions.size.y -= m_current.footer_reserve;
     m_current.height_after_repeats = m_regions.size.y;
@@ -128,6 +155,7 @@ SourceResult<Fragment> GridLayouter::layout(Engine& engine) {
   m_rowspans.clear();
   for (const PendingRowspan& rowspan : pending) RUNEL_TRY(place_spanning_cell(rowspan, std::nullopt, engine));
   render_fills_and_lines();
+  m_holds_from = finished_holds_from();
   return Fragment(std::move(m_finished));
 }
 
@@ -287,6 +315,8 @@ SourceResult<RowState> GridLayouter::layout_row(size_t y, Engine& engine, size_t
         case Sizing::Kind::Auto: RUNEL_TRY(layout_auto_row(engine, disambiguator, y)); break;
         case Sizing::Kind::Rel: RUNEL_TRY(layout_relative_row(engine, disambiguator, row.rel(), y)); break;
         case Sizing::Kind::Fr: {
+          // Its share is the room the region leaves.
+          m_holds_above = false;
           if (!m_row_state.in_repeatable) flush_orphans();
           PlacedRow placed;
           placed.fr = row.fr();
@@ -396,9 +426,11 @@ SourceResult<std::optional<std::vector<Abs>>> GridLayouter::measure_auto_heights
     Regions pod = breakable ? later : single_region(Size(width, Abs::inf()), Abs::inf(), m_regions.expand);
     pod.size = Size(width, breakable ? m_regions.size.y : Abs::inf());
     pod.full = breakable ? m_regions.full : Abs::inf();
+    Abs least = Abs::inf();
     Fragment fragment =
-        RUNEL_TRY(layout_cell(engine, cell, x, y, disambiguator, pod, m_row_state.is_repeat));
+        RUNEL_TRY(layout_cell(engine, cell, x, y, disambiguator, pod, m_row_state.is_repeat, &least));
     const std::vector<Frame>& frames = fragment.frames();
+    if (breakable) note_measured(pod.size.y, least, frames.size());
     if (can_skip && breakable && !frames.empty() && is_empty_frame(frames[0]) &&
         std::any_of(frames.begin() + 1, frames.end(), [](const Frame& f) { return !is_empty_frame(f); })) {
       return Measured();

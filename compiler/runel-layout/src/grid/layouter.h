@@ -127,8 +127,12 @@ class GridLayouter {
   GridLayouter(const CellGrid& grid, Regions regions, const Locator& locator, StyleChain styles, Span span);
 
   SourceResult<Fragment> layout(Engine& engine);
+  // After `layout`: the first height from which on the same layout holds, when the grid showed it
+  // reads no more of that height than whether its rows fit.
+  std::optional<Abs> holds_from() const { return m_holds_from; }
 
  private:
+  std::optional<Abs> finished_holds_from() const;
   // Shared rules.
   bool is_gutter_track(size_t index) const { return m_grid.has_gutter && index % 2 == 1; }
   size_t effective_span(uint64_t count) const { return m_grid.has_gutter ? 2 * count - 1 : count; }
@@ -138,7 +142,9 @@ class GridLayouter {
   Abs repeats_height() const { return m_current.repeating_height + m_current.footer_reserve; }
   Locator cell_locator(size_t x, size_t y, size_t disambiguator) const;
   SourceResult<Fragment> layout_cell(Engine& engine, const Cell& cell, size_t x, size_t y, size_t disambiguator,
-                                     Regions regions, bool is_repeat) const;
+                                     Regions regions, bool is_repeat, Abs* least = nullptr) const;
+  // A cell measured into one frame at the room left, holding from `least` on.
+  void note_measured(Abs room, Abs least, size_t frames);
   Diagnostics error(std::string_view message) const;
 
   // Columns.
@@ -232,6 +238,13 @@ class GridLayouter {
   std::vector<std::vector<ResolvedRow>> m_region_rows;
   std::vector<RegionHeaderInfo> m_region_header_infos;
   RegionState m_current;
+  // The first region's height, and while the layout holds at any first height from `m_least` on:
+  // one region, no fractional rows, row spans or repeated footer, and every cell measured at the
+  // room left holding at any more room.
+  Abs m_first_height;
+  bool m_holds_above = true;
+  Abs m_least = Abs::zero();
+  std::optional<Abs> m_holds_from;
 };
 
 }  // namespace grid

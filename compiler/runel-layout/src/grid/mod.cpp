@@ -1,6 +1,7 @@
 // The grid and table layout entries: the element's resolved grid handed to a layouter of its own.
 #include "runel/layout/grid_layout.h"
 
+#include "first_height.h"
 #include "grid/layouter.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/layout/grid.gen.h"
@@ -17,7 +18,12 @@ SourceResult<Fragment> layout_resolved(const std::optional<SharedCellGrid>& grid
     return Err(diag::internal_error("the grid was not resolved before layout").into_diagnostics(content.span()));
   }
   grid::GridLayouter layouter(*grid->grid, regions, locator, styles, content.span());
-  return layouter.layout(engine);
+  SourceResult<Fragment> fragment = layouter.layout(engine);
+  // The block around the grid then finds this layout again wherever it starts with that much room.
+  if (fragment.is_ok()) {
+    if (std::optional<Abs> least = layouter.holds_from()) LeastReport::report(*least);
+  }
+  return fragment;
 }
 
 }  // namespace

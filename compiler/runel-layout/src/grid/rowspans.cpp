@@ -59,6 +59,8 @@ void GridLayouter::register_rowspans(size_t disambiguator, size_t y) {
   for (size_t x = 0; x < m_grid.cols.size(); x++) {
     const Cell* cell = m_grid.cell(x, y);
     if (cell && effective_span(cell->rowspan.get()) >= 2) {
+      // Placed over the rows' heights and the room left, measured or predicted.
+      m_holds_above = false;
       PendingRowspan rowspan;
       rowspan.x = x;
       rowspan.y = y;

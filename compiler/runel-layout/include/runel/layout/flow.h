@@ -66,10 +66,11 @@ SourceResult<Frame> layout_frame_routine(Engine& engine, const Content& content,
 // A grid or table cell's body into the regions, through the fragment entry. A body that is a cell
 // element is framed by the tags of a located copy with `is_repeat` written into it: the same body,
 // locator and flag always give the same location. Several frames all name it as their parent.
-// `tag_key`, when given, is `grid_cell_tag_key(body, is_repeat)`.
+// `tag_key`, when given, is `grid_cell_tag_key(body, is_repeat)`. `least`, when given, receives
+// the first height from which on the layout holds too (infinite when only at its own).
 SourceResult<Fragment> layout_grid_cell(const Content& body, Engine& engine, const Locator& locator,
                                         StyleChain styles, Regions regions, bool is_repeat,
-                                        std::optional<u128> tag_key = std::nullopt);
+                                        std::optional<u128> tag_key = std::nullopt, Abs* least = nullptr);
 
 // The hash a cell body's copy is located by: the copy with the flag written in and no location
 // (0 for a body that is no cell element). It depends on the body and the flag alone, so a grid
