@@ -26,6 +26,7 @@
 #include "runel/library/gen/model/table.gen.h"
 #include "runel/library/gen/model/terms.gen.h"
 #include "runel/memo/cache.h"
+#include "runel/test_support/cache_counts.h"
 #include "runel/test_support/worlds.h"
 #include "runel/utils/hash.h"
 
@@ -265,15 +266,7 @@ TEST(MarkupReuse, APlainTableCallIsKeptWhileItsNamesStandForTableParts) {
   }
 }
 
-size_t kept_entries() {
-  size_t size = 0;
-  memo::for_each_cache(
-      [](const memo::CacheBase& cache, void* out) {
-        if (cache.name() == "markup_reuse") *static_cast<size_t*>(out) += cache.size();
-      },
-      &size);
-  return size;
-}
+size_t kept_entries() { return test_support::cache_size("markup_reuse"); }
 
 // An evaluation with no next one keeps nothing for it, and still gives what a kept one gives.
 TEST(MarkupReuse, AnUncachedEvaluationKeepsNothing) {

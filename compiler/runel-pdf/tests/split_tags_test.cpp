@@ -14,6 +14,7 @@
 #include "runel/memo/cache.h"
 #include "runel/library/gen/text/deco.gen.h"
 #include "runel/pdf/standards.h"
+#include "runel/test_support/cache_counts.h"
 #include "runel/test_support/document_run.h"
 #include "tags/resolve/structure.h"
 #include "tags/tree/mod.h"
@@ -221,15 +222,7 @@ TEST(PdfSplitTags, TreeOfRecordedAndWalkedPagesIsTheWalkedOne) {
 }
 
 // Hits of the tagging kept from earlier exports.
-uint64_t trace_hits() {
-  uint64_t hits = 0;
-  memo::for_each_cache(
-      [](const memo::CacheBase& cache, void* into) {
-        if (cache.name() == "pdf_tag_trace") *static_cast<uint64_t*>(into) += cache.hits();
-      },
-      &hits);
-  return hits;
-}
+uint64_t trace_hits() { return test_support::cache_counts("pdf_tag_trace").first; }
 
 PagedDocument pages_of(const std::vector<Stream>& streams) {
   std::vector<Page> pages;

@@ -20,4 +20,18 @@ std::pair<uint64_t, uint64_t> cache_counts(std::string_view name) {
   return {counts.hits, counts.misses};
 }
 
+size_t cache_size(std::string_view name) {
+  struct Size {
+    std::string_view name;
+    size_t entries = 0;
+  } size{name};
+  memo::for_each_cache(
+      [](const memo::CacheBase& cache, void* into) {
+        auto* size = static_cast<Size*>(into);
+        if (cache.name() == size->name) size->entries += cache.size();
+      },
+      &size);
+  return size.entries;
+}
+
 }  // namespace runel::test_support

@@ -24,6 +24,7 @@
 #include "runel/pdf/pdf.h"
 #include "runel/realize/realize.h"
 #include "runel/syntax/path.h"
+#include "runel/test_support/cache_counts.h"
 
 namespace runel {
 namespace compile_pdf_test {
@@ -734,23 +735,14 @@ TEST(CompilePdf, OneShotFreesTheLayoutAndKeepsTheFile) {
   EXPECT_FALSE(memo::drops_stale()) << "a later compile that keeps its caches must keep old entries too";
   EXPECT_EQ(document.size(), 0u);
   EXPECT_EQ(layout_caches().paragraph.size(), 0u);
-  auto kept_pages = [] {
-    size_t kept = 0;
-    memo::for_each_cache(
-        [](const memo::CacheBase& cache, void* total) {
-          if (cache.name() == "pdf_page") *static_cast<size_t*>(total) += cache.size();
-        },
-        &kept);
-    return kept;
-  };
-  EXPECT_EQ(kept_pages(), 0u) << "a one-shot export has no later export to keep pages for";
+  EXPECT_EQ(test_support::cache_size("pdf_page"), 0u) << "a one-shot export has no later export to keep pages for";
 
   Project kept(text);
   uint64_t misses = document.misses();
   std::vector<uint8_t> full = pdf_of(compile_pdf(kept.world()));
   EXPECT_GE(document.misses() - misses, 2u) << "the document should need more than one iteration";
   EXPECT_GT(layout_caches().paragraph.size(), 0u);
-  EXPECT_GT(kept_pages(), 0u);
+  EXPECT_GT(test_support::cache_size("pdf_page"), 0u);
   EXPECT_EQ(freed, full);
 }
 
