@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "first_height.h"
 #include "layout_memo.h"
 #include "runel/layout/flow.h"
 #include "runel/layout/measure.h"
@@ -159,7 +160,10 @@ SourceResult<Fragment> layout_item(const Item& item, const ItemsConfig& config, 
     SingleRegion marker_region{Size(config.marker_width, regions.full), Axes<bool>(true, false)};
     marker_frame_ = RUNEL_TRY(flow::layout_frame(engine, marker, marker_locator, styles, marker_region));
   }
-  std::vector<Frame> frames = RUNEL_TRY(flow::layout_fragment(engine, body, body_locator, styles, pod)).into_frames();
+  Fitted fitted = RUNEL_TRY(flow::layout_fragment_fitted(engine, body, body_locator, styles, pod, 1, Rel<Abs>()));
+  // From which first height on the body, and so the item, is laid out alike.
+  Abs least = fitted.least;
+  std::vector<Frame> frames = std::move(fitted.fragment).into_frames();
   size_t first = marker_frame(frames);
 
   Abs marker_shift = Abs::zero();
@@ -175,7 +179,9 @@ SourceResult<Fragment> layout_item(const Item& item, const ItemsConfig& config, 
       body_shift = -*dy;
       Regions shifted = pod;
       shifted.size.y = size_of(pod.size.y - body_shift);
-      frames = RUNEL_TRY(flow::layout_fragment(engine, body, body_locator, styles, shifted)).into_frames();
+      Fitted again = RUNEL_TRY(flow::layout_fragment_fitted(engine, body, body_locator, styles, shifted, 1, Rel<Abs>()));
+      least.set_max(again.least + body_shift);
+      frames = std::move(again.fragment).into_frames();
       first = marker_frame(frames);
     }
   }
@@ -195,6 +201,7 @@ SourceResult<Fragment> layout_item(const Item& item, const ItemsConfig& config, 
     output.push_frame(Point(body_x, body_shift), std::move(frame));
     out.push_back(std::move(output));
   }
+  if (out.size() == 1 && least.is_finite()) LeastReport::report(least);
   return Fragment(std::move(out));
 }
 

@@ -311,7 +311,7 @@ TEST(LayoutMemo, InlineContentIsReusedWhereNothingInItReadsTheHeightOrTheLocator
 }
 
 // A nested flow that took all of itself into its first region, and read the height only to see that
-// each child fitted (breakable blocks, padding and tables included), is reused at any first height from the
+// each child fitted (breakable blocks, padding, tables and lists included), is reused at any first height from the
 // most it compared on; a flow with a share of the room left, or padded by one, runs again. Laid out where it does not fit, it runs again and breaks. What
 // is reused equals a fresh layout there.
 TEST(LayoutMemo, ANestedFlowIsReusedAtAnyFirstHeightItStillFitsIn) {
@@ -334,7 +334,10 @@ TEST(LayoutMemo, ANestedFlowIsReusedAtAnyFirstHeightItStillFitsIn) {
       {"#table(rows: (auto, 1fr), [a], [b])", false},
       {"#table(columns: 2, table.cell(rowspan: 2)[a], [b], [c])", false},
       {"#table([a], [b], table.footer[f])", false},
-      {"#table([a #v(1fr) b], [c])", false, true},
+      {"#table(pad(top: 10%)[a], [c])", false, true},
+      // So does a list or an enumeration whose items all fit, but not one whose item reads the height.
+      {"- first item\n- second item with more words\n\n+ one\n+ two", true},
+      {"#list(pad(top: 10%)[a], [c])", false, true},
   };
   size_t n = 0;
   for (const Case& c : cases) {

@@ -111,9 +111,9 @@ TEST(ParallelCompile, OneAndEightThreadsGiveTheSameFile) {
   ASSERT_GT(one.pages, 100u);
   EXPECT_EQ(eight.pages, one.pages);
   EXPECT_TRUE(eight.pdf == one.pdf) << "the files differ";
-  // The paragraphs, the unbreakable blocks (headings, equations) and the cells that size the
-  // tables' automatic columns were laid out ahead, with hits beyond the sequential compile's, and
-  // the layout found each one prepared, with no miss of its own. Two jobs that ask the same key at
+  // The paragraphs and the unbreakable blocks (headings, equations) were laid out ahead, with hits
+  // beyond the sequential compile's, and the layout found each one prepared, with no miss of its
+  // own; so were the tables' cells and the lists' items, which the layout takes with their blocks. Two jobs that ask the same key at
   // once may both miss before either stores its entry (equal list items, equal cells); a few such
   // misses are allowed, a miss per laid-out child is not.
   constexpr size_t kRacedMisses = 8;
@@ -122,10 +122,11 @@ TEST(ParallelCompile, OneAndEightThreadsGiveTheSameFile) {
     EXPECT_GE(eight.counts[cache].second, one.counts[cache].second);
     EXPECT_LE(eight.counts[cache].second, one.counts[cache].second + kRacedMisses);
   };
-  for (const char* cache : {"layout_paragraph", "layout_block", "layout_fragment"}) {
+  for (const char* cache : {"layout_paragraph", "layout_block"}) {
     expect_no_misses_of_its_own(cache);
     EXPECT_GT(eight.counts[cache].first, one.counts[cache].first + kSections) << cache;
   }
+  expect_no_misses_of_its_own("layout_fragment");
   expect_no_misses_of_its_own("layout_inline");
   // Lists and tables are laid out ahead at the top of a region: the flow takes that layout where
   // the block starts lower and still fits, and lays it out again where it breaks. So are the

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "first_height.h"
 #include "runel/layout/flow.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/styled.h"
@@ -44,13 +45,15 @@ class StackLayoutState {
   }
 
   Regions& regions() { return m_regions; }
+  size_t finished() const { return m_finished.size(); }
   SplitLocator& locator() { return m_locator; }
 
-  void push_spacing(const Spacing& spacing) {
+  // Whether the spacing took its whole amount, which no fraction does.
+  bool push_spacing(const Spacing& spacing) {
     if (spacing.is_fr()) {
       m_fr = m_fr + spacing.fr();
       m_entries.push_back(Entry{Entry::Kind::Fr, Abs::zero(), spacing.fr(), Frame(), {}});
-      return;
+      return false;
     }
     Rel<Abs> rel = spacing.rel().resolve(m_styles);
     Abs base = horizontal() ? m_regions.size.x : m_regions.full;
@@ -59,6 +62,7 @@ class StackLayoutState {
     if (!horizontal()) m_regions.size.y = (m_regions.size.y - limited);
     m_used_main = (m_used_main + limited);
     m_entries.push_back(Entry{Entry::Kind::Abs, resolved, Fr(), Frame(), {}});
+    return limited == resolved;
   }
 
   SourceResult<void> push_fragment(Fragment fragment, Axes<AxisAlignment> align) {
@@ -213,13 +217,36 @@ SourceResult<Fragment> layout_item_stack(std::size_t count, StackItemLayout item
                                          StyleChain styles, Regions regions) {
   stack::StackLayoutState state(span, dir, locator, styles, regions);
   Axes<AxisAlignment> align = AlignElem::get_alignment(styles).resolve(styles);
+  // Whether the stack holds at any first height from `least` on: a column of items that all went
+  // into the first region, each holding with more room, its spacings whole.
+  const Abs first = regions.size.y;
+  bool holds = !dir.is_horizontal() && !regions.expand.y && first.is_finite();
+  Abs least = Abs::zero();
   for (std::size_t i = 0; i < count; i++) {
-    if (i > 0 && spacing) state.push_spacing(*spacing);
+    if (i > 0 && spacing && !state.push_spacing(*spacing)) holds = false;
     if (state.regions().is_full()) RUNEL_TRY(state.close_region());
-    Fragment fragment = RUNEL_TRY(item.f(item.context, i, engine, state.locator().next(i), styles, state.regions()));
+    const Abs room = state.regions().size.y;
+    Abs item_least = Abs::inf();
+    SourceResult<Fragment> laid_out = [&] {
+      LeastReport report(&item_least);
+      return item.f(item.context, i, engine, state.locator().next(i), styles, state.regions());
+    }();
+    Fragment fragment = RUNEL_TRY(std::move(laid_out));
+    if (state.finished() > 0 || fragment.frames().size() != 1 || !(fragment.frames()[0].height() > Abs::zero()) ||
+        !item_least.is_finite() || item_least > room) {
+      holds = false;
+    } else {
+      least.set_max(first - room + item_least);
+    }
     RUNEL_TRY(state.push_fragment(std::move(fragment), align));
   }
-  return state.finish();
+  Fragment out = RUNEL_TRY(state.finish());
+  if (holds && out.frames().size() == 1) {
+    // A stack that filled its region exactly may break at a first height of just its height.
+    const Abs used = out.frames()[0].height();
+    if (used < first) LeastReport::report(used.max(least));
+  }
+  return out;
 }
 
 }  // namespace runel
