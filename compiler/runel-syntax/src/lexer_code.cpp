@@ -1,9 +1,12 @@
 // Code tokens: punctuation, operators, keywords, identifiers and numbers.
 #include "runel/syntax/lexer.h"
 
+#include <array>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "lexer_internal.h"
 
@@ -13,63 +16,80 @@ using namespace lexer_detail;
 
 namespace {
 
-SyntaxKind keyword(std::string_view text) {
-  using K = SyntaxKind;
-  if (text.size() < 2 || text.size() > 8) return K::Ident;
-  // By first letter, so that an ordinary name costs one or two comparisons.
-  switch (text[0]) {
-    case 'a':
-      if (text == "and") return K::And;
-      if (text == "auto") return K::Auto;
-      if (text == "as") return K::As;
-      break;
-    case 'b':
-      if (text == "break") return K::Break;
-      break;
-    case 'c':
-      if (text == "context") return K::Context;
-      if (text == "continue") return K::Continue;
-      break;
-    case 'e':
-      if (text == "else") return K::Else;
-      break;
-    case 'f':
-      if (text == "for") return K::For;
-      if (text == "false") return K::Bool;
-      break;
-    case 'i':
-      if (text == "if") return K::If;
-      if (text == "in") return K::In;
-      if (text == "import") return K::Import;
-      if (text == "include") return K::Include;
-      break;
-    case 'l':
-      if (text == "let") return K::Let;
-      break;
-    case 'n':
-      if (text == "not") return K::Not;
-      if (text == "none") return K::None;
-      break;
-    case 'o':
-      if (text == "or") return K::Or;
-      break;
-    case 'r':
-      if (text == "return") return K::Return;
-      break;
-    case 's':
-      if (text == "set") return K::Set;
-      if (text == "show") return K::Show;
-      break;
-    case 't':
-      if (text == "true") return K::Bool;
-      break;
-    case 'w':
-      if (text == "while") return K::While;
-      break;
-    default:
-      break;
+// Keywords by a perfect hash of first letter, last letter and length. A switch on the first
+// letter mispredicted its jump for most names in code; this costs a lookup and one compare of
+// the name as a word.
+struct KeywordSlot {
+  uint64_t word = 0;  // the letters, little-endian, zero-padded
+  uint8_t len = 0;    // 0: no keyword hashes here
+  uint8_t kind = SyntaxKind::Ident;
+};
+
+constexpr size_t kMaxKeywordLen = 8;
+
+constexpr size_t keyword_slot(unsigned char first, unsigned char last, size_t len) {
+  return (first * 3u + last * 25u + len) & 63u;
+}
+
+struct KeywordEntry {
+  std::string_view name;
+  SyntaxKind::Value kind;
+};
+
+constexpr KeywordEntry kKeywordList[] = {
+    {"and", SyntaxKind::And},       {"auto", SyntaxKind::Auto},       {"as", SyntaxKind::As},
+    {"break", SyntaxKind::Break},   {"context", SyntaxKind::Context}, {"continue", SyntaxKind::Continue},
+    {"else", SyntaxKind::Else},     {"for", SyntaxKind::For},         {"false", SyntaxKind::Bool},
+    {"if", SyntaxKind::If},         {"in", SyntaxKind::In},           {"import", SyntaxKind::Import},
+    {"include", SyntaxKind::Include}, {"let", SyntaxKind::Let},       {"not", SyntaxKind::Not},
+    {"none", SyntaxKind::None},     {"or", SyntaxKind::Or},           {"return", SyntaxKind::Return},
+    {"set", SyntaxKind::Set},       {"show", SyntaxKind::Show},       {"true", SyntaxKind::Bool},
+    {"while", SyntaxKind::While},
+};
+
+// A name read from the text as a word agrees with this only on little-endian machines.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "keyword words are laid out little-endian");
+
+constexpr uint64_t word_of(std::string_view name) {
+  uint64_t word = 0;
+  for (size_t i = 0; i < name.size(); i++) word |= uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
+  return word;
+}
+
+constexpr std::array<KeywordSlot, 64> kKeywordSlots = [] {
+  std::array<KeywordSlot, 64> t{};
+  for (const KeywordEntry& k : kKeywordList) {
+    KeywordSlot& slot = t[keyword_slot(k.name.front(), k.name.back(), k.name.size())];
+    slot = {word_of(k.name), static_cast<uint8_t>(k.name.size()), k.kind};
   }
-  return K::Ident;
+  return t;
+}();
+
+constexpr bool keyword_slots_hold_all() {
+  for (const KeywordEntry& k : kKeywordList) {
+    if (k.name.size() < 2 || k.name.size() > kMaxKeywordLen) return false;
+    const KeywordSlot& slot = kKeywordSlots[keyword_slot(k.name.front(), k.name.back(), k.name.size())];
+    if (slot.word != word_of(k.name) || slot.kind != k.kind) return false;
+  }
+  return true;
+}
+static_assert(keyword_slots_hold_all(), "two keywords share a slot: change keyword_slot's factors");
+
+// The name at `start` of `text`, `len` bytes long.
+SyntaxKind keyword(std::string_view text, size_t start, size_t len) {
+  if (len < 2 || len > kMaxKeywordLen) return SyntaxKind::Ident;
+  const char* name = text.data() + start;
+  uint64_t word = 0;
+  if (start + sizeof word <= text.size()) {
+    // A whole word from the text, its bytes behind the name masked off.
+    std::memcpy(&word, name, sizeof word);
+    if (len < sizeof word) word &= (uint64_t{1} << (8 * len)) - 1;
+  } else {
+    std::memcpy(&word, name, len);
+  }
+  const KeywordSlot& slot =
+      kKeywordSlots[keyword_slot(static_cast<unsigned char>(name[0]), static_cast<unsigned char>(name[len - 1]), len)];
+  return slot.len == len && slot.word == word ? SyntaxKind::from_u8(slot.kind) : SyntaxKind(SyntaxKind::Ident);
 }
 
 // What the lexer scans as a float: digits, an optional fraction, an exponent that needs digits.
@@ -138,7 +158,7 @@ SyntaxKind Lexer::ident(size_t start) {
   // stays a keyword.
   const bool plain_name = before.ends_with('@') || (before.ends_with('.') && !before.ends_with(".."));
   if (!plain_name) {
-    SyntaxKind kw = keyword(id);
+    SyntaxKind kw = keyword(m_s.text(), start, id.size());
     if (kw != SyntaxKind::Ident) return kw;
   }
   return id == "_" ? SyntaxKind::Underscore : SyntaxKind::Ident;

@@ -84,6 +84,18 @@ TEST(CodeLexerTest, IdentifiersAndKeywords) {
   });
 }
 
+// Keywords are looked up by first letter, last letter and length; names that share all three
+// with a keyword must still be names, at the end of the text and before more of it.
+TEST(CodeLexerTest, NamesShapedLikeKeywords) {
+  for (const char* name : {"lot", "sat", "fur", "nut", "aid", "alto", "brook", "conduct", "complete", "edge", "force",
+                           "imagine", "insist", "nice", "region", "stow", "tree", "whale"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(lex_all(name, LexMode::Code), (std::vector<Tok>{{K::Ident, name}}));
+    EXPECT_EQ(lex_all(std::string(name) + "        ", LexMode::Code),
+              (std::vector<Tok>{{K::Ident, name}, {K::Space, "        "}}));
+  }
+}
+
 TEST(CodeLexerTest, KeywordAfterAtIsAName) {
   // "@" is not valid in code, but a name right behind it is never a keyword.
   EXPECT_EQ(lex_all("@if", LexMode::Code), (std::vector<Tok>{{K::Error, "@"}, {K::Ident, "if"}}));
