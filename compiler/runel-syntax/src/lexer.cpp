@@ -72,6 +72,10 @@ inline std::pair<SyntaxKind, SyntaxNode> leaf_token(SyntaxKind kind, std::string
 struct TokenInPair {
   using Result = std::pair<SyntaxKind, SyntaxNode>;
   Result leaf(SyntaxKind kind, std::string_view text) const { return leaf_token(kind, text); }
+  Result padded_leaf(SyntaxKind kind, std::string_view text) const {
+    return {std::piecewise_construct, std::forward_as_tuple(kind),
+            std::forward_as_tuple(kind, text, SharedString::Padded{})};
+  }
   Result node(std::pair<SyntaxKind, SyntaxNode>&& token) const { return std::move(token); }
   Result node(SyntaxKind kind, const SyntaxNode& node) const { return {kind, node}; }
 };
@@ -81,6 +85,10 @@ struct TokenInSlot {
   using Result = SyntaxKind;
   Result leaf(SyntaxKind kind, std::string_view text) const {
     new (out) SyntaxNode(kind, text);
+    return kind;
+  }
+  Result padded_leaf(SyntaxKind kind, std::string_view text) const {
+    new (out) SyntaxNode(kind, text, SharedString::Padded{});
     return kind;
   }
   Result node(std::pair<SyntaxKind, SyntaxNode>&& token) const {
@@ -96,6 +104,17 @@ struct TokenInSlot {
 // The text from `start` to the cursor, which stands past it on a boundary: no clamping needed.
 inline std::string_view token_text(const Scanner& s, size_t start) {
   return {s.text().data() + start, s.cursor() - start};
+}
+
+// The leaf of the token from `start` to the cursor, its text copied by whole words where 16 bytes
+// from its start lie inside the text: tokens of varying lengths (names, words, white space) then
+// cost no branches on their length.
+template <class Emit>
+inline typename Emit::Result token_leaf(Emit emit, const Scanner& s, size_t start, SyntaxKind kind) {
+  const std::string_view text = token_text(s, start);
+  if (s.text().size() - start >= 16) [[likely]]
+    return emit.padded_leaf(kind, text);
+  return emit.leaf(kind, text);
 }
 
 // The error of a "#" in code that does not follow another "#". The token behind an embedded
@@ -151,7 +170,7 @@ template <class Emit>
 [[gnu::noinline]] typename Emit::Result Lexer::word_token(size_t start, Emit emit) {
   m_s.eat_ascii(1);
   const SyntaxKind kind = m_mode == LexMode::Markup ? text() : ident(start);
-  return emit.leaf(kind, token_text(m_s, start));
+  return token_leaf(emit, m_s, start, kind);
 }
 
 template <class Emit>
@@ -178,7 +197,7 @@ template <class Emit>
     return emit.leaf(SyntaxKind::Space, std::string_view(text.data() + start, 1));
   }
   const SyntaxKind kind = whitespace(c);
-  return emit.leaf(kind, token_text(m_s, start));
+  return token_leaf(emit, m_s, start, kind);
 }
 
 template <class Emit>
@@ -214,7 +233,7 @@ template <class Emit>
 
   if (m_error) return emit.node(error_token(start));
   // The cursor only ever stops on character boundaries, so the token needs no snapping.
-  return emit.leaf(kind, token_text(m_s, start));
+  return token_leaf(emit, m_s, start, kind);
 }
 
 std::pair<SyntaxKind, SyntaxNode> Lexer::math_next(size_t start, char32_t c) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
@@ -39,6 +40,21 @@ TEST(SharedString, InlineUpToFifteenBytes) {
   SharedString sixteen("abcdefghijklmnop");
   EXPECT_FALSE(sixteen.is_inline());
   EXPECT_EQ(sixteen.view(), "abcdefghijklmnop");
+}
+
+// A text read by whole words from a longer buffer must end up as the same value, byte for byte,
+// as one copied by its length: nothing of the bytes behind it may leak into the value.
+TEST(SharedString, PaddedTextsMatchCopiedOnes) {
+  const std::string buffer = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (size_t n = 0; n <= 20; n++) {
+    SCOPED_TRACE(n);
+    const std::string_view text(buffer.data(), n);
+    const SharedString padded(text, SharedString::Padded{});
+    const SharedString copied(text);
+    EXPECT_EQ(padded.view(), text);
+    EXPECT_EQ(padded.is_inline(), copied.is_inline());
+    if (copied.is_inline()) EXPECT_EQ(std::memcmp(&padded, &copied, sizeof(SharedString)), 0);
+  }
 }
 
 TEST(SharedString, AppendCrossesToHeapAndCopiesOnWrite) {

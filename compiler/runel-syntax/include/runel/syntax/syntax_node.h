@@ -102,6 +102,11 @@ class SyntaxNode {
       : m_kind(kind), m_variant(Variant::Leaf), m_span(Span::detached()), m_text(text) {
     write_head(kind, Variant::Leaf);
   }
+  // The same for a text that 16 bytes can be read from (see SharedString::Padded).
+  SyntaxNode(SyntaxKind kind, std::string_view text, SharedString::Padded padded)
+      : m_kind(kind), m_variant(Variant::Leaf), m_span(Span::detached()), m_text(text, padded) {
+    write_head(kind, Variant::Leaf);
+  }
   static SyntaxNode inner(SyntaxKind kind, std::vector<SyntaxNode> children);
   static SyntaxNode error(SharedString message, SharedString text);
 

@@ -20,6 +20,23 @@ namespace runel {
 
 class StableHasher;
 
+namespace shared_string_detail {
+
+// The bytes to keep of each word when a text of n <= 15 bytes is read as two words.
+struct ShortMasks {
+  uint64_t lo[16];
+  uint64_t hi[16];
+  constexpr ShortMasks() : lo(), hi() {
+    for (size_t n = 0; n < 16; n++) {
+      lo[n] = n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1;
+      hi[n] = n <= 8 ? 0 : (uint64_t{1} << (8 * (n - 8))) - 1;
+    }
+  }
+};
+inline constexpr ShortMasks kShortMasks{};
+
+}  // namespace shared_string_detail
+
 class SharedString {
  public:
   static constexpr size_t kInlineCapacity = 15;
@@ -33,6 +50,18 @@ class SharedString {
       return;
     }
     set_short(text.data(), text.size());
+  }
+  // The same for a text followed by enough readable bytes that 16 can be read from its start (a
+  // token inside its source, say): a short one is copied by masking two whole words, without the
+  // branches on its length that texts of varying lengths mispredict.
+  struct Padded {};
+  SharedString(std::string_view text, Padded) {
+    if (text.size() > kInlineCapacity) {
+      clear_inline();
+      init_heap(text);
+      return;
+    }
+    set_short_padded(text.data(), text.size());
   }
   SharedString(const char* text) : SharedString(std::string_view(text)) {}  // NOLINT
   SharedString(const std::string& text) : SharedString(std::string_view(text)) {}  // NOLINT
@@ -133,6 +162,16 @@ class SharedString {
       lo = static_cast<unsigned char>(from[0]);
     }
     hi |= uint64_t{n} << 56;
+    std::memcpy(m_inline.bytes, &lo, 8);
+    std::memcpy(m_inline.bytes + 8, &hi, 8);
+  }
+  void set_short_padded(const char* from, size_t n) {
+    uint64_t lo;
+    uint64_t hi;
+    std::memcpy(&lo, from, 8);
+    std::memcpy(&hi, from + 8, 8);
+    lo &= shared_string_detail::kShortMasks.lo[n];
+    hi = (hi & shared_string_detail::kShortMasks.hi[n]) | (uint64_t{n} << 56);
     std::memcpy(m_inline.bytes, &lo, 8);
     std::memcpy(m_inline.bytes + 8, &hi, 8);
   }
