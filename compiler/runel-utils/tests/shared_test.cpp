@@ -53,7 +53,9 @@ TEST(SharedString, PaddedTextsMatchCopiedOnes) {
     const SharedString copied(text);
     EXPECT_EQ(padded.view(), text);
     EXPECT_EQ(padded.is_inline(), copied.is_inline());
-    if (copied.is_inline()) EXPECT_EQ(std::memcmp(&padded, &copied, sizeof(SharedString)), 0);
+    if (copied.is_inline()) {
+      EXPECT_EQ(std::memcmp(&padded, &copied, sizeof(SharedString)), 0);
+    }
   }
 }
 
