@@ -8,6 +8,8 @@
 // layout showed it reads no more of the height than that.
 #pragma once
 
+#include <optional>
+
 #include "runel/library/layout/abs.h"
 #include "runel/library/diag.h"
 #include "runel/library/foundations/styles.h"
@@ -58,6 +60,37 @@ class LeastReport {
 
  private:
   Abs* m_saved;
+};
+
+// From which first height on a layout holds that puts its parts one below the other into its first
+// region, each laid out at the room left there: a part holding from `least` at `room` holds the
+// whole from `first - room + least` on. A part that breaks or holds at its own room alone refuses,
+// as does whatever else the caller sees reading the height.
+class StackedLeast {
+ public:
+  explicit StackedLeast(Abs first) : m_first(first), m_holds(first.is_finite()) {}
+
+  void refuse() { m_holds = false; }
+  void part(Abs room, Abs least, bool one_frame) {
+    if (!m_holds) return;
+    if (!one_frame || !least.is_finite() || least > room) {
+      m_holds = false;
+      return;
+    }
+    m_least.set_max(m_first - room + least);
+  }
+  bool holds() const { return m_holds; }
+  // For a layout `used` high: none when refused, or when it filled the region, whose parts may
+  // then break at a first height of just their sum.
+  std::optional<Abs> from(Abs used) const {
+    if (!m_holds || !(used < m_first)) return std::nullopt;
+    return used.max(m_least);
+  }
+
+ private:
+  Abs m_first;
+  bool m_holds;
+  Abs m_least = Abs::zero();
 };
 
 namespace flow {

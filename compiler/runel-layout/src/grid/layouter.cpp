@@ -39,7 +39,7 @@ Regions single_region(Size size, Abs full, Axes<bool> expand) { return Regions{s
 
 GridLayouter::GridLayouter(const CellGrid& grid, Regions regions, const Locator& locator, StyleChain styles,
                            Span span)
-    : m_grid(grid), m_styles(styles), m_span(span), m_regions(regions), m_first_height(regions.size.y) {
+    : m_grid(grid), m_styles(styles), m_span(span), m_regions(regions), m_least(regions.size.y) {
   // Cells measured for automatic rows fill their columns' width.
   m_regions.expand = Axes<bool>(true, false);
   m_column_widths.assign(grid.cols.size(), Abs::zero());
@@ -97,26 +97,20 @@ SourceResult<Fragment> GridLayouter::layout_cell(Engine& engine, const Cell& cel
 }
 
 void GridLayouter::note_measured(Abs room, Abs least, size_t frames) {
-  if (!m_holds_above || !m_finished.empty()) return;
   // With more room above it, the cell gets that much more: it holds where it does at this room.
-  if (frames != 1 || !least.is_finite() || least > room) {
-    m_holds_above = false;
-    return;
-  }
-  m_least.set_max(m_first_height - room + least);
+  if (m_finished.empty()) m_least.part(room, least, frames == 1);
 }
 
 std::optional<Abs> GridLayouter::finished_holds_from() const {
-  if (!m_holds_above || m_finished.size() != 1 || !m_first_height.is_finite()) return std::nullopt;
-  // Rows that fill the region exactly, or one of no height, may break at a first height of just
-  // their sum: only a grid that left room is taken.
+  if (!m_least.holds() || m_finished.size() != 1) return std::nullopt;
+  // A row of no height may break at a first height of just the rows' sum.
   Abs used = Abs::zero();
   for (const ResolvedRow& row : m_region_rows.front()) {
     if (!(row.height > Abs::zero())) return std::nullopt;
     used += row.height;
   }
-  if (!(used < m_first_height) || m_finished.front().height() != used) return std::nullopt;
-  return used.max(m_least);
+  if (m_finished.front().height() != used) return std::nullopt;
+  return m_least.from(used);
 }
 
 Diagnostics GridLayouter::error(std::string_view message) const {
@@ -128,7 +122,7 @@ SourceResult<Fragment> GridLayouter::layout(Engine& engine) {
   const Repeatable<Footer>* footer = repeating_footer();
   if (footer) {
     // Its reserve and its place at the foot go by the room.
-    m_holds_above = false;
+    m_least.refuse();
     RUNEL_TRY(reserve_footer(engine, 0));
     m_regions.size.y -= m_current.footer_reserve;
     m_current.height_after_repeats = m_regions.size.y;
@@ -316,7 +310,7 @@ SourceResult<RowState> GridLayouter::layout_row(size_t y, Engine& engine, size_t
         case Sizing::Kind::Rel: RUNEL_TRY(layout_relative_row(engine, disambiguator, row.rel(), y)); break;
         case Sizing::Kind::Fr: {
           // Its share is the room the region leaves.
-          m_holds_above = false;
+          m_least.refuse();
           if (!m_row_state.in_repeatable) flush_orphans();
           PlacedRow placed;
           placed.fr = row.fr();

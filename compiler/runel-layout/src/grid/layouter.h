@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "first_height.h"
 #include "runel/library/diag.h"
 #include "runel/library/foundations/styles.h"
 #include "runel/library/introspection/locator.h"
@@ -238,12 +239,9 @@ class GridLayouter {
   std::vector<std::vector<ResolvedRow>> m_region_rows;
   std::vector<RegionHeaderInfo> m_region_header_infos;
   RegionState m_current;
-  // The first region's height, and while the layout holds at any first height from `m_least` on:
-  // one region, no fractional rows, row spans or repeated footer, and every cell measured at the
-  // room left holding at any more room.
-  Abs m_first_height;
-  bool m_holds_above = true;
-  Abs m_least = Abs::zero();
+  // Whether the layout holds at more room: one region, no fractional rows, row spans or repeated
+  // footer, and every cell measured at the room left holding at any more room.
+  StackedLeast m_least;
   std::optional<Abs> m_holds_from;
 };
 

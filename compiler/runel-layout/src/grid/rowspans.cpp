@@ -60,7 +60,7 @@ void GridLayouter::register_rowspans(size_t disambiguator, size_t y) {
     const Cell* cell = m_grid.cell(x, y);
     if (cell && effective_span(cell->rowspan.get()) >= 2) {
       // Placed over the rows' heights and the room left, measured or predicted.
-      m_holds_above = false;
+      m_least.refuse();
       PendingRowspan rowspan;
       rowspan.x = x;
       rowspan.y = y;

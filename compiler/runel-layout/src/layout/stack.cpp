@@ -217,13 +217,12 @@ SourceResult<Fragment> layout_item_stack(std::size_t count, StackItemLayout item
                                          StyleChain styles, Regions regions) {
   stack::StackLayoutState state(span, dir, locator, styles, regions);
   Axes<AxisAlignment> align = AlignElem::get_alignment(styles).resolve(styles);
-  // Whether the stack holds at any first height from `least` on: a column of items that all went
-  // into the first region, each holding with more room, its spacings whole.
-  const Abs first = regions.size.y;
-  bool holds = !dir.is_horizontal() && !regions.expand.y && first.is_finite();
-  Abs least = Abs::zero();
+  // Whether the stack holds with more room: a column of items that all went into the first region,
+  // each holding with more room, its spacings whole.
+  StackedLeast least(regions.size.y);
+  if (dir.is_horizontal() || regions.expand.y) least.refuse();
   for (std::size_t i = 0; i < count; i++) {
-    if (i > 0 && spacing && !state.push_spacing(*spacing)) holds = false;
+    if (i > 0 && spacing && !state.push_spacing(*spacing)) least.refuse();
     if (state.regions().is_full()) RUNEL_TRY(state.close_region());
     const Abs room = state.regions().size.y;
     Abs item_least = Abs::inf();
@@ -232,19 +231,16 @@ SourceResult<Fragment> layout_item_stack(std::size_t count, StackItemLayout item
       return item.f(item.context, i, engine, state.locator().next(i), styles, state.regions());
     }();
     Fragment fragment = RUNEL_TRY(std::move(laid_out));
-    if (state.finished() > 0 || fragment.frames().size() != 1 || !(fragment.frames()[0].height() > Abs::zero()) ||
-        !item_least.is_finite() || item_least > room) {
-      holds = false;
+    if (state.finished() > 0) {
+      least.refuse();
     } else {
-      least.set_max(first - room + item_least);
+      least.part(room, item_least, fragment.frames().size() == 1 && fragment.frames()[0].height() > Abs::zero());
     }
     RUNEL_TRY(state.push_fragment(std::move(fragment), align));
   }
   Fragment out = RUNEL_TRY(state.finish());
-  if (holds && out.frames().size() == 1) {
-    // A stack that filled its region exactly may break at a first height of just its height.
-    const Abs used = out.frames()[0].height();
-    if (used < first) LeastReport::report(used.max(least));
+  if (out.frames().size() == 1) {
+    if (std::optional<Abs> from = least.from(out.frames()[0].height())) LeastReport::report(*from);
   }
   return out;
 }
