@@ -36,6 +36,24 @@ CacheBase::CacheBase(std::string_view name) : m_name(name) {
   registry.caches.push_back(this);
 }
 
+size_t CacheBase::counter_slot() {
+  static std::atomic<size_t> next{0};
+  thread_local const size_t slot = next.fetch_add(1, std::memory_order_relaxed) % kCountSlots;
+  return slot;
+}
+
+uint64_t CacheBase::hits() const {
+  uint64_t total = 0;
+  for (const Counts& counts : m_counts) total += counts.hits.load(std::memory_order_relaxed);
+  return total;
+}
+
+uint64_t CacheBase::misses() const {
+  uint64_t total = 0;
+  for (const Counts& counts : m_counts) total += counts.misses.load(std::memory_order_relaxed);
+  return total;
+}
+
 CacheBase::~CacheBase() {
   CacheRegistry& registry = cache_registry();
   std::lock_guard lock(registry.mutex);

@@ -40,6 +40,7 @@
 
 #include "runel/memo/recorder.h"
 #include "runel/utils/hash.h"
+#include "runel/utils/sharded.h"
 
 namespace runel::memo {
 
@@ -84,8 +85,8 @@ class CacheBase {
   CacheBase& operator=(const CacheBase&) = delete;
 
   std::string_view name() const { return m_name; }
-  uint64_t hits() const { return m_hits.load(std::memory_order_relaxed); }
-  uint64_t misses() const { return m_misses.load(std::memory_order_relaxed); }
+  uint64_t hits() const;
+  uint64_t misses() const;
   // The entries held, over all keys.
   virtual size_t size() const = 0;
   virtual void evict(size_t max_age) = 0;
@@ -93,13 +94,22 @@ class CacheBase {
   virtual void evict_into(size_t max_age, Dropped& /*dropped*/) { evict(max_age); }
 
  protected:
-  void count_hit() { m_hits.fetch_add(1, std::memory_order_relaxed); }
-  void count_miss() { m_misses.fetch_add(1, std::memory_order_relaxed); }
+  void count_hit() { m_counts[counter_slot()].hits.fetch_add(1, std::memory_order_relaxed); }
+  void count_miss() { m_counts[counter_slot()].misses.fetch_add(1, std::memory_order_relaxed); }
 
  private:
+  // Counted apart by thread, each on a line of its own, and summed when read: a count shared by
+  // the pool's threads would be one line passing between cores at every hit.
+  struct alignas(64) Counts {
+    std::atomic<uint64_t> hits{0};
+    std::atomic<uint64_t> misses{0};
+  };
+  static constexpr size_t kCountSlots = 16;
+  // The calling thread's slot, fixed for its life.
+  static size_t counter_slot();
+
   std::string_view m_name;
-  std::atomic<uint64_t> m_hits{0};
-  std::atomic<uint64_t> m_misses{0};
+  std::array<Counts, kCountSlots> m_counts;
 };
 
 // The records of one entry, every track's in one allocation of the exact size, track after
@@ -196,10 +206,11 @@ class Cache final : public CacheBase {
     // The newest entry alone first: most hits are on it, and its first calls, asked now, sift
     // the others while the lock is held, so a key with many entries copies out only the few
     // that may still be valid.
+    const Table& table = table_of(key);
     std::shared_ptr<const Entry> newest;
     {
-      std::shared_lock lock(m_mutex);
-      if (size_t at = position(key)) newest = m_keyed[at - 1].slot.newest();
+      std::shared_lock lock(table.mutex);
+      if (size_t at = table.position(key)) newest = table.keyed[at - 1].slot.newest();
     }
     if (newest) {
       Heads heads{};
@@ -207,9 +218,9 @@ class Cache final : public CacheBase {
       if (valid(*newest, tracks, heads, inputs...)) return hit(*newest, inputs...);
       std::vector<std::shared_ptr<const Entry>> others;
       {
-        std::shared_lock lock(m_mutex);
-        if (size_t at = position(key)) {
-          const Slot& slot = m_keyed[at - 1].slot;
+        std::shared_lock lock(table.mutex);
+        if (size_t at = table.position(key)) {
+          const Slot& slot = table.keyed[at - 1].slot;
           for (size_t i = slot.size(); i-- > 0;) {
             const std::shared_ptr<const Entry>& entry = slot.at(i);
             if (entry != newest && heads_may_match(*entry, tracks, heads)) others.push_back(entry);
@@ -230,18 +241,20 @@ class Cache final : public CacheBase {
 
   // Whether `key` holds any entry, valid or not: a peek that neither validates nor counts.
   bool contains(u128 key) const {
-    std::shared_lock lock(m_mutex);
-    return position(key) != 0;
+    const Table& table = table_of(key);
+    std::shared_lock lock(table.mutex);
+    return table.position(key) != 0;
   }
 
   // The same peek, after which the key's newest entry counts as used this round: for a caller that
   // keeps finding entries it would otherwise only ask for once they are gone, such as a block that
   // the flow takes whole with its region while ahead of it a missing entry means new content.
   bool contains_keeping(u128 key) const {
-    std::shared_lock lock(m_mutex);
-    const size_t at = position(key);
+    const Table& table = table_of(key);
+    std::shared_lock lock(table.mutex);
+    const size_t at = table.position(key);
     if (at == 0) return false;
-    touch(*m_keyed[at - 1].slot.newest());
+    touch(*table.keyed[at - 1].slot.newest());
     return true;
   }
 
@@ -250,10 +263,11 @@ class Cache final : public CacheBase {
   // only decides whether making the output ahead would help.
   bool holds_valid(u128 key, Input<Tracks>... inputs) const {
     if (!enabled()) return false;
+    const Table& table = table_of(key);
     std::shared_ptr<const Entry> newest;
     {
-      std::shared_lock lock(m_mutex);
-      if (size_t at = position(key)) newest = m_keyed[at - 1].slot.newest();
+      std::shared_lock lock(table.mutex);
+      if (size_t at = table.position(key)) newest = table.keyed[at - 1].slot.newest();
     }
     if (!newest) return false;
     constexpr auto tracks = std::index_sequence_for<Tracks...>{};
@@ -267,16 +281,19 @@ class Cache final : public CacheBase {
   // Counts the newest entry of each key that holds one as used this round: for a caller that takes
   // their outputs through an entry of its own, which must not outlive the entries it leans on.
   void keep(std::span<const u128> keys) const {
-    std::shared_lock lock(m_mutex);
     for (const u128 key : keys) {
-      if (const size_t at = position(key)) touch(*m_keyed[at - 1].slot.newest());
+      const Table& table = table_of(key);
+      std::shared_lock lock(table.mutex);
+      if (const size_t at = table.position(key)) touch(*table.keyed[at - 1].slot.newest());
     }
   }
 
   size_t size() const override {
-    std::shared_lock lock(m_mutex);
     size_t total = 0;
-    for (const Keyed& keyed : m_keyed) total += keyed.slot.size();
+    m_tables.each([&](const Table& table) {
+      std::shared_lock lock(table.mutex);
+      for (const Keyed& keyed : table.keyed) total += keyed.slot.size();
+    });
     return total;
   }
 
@@ -288,64 +305,27 @@ class Cache final : public CacheBase {
 
  private:
   void evict_impl(size_t max_age, Dropped* dropped) {
-    std::unique_lock lock(m_mutex);
     const uint32_t round = m_round.load(std::memory_order_relaxed) + 1;
     m_round.store(round, std::memory_order_relaxed);
-    if (m_keyed.empty() || round - m_oldest <= max_age) return;
-    uint32_t oldest = round;
-    for (size_t k = 0; k < m_keyed.size();) {
-      Keyed& keyed = m_keyed[k];
-      keyed.slot.keep_if(dropped, [&](const Entry& entry) {
-        const uint32_t used = entry.used.load(std::memory_order_relaxed);
-        if (round - used > max_age) return false;
-        if (round - used > round - oldest) oldest = used;
-        return true;
-      });
-      if (keyed.slot.size() > 0) {
-        k++;
-        continue;
-      }
-      erase_at(k);
-    }
-    m_oldest = oldest;
-    if (m_keyed.empty()) {
-      // An emptied cache gives its memory back.
-      std::vector<Keyed>().swap(m_keyed);
-      std::vector<uint64_t>().swap(m_index);
-      return;
-    }
-    // A shrunken cache gives back most of its index.
-    if (m_index.size() > MIN_INDEX && 8 * m_keyed.size() < m_index.size()) {
-      size_t capacity = MIN_INDEX;
-      while (capacity < 2 * m_keyed.size()) capacity *= 2;
-      reindex(capacity);
-    }
+    m_tables.each([&](Table& table) {
+      std::unique_lock lock(table.mutex);
+      table.evict(round, max_age, dropped);
+    });
   }
 
   // The key's entries that no lookup used this round; destroyed by the caller, outside the lock.
   void drop_stale(u128 key) {
     Dropped stale;
-    std::unique_lock lock(m_mutex);
-    const size_t at = position(key);
+    Table& table = table_of(key);
+    std::unique_lock lock(table.mutex);
+    const size_t at = table.position(key);
     if (at == 0) return;
     const uint32_t round = m_round.load(std::memory_order_relaxed);
-    m_keyed[at - 1].slot.keep_if(&stale, [&](const Entry& entry) {
+    table.keyed[at - 1].slot.keep_if(&stale, [&](const Entry& entry) {
       return entry.used.load(std::memory_order_relaxed) == round;
     });
-    if (m_keyed[at - 1].slot.size() == 0) erase_at(at - 1);
+    if (table.keyed[at - 1].slot.size() == 0) table.erase_at(at - 1);
     lock.unlock();
-  }
-
-  // Removes the key at position `k`, which has no entries left: the last key takes its place.
-  void erase_at(size_t k) {
-    Keyed& keyed = m_keyed[k];
-    unplace(keyed.key(), k + 1);
-    const size_t last = m_keyed.size() - 1;
-    if (k != last) {
-      keyed = std::move(m_keyed[last]);
-      replace(keyed.key(), last + 1, k + 1);
-    }
-    m_keyed.pop_back();
   }
 
   // A key's entries, oldest first; most keys have one, which needs no list of its own.
@@ -497,14 +477,17 @@ class Cache final : public CacheBase {
     Out out = body(&std::get<I>(recorders)...);
     auto entry = std::make_shared<Entry>(out);
     entry->records.fill(std::get<I>(recorders).take()...);
-    std::unique_lock lock(m_mutex);
-    Slot& slot = find_or_add(key);
+    Table& table = table_of(key);
+    std::unique_lock lock(table.mutex);
+    Slot& slot = table.find_or_add(key);
     // Without tracks every entry answers every caller: racing builders share the first one's output.
     if constexpr (sizeof...(Tracks) == 0) {
       if (slot.size() > 0) return slot.at(0)->out;
     }
     const uint32_t round = m_round.load(std::memory_order_relaxed);
     entry->used.store(round, std::memory_order_relaxed);
+    // An eviction may have walked this table before the round it started was read here.
+    if (static_cast<int32_t>(round - table.oldest) < 0) table.oldest = round;
     slot.push(std::move(entry));
     return out;
   }
@@ -519,90 +502,149 @@ class Cache final : public CacheBase {
   };
   static_assert(sizeof(Keyed) == 40);
 
+  // One shard of the keys: its lock, its keys with their entries, and their index. A lookup locks
+  // only its key's shard, so the pool's threads asking one cache for different keys at once
+  // rarely meet on a lock.
+  //
   // The index is open addressing with linear probing, at most half full. A place holds 0 when
-  // free, else the key's position in `m_keyed` plus one in its low half and the key's top bits in
+  // free, else the key's position in `keyed` plus one in its low half and the key's top bits in
   // its high half, so that a probe rarely reads a key it does not want. The home place mixes the
   // key's halves, so that keys that are not hashes (small numbers in tests) still spread.
-  static constexpr size_t MIN_INDEX = 16;
-  static constexpr uint64_t POSITION_BITS = 0xFFFFFFFFULL;
+  struct Table {
+    static constexpr size_t MIN_INDEX = 16;
+    static constexpr uint64_t POSITION_BITS = 0xFFFFFFFFULL;
 
-  static uint64_t tag(u128 key) { return static_cast<uint64_t>(key >> 64) & ~POSITION_BITS; }
-  size_t home(u128 key) const {
-    const uint64_t folded = static_cast<uint64_t>(key) ^ static_cast<uint64_t>(key >> 64);
-    return static_cast<size_t>((folded * 0x9E3779B97F4A7C15ULL) >> m_shift);
-  }
+    mutable std::shared_mutex mutex;
+    // In insertion order until an eviction moves the last keys into the places of dropped ones.
+    std::vector<Keyed> keyed;
+    std::vector<uint64_t> index;
+    int shift = 64;
+    // No entry was used before this round (a lower bound: hits only raise it, and additions lower
+    // it to their own round).
+    uint32_t oldest = 0;
 
-  // The key's position in `m_keyed` plus one, or 0 when it has no entries.
-  size_t position(u128 key) const {
-    if (m_index.empty()) return 0;
-    const size_t mask = m_index.size() - 1;
-    const uint64_t key_tag = tag(key);
-    for (size_t i = home(key);; i = (i + 1) & mask) {
-      const uint64_t place = m_index[i];
-      if (place == 0) return 0;
-      if ((place & ~POSITION_BITS) != key_tag) continue;
-      const size_t at = place & POSITION_BITS;
-      if (m_keyed[at - 1].key() == key) return at;
+    static uint64_t tag(u128 key) { return static_cast<uint64_t>(key >> 64) & ~POSITION_BITS; }
+    size_t home(u128 key) const {
+      const uint64_t folded = static_cast<uint64_t>(key) ^ static_cast<uint64_t>(key >> 64);
+      return static_cast<size_t>((folded * 0x9E3779B97F4A7C15ULL) >> shift);
     }
-  }
 
-  Slot& find_or_add(u128 key) {
-    if (size_t at = position(key)) return m_keyed[at - 1].slot;
-    if (2 * (m_keyed.size() + 1) > m_index.size()) reindex(m_index.empty() ? MIN_INDEX : 2 * m_index.size());
-    m_keyed.push_back(Keyed{static_cast<uint64_t>(key), static_cast<uint64_t>(key >> 64), Slot()});
-    place(key, m_keyed.size());
-    return m_keyed.back().slot;
-  }
-
-  // Puts a position (plus one) at the first free place of the key's probe sequence.
-  void place(u128 key, size_t at) {
-    const size_t mask = m_index.size() - 1;
-    size_t i = home(key);
-    while (m_index[i] != 0) i = (i + 1) & mask;
-    m_index[i] = tag(key) | at;
-  }
-
-  // The place holding position `at` in the key's probe sequence.
-  size_t place_of(u128 key, size_t at) const {
-    const size_t mask = m_index.size() - 1;
-    size_t i = home(key);
-    while ((m_index[i] & POSITION_BITS) != at) i = (i + 1) & mask;
-    return i;
-  }
-
-  void replace(u128 key, size_t from, size_t to) { m_index[place_of(key, from)] = tag(key) | to; }
-
-  // Frees the key's place, moving back the later places of its cluster that may sit there, so
-  // that every probe sequence stays unbroken.
-  void unplace(u128 key, size_t at) {
-    const size_t mask = m_index.size() - 1;
-    size_t hole = place_of(key, at);
-    for (size_t i = (hole + 1) & mask; m_index[i] != 0; i = (i + 1) & mask) {
-      const size_t wanted = home(m_keyed[(m_index[i] & POSITION_BITS) - 1].key());
-      if (((i - wanted) & mask) < ((i - hole) & mask)) continue;
-      m_index[hole] = m_index[i];
-      hole = i;
+    // The key's position in `keyed` plus one, or 0 when it has no entries.
+    size_t position(u128 key) const {
+      if (index.empty()) return 0;
+      const size_t mask = index.size() - 1;
+      const uint64_t key_tag = tag(key);
+      for (size_t i = home(key);; i = (i + 1) & mask) {
+        const uint64_t place = index[i];
+        if (place == 0) return 0;
+        if ((place & ~POSITION_BITS) != key_tag) continue;
+        const size_t at = place & POSITION_BITS;
+        if (keyed[at - 1].key() == key) return at;
+      }
     }
-    m_index[hole] = 0;
-  }
 
-  // `capacity` is a power of two.
-  void reindex(size_t capacity) {
-    m_index.assign(capacity, 0);
-    m_shift = 64 - std::countr_zero(capacity);
-    for (size_t i = 0; i < m_keyed.size(); i++) place(m_keyed[i].key(), i + 1);
-  }
+    Slot& find_or_add(u128 key) {
+      if (size_t at = position(key)) return keyed[at - 1].slot;
+      if (2 * (keyed.size() + 1) > index.size()) reindex(index.empty() ? MIN_INDEX : 2 * index.size());
+      keyed.push_back(Keyed{static_cast<uint64_t>(key), static_cast<uint64_t>(key >> 64), Slot()});
+      place(key, keyed.size());
+      return keyed.back().slot;
+    }
 
-  mutable std::shared_mutex m_mutex;
-  // In insertion order until an eviction moves the last keys into the places of dropped ones.
-  std::vector<Keyed> m_keyed;
-  std::vector<uint64_t> m_index;
-  int m_shift = 64;
-  // Eviction rounds so far; written under the writer lock, read by hits under the reader lock.
+    // Drops the entries older than `max_age` at `round`, as the cache's `evict` describes.
+    void evict(uint32_t round, size_t max_age, Dropped* dropped) {
+      if (keyed.empty() || round - oldest <= max_age) return;
+      uint32_t least = round;
+      for (size_t k = 0; k < keyed.size();) {
+        keyed[k].slot.keep_if(dropped, [&](const Entry& entry) {
+          const uint32_t used = entry.used.load(std::memory_order_relaxed);
+          if (round - used > max_age) return false;
+          if (round - used > round - least) least = used;
+          return true;
+        });
+        if (keyed[k].slot.size() > 0) {
+          k++;
+          continue;
+        }
+        erase_at(k);
+      }
+      oldest = least;
+      if (keyed.empty()) {
+        // An emptied shard gives its memory back.
+        std::vector<Keyed>().swap(keyed);
+        std::vector<uint64_t>().swap(index);
+        return;
+      }
+      // A shrunken shard gives back most of its index.
+      if (index.size() > MIN_INDEX && 8 * keyed.size() < index.size()) {
+        size_t capacity = MIN_INDEX;
+        while (capacity < 2 * keyed.size()) capacity *= 2;
+        reindex(capacity);
+      }
+    }
+
+    // Removes the key at position `k`, which has no entries left: the last key takes its place.
+    void erase_at(size_t k) {
+      Keyed& at = keyed[k];
+      unplace(at.key(), k + 1);
+      const size_t last = keyed.size() - 1;
+      if (k != last) {
+        at = std::move(keyed[last]);
+        replace(at.key(), last + 1, k + 1);
+      }
+      keyed.pop_back();
+    }
+
+    // Puts a position (plus one) at the first free place of the key's probe sequence.
+    void place(u128 key, size_t at) {
+      const size_t mask = index.size() - 1;
+      size_t i = home(key);
+      while (index[i] != 0) i = (i + 1) & mask;
+      index[i] = tag(key) | at;
+    }
+
+    // The place holding position `at` in the key's probe sequence.
+    size_t place_of(u128 key, size_t at) const {
+      const size_t mask = index.size() - 1;
+      size_t i = home(key);
+      while ((index[i] & POSITION_BITS) != at) i = (i + 1) & mask;
+      return i;
+    }
+
+    void replace(u128 key, size_t from, size_t to) { index[place_of(key, from)] = tag(key) | to; }
+
+    // Frees the key's place, moving back the later places of its cluster that may sit there, so
+    // that every probe sequence stays unbroken.
+    void unplace(u128 key, size_t at) {
+      const size_t mask = index.size() - 1;
+      size_t hole = place_of(key, at);
+      for (size_t i = (hole + 1) & mask; index[i] != 0; i = (i + 1) & mask) {
+        const size_t wanted = home(keyed[(index[i] & POSITION_BITS) - 1].key());
+        if (((i - wanted) & mask) < ((i - hole) & mask)) continue;
+        index[hole] = index[i];
+        hole = i;
+      }
+      index[hole] = 0;
+    }
+
+    // `capacity` is a power of two.
+    void reindex(size_t capacity) {
+      index.assign(capacity, 0);
+      shift = 64 - std::countr_zero(capacity);
+      for (size_t i = 0; i < keyed.size(); i++) place(keyed[i].key(), i + 1);
+    }
+  };
+
+  // The shard by other bits of the key than those its home place takes.
+  static uint64_t shard_word(u128 key) {
+    return (static_cast<uint64_t>(key) ^ static_cast<uint64_t>(key >> 64)) * 0xC2B2AE3D27D4EB4FULL;
+  }
+  Table& table_of(u128 key) { return m_tables.of(shard_word(key)); }
+  const Table& table_of(u128 key) const { return m_tables.of(shard_word(key)); }
+
+  Sharded<Table, 16> m_tables;
+  // Eviction rounds so far; written by `evict`, read by hits and additions.
   std::atomic<uint32_t> m_round{0};
-  // No entry was used before this round (a lower bound: hits only raise it, and additions come no
-  // earlier than the last walk).
-  uint32_t m_oldest = 0;
 };
 
 }  // namespace runel::memo
