@@ -151,20 +151,26 @@ void write_trace(const std::vector<TimingEvent>& events, const char* path) {
 
 // With RUNEL_BENCH_COUNTERS set, the first timed run of a benchmark prints what it cost each
 // cache and each timing scope: `begin` before it (timing paused), `end` after it. With
-// RUNEL_BENCH_TRACE set, it writes the run's scopes as a trace.
+// RUNEL_BENCH_TRACE set, it writes the run's scopes as a trace. RUNEL_BENCH_PROBE_SKIP=N probes
+// the run after the first N instead, to see an edit once the allocator and the caches settled.
 struct CountsProbe {
   bool counters = std::getenv("RUNEL_BENCH_COUNTERS") != nullptr;
   const char* trace = std::getenv("RUNEL_BENCH_TRACE");
   bool on = counters || trace != nullptr;
+  long skip = std::getenv("RUNEL_BENCH_PROBE_SKIP") ? std::atol(std::getenv("RUNEL_BENCH_PROBE_SKIP")) : 0;
   std::vector<std::tuple<std::string, uint64_t, uint64_t>> before;
 
   void begin() {
-    if (!on) return;
+    if (!on || skip > 0) return;
     before = cache_counts();
     set_timing_enabled(true);
   }
   void end(benchmark::State& state) {
     if (!on) return;
+    if (skip > 0) {
+      skip--;
+      return;
+    }
     state.PauseTiming();
     set_timing_enabled(false);
     std::vector<TimingEvent> events = timing_events_take();
