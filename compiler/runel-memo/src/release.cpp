@@ -1,5 +1,11 @@
 #include "runel/memo/release.h"
 
+#include <dlfcn.h>
+#if __has_include(<mimalloc.h>)
+#include <mimalloc.h>
+#define RUNEL_HAVE_MIMALLOC 1
+#endif
+
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -65,5 +71,20 @@ void evict_later(size_t max_age) {
 }
 
 void wait_released() { releaser().wait(); }
+
+void keep_freed_pages() {
+#ifdef RUNEL_HAVE_MIMALLOC
+  static const bool kept = [] {
+    // Looked up, not linked: only the executables bring mimalloc, and sanitizer builds keep their
+    // own allocator. The delay is read again at every decommit.
+    auto set = reinterpret_cast<decltype(&mi_option_set)>(dlsym(RTLD_DEFAULT, "mi_option_set"));
+    if (set == nullptr) return false;
+    constexpr long kMillis = 1000;
+    set(mi_option_decommit_delay, kMillis);
+    return true;
+  }();
+  (void)kept;
+#endif
+}
 
 }  // namespace runel::memo

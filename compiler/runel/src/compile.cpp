@@ -200,9 +200,11 @@ SourceResult<PagedDocument> compile_loop(const World& world, const TraceTarget& 
   if (source.is_err()) return Err(hint_invalid_main_file(world, source.error(), main));
 
   // A one-shot compile keeps no entry past itself, and its world stays as it is meanwhile: its
-  // memoised calls need not record what they read of it.
+  // memoised calls need not record what they read of it. A compile that keeps its entries will
+  // be followed by another, which can reuse the pages this one frees.
   std::optional<PinnedWorld> pin;
   if (caches == CacheUse::OneShot) pin.emplace(world);
+  else memo::keep_freed_pages();
   Route route = Route::root();
   // A one-shot compile evaluates its main file once, so a cached module could never serve again.
   Module module = RUNEL_TRY(caches == CacheUse::OneShot
