@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "runel/memo/cache.h"
+#include "runel/utils/sharded.h"
 
 namespace runel {
 
@@ -22,19 +23,25 @@ class KeptRecords final : public memo::CacheBase {
   explicit KeptRecords(std::string_view name) : memo::CacheBase(name) {}
 
   size_t size() const override {
-    std::lock_guard lock(m_mutex);
-    return m_records.size();
+    size_t total = 0;
+    m_shards.each([&](const Shard& shard) {
+      std::lock_guard lock(shard.mutex);
+      total += shard.records.size();
+    });
+    return total;
   }
   void evict(size_t max_age) override {
     memo::Dropped dropped;
     evict_into(max_age, dropped);
   }
   void evict_into(size_t max_age, memo::Dropped& dropped) override {
-    std::lock_guard lock(m_mutex);
-    absl::erase_if(m_records, [&](const auto& item) {
-      if (item.second->age.fetch_add(1, std::memory_order_relaxed) + 1 <= max_age) return false;
-      dropped.push_back(item.second);
-      return true;
+    m_shards.each([&](Shard& shard) {
+      std::lock_guard lock(shard.mutex);
+      absl::erase_if(shard.records, [&](const auto& item) {
+        if (item.second->age.fetch_add(1, std::memory_order_relaxed) + 1 <= max_age) return false;
+        dropped.push_back(item.second);
+        return true;
+      });
     });
   }
 
@@ -42,9 +49,10 @@ class KeptRecords final : public memo::CacheBase {
   template <class Same>
   std::shared_ptr<const Record> find(uint64_t key, Same&& same) {
     if (memo::enabled()) {
-      std::lock_guard lock(m_mutex);
-      auto it = m_records.find(key);
-      if (it != m_records.end() && same(*it->second)) {
+      Shard& shard = shard_of(key);
+      std::lock_guard lock(shard.mutex);
+      auto it = shard.records.find(key);
+      if (it != shard.records.end() && same(*it->second)) {
         it->second->age.store(0, std::memory_order_relaxed);
         count_hit();
         return it->second;
@@ -56,13 +64,21 @@ class KeptRecords final : public memo::CacheBase {
 
   void keep(uint64_t key, std::shared_ptr<const Record> record) {
     if (!memo::enabled()) return;
-    std::lock_guard lock(m_mutex);
-    m_records.insert_or_assign(key, std::move(record));
+    Shard& shard = shard_of(key);
+    std::lock_guard lock(shard.mutex);
+    shard.records.insert_or_assign(key, std::move(record));
   }
 
  private:
-  mutable std::mutex m_mutex;
-  absl::flat_hash_map<uint64_t, std::shared_ptr<const Record>> m_records;
+  // The pages that one iteration's threads finish at once, and the iterations laid out beside
+  // each other, rarely wait for one lock. Keys may be addresses, whose top bits barely differ:
+  // the shard is picked from a multiple.
+  struct Shard {
+    mutable std::mutex mutex;
+    absl::flat_hash_map<uint64_t, std::shared_ptr<const Record>> records;
+  };
+  Shard& shard_of(uint64_t key) { return m_shards.of(key * 0x9E3779B97F4A7C15ull); }
+  Sharded<Shard, 16> m_shards;
 };
 
 }  // namespace runel
