@@ -1,6 +1,7 @@
 #include "runel/library/foundations/sequence.h"
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <tuple>
@@ -136,6 +137,11 @@ struct KeptRun {
   // Handles, whose boxes stay unchanged while they are held.
   std::vector<Content> children;
   u128 digest;
+};
+
+// Shared, so that a run compared outside the lock is one handle to copy, not one per child.
+struct StoredRun {
+  std::shared_ptr<const KeptRun> run;
   uint64_t used;
 };
 
@@ -159,7 +165,7 @@ struct RunStore final : memo::CacheBase {
 
   mutable std::mutex mutex;
   uint64_t round = 0;
-  absl::flat_hash_map<Key, KeptRun> runs;
+  absl::flat_hash_map<Key, StoredRun> runs;
 };
 
 // Never destroyed: the contents it keeps may outlive other statics.
@@ -190,7 +196,7 @@ void hash_runs(std::span<const Content> children, StableHasher& h) {
   // hash may hash a long sequence inside it.
   RunStore& store = run_store();
   size_t hits = 0;
-  std::vector<std::pair<size_t, KeptRun>> candidates;
+  std::vector<std::pair<size_t, std::shared_ptr<const KeptRun>>> candidates;
   {
     std::lock_guard lock(store.mutex);
     for (size_t i = 0; i < runs.size(); i++) {
@@ -198,26 +204,27 @@ void hash_runs(std::span<const Content> children, StableHasher& h) {
       auto it = store.runs.find(key_of(at));
       if (it == store.runs.end()) continue;
       it->second.used = store.round;
-      const bool same = std::equal(at.begin(), at.end(), it->second.children.begin(), [](const Content& a, const Content& b) {
+      const KeptRun& kept = *it->second.run;
+      const bool same = std::equal(at.begin(), at.end(), kept.children.begin(), [](const Content& a, const Content& b) {
         return a.ptr_eq(b) && a.span().raw() == b.span().raw();
       });
       if (!same) {
-        candidates.emplace_back(i, it->second);
+        candidates.emplace_back(i, it->second.run);
         continue;
       }
-      runs[i].digest = it->second.digest;
+      runs[i].digest = kept.digest;
       hits++;
     }
   }
   for (const auto& [i, kept] : candidates) {
     std::span<const Content> at = children.subspan(runs[i].start, runs[i].len);
-    if (!std::equal(at.begin(), at.end(), kept.children.begin(), same_record)) continue;
-    runs[i].digest = kept.digest;
+    if (!std::equal(at.begin(), at.end(), kept->children.begin(), same_record)) continue;
+    runs[i].digest = kept->digest;
     hits++;
   }
   candidates.clear();
   for (size_t i = 0; i < hits; i++) store.hit();
-  std::vector<std::pair<RunStore::Key, KeptRun>> made;
+  std::vector<std::pair<RunStore::Key, std::shared_ptr<const KeptRun>>> made;
   for (Run& run : runs) {
     if (run.digest) continue;
     std::span<const Content> at = children.subspan(run.start, run.len);
@@ -233,15 +240,13 @@ void hash_runs(std::span<const Content> children, StableHasher& h) {
     StableHasher inner;
     inner.write(records, words * sizeof(uint64_t));
     run.digest = inner.finish128();
-    made.emplace_back(key_of(at), KeptRun{std::vector<Content>(at.begin(), at.end()), *run.digest, 0});
+    made.emplace_back(key_of(at),
+                      std::make_shared<const KeptRun>(KeptRun{std::vector<Content>(at.begin(), at.end()), *run.digest}));
     store.miss();
   }
   if (!made.empty()) {
     std::lock_guard lock(store.mutex);
-    for (auto& [key, kept] : made) {
-      kept.used = store.round;
-      store.runs.insert_or_assign(key, std::move(kept));
-    }
+    for (auto& [key, kept] : made) store.runs.insert_or_assign(key, StoredRun{std::move(kept), store.round});
   }
   for (const Run& run : runs) h.write_u128(*run.digest);
 }
