@@ -79,7 +79,9 @@ void keep_freed_pages() {
     // own allocator. The delay is read again at every decommit.
     auto set = reinterpret_cast<decltype(&mi_option_set)>(dlsym(RTLD_DEFAULT, "mi_option_set"));
     if (set == nullptr) return false;
-    constexpr long kMillis = 1000;
+    // Longer than the gap between two keystrokes' compiles while typing, shorter than a pause:
+    // a second kept a 1,000-section document's editor 300 MB above its live pages.
+    constexpr long kMillis = 250;
     set(mi_option_decommit_delay, kMillis);
     return true;
   }();

@@ -17,14 +17,10 @@ void evict_later(size_t max_age);
 // Returns once everything handed over so far is destroyed.
 void wait_released();
 
-}  // namespace runel::memo
-
-namespace runel::memo {
-
-// Asks the process's allocator, when it is one that returns freed pages to the system soon after
-// a free (mimalloc), to keep them a second first. A process that compiles again and again, as an
-// editor does on every keystroke, then serves the next compile from pages the last one freed;
-// returned pages are faulted in afresh, and those faults hold up every layout thread on the
+// Asks the process's allocator, when it is one that returns freed pages to the system soon after a
+// free (mimalloc), to keep them a quarter of a second first. A process that compiles again and
+// again, as an editor does on every keystroke, then serves the next compile from pages the last one
+// freed; returned pages are faulted in afresh, and those faults hold up every layout thread on the
 // kernel's map of the process. A process that compiles once keeps the default: there the pages
 // would only add to its peak. Idempotent; does nothing under any other allocator.
 void keep_freed_pages();
