@@ -32,13 +32,15 @@ void set_worker_stack_size() {
 }
 
 // Layout hands the pool many short bursts of jobs (a compile of 110 sections: 233 bursts of 16
-// items on average), and beyond a few threads the wake-ups, the spinning of idle workers and the
-// per-thread caches warmed again on each cost more than the jobs gain. Measured on 15 cores
-// (medians of 15 interleaved runs), cold `runel compile` of 110 sections: 0.271 s at 4 threads,
-// 0.241 s at 6, 0.273 s at 15; 1000 sections 1.98 s at 4, 1.92 s at 6 and at 15; an edit of 110
-// sections (bench_compile) 21.7 ms at 4, 19.4 ms at 6. Six threads also hold about 9% more memory
-// at 1000 sections (516 MB against 473).
-constexpr size_t kDefaultThreads = 6;
+// items on average), and beyond some threads the wake-ups, the spinning of idle workers and the
+// per-thread caches warmed again on each cost more than the jobs gain. While every memo cache had
+// one lock, that was six threads; with the caches sharded, more threads keep gaining on long
+// documents. Measured on 15 cores, cold `runel compile` (medians of interleaved runs): 110
+// sections 0.213 s at 6 threads, 0.199 s at 10, about the same at 15 (25 runs); 1000 sections
+// 2.01-2.18 s at 6, 1.64-1.72 s at 10, 1.86-1.91 s at 12 and 15 (5 runs, a noisy host). Each two
+// threads more hold about 12 MB more at 1000 sections (481 MB at 6, 509 at 10); an edit of 110
+// or 1000 sections (bench_compile) takes the same at 6 and 14.
+constexpr size_t kDefaultThreads = 10;
 
 // The thread count jobs run on: a limit the caller set below the machine's is taken as asked.
 size_t pool_concurrency() {
