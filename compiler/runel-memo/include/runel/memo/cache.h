@@ -486,8 +486,6 @@ class Cache final : public CacheBase {
     }
     const uint32_t round = m_round.load(std::memory_order_relaxed);
     entry->used.store(round, std::memory_order_relaxed);
-    // An eviction may have walked this table before the round it started was read here.
-    if (static_cast<int32_t>(round - table.oldest) < 0) table.oldest = round;
     slot.push(std::move(entry));
     return out;
   }
@@ -519,8 +517,8 @@ class Cache final : public CacheBase {
     std::vector<Keyed> keyed;
     std::vector<uint64_t> index;
     int shift = 64;
-    // No entry was used before this round (a lower bound: hits only raise it, and additions lower
-    // it to their own round).
+    // No entry was used before this round (a lower bound: hits only raise it, and additions come
+    // no earlier than the last walk, which stored the round before it took this shard's lock).
     uint32_t oldest = 0;
 
     static uint64_t tag(u128 key) { return static_cast<uint64_t>(key >> 64) & ~POSITION_BITS; }
