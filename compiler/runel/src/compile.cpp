@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "document_ahead.h"
 #include "runel/eval/eval.h"
 #include "runel/layout/pages.h"
 #include "runel/library/engine/engine.h"
@@ -188,7 +189,7 @@ Foresight& foresight() {
 }
 
 SourceResult<PagedDocument> compile_loop(const World& world, const TraceTarget& trace_target, Sink& sink,
-                                         CacheUse caches, bool look_ahead) {
+                                         CacheUse caches, bool look_ahead, DocumentAhead* taker) {
   const Library& library = world.library();
   Styles paged = Styles::from(TargetElem::set_target(Target::Paged));
   // A chain borrows its outer link, so the outer one needs a name of its own.
@@ -226,7 +227,9 @@ SourceResult<PagedDocument> compile_loop(const World& world, const TraceTarget& 
     // Which iterations are laid out, under the lock, for the checks between neighbours.
     std::mutex laid_out;
     std::array<bool, kMaxIterations> done{};
-    for_each_index(prior.len + 1, [&](size_t k) {
+    // The last first: it is the likely output, which the taker waits for.
+    for_each_index(prior.len + 1, [&](size_t i) {
+      const size_t k = prior.len - i;
       TimingScope timing(kIterationNames[k]);
       ahead[k] = layouts.run(k == 0 ? static_cast<const Introspector&>(EmptyIntrospector::shared())
                                     : *prior.introspectors[k - 1]);
@@ -240,14 +243,28 @@ SourceResult<PagedDocument> compile_loop(const World& world, const TraceTarget& 
         before = k > 0 && done[k - 1];
         after = k < prior.len && done[k + 1];
       }
-      const Introspector* made = ahead[k]->laid_out->value().introspector.get();
+      const PagedDocument& document = ahead[k]->laid_out->value();
+      const Introspector* made = document.introspector.get();
       std::array<std::pair<const IntrospectorRecorder*, const Introspector*>, 3> ready;
       size_t count = 0;
       ready[count++] = {&ahead[k]->recorder, made};
       if (before) ready[count++] = {&ahead[k]->recorder, ahead[k - 1]->laid_out->value().introspector.get()};
       if (after) ready[count++] = {&ahead[k + 1]->recorder, made};
+      // The last layout, stable on its own, is what the last compile ended with and most likely
+      // the output: the taker starts on it beside this layout's other checks and the layouts
+      // still running.
+      bool hand_off = false;
+      if (taker != nullptr && k == prior.len) {
+        checks.ask_ahead(*ready[0].first, *ready[0].second);
+        hand_off = checks.valid(*ready[0].first, *ready[0].second);
+        ready[0] = ready[--count];
+      }
+      const size_t first = hand_off ? 1 : 0;
       // The last iteration to end waits for its checks alone: they share the pool it leaves.
-      for_each_index(count, [&](size_t i) { checks.ask_ahead(*ready[i].first, *ready[i].second); });
+      for_each_index(first + count, [&](size_t i) {
+        if (i < first) return taker->take(document);
+        checks.ask_ahead(*ready[i - first].first, *ready[i - first].second);
+      });
     });
   }
 
@@ -337,18 +354,20 @@ SourceResult<PagedDocument> compile_loop(const World& world, const TraceTarget& 
 
 }  // namespace
 
-CompileResult compile(const World& world, CacheUse caches) {
+CompileResult compile(const World& world, CacheUse caches) { return compile(world, caches, nullptr); }
+
+CompileResult compile(const World& world, CacheUse caches, DocumentAhead* ahead) {
   TimingScope scope("compile");
   Sink sink = Sink::new_();
   TraceTarget nothing;
-  SourceResult<PagedDocument> output = compile_loop(world, nothing, sink, caches, true);
+  SourceResult<PagedDocument> output = compile_loop(world, nothing, sink, caches, true, ahead);
   if (output.is_err()) output = Err(deduplicate(output.release_error()));
   return CompileResult{std::move(output), std::move(sink).warnings()};
 }
 
 SourceResult<PagedDocument> compile_impl(const World& world, const TraceTarget& trace_target, Sink& sink,
                                          CacheUse caches) {
-  return compile_loop(world, trace_target, sink, caches, false);
+  return compile_loop(world, trace_target, sink, caches, false, nullptr);
 }
 
 SharedVec<TracedValue> trace(const World& world, Span span) {

@@ -272,7 +272,8 @@ TEST(ParallelCompile, AnEditRealizesItsNewSegmentsAheadFromTwo) {
 
 // An edit's later iterations are laid out beside its first, on what the last compile's read, and
 // each is taken only if the real iteration before it answers its questions alike: a letter leaves
-// them all, a new heading changes what the outline and the references are told.
+// them all, a new heading changes what the outline and the references are told. The export made
+// on the last of them is the file only when that one is the output.
 TEST(ParallelCompile, LaterIterationsLaidOutAheadGiveAColdCompilesFile) {
   const std::string text = benchmark_like(12);
   std::string letter = text;
@@ -299,11 +300,15 @@ TEST(ParallelCompile, LaterIterationsLaidOutAheadGiveAColdCompilesFile) {
     }
     Compiled warm = compiled_at(4, *world, CacheUse::Keep, true);
     const auto [taken, refused] = warm.counts["iteration_ahead"];
+    const auto [export_taken, export_wasted] = warm.counts["export_ahead"];
     if (c.all_taken) {
       EXPECT_EQ(taken, iterations - 1);
       EXPECT_EQ(refused, 0u);
+      EXPECT_EQ(export_taken, 1u);
+      EXPECT_EQ(export_wasted, 0u);
     } else {
       EXPECT_GE(refused, 1u);
+      EXPECT_EQ(export_taken, 0u);
     }
     EXPECT_TRUE(warm.pdf == compiled_at(1, *world).pdf) << "the files differ";
   }

@@ -134,20 +134,10 @@ u128 empty_answer(const Introspector& empty, const IntrospectorCall& call, u128 
   return cache->insert(call_hash, answer);
 }
 
-// How many answers introspectors took over from earlier ones (hits) and made anew (misses), for
-// the counters the benchmarks print; it holds no entries. Never destroyed: it stays registered
-// until the process ends.
-class AnswerCounts final : public memo::CacheBase {
- public:
-  AnswerCounts() : memo::CacheBase("introspect_answer") {}
-  size_t size() const override { return 0; }
-  void evict(size_t) override {}
-  void taken() { count_hit(); }
-  void made() { count_miss(); }
-};
-
-AnswerCounts& answer_counts() {
-  static auto* const counts = new AnswerCounts();
+// How many answers introspectors took over from earlier ones (hits) and made anew (misses).
+// Never destroyed: it stays registered until the process ends.
+memo::Tally& answer_counts() {
+  static auto* const counts = new memo::Tally("introspect_answer");
   return *counts;
 }
 
@@ -158,10 +148,10 @@ u128 hashed_introspector_answer(const Introspector& introspector, const Introspe
   IntrospectorCache& cache = introspector.cache();
   if (std::optional<u128> known = cache.find(call_hash)) return *known;
   if (std::optional<u128> before = introspector.answer_as_before(call, call_hash)) {
-    answer_counts().taken();
+    answer_counts().hit();
     return cache.insert(call_hash, *before);
   }
-  answer_counts().made();
+  answer_counts().miss();
   return cache.insert(call_hash, answer_of(introspector, call));
 }
 

@@ -112,6 +112,18 @@ class CacheBase {
   std::array<Counts, kCountSlots> m_counts;
 };
 
+// Counts without entries, listed with the caches' for the counters the benchmarks print: how
+// often a step took a shortcut (hits) and how often it did the work (misses). Meant to be a static
+// that lives for the whole process, like a cache.
+class Tally final : public CacheBase {
+ public:
+  explicit Tally(std::string_view name) : CacheBase(name) {}
+  size_t size() const override { return 0; }
+  void evict(size_t /*max_age*/) override {}
+  void hit() { count_hit(); }
+  void miss() { count_miss(); }
+};
+
 // The records of one entry, every track's in one allocation of the exact size, track after
 // track: an entry is made once and never grows, and most have a record or two per track, for which
 // a list per track would cost a header and an allocation each.

@@ -23,6 +23,8 @@ struct PdfCompile {
   std::optional<SourceResult<std::vector<uint8_t>>> pdf;
   // What the export left out of the file, unique by span and message.
   Diagnostics pdf_warnings;
+  // An edit's export may be made beside the compile's last layouts, on the document the compile
+  // then returns: its time counts in the compile's, and the export's is only what it added after.
   double compile_ms = 0;
   double export_ms = 0;  // 0 without an export
   size_t pages = 0;      // of the compiled document, 0 without one
