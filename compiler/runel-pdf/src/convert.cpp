@@ -523,8 +523,8 @@ Prepared prepare_page(const ExportContext& ec, const pw::Settings& settings, con
 bool fonts_fit(ExportContext& ec, const KeptPage& kept) {
   bool fits = true;
   for (const PageRecorder::Font& font : kept.fonts) {
-    SourceResult<pw::FontRef> known = writer_font(ec, font.instance, font.span);
-    if (known.is_err() || known.value().get() != font.font.get()) fits = false;
+    SourceResult<const pw::FontRef*> known = writer_font(ec, font.instance, font.span);
+    if (known.is_err() || known.value()->get() != font.font.get()) fits = false;
   }
   return fits;
 }

@@ -151,9 +151,9 @@ struct ExportContext {
   // steps that run when the page is drawn into the export's document. What such a walk cannot
   // draw alone (images, gradients, tilings) fails it.
   PageRecorder* recorder = nullptr;
-  // The font of the last text run: most runs are in the font of the one before.
-  std::optional<FontInstance> last_instance{};
-  pw::FontRef last_font{};
+  // The font of the last text run, in `fonts`: most runs are in the font of the one before.
+  const FontInstance* last_instance = nullptr;
+  const pw::FontRef* last_font = nullptr;
 
   // The tagging state while tag hooks are active: tagged output, outside tilings.
   tags::Tagging* active_tagging() const { return in_tiling == 0 ? tagging.get() : nullptr; }
@@ -245,9 +245,11 @@ SourceResult<pw::ImageRef> writer_raster(const RasterImage& raster, bool interpo
 // The SVG image's tree drawn as vectors over (0, 0) to (width, height).
 SourceResult<void> draw_svg(ExportContext& ec, const SvgImage& image, float width, float height,
                             pw::Surface& surface, Span span);
-// A font that cannot be processed fails at `span`, the text that needs it.
-SourceResult<pw::FontRef> writer_font(ExportContext& ec, const FontInstance& instance,
-                                      Span span = Span::detached());
+// A font that cannot be processed fails at `span`, the text that needs it. The font is the
+// context's (`fonts`), handed out by address: a copy of the shared handle for every run would
+// bump one count that all the export's threads share.
+SourceResult<const pw::FontRef*> writer_font(ExportContext& ec, const FontInstance& instance,
+                                             Span span = Span::detached());
 SourceResult<pw::FontRef> build_writer_font(const FontInstance& instance);
 // "font `\"Family\"`", or "a font".
 SharedString describe_font(const FontInstance* instance);

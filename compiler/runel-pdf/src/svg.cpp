@@ -194,7 +194,7 @@ SourceResult<void> draw_svg_text(ExportContext& ec, const svg::TextRun& run, pw:
                                  std::optional<pw::PatternId> pattern = std::nullopt) {
   if (!run.fill || run.glyphs.empty()) return {};
   FontInstance instance = run.font.instantiate(run.font.info().variant, Abs::pt(run.size), FontVariations{});
-  pw::FontRef font = RUNEL_TRY(writer_font(ec, instance, span));
+  const pw::FontRef& font = *RUNEL_TRY(writer_font(ec, instance, span));
   surface.set_fill(pw::Fill{svg_rgb(run.fill->color), run.fill->opacity, pw::FillRule::NonZero}, pattern);
   surface.set_stroke(std::nullopt);
   size_t start = 0;

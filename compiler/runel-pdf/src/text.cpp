@@ -52,18 +52,20 @@ SourceResult<pw::FontRef> build_writer_font(const FontInstance& instance) {
   return built;
 }
 
-SourceResult<pw::FontRef> writer_font(ExportContext& ec, const FontInstance& instance, Span span) {
-  if (ec.last_instance && *ec.last_instance == instance) {
-    if (ec.recorder) ec.recorder->met(instance, span, ec.last_font);
+SourceResult<const pw::FontRef*> writer_font(ExportContext& ec, const FontInstance& instance, Span span) {
+  if (ec.last_instance != nullptr && *ec.last_instance == instance) {
+    if (ec.recorder) ec.recorder->met(instance, span, *ec.last_font);
     return ec.last_font;
   }
+  // Keys and values stay where they are as the map grows.
+  auto remember = [&](const std::pair<const FontKey, pw::FontRef>& entry) {
+    if (ec.recorder) ec.recorder->met(instance, span, entry.second);
+    ec.last_instance = &entry.first.instance;
+    ec.last_font = &entry.second;
+    return ec.last_font;
+  };
   FontKey key{instance};
-  if (auto it = ec.fonts.find(key); it != ec.fonts.end()) {
-    if (ec.recorder) ec.recorder->met(instance, span, it->second);
-    ec.last_instance = instance;
-    ec.last_font = it->second;
-    return it->second;
-  }
+  if (auto it = ec.fonts.find(key); it != ec.fonts.end()) return remember(*it);
   // Shared between exports, so that the writer's per-font caches (subsets) find the same font.
   static auto* cache = new memo::Cache<std::shared_ptr<const SourceResult<pw::FontRef>>>("pdf_writer_font");
   StableHasher h;
@@ -76,14 +78,10 @@ SourceResult<pw::FontRef> writer_font(ExportContext& ec, const FontInstance& ins
       h.finish128(), [&] { return std::make_shared<const SourceResult<pw::FontRef>>(build_writer_font(instance)); });
   // The cached failure is shared between exports, so it is placed at this export's text.
   if (built->is_err()) return Err(placed_at(built->error(), span));
-  pw::FontRef font = built->value();
-  ec.fonts.insert_or_assign(key, font);
+  const pw::FontRef& font = built->value();
   ec.font_instances.insert_or_assign(font.get(), instance);
   ec.font_spans.emplace(font.get(), span);
-  if (ec.recorder) ec.recorder->met(instance, span, font);
-  ec.last_instance = instance;
-  ec.last_font = font;
-  return font;
+  return remember(*ec.fonts.insert_or_assign(std::move(key), font).first);
 }
 
 // A run's encoded operators and what drawing it records in its font's maps. Unchanged pages keep
@@ -200,7 +198,7 @@ SourceResult<void> handle_text(FrameContext& fc, const std::shared_ptr<const Tex
   TimingScope scope("handle text");
   const TextItem& text = *item;
   Span span = text_span(text);
-  pw::FontRef font = RUNEL_TRY(writer_font(ec, text.font, span));
+  const pw::FontRef& font = *RUNEL_TRY(writer_font(ec, text.font, span));
   const DrawState& state = fc.state();
   ConvertedPaint paint = RUNEL_TRY(convert_paint(ec, text.fill, true, nullptr, false, surface, state, span));
   pw::Fill fill{paint.color, static_cast<float>(paint.alpha) / 255.0f, pw::FillRule::NonZero};

@@ -88,9 +88,15 @@ TEST(PdfExport, FontsAreBuiltOncePerInstance) {
   PagedDocument none = document_of({});
   PdfOptions options = untagged();
   pdf_export::ExportContext ec{none, options, {}, 0, {}, 0, {}, {}, {}, {}, nullptr};
-  pdf_writer::FontRef first = pdf_export::writer_font(ec, instance(font)).value();
-  EXPECT_EQ(pdf_export::writer_font(ec, instance(font)).value(), first);
+  pdf_writer::FontRef first = *pdf_export::writer_font(ec, instance(font)).value();
+  EXPECT_EQ(*pdf_export::writer_font(ec, instance(font)).value(), first);
   EXPECT_EQ(ec.fonts.size(), 1u);
+  // Another font between two runs of the first: the first is found again, not built again.
+  pdf_writer::FontRef other = *pdf_export::writer_font(ec, instance(libertinus(true))).value();
+  EXPECT_NE(other, first);
+  EXPECT_EQ(*pdf_export::writer_font(ec, instance(font)).value(), first);
+  EXPECT_EQ(*pdf_export::writer_font(ec, instance(libertinus(true))).value(), other);
+  EXPECT_EQ(ec.fonts.size(), 2u);
 
   // One face at two coordinates is two fonts.
   Font variable = test_support::test_font("variable.ttf");
