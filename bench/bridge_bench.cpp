@@ -4,6 +4,7 @@
 //   compile/cold:  every file and memo forgotten, then the entry;
 //   compile/hit:   the entry again with unchanged arguments;
 //   compile/edit:  one letter of a middle paragraph changed, then the entry;
+//   compile/edit_pdf: the same through the PDF entry that the app's PDF previews call;
 //   pages/encode:  every page's display list of that document, encoded afresh (per_page_ms);
 //   text/page:     the text model of its middle page;
 //   highlight/edit: the colouring of a 1 MB text after a one-letter edit;
@@ -19,10 +20,13 @@
 // under 5 ms, the first symbol table under 20 ms, the bibliography under 10 ms, a scan under 2 ms
 // and the known packages under 1 ms.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -81,7 +85,21 @@ void hit(benchmark::State& state) {
   }
 }
 
-void edit(benchmark::State& state) {
+// The compile entry, or the PDF entry (its file freed).
+bool compiled_as(benchmark::State& state, const Document& doc, bool pdf) {
+  if (!pdf) return compiled(state, doc);
+  size_t length = 0;
+  uint8_t* file = compile_runel_to_pdf_in_project(doc.root.c_str(), "main.rnl", doc.text.c_str(), nullptr, nullptr,
+                                                  0, &length);
+  if (file != nullptr) {
+    free_pdf_buffer(file);
+    return true;
+  }
+  state.SkipWithError(("no PDF from " + doc.root).c_str());
+  return false;
+}
+
+void edit_through(benchmark::State& state, bool pdf) {
   Document doc;
   size_t start = doc.text.rfind("\n\n", doc.text.size() / 2);
   start = start == std::string::npos ? 0 : start + 2;
@@ -93,15 +111,30 @@ void edit(benchmark::State& state) {
     state.SkipWithError("no paragraph to edit");
     return;
   }
-  if (!compiled(state, doc)) return;
+  if (!compiled_as(state, doc, pdf)) return;
   size_t next = 0;
   for (auto _ : state) {
     state.PauseTiming();
     char& letter = doc.text[letters[next++ % letters.size()]];
     letter = static_cast<char>(letter == 'z' ? 'a' : letter + 1);
     state.ResumeTiming();
-    if (!compiled(state, doc)) return;
+    if (!compiled_as(state, doc, pdf)) return;
   }
+}
+
+void edit(benchmark::State& state) { edit_through(state, false); }
+
+// The PDF entry prints a timing line for every call: the lines go nowhere while it runs.
+void edit_pdf(benchmark::State& state) {
+  std::fflush(stderr);
+  const int kept = ::dup(STDERR_FILENO);
+  const int sink = ::open("/dev/null", O_WRONLY);
+  if (sink >= 0) ::dup2(sink, STDERR_FILENO);
+  edit_through(state, true);
+  std::fflush(stderr);
+  if (kept >= 0) ::dup2(kept, STDERR_FILENO);
+  for (int fd : {kept, sink})
+    if (fd >= 0) ::close(fd);
 }
 
 void encode(benchmark::State& state) {
@@ -253,6 +286,7 @@ BENCHMARK(create)->Name("state/create")->Unit(benchmark::kMillisecond)->Iteratio
 BENCHMARK(cold)->Name("compile/cold")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(hit)->Name("compile/hit")->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(edit)->Name("compile/edit")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(edit_pdf)->Name("compile/edit_pdf")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(encode)->Name("pages/encode")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(text_model)->Name("text/page")->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(highlight)->Name("highlight/edit")->Unit(benchmark::kMillisecond)->UseRealTime();

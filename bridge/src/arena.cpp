@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "runel/compiler/compile.h"
+#include "runel/compiler/compile_pdf.h"
 #include "runel/compiler/library.h"
 #include "runel/library/engine/trace.h"
 #include "runel/library/file_error.h"
@@ -115,7 +116,7 @@ StateAccess lock_state() {
 
 size_t compile_driver(BridgeState& state, std::optional<std::string> root, std::optional<std::string> main_path,
                       std::string source, std::optional<std::string> preview_path,
-                      std::optional<std::string> preview_source) {
+                      std::optional<std::string> preview_source, DocumentAhead* ahead) {
   std::string main_text = main_path.value_or(std::string(kDefaultMain));
   FileId main_id = project_file_id(main_text);
   FileId preview_id = main_id;
@@ -155,7 +156,7 @@ size_t compile_driver(BridgeState& state, std::optional<std::string> root, std::
   }
 
   ArenaWorld world(state);
-  CompileResult result = compile(world);
+  CompileResult result = compile(world, CacheUse::Keep, ahead);
   std::vector<DiagnosticRecord> records;
   Utf16Cache tables;
   for (const CompilerDiagnostic& warning : result.warnings) record_diagnostic(world, state, tables, records, warning);
@@ -175,11 +176,14 @@ size_t compile_driver(BridgeState& state, std::optional<std::string> root, std::
   return pages();
 }
 
-uint8_t* export_pdf(const BridgeState& state, size_t* length) {
+uint8_t* export_pdf(const BridgeState& state, size_t* length, ExportAhead* early) {
   if (!state.document) return nullptr;
-  auto pdf = runel_pdf::pdf(*state.document, PdfOptions::default_());
-  if (pdf.is_err()) return nullptr;
-  const std::vector<uint8_t>& bytes = pdf.value();
+  std::optional<SourceResult<std::vector<uint8_t>>> pdf;
+  Diagnostics ignored;
+  if (early == nullptr || !early->move_into(*state.document, pdf, ignored))
+    pdf = runel_pdf::pdf(*state.document, PdfOptions::default_());
+  if (pdf->is_err()) return nullptr;
+  const std::vector<uint8_t>& bytes = pdf->value();
   *length = bytes.size();
   auto* buffer = static_cast<uint8_t*>(std::malloc(bytes.empty() ? 1 : bytes.size()));
   if (buffer == nullptr) return nullptr;

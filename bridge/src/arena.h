@@ -39,6 +39,11 @@ namespace runel {
 class Image;
 }
 
+namespace runel {
+class DocumentAhead;
+class ExportAhead;
+}  // namespace runel
+
 namespace runel::bridge {
 
 // A package that import completion may offer.
@@ -191,14 +196,16 @@ std::vector<FileId> list_project_files(const BridgeState& state);
 std::string permission_message(const std::filesystem::path& path);
 
 // Brings the state in step with the arguments and compiles when anything changed; returns the
-// page count of the last good document. Needs `state_lock`.
+// page count of the last good document. Needs `state_lock`. A compile hands `ahead`, when given,
+// its likely output before it ends.
 size_t compile_driver(BridgeState& state, std::optional<std::string> root, std::optional<std::string> main_path,
                       std::string source, std::optional<std::string> preview_path,
-                      std::optional<std::string> preview_source);
+                      std::optional<std::string> preview_source, DocumentAhead* ahead = nullptr);
 
 // The stored document as PDF in a malloc'ed buffer; NULL (`length` untouched) without a document
-// or when the export fails.
-uint8_t* export_pdf(const BridgeState& state, size_t* length);
+// or when the export fails. `early`, when given, holds an export made ahead, the default options',
+// which serves if it was made of the stored document.
+uint8_t* export_pdf(const BridgeState& state, size_t* length, ExportAhead* early = nullptr);
 
 // The project file of `text`: "main.rnl" when it climbs above the root or holds a backslash.
 FileId project_file_id(std::string_view text);

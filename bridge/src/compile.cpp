@@ -12,6 +12,7 @@
 #include "c_results.h"
 #include "compat_loader.h"
 #include "runel/compiler/compile_pdf.h"
+#include "runel/pdf/pdf.h"
 #include "runel/utils/utf8.h"
 #include "runel_bridge.h"
 
@@ -47,9 +48,9 @@ Texts texts_of(const char* root, const char* main_path, const char* source, cons
   return Texts{path_arg(root), path_arg(main_path), text_arg(source), path_arg(preview_path), text_arg(preview_source)};
 }
 
-size_t drive(BridgeState& state, Texts& texts) {
+size_t drive(BridgeState& state, Texts& texts, DocumentAhead* ahead = nullptr) {
   return compile_driver(state, std::move(texts.root), std::move(texts.main_path), std::move(*texts.source),
-                        std::move(texts.preview_path), std::move(texts.preview_source));
+                        std::move(texts.preview_path), std::move(texts.preview_source), ahead);
 }
 
 double ms_since(std::chrono::steady_clock::time_point start) {
@@ -82,12 +83,15 @@ extern "C" uint8_t* compile_runel_to_pdf_in_project(const char* project_root, co
   bridge::Texts texts = bridge::texts_of(project_root, main_path, source, preview_path, preview_source);
   if (!texts.source) return nullptr;
   bridge::StateAccess access = bridge::lock_state();
+  // An edit's export starts on its likely output while the compile still checks it.
+  const runel::PdfOptions options = runel::PdfOptions::default_();
+  runel::ExportAhead early(options);
   auto start = std::chrono::steady_clock::now();
-  size_t pages = bridge::drive(access.state, texts);
+  size_t pages = bridge::drive(access.state, texts, &early);
   double compile_ms = bridge::ms_since(start);
   start = std::chrono::steady_clock::now();
   size_t ignored = 0;
-  uint8_t* pdf = bridge::export_pdf(access.state, length != nullptr ? length : &ignored);
+  uint8_t* pdf = bridge::export_pdf(access.state, length != nullptr ? length : &ignored, &early);
   double export_ms = bridge::ms_since(start);
   std::fputs(runel::timing_line(compile_ms, export_ms, pages).c_str(), stderr);
   return pdf;

@@ -85,6 +85,37 @@ TEST(CompileDriver, AnEditsLaterIterationsAreLaidOutAhead) {
   }
 }
 
+// The PDF entry exports an edit's likely output while the compile still checks it, and the file is
+// the one a compile with no memo gives.
+TEST(CompileEntries, AnEditsPdfIsExportedAheadAndIsAColdCompilesFile) {
+  TempFolder tmp;
+  auto pdf_of = [&](const std::string& text) {
+    size_t length = 0;
+    testing::internal::CaptureStderr();
+    uint8_t* pdf = compile_runel_to_pdf_in_project(tmp.root().c_str(), "main.rnl", text.c_str(), nullptr, nullptr, 0,
+                                                   &length);
+    testing::internal::GetCapturedStderr();
+    EXPECT_NE(pdf, nullptr);
+    std::string bytes(pdf, pdf + (pdf ? length : 0));
+    free_pdf_buffer(pdf);
+    return bytes;
+  };
+  auto taken = [] { return test_support::cache_counts("export_ahead").first; };
+  const std::string text = "#set heading(numbering: \"1.\")\n#outline()\n= One\n\nWords.\n\n= Two\n\nMore words.\n";
+  pdf_of(text);
+  std::string edited = text;
+  edited[edited.find("Words") + 1] = 'a';
+  const uint64_t before = taken();
+  const std::string warm = pdf_of(edited);
+  // One thread lays nothing out ahead.
+  if (parallel_slots() >= 2) {
+    EXPECT_EQ(taken() - before, 1u);
+  }
+  memo::evict(0);
+  runel_invalidate_files();
+  EXPECT_TRUE(pdf_of(edited) == warm) << "the files differ";
+}
+
 TEST(CompileDriver, InvalidatingRereadsAnIncludedFile) {
   TempFolder tmp;
   tmp.write("chapter.rnl", "One");

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "document_ahead.h"
+#include "runel/compiler/document_ahead.h"
 #include "runel/eval/eval.h"
 #include "runel/layout/pages.h"
 #include "runel/library/engine/engine.h"

@@ -7,7 +7,6 @@
 
 #include <fmt/format.h>
 
-#include "document_ahead.h"
 #include "runel/memo/cache.h"
 #include "runel/memo/release.h"
 #include "runel/pdf/pdf.h"
@@ -29,41 +28,32 @@ memo::Tally& export_counts() {
   return *counts;
 }
 
-// The export of the document a compile hands on ahead, made beside the layouts and checks it still
-// runs: an edit's export then waits for no more than the slowest of them.
-class ExportAhead final : public DocumentAhead {
- public:
-  explicit ExportAhead(const PdfOptions& options) : m_options(options) {}
-
-  void take(const PagedDocument& document) override {
-    Sink warnings;
-    m_pdf = runel_pdf::pdf(document, m_options, warnings);
-    m_warnings = std::move(warnings).warnings();
-    m_made_for = document.introspector;
-  }
-
-  // The export of `output` into `run`, when it is the document taken; false otherwise.
-  bool move_into(PdfCompile& run, const PagedDocument& output) {
-    if (!m_pdf) return false;
-    if (m_made_for != output.introspector) {
-      export_counts().miss();
-      return false;
-    }
-    export_counts().hit();
-    run.pdf = std::move(m_pdf);
-    run.pdf_warnings = std::move(m_warnings);
-    return true;
-  }
-
- private:
-  const PdfOptions& m_options;
-  std::optional<SourceResult<std::vector<uint8_t>>> m_pdf;
-  Diagnostics m_warnings;
-  // Held only to be compared.
-  std::shared_ptr<const PagedIntrospector> m_made_for;
-};
-
 }  // namespace
+
+ExportAhead::ExportAhead(const PdfOptions& options) : m_options(options) {}
+ExportAhead::~ExportAhead() = default;
+
+void ExportAhead::take(const PagedDocument& document) {
+  Sink warnings;
+  m_pdf = runel_pdf::pdf(document, m_options, warnings);
+  m_warnings = std::move(warnings).warnings();
+  m_made_for = document.introspector;
+}
+
+bool ExportAhead::move_into(const PagedDocument& output, std::optional<SourceResult<std::vector<uint8_t>>>& pdf,
+                            Diagnostics& warnings) {
+  if (!m_pdf) return false;
+  if (m_made_for != output.introspector) {
+    export_counts().miss();
+    m_pdf.reset();
+    return false;
+  }
+  export_counts().hit();
+  pdf = std::move(m_pdf);
+  warnings = std::move(m_warnings);
+  m_pdf.reset();
+  return true;
+}
 
 PdfCompile compile_pdf(const World& world) { return compile_pdf(world, PdfOptions::default_()); }
 
@@ -85,7 +75,7 @@ PdfCompile compile_pdf(const World& world, const PdfOptions& options, CacheUse c
     const PagedDocument& document = run.compile.output.value();
     run.pages = document.pages.size();
     start = Clock::now();
-    if (!early.move_into(run, document)) {
+    if (!early.move_into(document, run.pdf, run.pdf_warnings)) {
       Sink warnings;
       // No later export draws from a one-shot export's pages: keeping them would hold a second
       // copy of the file's content until the process ends.

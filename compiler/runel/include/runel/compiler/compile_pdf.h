@@ -7,11 +7,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "runel/compiler/compile.h"
+#include "runel/compiler/document_ahead.h"
 
 namespace runel {
 
@@ -28,6 +30,31 @@ struct PdfCompile {
   double compile_ms = 0;
   double export_ms = 0;  // 0 without an export
   size_t pages = 0;      // of the compiled document, 0 without one
+};
+
+// The PDF export of the document a compile hands on ahead, made with `options` (which must outlive
+// it) beside the layouts and checks the compile still runs: an edit's export then waits for no
+// more than the slowest of them.
+class ExportAhead final : public DocumentAhead {
+ public:
+  explicit ExportAhead(const PdfOptions& options);
+  ~ExportAhead();
+  ExportAhead(const ExportAhead&) = delete;
+  ExportAhead& operator=(const ExportAhead&) = delete;
+
+  void take(const PagedDocument& document) override;
+  // Moves the export into `pdf` and `warnings` when `output` is the document it was made of;
+  // false otherwise (also when none was made). Taken and wasted exports count as the hits and
+  // misses of "export_ahead".
+  bool move_into(const PagedDocument& output, std::optional<SourceResult<std::vector<uint8_t>>>& pdf,
+                 Diagnostics& warnings);
+
+ private:
+  const PdfOptions& m_options;
+  std::optional<SourceResult<std::vector<uint8_t>>> m_pdf;
+  Diagnostics m_warnings;
+  // Held only to be compared.
+  std::shared_ptr<const PagedIntrospector> m_made_for;
 };
 
 PdfCompile compile_pdf(const World& world);
