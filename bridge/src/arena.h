@@ -36,12 +36,9 @@
 #include "runel/utils/shared_string.h"
 
 namespace runel {
-class Image;
-}
-
-namespace runel {
 class DocumentAhead;
 class ExportAhead;
+class Image;
 }  // namespace runel
 
 namespace runel::bridge {

@@ -43,15 +43,14 @@ void ExportAhead::take(const PagedDocument& document) {
 bool ExportAhead::move_into(const PagedDocument& output, std::optional<SourceResult<std::vector<uint8_t>>>& pdf,
                             Diagnostics& warnings) {
   if (!m_pdf) return false;
+  std::optional<SourceResult<std::vector<uint8_t>>> made = std::exchange(m_pdf, std::nullopt);
   if (m_made_for != output.introspector) {
     export_counts().miss();
-    m_pdf.reset();
     return false;
   }
   export_counts().hit();
-  pdf = std::move(m_pdf);
+  pdf = std::move(made);
   warnings = std::move(m_warnings);
-  m_pdf.reset();
   return true;
 }
 
