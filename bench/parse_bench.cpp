@@ -52,6 +52,28 @@ void BM_ReleaseDocument(benchmark::State& state) {
 }
 BENCHMARK(BM_ReleaseDocument)->Name("parse/document_1mib_release")->Unit(benchmark::kMillisecond);
 
+// The document's five kinds of block apart (prose, code, lists, equations, calls with
+// destructuring and conditionals), each repeated to about 1 MiB: which of them holds the whole
+// document's figure back. The blocks are cut from the document itself at their first words, so
+// they stay the ones it is made of.
+void BM_ParseBlock(benchmark::State& state) {
+  static constexpr const char* kStarts[] = {"= Introduction", "#let total", "- first item", "$ sum_", "#figure("};
+  const std::string document = bench::make_document();
+  const auto i = static_cast<size_t>(state.range(0));
+  const size_t from = document.find(kStarts[i]);
+  const size_t to = i + 1 < std::size(kStarts) ? document.find(kStarts[i + 1]) : document.find(kStarts[0], 1);
+  if (from == std::string::npos || to == std::string::npos || to <= from) {
+    state.SkipWithError("the document no longer starts its blocks with the words looked for");
+    return;
+  }
+  const std::string block = document.substr(from, to - from);
+  std::string text;
+  while (text.size() < bench::kTextSize) text += block;
+  for (auto _ : state) benchmark::DoNotOptimize(runel::parse(text));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ParseBlock)->Name("parse/block_1mib")->ArgName("block")->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
 // Peak resident memory is measured in a fresh process: this one has parsed before, and its
 // allocator keeps those pages. The benchmark runs this binary again with kRssChild set; the child
 // builds the prose document, parses it when asked to, prints its peak resident set in KiB and
