@@ -38,6 +38,24 @@ TEST(TypedArena, ValuesKeepTheirPlaceAndDieInReverse) {
   EXPECT_EQ(dropped.back(), 0);
 }
 
+// Arenas filled apart join one: the values stay where they were and live as long as it does.
+TEST(TypedArena, AbsorbedValuesKeepTheirPlace) {
+  auto whole = std::make_unique<TypedArena<std::string>>();
+  std::vector<const std::string*> seen;
+  seen.push_back(&whole->store("first"));
+  {
+    TypedArena<std::string> part;
+    for (int i = 0; i < 40; i++) seen.push_back(&part.store(std::string(30, static_cast<char>('a' + i % 26))));
+    whole->absorb(std::move(part));
+    EXPECT_EQ(part.size(), 0u);
+  }
+  seen.push_back(&whole->store("last"));
+  EXPECT_EQ(whole->size(), 42u);
+  EXPECT_EQ(*seen.front(), "first");
+  for (int i = 0; i < 40; i++) EXPECT_EQ(*seen[i + 1], std::string(30, static_cast<char>('a' + i % 26)));
+  EXPECT_EQ(*seen.back(), "last");
+}
+
 TEST(TypedArena, StoringWhileStoringEndsTheProcess) {
   struct Reentrant {
     TypedArena<Reentrant>* arena;

@@ -343,5 +343,38 @@ TEST(ParallelCompile, RegionsLaidOutAheadGiveTheSequentialFile) {
   }
 }
 
+// A long flow's children are collected in parts on the pool: its warnings come in the order of one
+// collection and stop where that one stops, at the first error, even with parts after it.
+TEST(ParallelCompile, AFlowCollectedInPartsWarnsAndFailsAsOneCollection) {
+  std::string text = "#show math.equation: set text(font: \"DejaVu Sans Mono\")\n";
+  for (int p = 0; p < 600; ++p) {
+    if (p == 350) text += "#place(float: true, horizon)[x]\n\n";
+    text += "Paragraph " + std::to_string(p) + (p % 40 == 0 ? " with $x$." : ".") + "\n\n";
+  }
+  std::unique_ptr<MemoryWorld> world = compile_test::project("/parallel/parts.rnl", text);
+  auto diagnostics_at = [&](size_t threads) {
+    memo::evict(0);
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+    tbb::task_arena arena(static_cast<int>(threads));
+    std::vector<std::string> out;
+    arena.execute([&] {
+      CompileResult result = compile(*world, CacheUse::Keep);
+      for (const CompilerDiagnostic& warning : result.warnings) {
+        out.push_back("warning " + std::to_string(warning.span.span_word()) + " " + warning.message.str());
+      }
+      if (result.output.is_ok()) return;
+      for (const CompilerDiagnostic& error : result.output.error()) {
+        out.push_back("error " + std::to_string(error.span.span_word()) + " " + error.message.str());
+      }
+    });
+    return out;
+  };
+  const std::vector<std::string> one = diagnostics_at(1);
+  // One warning per equation before the misplaced element, then its error.
+  ASSERT_EQ(one.size(), 10u);
+  EXPECT_NE(one.back().find("vertical floating placement must be"), std::string::npos) << one.back();
+  EXPECT_EQ(diagnostics_at(4), one);
+}
+
 }  // namespace parallel_compile_test
 }  // namespace runel

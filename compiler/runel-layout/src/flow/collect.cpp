@@ -1,5 +1,9 @@
 // Flow collection: realized pairs into child records, paragraphs broken into lines once per flow.
+#include <algorithm>
+#include <memory>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "flow_parts.h"
 #include "rules/not_laid_out.h"
@@ -17,6 +21,7 @@
 #include "runel/library/gen/model/par.gen.h"
 #include "runel/library/introspection/split_locator.h"
 #include "runel/library/text/text_elem.h"
+#include "runel/parallel/parallel.h"
 #include "runel/timing/timing.h"
 
 namespace runel::flow {
@@ -79,19 +84,32 @@ void push_block_spacing(std::vector<FlowChild>& out, const Smart<Spacing>& spaci
   }
 }
 
+using Taken = std::pair<const Content*, Locator>;
+
 class FlowCollector {
  public:
-  FlowCollector(Engine& engine, FlowArena& arena, std::span<const RealizedPair> pairs, const Locator& locator, Size base,
-            bool expand, const PreparedFlow* prepared)
+  FlowCollector(Engine& engine, FlowArena& arena, std::span<const RealizedPair> pairs, const Locator& locator,
+                Size base, bool expand, const PreparedFlow* prepared)
+      : FlowCollector(engine, arena, pairs, locator, base, expand,
+                      prepared ? std::span<const PreparedKey>(prepared->keys) : std::span<const PreparedKey>(),
+                      prepared ? std::span<const Taken>(prepared->locators) : std::span<const Taken>(),
+                      ParSituation::First, pairs.size() == 1) {}
+
+  // One part of a flow's pairs, collected on its own: the keys and locators from the part's first
+  // child on, the situation its first paragraph meets, and whether the whole flow is one child.
+  FlowCollector(Engine& engine, FlowArena& arena, std::span<const RealizedPair> pairs, const Locator& locator,
+                Size base, bool expand, std::span<const PreparedKey> keys, std::span<const Taken> locators,
+                ParSituation situation, bool alone)
       : m_engine(engine),
         m_arena(arena),
         m_pairs(pairs),
         m_locator(locator.split()),
         m_base(base),
         m_expand(expand),
-        m_keys(prepared ? std::span<const PreparedKey>(prepared->keys) : std::span<const PreparedKey>()),
-        m_locators(prepared ? std::span<const std::pair<const Content*, Locator>>(prepared->locators)
-                            : std::span<const std::pair<const Content*, Locator>>()) {
+        m_alone(alone),
+        m_situation(situation),
+        m_keys(keys),
+        m_locators(locators) {
     m_out.reserve(pairs.size());
   }
 
@@ -186,8 +204,7 @@ class FlowCollector {
     }
     FlowBlock& block = m_arena.blocks.store(FlowBlock{
         height.kind() == Sizing::Kind::Fr ? std::optional<Fr>(height.fr()) : std::nullopt,
-        next_locator(content), &content, styles, resolved.align, elem.sticky_with(styles),
-        m_pairs.size() == 1, {}});
+        next_locator(content), &content, styles, resolved.align, elem.sticky_with(styles), m_alone, {}});
     push_block_spacing(m_out, elem.above_with(styles), styles, resolved);
     m_out.push_back(FlowChild::of_block(&block, elem.breakable_with(styles) && !block.fr));
     push_block_spacing(m_out, elem.below_with(styles), styles, resolved);
@@ -258,16 +275,113 @@ class FlowCollector {
   SplitLocator m_locator;
   Size m_base;
   bool m_expand;
-  ParSituation m_situation = ParSituation::First;
+  bool m_alone;
+  ParSituation m_situation;
   std::vector<FlowChild> m_out;
   std::optional<StyleChain> m_look_chain;
   LineLook m_look;
   // The keys preparation made, and the next one a paragraph may take.
   std::span<const PreparedKey> m_keys;
   size_t m_next_key = 0;
-  std::span<const std::pair<const Content*, Locator>> m_locators;
+  std::span<const Taken> m_locators;
   size_t m_taken = 0;
 };
+
+// Where a part of the pairs starts: its first pair, and the key, the locator and the situation
+// the pairs before it leave to it.
+struct Part {
+  size_t begin = 0;
+  size_t key = 0;
+  size_t taken = 0;
+  ParSituation situation = ParSituation::First;
+};
+
+// The fewest pairs worth a part of their own: fewer cost more to hand to the pool than they take.
+constexpr size_t kPartPairs = 128;
+
+// The parts of a flow that preparation made a locator for every child of, each starting as the
+// pairs before it leave it; nothing when the locators do not cover the pairs, or a page break
+// among them is to fail where one collection meets it.
+std::vector<Part> plan_parts(std::span<const RealizedPair> pairs, const PreparedFlow& prepared, size_t count) {
+  std::vector<Part> parts;
+  parts.reserve(count);
+  Part at;
+  for (size_t i = 0; i < pairs.size(); i++) {
+    if (parts.size() < count && i == parts.size() * pairs.size() / count) {
+      at.begin = i;
+      parts.push_back(at);
+    }
+    const Content& content = *pairs[i].first;
+    const bool par = content.is<ParElem>();
+    const bool block = !par && content.is<BlockElem>();
+    if (par || block || content.is<PlaceElem>()) {
+      if (at.taken >= prepared.locators.size() || prepared.locators[at.taken].first != &content) return {};
+      at.taken++;
+    }
+    if (par) {
+      if (at.key < prepared.keys.size() && prepared.keys[at.key].par == &content) at.key++;
+      at.situation = ParSituation::Consecutive;
+    } else if (block) {
+      at.situation = ParSituation::Other;
+    } else if (content.is<ColbreakElem>()) {
+      at.situation = ParSituation::First;
+    } else if (content.is<PagebreakElem>()) {
+      return {};
+    }
+  }
+  if (at.taken != prepared.locators.size()) return {};
+  return parts;
+}
+
+// A long flow's paragraphs are nearly all cache hits once it was laid out before, yet each is looked
+// up and validated: the parts are collected on the pool instead of one after the other. Their sinks
+// are merged in order up to the first that failed, so the flow's effects and its error are those of
+// one collection; the values each part stored join the flow's arena.
+std::optional<SourceResult<std::vector<FlowChild>>> collect_in_parts(Engine& engine, FlowArena& arena,
+                                                                     std::span<const RealizedPair> pairs,
+                                                                     const Locator& locator, Size base, bool expand,
+                                                                     const PreparedFlow& prepared) {
+  const size_t count = std::min(parallel_slots(), pairs.size() / kPartPairs);
+  if (count < 2) return std::nullopt;
+  std::vector<Part> parts = plan_parts(pairs, prepared, count);
+  if (parts.size() < 2) return std::nullopt;
+  const std::span<const PreparedKey> keys(prepared.keys);
+  const std::span<const Taken> locators(prepared.locators);
+  auto arenas = std::make_unique<FlowArena[]>(parts.size());
+  std::vector<std::optional<SourceResult<std::vector<FlowChild>>>> outs(parts.size());
+  std::vector<Sink> sinks(parts.size());
+  for_each_index(parts.size(), [&](size_t p) {
+    const Part& part = parts[p];
+    const size_t end = p + 1 < parts.size() ? parts[p + 1].begin : pairs.size();
+    ForkedEngine forked(engine);
+    FlowCollector collector(forked.engine(), arenas[p], pairs.subspan(part.begin, end - part.begin), locator, base,
+                            expand, keys.subspan(part.key), locators.subspan(part.taken), part.situation,
+                            pairs.size() == 1);
+    outs[p].emplace(collector.run(FlowLevel::Block));
+    sinks[p] = forked.take_sink();
+  });
+  size_t merged = parts.size();
+  for (size_t p = 0; p < parts.size(); p++) {
+    if (outs[p]->is_err()) {
+      merged = p + 1;
+      break;
+    }
+  }
+  detail::merge_job_sinks(engine.sink, std::span<Sink>(sinks).first(merged));
+  if (outs[merged - 1]->is_err()) return SourceResult<std::vector<FlowChild>>(Err(outs[merged - 1]->release_error()));
+  size_t total = 0;
+  for (const auto& out : outs) total += out->value().size();
+  std::vector<FlowChild> children;
+  children.reserve(total);
+  for (size_t p = 0; p < parts.size(); p++) {
+    const std::vector<FlowChild>& part = outs[p]->value();
+    children.insert(children.end(), part.begin(), part.end());
+    arena.lines.absorb(std::move(arenas[p].lines));
+    arena.blocks.absorb(std::move(arenas[p].blocks));
+    arena.placed.absorb(std::move(arenas[p].placed));
+  }
+  return SourceResult<std::vector<FlowChild>>(std::move(children));
+}
 
 }  // namespace
 
@@ -276,6 +390,11 @@ SourceResult<std::vector<FlowChild>> collect_children(Engine& engine, FlowArena&
                                                       Size base, bool expand, FlowLevel level,
                                                       const PreparedFlow* prepared) {
   TimingScope timing("collect");
+  if (prepared != nullptr && level != FlowLevel::Inline) {
+    if (auto parted = collect_in_parts(engine, arena, pairs, locator, base, expand, *prepared)) {
+      return std::move(*parted);
+    }
+  }
   return FlowCollector(engine, arena, pairs, locator, base, expand, prepared).run(level);
 }
 

@@ -397,7 +397,9 @@ struct PreparedFlow {
 // The children of one flow, paragraphs already broken into lines against `base` (the column
 // width and the first region's full height). A paragraph met in the situation and on a chain of
 // the digest that the next prepared key was made for takes that key; the children take the
-// prepared locators while they are the children those were taken for.
+// prepared locators while they are the children those were taken for. A long flow whose every
+// child took a prepared locator is collected in parts on the pool, with the effects and the first
+// error of one collection, in order.
 SourceResult<std::vector<FlowChild>> collect_children(Engine& engine, FlowArena& arena,
                                                       std::span<const std::pair<const Content*, StyleChain>> pairs,
                                                       const Locator& locator, Size base, bool expand, FlowLevel level,

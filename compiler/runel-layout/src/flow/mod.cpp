@@ -14,6 +14,7 @@
 #include "runel/library/gen/pdf/accessibility.gen.h"
 #include "runel/library/introspection/split_locator.h"
 #include "runel/library/text/text_elem.h"
+#include "runel/timing/timing.h"
 
 namespace runel::flow {
 
@@ -165,6 +166,9 @@ SourceResult<Fragment> flow_regions(Engine& engine, std::span<const RealizedPair
   remainder.children = children;
   RegionHistory history;
   RegionPlanner planner(config, regions, children_locator, children);
+  // A page flow's regions are the long part of a page run, timed apart from its collection.
+  std::optional<TimingScope> composing;
+  if (level == FlowLevel::Page) composing.emplace("compose regions");
   std::vector<Frame> frames;
   // The most of the first region's height that composing it compared against.
   Abs demand;
@@ -190,6 +194,7 @@ SourceResult<Fragment> flow_regions(Engine& engine, std::span<const RealizedPair
     advance_regions(regions);
   }
   planner.finish();
+  composing.reset();
   if (least != nullptr && frames.size() == 1 && level != FlowLevel::Page && config.column_count == 1 && !expand_y &&
       !config.line_numbers && fits_at_any_height_above(children)) {
     *least = demand;

@@ -45,6 +45,16 @@ class TypedArena {
   // The number of values stored.
   size_t size() const { return m_len; }
 
+  // Takes over every value of `other`, which stays empty; the values keep their addresses, as
+  // their chunks move whole. For arenas filled apart, one per thread, and kept as one.
+  void absorb(TypedArena&& other) {
+    if (m_storing || other.m_storing) fatal("internal error: a typed arena was absorbed while storing");
+    for (Chunk& chunk : other.m_chunks) m_chunks.push_back(std::move(chunk));
+    m_len += other.m_len;
+    other.m_chunks.clear();
+    other.m_len = 0;
+  }
+
  private:
   struct Chunk {
     std::unique_ptr<std::byte[]> bytes;
