@@ -83,6 +83,17 @@ std::vector<PreparedChild> children_ahead(std::span<const RealizedPair> pairs, S
   return out;
 }
 
+// The fewest children worth a part of their own when looking their entries up.
+constexpr size_t kPartChildren = 128;
+
+// Calls `body(begin, end)` for parts of `count` children, on the pool when they are many.
+template <class Body>
+void in_parts(size_t count, Body&& body) {
+  const size_t parts = std::min(parallel_slots(), count / kPartChildren);
+  if (parts < 2) return body(0, count);
+  for_each_index(parts, [&](size_t p) { body(p * count / parts, (p + 1) * count / parts); });
+}
+
 }  // namespace
 
 PreparedFlow prepare_children(Engine& engine, std::span<const RealizedPair> pairs, const Locator& locator,
@@ -105,46 +116,64 @@ PreparedFlow prepare_children(Engine& engine, std::span<const RealizedPair> pair
   std::vector<PreparedChild> children = children_ahead(pairs, split, uniform, prepared.locators);
   if (children.size() < 2) return prepared;
   TimingScope timing("prepare children");
-  // Neighbouring paragraphs mostly stand on one link: its digest is made once for the run of them.
-  std::optional<StyleChain> last_chain;
-  u128 chain = 0;
-  size_t held = std::erase_if(children, [&](const PreparedChild& child) {
-    if (!child.situation) return false;
+  // What each child's entry says, looked up in parts on the pool: on an edit nearly every entry
+  // holds, and making the keys of a long flow one after the other held the flow's thread.
+  std::vector<uint8_t> holds(children.size());
+  std::vector<PreparedKey> keys(children.size());
+  // Neighbouring children mostly stand on one link: its digest is made once for the run of them.
+  auto digest_of = [](const PreparedChild& child, std::optional<StyleChain>& last_chain, u128& chain) {
     if (!last_chain || !last_chain->same_link(child.styles)) {
       chain = chain_digest(child.styles);
       last_chain = child.styles;
     }
-    const u128 key = paragraph_key(*child.elem, chain, base, regions.expand.x, child.situation);
-    const u128 memo_key = layout_memo_key(key, engine);
-    prepared.keys.push_back({child.elem, *child.situation, chain, memo_key});
-    return paragraph_cache().contains(memo_key);
+    return chain;
+  };
+  in_parts(children.size(), [&](size_t begin, size_t end) {
+    std::optional<StyleChain> last_chain;
+    u128 chain = 0;
+    for (size_t i = begin; i < end; i++) {
+      const PreparedChild& child = children[i];
+      if (!child.situation) continue;
+      const u128 digest = digest_of(child, last_chain, chain);
+      const u128 key = paragraph_key(*child.elem, digest, base, regions.expand.x, child.situation);
+      keys[i] = {child.elem, *child.situation, digest, layout_memo_key(key, engine)};
+      holds[i] = paragraph_cache().contains(keys[i].memo_key);
+    }
   });
+  size_t held = 0;
+  for (size_t i = 0; i < children.size(); i++) {
+    if (!children[i].situation) continue;
+    prepared.keys.push_back(keys[i]);
+    held += holds[i];
+  }
   // A flow whose paragraphs are cached was laid out before, its breakable blocks with it: only
   // those whose content changed since (outline entries that gained their page numbers) have no
   // entry, and they are laid out ahead. The flow takes most blocks whole with their regions from
   // the region memo and never asks for them, so the peek keeps their entries: a missing one means
-  // new content, not one dropped unused.
+  // new content, not one dropped unused. Unbreakable blocks whose entries still hold are left too:
+  // the flow mostly takes them whole with their regions and never asks, and where it asks it finds
+  // them. Numbered ones whose numbers changed (a new introspector) are laid out ahead.
   if (held > 0) {
     const u128 past_first = past_first_digest(breakable_regions);
-    last_chain.reset();
-    std::erase_if(children, [&](const PreparedChild& child) {
-      if (!child.breakable) return false;
-      if (!last_chain || !last_chain->same_link(child.styles)) {
-        chain = chain_digest(child.styles);
-        last_chain = child.styles;
+    in_parts(children.size(), [&](size_t begin, size_t end) {
+      std::optional<StyleChain> last_chain;
+      u128 chain = 0;
+      for (size_t i = begin; i < end; i++) {
+        const PreparedChild& child = children[i];
+        if (child.situation) continue;
+        if (child.breakable) {
+          const u128 key = breakable_block_key(*child.elem, digest_of(child, last_chain, chain), past_first);
+          holds[i] = breakable_block_cache().contains_keeping(layout_memo_key(key, engine));
+        } else {
+          const u128 key = block_key(*child.elem, child.styles, block_region.size, block_region.expand);
+          holds[i] = layout_holds(block_cache(), layout_memo_key(key, engine), engine, &child.locator);
+        }
       }
-      const u128 key = breakable_block_key(*child.elem, chain, past_first);
-      return breakable_block_cache().contains_keeping(layout_memo_key(key, engine));
-    });
-    // Unbreakable blocks whose entries still hold are left too: the flow mostly takes them whole
-    // with their regions and never asks, and where it asks it finds them. Numbered ones whose
-    // numbers changed (a new introspector) are laid out ahead.
-    std::erase_if(children, [&](const PreparedChild& child) {
-      if (child.situation || child.breakable) return false;
-      const u128 key = block_key(*child.elem, child.styles, block_region.size, block_region.expand);
-      return layout_holds(block_cache(), layout_memo_key(key, engine), engine, &child.locator);
     });
   }
+  // The predicate meets the children once each, in order.
+  size_t at = 0;
+  std::erase_if(children, [&](const PreparedChild&) { return holds[at++] != 0; });
   if (children.size() < 2) return prepared;
   warm_parallel(engine, std::span<const PreparedChild>(children), [&](Engine& forked, const PreparedChild& child) {
     if (child.situation) {
