@@ -444,9 +444,26 @@ SourceResult<Frame> compose_region(Engine& engine, FlowRemainder& remainder, con
 // What a page flow remembers between its regions: how far the regions so far read, and the
 // digests of the chains its blocks stand on (made by the first region that hashes one; the
 // chains live as long as the flow's children).
+// The words a page flow's region memo tells each child by, made once for the flow on the pool
+// rather than by each region on the flow's thread: valid for regions whose locators hang off
+// `link`. A child that words alone cannot tell (a placed element, a block off the link) has none
+// and is listed in `unworded`.
+struct FlowWords {
+  const FlowChild* children = nullptr;
+  size_t count = 0;
+  const LocatorLink* link = nullptr;
+  // Child i's words are words[starts[i]] up to words[starts[i + 1]].
+  std::vector<uint64_t> words;
+  std::vector<uint32_t> starts;
+  std::vector<uint32_t> unworded;
+};
+
 struct RegionHistory {
   const FlowChild* read_end = nullptr;
   std::shared_ptr<ChainDigests> chains;
+  // The flow's children, whose words the first region that asks makes once for all (`words`).
+  std::span<const FlowChild> flow;
+  std::shared_ptr<const FlowWords> words;
   // How many regions in a row, up to the last, were composed anew rather than found in the memo.
   size_t misses_in_row = 0;
 };

@@ -165,6 +165,7 @@ SourceResult<Fragment> flow_regions(Engine& engine, std::span<const RealizedPair
   FlowRemainder remainder;
   remainder.children = children;
   RegionHistory history;
+  if (level == FlowLevel::Page && memo::enabled()) history.flow = children;
   RegionPlanner planner(config, regions, children_locator, children);
   // A page flow's regions are the long part of a page run, timed apart from its collection.
   std::optional<TimingScope> composing;

@@ -24,6 +24,7 @@
 #include "runel/library/introspection/split_locator.h"
 #include "runel/library/layout/layout_hash.h"
 #include "runel/memo/cache.h"
+#include "runel/parallel/parallel.h"
 
 namespace runel::flow {
 
@@ -299,12 +300,113 @@ bool same_words(std::span<const FlowChild> children, const LocatorLink* link, Ch
   return words.same();
 }
 
+// The flow's words of `read`, when they were made for `link` and tell every child of it.
+std::optional<std::span<const uint64_t>> made_words(const FlowWords* made, std::span<const FlowChild> read,
+                                                    const LocatorLink* link) {
+  if (made == nullptr || made->link != link) return std::nullopt;
+  const auto at = reinterpret_cast<uintptr_t>(read.data());
+  const auto first = reinterpret_cast<uintptr_t>(made->children);
+  if (at < first || at + read.size() * sizeof(FlowChild) > first + made->count * sizeof(FlowChild)) return std::nullopt;
+  const size_t front = (at - first) / sizeof(FlowChild);
+  const size_t end = front + read.size();
+  auto unworded = std::lower_bound(made->unworded.begin(), made->unworded.end(), front);
+  if (unworded != made->unworded.end() && *unworded < end) return std::nullopt;
+  return std::span<const uint64_t>(made->words).subspan(made->starts[front], made->starts[end] - made->starts[front]);
+}
+
+// `hash_children`, from the flow's words where it has them.
+std::optional<u128> hash_read(std::span<const FlowChild> read, const LocatorLink* link, ChainDigests& chains,
+                              const FlowWords* made) {
+  std::optional<std::span<const uint64_t>> words = made_words(made, read, link);
+  if (!words) return hash_children(read, link, chains);
+  StableHasher h;
+  const uint64_t count = read.size();
+  h.write(&count, sizeof count);
+  h.write(words->data(), words->size() * sizeof(uint64_t));
+  return h.finish128();
+}
+
+// `children_words`, from the flow's words where it has them.
+std::optional<std::vector<uint64_t>> words_of_read(std::span<const FlowChild> read, const LocatorLink* link,
+                                                   ChainDigests& chains, const FlowWords* made) {
+  std::optional<std::span<const uint64_t>> words = made_words(made, read, link);
+  if (!words) return children_words(read, link, chains);
+  std::vector<uint64_t> out;
+  out.reserve(words->size() + 1);
+  out.push_back(read.size());
+  out.insert(out.end(), words->begin(), words->end());
+  return out;
+}
+
+// `same_words`, against the flow's words where it has them.
+bool same_read(std::span<const FlowChild> read, const LocatorLink* link, ChainDigests& chains,
+               std::span<const uint64_t> kept, const FlowWords* made) {
+  std::optional<std::span<const uint64_t>> words = made_words(made, read, link);
+  if (!words) return same_words(read, link, chains, kept);
+  return kept.size() == words->size() + 1 && kept[0] == read.size() &&
+         std::memcmp(kept.data() + 1, words->data(), words->size() * sizeof(uint64_t)) == 0;
+}
+
+// The words of the flow's children for regions whose locators hang off `link`, made in parts on
+// the pool, each part with digests of its own.
+std::shared_ptr<const FlowWords> make_flow_words(std::span<const FlowChild> flow, const LocatorLink* link) {
+  constexpr size_t kPartChildren = 256;
+  struct Part {
+    std::vector<uint64_t> words;
+    std::vector<uint32_t> starts;
+    std::vector<uint32_t> unworded;
+  };
+  const size_t parts = std::max<size_t>(1, std::min(parallel_slots(), flow.size() / kPartChildren));
+  std::vector<Part> made(parts);
+  auto part_of = [&](size_t p) {
+    const size_t begin = p * flow.size() / parts;
+    const size_t end = (p + 1) * flow.size() / parts;
+    Part& part = made[p];
+    part.words.reserve(8 * (end - begin));
+    part.starts.reserve(end - begin);
+    ChainDigests chains;
+    WordList list(part.words);
+    for (size_t i = begin; i < end; i++) {
+      const size_t start = part.words.size();
+      part.starts.push_back(static_cast<uint32_t>(start));
+      if (!hash_child(list, flow[i], link, chains)) {
+        part.words.resize(start);
+        part.unworded.push_back(static_cast<uint32_t>(i));
+      }
+    }
+  };
+  if (parts == 1) {
+    part_of(0);
+  } else {
+    for_each_index(parts, part_of);
+  }
+  auto out = std::make_shared<FlowWords>();
+  out->children = flow.data();
+  out->count = flow.size();
+  out->link = link;
+  size_t total = 0;
+  for (const Part& part : made) total += part.words.size();
+  // Offsets past 32 bits would not fit the starts: such a flow is worded region by region.
+  if (total > UINT32_MAX) return nullptr;
+  out->words.reserve(total);
+  out->starts.reserve(flow.size() + 1);
+  for (const Part& part : made) {
+    const auto base = static_cast<uint32_t>(out->words.size());
+    for (uint32_t start : part.starts) out->starts.push_back(base + start);
+    out->words.insert(out->words.end(), part.words.begin(), part.words.end());
+    out->unworded.insert(out->unworded.end(), part.unworded.begin(), part.unworded.end());
+  }
+  out->starts.push_back(static_cast<uint32_t>(out->words.size()));
+  return out;
+}
+
 // The children from the region's front to the flow's end, the link their locators hang off and
 // the flow's chain digests.
 struct Children {
   std::span<const FlowChild> children;
   const LocatorLink* link;
   ChainDigests* chains;
+  const FlowWords* words = nullptr;
 };
 
 // How far a region read: `extent` children, and whether they were all there were. A record made
@@ -335,8 +437,8 @@ struct ChildrenTrack {
     size_t count = base.children.size();
     if (count < call.extent || (call.to_end && count != call.extent)) return kUnmatched;
     std::span<const FlowChild> read = base.children.first(call.extent);
-    if (call.words) return same_words(read, base.link, *base.chains, *call.words) ? call.answer : kUnmatched;
-    return hash_children(read, base.link, *base.chains).value_or(kUnmatched);
+    if (call.words) return same_read(read, base.link, *base.chains, *call.words, base.words) ? call.answer : kUnmatched;
+    return hash_read(read, base.link, *base.chains, base.words).value_or(kUnmatched);
   }
 };
 
@@ -491,7 +593,7 @@ constexpr size_t kFrontChildren = 4;
 // The key of a region: everything it reads but the children. False when part of the remainder
 // cannot be told by value.
 bool write_key(StableHasher& key, const FlowRemainder& remainder, const FlowConfig& config, const Locator& locator,
-               const Regions& regions, ChainDigests& chains) {
+               const Regions& regions, ChainDigests& chains, const FlowWords* made) {
   write_flow_config(key, config, regions);
   const LocatorLink* link = locator.outer();
   key.write_u8(link ? 1 : 0);
@@ -502,7 +604,7 @@ bool write_key(StableHasher& key, const FlowRemainder& remainder, const FlowConf
   // gather under one key (a lookup would replay them all); they are read anyway, but for a region
   // read short.
   const size_t count = std::min(remainder.children.size(), kFrontChildren);
-  const std::optional<u128> front = hash_children(remainder.children.first(count), link, chains);
+  const std::optional<u128> front = hash_read(remainder.children.first(count), link, chains, made);
   key.write_u8(front ? 1 : 0);
   key.write_u128(front ? *front : locator.local());
   key.write_length_prefix(remainder.tags.size());
@@ -580,9 +682,14 @@ SourceResult<Frame> compose_page_region(Engine& engine, FlowRemainder& remainder
   forget_earlier_layouts(remainder, history);
   if (!history.chains) history.chains = std::make_shared<ChainDigests>();
   ChainDigests& chains = *history.chains;
+  if (!history.words && !history.flow.empty()) {
+    history.words = make_flow_words(history.flow, locator.outer());
+    history.flow = {};
+  }
+  const FlowWords* made = history.words.get();
   StableHasher key;
   if (nothing_left(remainder) || !carries_little(remainder) ||
-      !write_key(key, remainder, config, locator, regions, chains)) {
+      !write_key(key, remainder, config, locator, regions, chains, made)) {
     RegionReads reads;
     SourceResult<Frame> frame = compose_region(engine, remainder, config, locator, regions, &reads);
     note_reads(history, reads.end);
@@ -591,7 +698,7 @@ SourceResult<Frame> compose_page_region(Engine& engine, FlowRemainder& remainder
   }
   bool composed = false;
   const FlowRemainder before = remainder;
-  const Children base{before.children, locator.outer(), &chains};
+  const Children base{before.children, locator.outer(), &chains, made};
   SourceResult<Outcome> outcome = memoized(
       region_cache(), key, engine,
       [&](Engine& tracked, memo::Recorder<ChildrenCall>* recorder,
@@ -611,7 +718,7 @@ SourceResult<Frame> compose_page_region(Engine& engine, FlowRemainder& remainder
           if (described || !frame.is_ok()) {
             std::optional<std::vector<uint64_t>> words;
             // A one-shot compile asks each entry again once at most.
-            if (!memo::drops_stale()) words = children_words(read, base.link, chains);
+            if (!memo::drops_stale()) words = words_of_read(read, base.link, chains, made);
             if (words) {
               StableHasher h;
               h.write(words->data(), words->size() * sizeof(uint64_t));
@@ -619,7 +726,7 @@ SourceResult<Frame> compose_page_region(Engine& engine, FlowRemainder& remainder
               call.words = std::make_shared<const std::vector<uint64_t>>(std::move(*words));
               call.answer = answer;
             } else {
-              answer = hash_children(read, base.link, chains).value_or(kNever);
+              answer = hash_read(read, base.link, chains, made).value_or(kNever);
             }
           }
           recorder->record(call, call.hash128(), answer);
