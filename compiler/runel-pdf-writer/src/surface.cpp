@@ -909,6 +909,18 @@ void PageReplay::draw_all(std::string_view written, std::vector<std::pair<uint64
   o.append(written.substr(at));
 }
 
+void PageReplay::draw_all(std::string_view written, MakePieces pieces, const void* context, const StepsKey* key) {
+  if (!m_memo) {
+    std::vector<std::pair<uint64_t, uint64_t>> made;
+    pieces(context, made);
+    return draw_all(written, std::move(made), key);
+  }
+  m_written = written;
+  m_make_pieces = pieces;
+  m_pieces_context = context;
+  if (key) m_known = *key;
+}
+
 std::string_view PageReplay::steps_written() const {
   return m_surface.content().substr(std::min(m_base, m_surface.content().size()));
 }
@@ -976,7 +988,12 @@ std::string_view bytes_of(const std::vector<T>& v) {
 void PageReplay::finish() {
   if (!m_memo) return;
   std::string& o = m_surface.out();
-  std::string_view written = std::string_view(o).substr(m_base);
+  std::string_view written = m_written ? *m_written : std::string_view(o).substr(m_base);
+  auto make_pieces = [&] {
+    if (!m_make_pieces) return;
+    m_make_pieces(m_pieces_context, m_pieces);
+    m_make_pieces = nullptr;
+  };
   // The recording's content is the memo's own: this document's numbers, the runs' ActualText,
   // what the steps wrote and where the pieces go between them decide the page's content.
   std::string numbers(bytes_of(m_fonts));
@@ -988,7 +1005,10 @@ void PageReplay::finish() {
     numbers.push_back('r');
     numbers.append(bytes_of(m_actual));
   }
-  if (!m_known) m_known = StepsKey{serial::fold_hash(written), serial::fold_hash(bytes_of(m_pieces))};
+  if (!m_known) {
+    make_pieces();
+    m_known = StepsKey{serial::fold_hash(written), serial::fold_hash(bytes_of(m_pieces))};
+  }
   m_steps_key = *m_known;
   std::array<std::array<uint64_t, 2>, 3> key{serial::fold_hash(numbers), m_steps_key[0], m_steps_key[1]};
   std::shared_ptr<const std::string> content;
@@ -1003,6 +1023,7 @@ void PageReplay::finish() {
     m_run = m_effects.runs.size();
     m_in_run = false;
   } else {
+    make_pieces();
     std::string assembled;
     assembled.reserve(written.size() + m_content.size());
     size_t at = 0;
@@ -1029,6 +1050,8 @@ void PageReplay::finish() {
     o.append(*content);
   }
   m_pieces.clear();
+  m_written.reset();
+  m_make_pieces = nullptr;
   m_memo = nullptr;
 }
 

@@ -412,11 +412,20 @@ SourceResult<void> replay_traced(FrameContext& fc, const KeptPage& kept, const P
   if (trace.before.size() != n || trace.links.size() != kept.links.size())
     return Err(tags::internal("kept tag trace of another page"));
   pw::PageReplay replay(surface, kept.effects, kept.literal, kept.replayed.get(), n);
-  std::vector<std::pair<uint64_t, uint64_t>> pieces;
-  pieces.reserve(n + 1);
-  for (size_t k = 0; k < n; ++k) pieces.emplace_back(kept.steps[k].literal_end, trace.before[k]);
-  pieces.emplace_back(kept.literal.size(), trace.steps.ops.size());
-  replay.draw_all(trace.steps.ops, std::move(pieces), same && trace.steps_key ? &*trace.steps_key : nullptr);
+  // The pieces go between the trace's steps as they did when it was made; a replay that finds its
+  // content in the memo never asks for them.
+  struct Between {
+    const KeptPage& kept;
+    const PageTrace& trace;
+  } between{kept, trace};
+  auto make_pieces = [](const void* context, std::vector<std::pair<uint64_t, uint64_t>>& into) {
+    const Between& at = *static_cast<const Between*>(context);
+    const size_t count = at.kept.steps.size();
+    into.reserve(count + 1);
+    for (size_t k = 0; k < count; ++k) into.emplace_back(at.kept.steps[k].literal_end, at.trace.before[k]);
+    into.emplace_back(at.kept.literal.size(), at.trace.steps.ops.size());
+  };
+  replay.draw_all(trace.steps.ops, make_pieces, &between, same && trace.steps_key ? &*trace.steps_key : nullptr);
   surface.write_marked({}, trace.steps.marked);
   replay.finish();
   for (size_t k = 0; k < kept.links.size(); ++k) {

@@ -436,6 +436,11 @@ class PageReplay {
   // is `steps_key` of a replay of this recording that drew the same.
   void draw_all(std::string_view written, std::vector<std::pair<uint64_t, uint64_t>> pieces,
                 const StepsKey* key = nullptr);
+  // `draw_all` for a caller that keeps `written` and what makes the pieces until `finish`: with a
+  // memo they are only made, and `written` only copied, when the memo does not hold the content,
+  // which an export that draws a page as it drew it before finds.
+  using MakePieces = void (*)(const void* context, std::vector<std::pair<uint64_t, uint64_t>>& into);
+  void draw_all(std::string_view written, MakePieces pieces, const void* context, const StepsKey* key);
   // After the last piece: the pieces drawn between what the caller's steps wrote, or, when the
   // steps and this document's numbers are the memo's, its content. With a memo on a page, the
   // page holds that content by reference until it is compressed: `Surface::content` no longer
@@ -468,6 +473,10 @@ class PageReplay {
   // end and the size the steps had written since the start before it.
   size_t m_base = 0;
   std::vector<std::pair<uint64_t, uint64_t>> m_pieces;
+  // What `draw_all` put off with a memo: the steps' operators, and what makes the pieces.
+  std::optional<std::string_view> m_written;
+  MakePieces m_make_pieces = nullptr;
+  const void* m_pieces_context = nullptr;
   std::optional<StepsKey> m_known;
   StepsKey m_steps_key{};
 };
