@@ -216,15 +216,20 @@ void hash_runs(std::span<const Content> children, StableHasher& h) {
       hits++;
     }
   }
+  // A run found by its records is kept again with the handles at hand: else it would be compared
+  // record by record on every hash to come, once its children were evaluated anew (a file read
+  // again, a run of markup made again), as their boxes never come back.
+  std::vector<std::pair<RunStore::Key, std::shared_ptr<const KeptRun>>> made;
   for (const auto& [i, kept] : candidates) {
     std::span<const Content> at = children.subspan(runs[i].start, runs[i].len);
     if (!std::equal(at.begin(), at.end(), kept->children.begin(), same_record)) continue;
     runs[i].digest = kept->digest;
     hits++;
+    made.emplace_back(key_of(at),
+                      std::make_shared<const KeptRun>(KeptRun{std::vector<Content>(at.begin(), at.end()), kept->digest}));
   }
   candidates.clear();
   for (size_t i = 0; i < hits; i++) store.hit();
-  std::vector<std::pair<RunStore::Key, std::shared_ptr<const KeptRun>>> made;
   for (Run& run : runs) {
     if (run.digest) continue;
     std::span<const Content> at = children.subspan(run.start, run.len);
