@@ -115,15 +115,36 @@ class Words {
 };
 
 // The same words kept in a list, for a record that compares them on replay instead of hashing.
+// Batched as `Words` is: a push per word is a call, as a flow's words run to hundreds of thousands.
 class WordList {
  public:
   explicit WordList(std::vector<uint64_t>& out) : m_out(out) {}
-  void put(uint64_t word) { m_out.push_back(word); }
+  ~WordList() { flush(); }
+  WordList(const WordList&) = delete;
+  WordList& operator=(const WordList&) = delete;
+
+  void put(uint64_t word) {
+    if (m_count == kBatch) flush();
+    m_words[m_count++] = word;
+  }
   void put_abs(Abs v) { put(std::bit_cast<uint64_t>(v.to_raw())); }
   bool differs() const { return false; }
+  // The words so far, and dropping those past `size`.
+  size_t size() const { return m_out.size() + m_count; }
+  void truncate(size_t size) {
+    flush();
+    m_out.resize(size);
+  }
+  void flush() {
+    m_out.insert(m_out.end(), m_words, m_words + m_count);
+    m_count = 0;
+  }
 
  private:
+  static constexpr size_t kBatch = 64;
   std::vector<uint64_t>& m_out;
+  uint64_t m_words[kBatch];
+  size_t m_count = 0;
 };
 
 // The same words compared with a kept list in batches, as `Words` hashes them.
@@ -281,10 +302,12 @@ std::optional<u128> hash_children(std::span<const FlowChild> children, const Loc
 std::optional<std::vector<uint64_t>> children_words(std::span<const FlowChild> children, const LocatorLink* link,
                                                     ChainDigests& chains) {
   std::vector<uint64_t> out;
-  WordList words(out);
-  words.put(children.size());
-  for (const FlowChild& child : children) {
-    if (!hash_child(words, child, link, chains)) return std::nullopt;
+  {
+    WordList words(out);
+    words.put(children.size());
+    for (const FlowChild& child : children) {
+      if (!hash_child(words, child, link, chains)) return std::nullopt;
+    }
   }
   out.shrink_to_fit();
   return out;
@@ -367,13 +390,14 @@ std::shared_ptr<const FlowWords> make_flow_words(std::span<const FlowChild> flow
     ChainDigests chains;
     WordList list(part.words);
     for (size_t i = begin; i < end; i++) {
-      const size_t start = part.words.size();
+      const size_t start = list.size();
       part.starts.push_back(static_cast<uint32_t>(start));
       if (!hash_child(list, flow[i], link, chains)) {
-        part.words.resize(start);
+        list.truncate(start);
         part.unworded.push_back(static_cast<uint32_t>(i));
       }
     }
+    list.flush();
   };
   if (parts == 1) {
     part_of(0);
