@@ -1,13 +1,16 @@
 #include "markup_reuse.h"
 
-#include <mutex>
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include <absl/container/flat_hash_map.h>
 
 #include "runel/memo/cache.h"
+#include "runel/memo/release.h"
 
 namespace runel::markup_reuse {
 
@@ -16,8 +19,6 @@ namespace {
 struct TextEntry {
   SharedString text;
   Content content;
-  // The last generation that made or took the entry.
-  uint64_t used;
 };
 
 struct NodeEntry {
@@ -26,14 +27,12 @@ struct NodeEntry {
   SyntaxNode node;
   Content content;
   u128 bound;
-  uint64_t used;
 };
 
 struct RunEntry {
   // Hold their records, as a node entry does.
   std::vector<SyntaxNode> children;
   std::vector<Content> contents;
-  uint64_t used;
 };
 
 struct RunKey {
@@ -45,6 +44,52 @@ struct RunKey {
     return H::combine(std::move(h), key.span, key.len);
   }
 };
+
+// The entries of one kind by generation: those this one made or took, and those the one before
+// did that this one has not yet taken. Taking an entry moves it over, so starting a generation
+// drops the one before last's leftovers whole, with no walk over every entry.
+template <class Map>
+struct Aged {
+  Map now;
+  Map before;
+
+  struct Found {
+    typename Map::iterator at;
+    bool before;
+  };
+  template <class Key>
+  std::optional<Found> find(const Key& key) {
+    if (auto it = now.find(key); it != now.end()) return Found{it, false};
+    if (auto it = before.find(key); it != before.end()) return Found{it, true};
+    return std::nullopt;
+  }
+  // A found entry this generation takes.
+  typename Map::mapped_type& take(const Found& found) {
+    if (!found.before) return found.at->second;
+    return now.insert(before.extract(found.at)).position->second;
+  }
+  template <class Key, class Entry>
+  void keep(const Key& key, Entry entry) {
+    before.erase(key);
+    now.insert_or_assign(key, std::move(entry));
+  }
+  size_t size() const { return now.size() + before.size(); }
+  void clear() {
+    now.clear();
+    before.clear();
+  }
+  // The leftovers of the generation before last, for the caller to free.
+  Map turn() {
+    Map gone = std::move(before);
+    before = std::move(now);
+    now = Map();
+    return gone;
+  }
+};
+
+using Texts = absl::flat_hash_map<uint64_t, TextEntry>;
+using Nodes = absl::flat_hash_map<const SyntaxNode*, NodeEntry>;
+using Runs = absl::flat_hash_map<RunKey, RunEntry>;
 
 // Registered with the memo caches, so that emptying them all (`memo::evict(0)`) empties this
 // store too and the next evaluation is a cold one; their other rounds leave the generations alone.
@@ -66,10 +111,9 @@ struct Store final : memo::CacheBase {
   void miss() { count_miss(); }
 
   mutable std::mutex mutex;
-  uint64_t generation = 1;
-  absl::flat_hash_map<uint64_t, TextEntry> texts;
-  absl::flat_hash_map<const SyntaxNode*, NodeEntry> nodes;
-  absl::flat_hash_map<RunKey, RunEntry> runs;
+  Aged<Texts> texts;
+  Aged<Nodes> nodes;
+  Aged<Runs> runs;
 };
 
 thread_local size_t t_no_keeping = 0;
@@ -83,48 +127,49 @@ Store& store() {
 // A record's identity: the address of its children, which live in the record.
 const SyntaxNode* record_of(const SyntaxNode& node) { return node.children().data(); }
 
-// Drops the entries that neither this generation nor the one before used.
-template <class Map>
-void drop_unused(Map& map, uint64_t generation) {
-  for (auto it = map.begin(); it != map.end();) {
-    if (it->second.used + 1 < generation) {
-      map.erase(it++);
-    } else {
-      ++it;
-    }
-  }
-}
+// What a generation left behind, freed off the evaluation's path: a document's leftovers hold
+// thousands of contents.
+struct Leftovers {
+  Texts texts;
+  Nodes nodes;
+  Runs runs;
+};
 
 }  // namespace
 
 void next_generation() {
   Store& s = store();
-  std::lock_guard lock(s.mutex);
-  s.generation++;
-  drop_unused(s.texts, s.generation);
-  drop_unused(s.nodes, s.generation);
-  drop_unused(s.runs, s.generation);
+  auto gone = std::make_shared<Leftovers>();
+  {
+    std::lock_guard lock(s.mutex);
+    gone->texts = s.texts.turn();
+    gone->nodes = s.nodes.turn();
+    gone->runs = s.runs.turn();
+  }
+  if (gone->texts.empty() && gone->nodes.empty() && gone->runs.empty()) return;
+  memo::Dropped dropped;
+  dropped.push_back(std::move(gone));
+  memo::release_later(std::move(dropped));
 }
 
 std::optional<Content> find_text(Span span, const SharedString& text) {
   if (span.is_detached() || !keeping()) return std::nullopt;
   Store& s = store();
   std::lock_guard lock(s.mutex);
-  auto it = s.texts.find(span.raw());
-  if (it == s.texts.end() || !(it->second.text == text)) {
+  auto found = s.texts.find(span.raw());
+  if (!found || !(found->at->second.text == text)) {
     s.miss();
     return std::nullopt;
   }
   s.hit();
-  it->second.used = s.generation;
-  return it->second.content;
+  return s.texts.take(*found).content;
 }
 
 void keep_text(Span span, const SharedString& text, const Content& content) {
   if (span.is_detached() || !keeping()) return;
   Store& s = store();
   std::lock_guard lock(s.mutex);
-  s.texts.insert_or_assign(span.raw(), TextEntry{text, content, s.generation});
+  s.texts.keep(span.raw(), TextEntry{text, content});
 }
 
 bool plain(const SyntaxNode& node) {
@@ -142,15 +187,18 @@ std::optional<Content> find_node(const SyntaxNode& node, u128 bound) {
   if (!node.is_inner() || node.span().is_detached() || !keeping()) return std::nullopt;
   Store& s = store();
   std::lock_guard lock(s.mutex);
-  auto it = s.nodes.find(record_of(node));
-  if (it == s.nodes.end() || it->second.node.span() != node.span() || it->second.node.kind() != node.kind() ||
-      it->second.bound != bound) {
+  auto found = s.nodes.find(record_of(node));
+  if (!found) {
+    s.miss();
+    return std::nullopt;
+  }
+  const NodeEntry& entry = found->at->second;
+  if (entry.node.span() != node.span() || entry.node.kind() != node.kind() || entry.bound != bound) {
     s.miss();
     return std::nullopt;
   }
   s.hit();
-  it->second.used = s.generation;
-  return it->second.content;
+  return s.nodes.take(*found).content;
 }
 
 void keep_node(const SyntaxNode& node, const Content& content, u128 bound) {
@@ -158,7 +206,7 @@ void keep_node(const SyntaxNode& node, const Content& content, u128 bound) {
   content.elem_hash();
   Store& s = store();
   std::lock_guard lock(s.mutex);
-  s.nodes.insert_or_assign(record_of(node), NodeEntry{node, content, bound, s.generation});
+  s.nodes.keep(record_of(node), NodeEntry{node, content, bound});
 }
 
 namespace {
@@ -220,13 +268,12 @@ size_t run_end(std::span<const SyntaxNode> children, size_t at) {
 bool find_run(std::span<const SyntaxNode> run, std::vector<Content>& items) {
   Store& s = store();
   std::lock_guard lock(s.mutex);
-  auto it = s.runs.find(RunKey{run.front().span().raw(), run.size()});
-  if (it == s.runs.end()) return false;
-  const RunEntry& entry = it->second;
+  auto found = s.runs.find(RunKey{run.front().span().raw(), run.size()});
+  if (!found) return false;
   for (size_t i = 0; i < run.size(); i++) {
-    if (!same_child(run[i], entry.children[i])) return false;
+    if (!same_child(run[i], found->at->second.children[i])) return false;
   }
-  it->second.used = s.generation;
+  const RunEntry& entry = s.runs.take(*found);
   items.insert(items.end(), entry.contents.begin(), entry.contents.end());
   s.hit();
   return true;
@@ -236,11 +283,10 @@ void keep_run(std::span<const SyntaxNode> run, std::span<const Content> contents
   for (const SyntaxNode& child : run) {
     if (!reusable(child)) return;
   }
-  RunEntry entry{std::vector<SyntaxNode>(run.begin(), run.end()), std::vector<Content>(contents.begin(), contents.end()), 0};
+  RunEntry entry{std::vector<SyntaxNode>(run.begin(), run.end()), std::vector<Content>(contents.begin(), contents.end())};
   Store& s = store();
   std::lock_guard lock(s.mutex);
-  entry.used = s.generation;
-  s.runs.insert_or_assign(RunKey{run.front().span().raw(), run.size()}, std::move(entry));
+  s.runs.keep(RunKey{run.front().span().raw(), run.size()}, std::move(entry));
 }
 
 }  // namespace runel::markup_reuse
