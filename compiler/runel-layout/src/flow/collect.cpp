@@ -1,5 +1,4 @@
 // Flow collection: realized pairs into child records, paragraphs broken into lines once per flow.
-#include <algorithm>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -341,7 +340,7 @@ std::optional<SourceResult<std::vector<FlowChild>>> collect_in_parts(Engine& eng
                                                                      std::span<const RealizedPair> pairs,
                                                                      const Locator& locator, Size base, bool expand,
                                                                      const PreparedFlow& prepared) {
-  const size_t count = std::min(parallel_slots(), pairs.size() / kPartPairs);
+  const size_t count = part_count(pairs.size(), kPartPairs);
   if (count < 2) return std::nullopt;
   std::vector<Part> parts = plan_parts(pairs, prepared, count);
   if (parts.size() < 2) return std::nullopt;

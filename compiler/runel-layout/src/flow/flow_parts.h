@@ -5,6 +5,8 @@
 // keeps alive for the whole flow. Everything here belongs to one flow on one thread.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -28,6 +30,7 @@
 #include "runel/library/gen/model/par.gen.h"
 #include "runel/library/layout/dir.h"
 #include "runel/library/layout/rel.h"
+#include "runel/parallel/parallel.h"
 #include "runel/utils/fatal.h"
 #include "runel/utils/hash.h"
 #include "runel/utils/result.h"
@@ -417,6 +420,21 @@ void push_lines(std::vector<FlowChild>& out, FlowArena& arena, std::vector<Frame
 
 // The regions after the first: the backlog's next height, else the repeated last one.
 void advance_regions(Regions& regions);
+
+// How many parts of at least `fewest` items each a flow's `count` items are cut into for the
+// pool: fewer cost more to hand to it than they take. 1 on one thread or for few items.
+inline size_t part_count(size_t count, size_t fewest) {
+  return std::max<size_t>(1, std::min(parallel_slots(), count / fewest));
+}
+
+// Calls `body(part, begin, end)` for each of `part_count(count, fewest)` equal parts of the items,
+// on the pool when there are several.
+template <class Body>
+void in_parts(size_t count, size_t fewest, Body&& body) {
+  const size_t parts = part_count(count, fewest);
+  if (parts == 1) return body(size_t{0}, size_t{0}, count);
+  for_each_index(parts, [&](size_t p) { body(p, p * count / parts, (p + 1) * count / parts); });
+}
 
 // The key of the flow's own children of a locator (the hash of nothing).
 u128 unit_key();

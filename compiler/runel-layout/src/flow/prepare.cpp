@@ -86,14 +86,6 @@ std::vector<PreparedChild> children_ahead(std::span<const RealizedPair> pairs, S
 // The fewest children worth a part of their own when looking their entries up.
 constexpr size_t kPartChildren = 128;
 
-// Calls `body(begin, end)` for parts of `count` children, on the pool when they are many.
-template <class Body>
-void in_parts(size_t count, Body&& body) {
-  const size_t parts = std::min(parallel_slots(), count / kPartChildren);
-  if (parts < 2) return body(0, count);
-  for_each_index(parts, [&](size_t p) { body(p * count / parts, (p + 1) * count / parts); });
-}
-
 }  // namespace
 
 PreparedFlow prepare_children(Engine& engine, std::span<const RealizedPair> pairs, const Locator& locator,
@@ -128,7 +120,7 @@ PreparedFlow prepare_children(Engine& engine, std::span<const RealizedPair> pair
     }
     return chain;
   };
-  in_parts(children.size(), [&](size_t begin, size_t end) {
+  in_parts(children.size(), kPartChildren, [&](size_t, size_t begin, size_t end) {
     std::optional<StyleChain> last_chain;
     u128 chain = 0;
     for (size_t i = begin; i < end; i++) {
@@ -155,7 +147,7 @@ PreparedFlow prepare_children(Engine& engine, std::span<const RealizedPair> pair
   // them. Numbered ones whose numbers changed (a new introspector) are laid out ahead.
   if (held > 0) {
     const u128 past_first = past_first_digest(breakable_regions);
-    in_parts(children.size(), [&](size_t begin, size_t end) {
+    in_parts(children.size(), kPartChildren, [&](size_t, size_t begin, size_t end) {
       std::optional<StyleChain> last_chain;
       u128 chain = 0;
       for (size_t i = begin; i < end; i++) {

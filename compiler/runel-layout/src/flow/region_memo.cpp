@@ -82,20 +82,40 @@ bool hash_placed(StableHasher& h, const FlowPlaced& placed, const LocatorLink* l
   return true;
 }
 
-// Words for a hasher, written in batches: a region's children are hashed on every replay, and a
-// write per word costs as much again as hashing it.
-class Words {
+// Words put in batches of 64 and handed on whole to the list's `take(words, count)`: a region's
+// children are worded on every replay, and a call per word costs as much again as the word.
+template <class List>
+class Batched {
  public:
-  explicit Words(StableHasher& h) : m_h(h) {}
-  ~Words() { flush(); }
-  Words(const Words&) = delete;
-  Words& operator=(const Words&) = delete;
+  Batched() = default;
+  Batched(const Batched&) = delete;
+  Batched& operator=(const Batched&) = delete;
 
   void put(uint64_t word) {
     if (m_count == kBatch) flush();
     m_words[m_count++] = word;
   }
   void put_abs(Abs v) { put(std::bit_cast<uint64_t>(v.to_raw())); }
+  void flush() {
+    static_cast<List*>(this)->take(m_words, m_count);
+    m_count = 0;
+  }
+
+ protected:
+  ~Batched() = default;
+  size_t pending() const { return m_count; }
+
+ private:
+  static constexpr size_t kBatch = 64;
+  uint64_t m_words[kBatch];
+  size_t m_count = 0;
+};
+
+// Words for a hasher.
+class Words : public Batched<Words> {
+ public:
+  explicit Words(StableHasher& h) : m_h(h) {}
+  ~Words() { flush(); }
   // The hasher itself, for what hashes on its own: the words so far go first.
   StableHasher& hasher() {
     flush();
@@ -103,62 +123,36 @@ class Words {
   }
 
  private:
-  static constexpr size_t kBatch = 64;
-  void flush() {
-    m_h.write(m_words, m_count * sizeof(uint64_t));
-    m_count = 0;
-  }
+  friend class Batched<Words>;
+  void take(const uint64_t* words, size_t count) { m_h.write(words, count * sizeof(uint64_t)); }
 
   StableHasher& m_h;
-  uint64_t m_words[kBatch];
-  size_t m_count = 0;
 };
 
 // The same words kept in a list, for a record that compares them on replay instead of hashing.
-// Batched as `Words` is: a push per word is a call, as a flow's words run to hundreds of thousands.
-class WordList {
+class WordList : public Batched<WordList> {
  public:
   explicit WordList(std::vector<uint64_t>& out) : m_out(out) {}
   ~WordList() { flush(); }
-  WordList(const WordList&) = delete;
-  WordList& operator=(const WordList&) = delete;
-
-  void put(uint64_t word) {
-    if (m_count == kBatch) flush();
-    m_words[m_count++] = word;
-  }
-  void put_abs(Abs v) { put(std::bit_cast<uint64_t>(v.to_raw())); }
   bool differs() const { return false; }
   // The words so far, and dropping those past `size`.
-  size_t size() const { return m_out.size() + m_count; }
+  size_t size() const { return m_out.size() + pending(); }
   void truncate(size_t size) {
     flush();
     m_out.resize(size);
   }
-  void flush() {
-    m_out.insert(m_out.end(), m_words, m_words + m_count);
-    m_count = 0;
-  }
 
  private:
-  static constexpr size_t kBatch = 64;
+  friend class Batched<WordList>;
+  void take(const uint64_t* words, size_t count) { m_out.insert(m_out.end(), words, words + count); }
+
   std::vector<uint64_t>& m_out;
-  uint64_t m_words[kBatch];
-  size_t m_count = 0;
 };
 
-// The same words compared with a kept list in batches, as `Words` hashes them.
-class WordCompare {
+// The same words compared with a kept list.
+class WordCompare : public Batched<WordCompare> {
  public:
   explicit WordCompare(std::span<const uint64_t> kept) : m_kept(kept) {}
-  WordCompare(const WordCompare&) = delete;
-  WordCompare& operator=(const WordCompare&) = delete;
-
-  void put(uint64_t word) {
-    if (m_count == kBatch) flush();
-    m_words[m_count++] = word;
-  }
-  void put_abs(Abs v) { put(std::bit_cast<uint64_t>(v.to_raw())); }
   // Whether a full batch differed; `same` tells for the rest.
   bool differs() const { return m_differs; }
   bool same() {
@@ -167,21 +161,16 @@ class WordCompare {
   }
 
  private:
-  static constexpr size_t kBatch = 64;
-  void flush() {
-    if (!m_differs) {
-      m_differs = m_kept.size() - m_at < m_count ||
-                  std::memcmp(m_kept.data() + m_at, m_words, m_count * sizeof(uint64_t)) != 0;
-      m_at += m_count;
-    }
-    m_count = 0;
+  friend class Batched<WordCompare>;
+  void take(const uint64_t* words, size_t count) {
+    if (m_differs) return;
+    m_differs = m_kept.size() - m_at < count || std::memcmp(m_kept.data() + m_at, words, count * sizeof(uint64_t)) != 0;
+    m_at += count;
   }
 
   std::span<const uint64_t> m_kept;
   size_t m_at = 0;
   bool m_differs = false;
-  uint64_t m_words[kBatch];
-  size_t m_count = 0;
 };
 
 // What Content::hash writes, as words of the batch: a flow holds thousands of tags, each hashed
@@ -379,11 +368,8 @@ std::shared_ptr<const FlowWords> make_flow_words(std::span<const FlowChild> flow
     std::vector<uint32_t> starts;
     std::vector<uint32_t> unworded;
   };
-  const size_t parts = std::max<size_t>(1, std::min(parallel_slots(), flow.size() / kPartChildren));
-  std::vector<Part> made(parts);
-  auto part_of = [&](size_t p) {
-    const size_t begin = p * flow.size() / parts;
-    const size_t end = (p + 1) * flow.size() / parts;
+  std::vector<Part> made(part_count(flow.size(), kPartChildren));
+  in_parts(flow.size(), kPartChildren, [&](size_t p, size_t begin, size_t end) {
     Part& part = made[p];
     part.words.reserve(8 * (end - begin));
     part.starts.reserve(end - begin);
@@ -398,12 +384,7 @@ std::shared_ptr<const FlowWords> make_flow_words(std::span<const FlowChild> flow
       }
     }
     list.flush();
-  };
-  if (parts == 1) {
-    part_of(0);
-  } else {
-    for_each_index(parts, part_of);
-  }
+  });
   auto out = std::make_shared<FlowWords>();
   out->children = flow.data();
   out->count = flow.size();
