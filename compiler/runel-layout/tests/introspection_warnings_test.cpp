@@ -281,7 +281,7 @@ TEST(QueryWarnings, EachPlaceThatAsksWarnsOnce) {
   }
   ASSERT_EQ(sink.introspections().size(), 3u);
   Sink warnings;
-  for (const auto& record : sink.introspections().as_slice()) {
+  for (const auto& record : sink.introspections().flat()) {
     const auto& query = static_cast<const RecordedKind<QueryIntrospection>&>(*record).kind();
     if (std::optional<CompilerDiagnostic> warning = history.check(query)) warnings.warn(std::move(*warning));
   }

@@ -136,8 +136,8 @@ TEST(Sink, MergingAnotherSinkKeepsOrderAndDropsRepeatedWarnings) {
   sink.warn(warning(at(6), "new"));
 
   ASSERT_EQ(sink.introspections().size(), 2u);
-  EXPECT_EQ(sink.introspections()[0], a);
-  EXPECT_EQ(sink.introspections()[1], b);
+  EXPECT_EQ(sink.introspections().flat()[0], a);
+  EXPECT_EQ(sink.introspections().flat()[1], b);
   EXPECT_EQ(messages(sink.delayed()),
             (std::vector<std::string_view>{"own error", "first delayed", "second delayed"}));
   EXPECT_EQ(messages(sink.warnings()), (std::vector<std::string_view>{"seen", "also seen", "new"}));
@@ -158,6 +158,55 @@ TEST(Sink, ExtendWithItsOwnListsDuplicatesAllButWarnings) {
   EXPECT_EQ(messages(sink.delayed()), (std::vector<std::string_view>{"delayed", "delayed"}));
   EXPECT_EQ(sink.warnings().size(), 1u);
   EXPECT_EQ(ints(sink.values()), (std::vector<int64_t>{0, 1, 2, 3, 0, 1, 2, 3}));
+}
+
+// Records handed on through shared pieces still read back in the order they were asked, however
+// the lists were appended: short and long ones, a list into itself, and a chain far deeper than
+// any list nests.
+TEST(IntrospectionList, ReadsBackInOrderHoweverItWasAppended) {
+  std::vector<IntrospectHandle> asked;
+  auto ask = [&](IntrospectionList& list) {
+    asked.push_back(marker(asked.size() + 1));
+    list.push(asked.back());
+  };
+  IntrospectionList list;
+  ask(list);
+  IntrospectionList small;
+  ask(small);
+  ask(small);
+  list.append(small);
+  IntrospectionList large;
+  for (int i = 0; i < 9; i++) ask(large);
+  list.append(large);
+  ask(list);
+  // Its own copy, appended: every record so far once more.
+  std::vector<IntrospectHandle> expected = asked;
+  expected.insert(expected.end(), asked.begin(), asked.end());
+  list.append(list);
+  EXPECT_EQ(list.size(), expected.size());
+  SharedVec<IntrospectHandle> flat = list.flat();
+  EXPECT_EQ(std::vector<IntrospectHandle>(flat.begin(), flat.end()), expected);
+
+  // Each level holds a record of its own after the level below it, as nested memoised calls do.
+  IntrospectionList chain;
+  std::vector<IntrospectHandle> order;
+  for (int level = 0; level < 5000; level++) {
+    IntrospectionList outer;
+    for (int i = 0; i < 5; i++) {
+      order.push_back(marker(level * 8 + i));
+      outer.push(order.back());
+    }
+    outer.append(std::move(chain));
+    chain = std::move(outer);
+  }
+  flat = chain.flat();
+  ASSERT_EQ(flat.size(), order.size());
+  std::vector<IntrospectHandle> read(flat.begin(), flat.end());
+  // The outermost level's records come first, each level's before the one it nests.
+  std::vector<IntrospectHandle> want;
+  for (int level = 4999; level >= 0; level--)
+    for (int i = 0; i < 5; i++) want.push_back(order[level * 5 + i]);
+  EXPECT_EQ(read, want);
 }
 
 // Opens one segment per entry of `levels`, outermost first, and hands the innermost to `body`,

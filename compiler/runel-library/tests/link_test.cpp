@@ -118,7 +118,7 @@ TEST(Links, EarlyResolutionRecordsTheAnchor) {
       EXPECT_TRUE(resolved->is_same_document());
     }
     bool recorded = false;
-    for (const auto& record : fx.sink.introspections())
+    for (const auto& record : fx.sink.introspections().flat())
       recorded = recorded || record->describe().starts_with("LinkAnchorIntrospection(");
     EXPECT_TRUE(recorded);
   }

@@ -105,7 +105,7 @@ TEST(Query, FindsSharedElementsAndRecordsEveryCall) {
   // The same boxes as the introspector's, not copies.
   EXPECT_EQ(&items.as_slice()[1].as<Content>().header(), &h.document.headings()[1].header());
   ASSERT_EQ(h.records(), 1u);
-  EXPECT_EQ(h.fx.sink.introspections()[0]->describe(),
+  EXPECT_EQ(h.fx.sink.introspections().flat()[0]->describe(),
             "QueryIntrospection(heading, Span(" + std::to_string(kCall.raw()) + "))");
 
   // Nothing matches: an empty array, recorded all the same.
@@ -194,7 +194,7 @@ TEST(LocationMethods, AnswerFromTheIntrospectorAndRecordTheirQuestion) {
 
   ASSERT_EQ(h.records(), 3u);
   // The span of the call's arguments, and the location asked about.
-  EXPECT_TRUE(h.fx.sink.introspections()[0]->equals(RecordedKind<PageIntrospection>(PageIntrospection{{kAt, kCall}})));
+  EXPECT_TRUE(h.fx.sink.introspections().flat()[0]->equals(RecordedKind<PageIntrospection>(PageIntrospection{{kAt, kCall}})));
 }
 
 TEST(LocationMethods, AnUnknownLocationGetsTheDefaults) {

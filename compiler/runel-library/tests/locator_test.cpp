@@ -131,7 +131,7 @@ TEST(Locator, AMeasurementFurtherOutWinsOverHashing) {
   const Span elem = Span::from_raw(0x0001'0000'0000'0020);
   EXPECT_EQ(split.next_location(h.engine, kKey, elem), anchor);
   ASSERT_EQ(h.sink.introspections().size(), 1u);
-  const auto& record = static_cast<const RecordedKind<MeasureIntrospection>&>(*h.sink.introspections()[0]);
+  const auto& record = static_cast<const RecordedKind<MeasureIntrospection>&>(*h.sink.introspections().flat()[0]);
   EXPECT_EQ(record.kind().key, kKey);
   EXPECT_EQ(record.kind().base, anchor);
   EXPECT_EQ(record.kind().measure_span, kSpan);

@@ -41,7 +41,7 @@ TEST(RecordIntrospection, AnswersFromTheEngineAndKeepsEveryQuestionInOrder) {
   EXPECT_EQ(record_introspection(h.engine, second), std::nullopt);
   EXPECT_EQ(record_introspection(h.engine, first), std::optional<Location>(Location(u128{50})));
 
-  const auto& records = h.sink.introspections();
+  SharedVec<IntrospectHandle> records = h.sink.introspections().flat();
   ASSERT_EQ(records.size(), 3u);
   EXPECT_TRUE(records[0]->equals(*records[2]));
   EXPECT_FALSE(records[0]->equals(*records[1]));

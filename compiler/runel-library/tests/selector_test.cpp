@@ -516,7 +516,7 @@ TEST(Selector, ResolveUniqueOfALocationNeedsNoContext) {
   SourceResult<Location> resolved = at.resolve_unique(h.engine, Context(), kAt);
   ASSERT_TRUE(resolved.is_ok());
   EXPECT_EQ(*resolved, Location(u128{99}));
-  EXPECT_TRUE(h.sink.introspections().as_slice().empty());
+  EXPECT_TRUE(h.sink.introspections().empty());
 }
 
 TEST(Selector, ResolveUniqueWithoutContextFails) {

@@ -333,7 +333,7 @@ SourceResult<PagedDocument> compile_loop(const World& world, const TraceTarget& 
       seen.entries[5] = document.introspector.get();
       TrackedIntrospector tracked(history.last(), &iteration.recorder);
       Engine engine{iteration.sink, route, library.routines(), &world, &tracked, &trace_target, &library};
-      Diagnostics warnings = analyze(engine, seen, iteration.sink.introspections());
+      Diagnostics warnings = analyze(engine, seen, iteration.sink.introspections().flat());
       sink.extend_from_sink(std::move(iteration.sink));
       for (const CompilerDiagnostic& warning : warnings) sink.warn(warning);
       last = std::move(document);

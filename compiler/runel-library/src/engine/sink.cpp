@@ -22,9 +22,9 @@ void Sink::value(Value value, std::optional<Styles> styles) {
   m_values.push(TracedValue(std::move(value), std::move(styles)));
 }
 
-void Sink::extend(SharedVec<IntrospectHandle> introspections, Diagnostics delayed, Diagnostics warnings,
+void Sink::extend(IntrospectionList introspections, Diagnostics delayed, Diagnostics warnings,
                   SharedVec<TracedValue> values) {
-  m_introspections.extend(introspections.as_slice());
+  m_introspections.append(std::move(introspections));
   m_delayed.extend(delayed.as_slice());
   for (const CompilerDiagnostic& warning : warnings) warn(warning);
   if (m_values.size() > MAX_TRACED_VALUES) return;

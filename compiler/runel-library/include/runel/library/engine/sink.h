@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "runel/library/diag.h"
+#include "runel/library/engine/introspection_list.h"
 #include "runel/library/foundations/styles.h"
 #include "runel/library/foundations/value.h"
 #include "runel/utils/hash.h"
@@ -21,9 +22,6 @@
 
 namespace runel {
 
-// A recorded question about the layout (introspection/introspect.h), shared and immutable.
-class RecordedIntrospection;
-using IntrospectHandle = std::shared_ptr<const RecordedIntrospection>;
 // A value shown by the editor's tracing, with the styles in effect where it was produced.
 using TracedValue = std::pair<Value, std::optional<Styles>>;
 
@@ -44,12 +42,12 @@ class Sink {
   void value(Value value, std::optional<Styles> styles);
 
   // Takes its lists by value so that passing this sink's own lists stays safe while they grow.
-  void extend(SharedVec<IntrospectHandle> introspections, Diagnostics delayed, Diagnostics warnings,
+  void extend(IntrospectionList introspections, Diagnostics delayed, Diagnostics warnings,
               SharedVec<TracedValue> values);
   // `other`'s warnings pass through `warn` again, so its own key set is not needed.
   void extend_from_sink(Sink other);
 
-  const SharedVec<IntrospectHandle>& introspections() const& { return m_introspections; }
+  const IntrospectionList& introspections() const& { return m_introspections; }
   const Diagnostics& delayed() const& { return m_delayed; }
   const Diagnostics& warnings() const& { return m_warnings; }
   Diagnostics warnings() && { return std::move(m_warnings); }
@@ -62,7 +60,7 @@ class Sink {
     size_t operator()(u128 key) const { return static_cast<size_t>(key); }
   };
 
-  SharedVec<IntrospectHandle> m_introspections;
+  IntrospectionList m_introspections;
   Diagnostics m_delayed;
   Diagnostics m_warnings;
   std::unordered_set<u128, KeyHash> m_warning_hashes;

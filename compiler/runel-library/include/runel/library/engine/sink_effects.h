@@ -11,7 +11,7 @@
 namespace runel {
 
 struct SinkEffects {
-  SharedVec<IntrospectHandle> introspections;
+  IntrospectionList introspections;
   Diagnostics delayed;
   Diagnostics warnings;
   SharedVec<TracedValue> values;
