@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -14,6 +15,8 @@
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/partitioner.h>
 #include <oneapi/tbb/task_arena.h>
+
+#include "runel/parallel/job_records.h"
 
 namespace runel {
 
@@ -91,6 +94,32 @@ void run_jobs(size_t count, JobRef job) {
 void merge_job_sinks(Sink& outer, std::span<Sink> sinks) {
   // The slot keeps an empty sink; the job's own key set is dropped, as `extend` checks again.
   for (Sink& slot : sinks) outer.extend_from_sink(std::exchange(slot, Sink()));
+}
+
+void run_forked_jobs(Engine& outer, size_t count, EngineJobRef job) {
+  // Made before the jobs run: a job's records must not move while it records.
+  std::deque<JobRecords> records;
+  for (size_t i = 0; i < count; i++) records.emplace_back(outer);
+  std::vector<Sink> sinks(count);
+  auto body = [&](size_t i) {
+    ForkedEngine forked(outer, records[i].world(), records[i].introspector());
+    job.call(job.object, forked.engine(), i);
+    sinks[i] = forked.take_sink();
+  };
+  using Body = decltype(body);
+  run_jobs(count, {&body, [](void* object, size_t i) { (*static_cast<Body*>(object))(i); }});
+  merge_job_sinks(outer.sink, sinks);
+  for (JobRecords& job_records : records) job_records.hand_on();
+}
+
+void run_warm_jobs(const Engine& outer, size_t count, EngineJobRef job) {
+  auto body = [&](size_t i) {
+    JobRecords records(outer);
+    ForkedEngine forked(outer, records.world(), records.introspector());
+    job.call(job.object, forked.engine(), i);
+  };
+  using Body = decltype(body);
+  run_jobs(count, {&body, [](void* object, size_t i) { (*static_cast<Body*>(object))(i); }});
 }
 
 }  // namespace detail

@@ -7,11 +7,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 #include "runel/library/engine/routines.h"
+#include "runel/library/introspection/tracked_introspector.h"
 
 namespace runel {
 namespace parallel_test {
@@ -141,6 +143,43 @@ TEST(WarmParallel, RunsEveryItemAndDropsTheJobsSinks) {
   });
   for (const std::atomic<int>& count : runs) EXPECT_EQ(count.load(), 1);
   EXPECT_TRUE(outer.sink.warnings().empty());
+}
+
+// What jobs ask of a tracked introspector reaches the caller's recorder as one thread running the
+// jobs in turn would record it, however they were scheduled; warming jobs record nothing there,
+// as their results reach the caller only through later memoised calls.
+TEST(RunParallel, JobsRecordWhatTheyAskInItemOrder) {
+  tbb::global_control threads(tbb::global_control::max_allowed_parallelism, 4);
+  IntrospectorRecorder recorder;
+  TrackedIntrospector tracked(EmptyIntrospector::shared(), &recorder);
+  Outer outer;
+  outer.engine.introspector = &tracked;
+  std::atomic<bool> last_done = false;
+  std::vector<int> items = {0, 1, 2, 3};
+  auto ask = [](Engine& engine, int item) {
+    for (int k = 0; k < 3; k++) (void)engine.introspector->page(Location(u128(item * 10 + k)));
+    (void)engine.introspector->pages();
+  };
+  run_parallel(outer.engine, std::span<const int>(items), [&](Engine& engine, int item) {
+    if (item == 0) {
+      for (int spins = 0; !last_done && spins < 2000; spins++) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ask(engine, item);
+    if (item == 3) last_done = true;
+    return item;
+  });
+  std::vector<std::string> asked;
+  for (const auto& record : recorder.snapshot())
+    asked.push_back(record.call.location ? std::to_string(static_cast<uint64_t>(record.call.location->raw()))
+                                         : "pages");
+  EXPECT_EQ(asked, (std::vector<std::string>{"0", "1", "2", "pages", "10", "11", "12", "20", "21", "22", "30", "31",
+                                             "32"}));
+
+  IntrospectorRecorder warm_recorder;
+  TrackedIntrospector warm_tracked(EmptyIntrospector::shared(), &warm_recorder);
+  outer.engine.introspector = &warm_tracked;
+  warm_parallel(outer.engine, std::span<const int>(items), ask);
+  EXPECT_EQ(warm_recorder.size(), 0u);
 }
 
 TEST(ParallelSlots, FollowThePoolsThreadLimit) {

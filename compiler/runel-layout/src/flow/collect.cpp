@@ -1,4 +1,5 @@
 // Flow collection: realized pairs into child records, paragraphs broken into lines once per flow.
+#include <deque>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -20,6 +21,7 @@
 #include "runel/library/gen/model/par.gen.h"
 #include "runel/library/introspection/split_locator.h"
 #include "runel/library/text/text_elem.h"
+#include "runel/parallel/job_records.h"
 #include "runel/parallel/parallel.h"
 #include "runel/timing/timing.h"
 
@@ -349,10 +351,12 @@ std::optional<SourceResult<std::vector<FlowChild>>> collect_in_parts(Engine& eng
   auto arenas = std::make_unique<FlowArena[]>(parts.size());
   std::vector<std::optional<SourceResult<std::vector<FlowChild>>>> outs(parts.size());
   std::vector<Sink> sinks(parts.size());
+  std::deque<JobRecords> records;
+  for (size_t p = 0; p < parts.size(); p++) records.emplace_back(engine);
   for_each_index(parts.size(), [&](size_t p) {
     const Part& part = parts[p];
     const size_t end = p + 1 < parts.size() ? parts[p + 1].begin : pairs.size();
-    ForkedEngine forked(engine);
+    ForkedEngine forked(engine, records[p].world(), records[p].introspector());
     FlowCollector collector(forked.engine(), arenas[p], pairs.subspan(part.begin, end - part.begin), locator, base,
                             expand, keys.subspan(part.key), locators.subspan(part.taken), part.situation,
                             pairs.size() == 1);
@@ -367,6 +371,7 @@ std::optional<SourceResult<std::vector<FlowChild>>> collect_in_parts(Engine& eng
     }
   }
   detail::merge_job_sinks(engine.sink, std::span<Sink>(sinks).first(merged));
+  for (size_t p = 0; p < merged; p++) records[p].hand_on();
   if (outs[merged - 1]->is_err()) return SourceResult<std::vector<FlowChild>>(Err(outs[merged - 1]->release_error()));
   size_t total = 0;
   for (const auto& out : outs) total += out->value().size();

@@ -4,7 +4,8 @@
 //
 // A job gets a forked engine: the caller's routines, world, introspector, traced span and library
 // (shared, only read), a sink of its own, and a route segment over the caller's that adds no
-// level. Jobs may run on any thread at once, so they must touch nothing else that is shared and
+// level. What a job asks of the world and the introspector reaches the caller's records in job
+// order too (job_records.h). Jobs may run on any thread at once, so they must touch nothing else that is shared and
 // writable; the caller's sink is written only on the calling thread, once every job has ended.
 #pragma once
 
@@ -22,10 +23,11 @@ namespace runel {
 // One job's engine, borrowing the caller's shared parts; it lives on the job's stack.
 class ForkedEngine {
  public:
-  explicit ForkedEngine(const Engine& outer)
+  explicit ForkedEngine(const Engine& outer) : ForkedEngine(outer, outer.world, outer.introspector) {}
+  // Reading the world and the introspector through these (a job's own records, job_records.h).
+  ForkedEngine(const Engine& outer, const World* world, const Introspector* introspector)
       : m_route(Route::fork(outer.route)),
-        m_engine{m_sink, m_route, outer.routines, outer.world, outer.introspector, outer.trace_target,
-                 outer.library} {}
+        m_engine{m_sink, m_route, outer.routines, world, introspector, outer.trace_target, outer.library} {}
   ForkedEngine(const ForkedEngine&) = delete;
   ForkedEngine& operator=(const ForkedEngine&) = delete;
 
@@ -56,6 +58,17 @@ struct JobRef {
 // `sinks` in index order into `outer`.
 void run_jobs(size_t count, JobRef job);
 void merge_job_sinks(Sink& outer, std::span<Sink> sinks);
+// A borrowed callable taking the job's forked engine.
+struct EngineJobRef {
+  void* object;
+  void (*call)(void* object, Engine& forked, size_t index);
+};
+// Calls `job` for each index below `count` on the pool, each with an engine forked off `outer`
+// that records what it asks into records of its own (job_records.h); then merges the jobs' sinks
+// into `outer`'s and hands their records on, both in index order.
+void run_forked_jobs(Engine& outer, size_t count, EngineJobRef job);
+// The same, leaving `outer` as it was: the jobs' sinks and records are dropped.
+void run_warm_jobs(const Engine& outer, size_t count, EngineJobRef job);
 }  // namespace detail
 
 // How many threads the pool may run jobs on now: a few by default, fewer when a caller limits the
@@ -77,15 +90,11 @@ template <class T, class F>
 auto run_parallel(Engine& engine, std::span<const T> items, F&& job) {
   using Output = decltype(job(engine, items[0]));
   std::vector<std::optional<Output>> slots(items.size());
-  std::vector<Sink> sinks(items.size());
-  auto body = [&](size_t i) {
-    auto [output, sink] = run_forked(engine, [&](Engine& forked) { return job(forked, items[i]); });
-    slots[i].emplace(std::move(output));
-    sinks[i] = std::move(sink);
-  };
+  auto body = [&](Engine& forked, size_t i) { slots[i].emplace(job(forked, items[i])); };
   using Body = decltype(body);
-  detail::run_jobs(items.size(), {&body, [](void* object, size_t i) { (*static_cast<Body*>(object))(i); }});
-  detail::merge_job_sinks(engine.sink, sinks);
+  detail::run_forked_jobs(engine, items.size(), {&body, [](void* object, Engine& forked, size_t i) {
+                                                   (*static_cast<Body*>(object))(forked, i);
+                                                 }});
   std::vector<Output> outputs;
   outputs.reserve(slots.size());
   for (std::optional<Output>& slot : slots) outputs.push_back(std::move(*slot));
@@ -97,12 +106,11 @@ auto run_parallel(Engine& engine, std::span<const T> items, F&& job) {
 // as it was and a later memoised call that hits replays the effects in the caller's order.
 template <class T, class F>
 void warm_parallel(const Engine& engine, std::span<const T> items, F&& job) {
-  auto body = [&](size_t i) {
-    ForkedEngine forked(engine);
-    job(forked.engine(), items[i]);
-  };
+  auto body = [&](Engine& forked, size_t i) { job(forked, items[i]); };
   using Body = decltype(body);
-  detail::run_jobs(items.size(), {&body, [](void* object, size_t i) { (*static_cast<Body*>(object))(i); }});
+  detail::run_warm_jobs(engine, items.size(), {&body, [](void* object, Engine& forked, size_t i) {
+                                                 (*static_cast<Body*>(object))(forked, i);
+                                               }});
 }
 
 }  // namespace runel
