@@ -97,12 +97,15 @@ void merge_job_sinks(Sink& outer, std::span<Sink> sinks) {
 }
 
 void run_forked_jobs(Engine& outer, size_t count, EngineJobRef job) {
-  // Made before the jobs run: a job's records must not move while it records.
+  // Made before the jobs run: a job's records must not move while it records. A job alone records
+  // straight into the caller's recorders, which nothing else writes meanwhile.
   std::deque<JobRecords> records;
-  for (size_t i = 0; i < count; i++) records.emplace_back(outer);
+  if (count > 1)
+    for (size_t i = 0; i < count; i++) records.emplace_back(outer);
   std::vector<Sink> sinks(count);
   auto body = [&](size_t i) {
-    ForkedEngine forked(outer, records[i].world(), records[i].introspector());
+    ForkedEngine forked = records.empty() ? ForkedEngine(outer)
+                                          : ForkedEngine(outer, records[i].world(), records[i].introspector());
     job.call(job.object, forked.engine(), i);
     sinks[i] = forked.take_sink();
   };
