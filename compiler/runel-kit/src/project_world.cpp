@@ -1,6 +1,8 @@
 #include "runel/kit/project_world.h"
 
 #include <ctime>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "runel/kit/packages.h"
 #include "runel/kit/read_beneath.h"
 #include "runel/library/text/font/embedded.h"
+#include "runel/memo/release.h"
 #include "runel/utils/utf8.h"
 
 namespace runel::kit {
@@ -90,8 +93,16 @@ void ProjectWorld::set_main_text(std::string_view text) {
   } else {
     next = Source::new_(m_main, std::string(text));
   }
-  std::lock_guard lock(m_lock);
-  m_main_text = std::move(next);
+  std::optional<Source> replaced;
+  {
+    std::lock_guard lock(m_lock);
+    replaced = std::exchange(m_main_text, std::move(next));
+  }
+  // The text an edit replaces is freed off its path: the tree's records are many.
+  memo::Dropped dropped;
+  for (std::optional<Source>* old : {&replaced, &base})
+    if (*old) dropped.push_back(std::make_shared<const Source>(std::move(**old)));
+  memo::release_later(std::move(dropped));
 }
 
 FileResult<std::filesystem::path> ProjectWorld::package_folder(const PackageSpec& spec) const {
