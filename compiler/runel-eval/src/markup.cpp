@@ -112,7 +112,7 @@ void attach_label(Vm& vm, std::vector<Content>& items, size_t start, Label label
       vm.engine.sink.warn(CompilerDiagnostic::warning_at(item.span(), SharedString("content labelled multiple times"))
                               .and_hint(SharedString("only the last label is used, the rest are ignored")));
     }
-    item = std::move(item).labelled(label);
+    item = vm.inspected ? std::move(item).labelled(label) : markup_reuse::labelled(std::move(item), label);
     return;
   }
   std::string message = "label `" + std::string(label.repr().view()) + "` is not attached to anything";
@@ -137,9 +137,11 @@ SourceResult<Content> eval_markup(Vm& vm, ast::Markup markup) {
   size_t kept_end = 0;
   size_t made_begin = 0, made_end = 0, made_from = 0;
   const bool runs = !vm.inspected && markup_reuse::keeping();
-  for (ast::Expr expr : markup.exprs()) {
-    const size_t at = static_cast<size_t>(&expr.to_untyped() - children.data());
-    if (at < kept_end) continue;
+  // By index, so that a kept run is skipped without casting each of its children.
+  for (size_t at = 0; at < children.size(); at = std::max(at + 1, kept_end)) {
+    const std::optional<ast::Expr> item = markup.expr_at(at);
+    if (!item) continue;
+    const ast::Expr expr = *item;
     if (runs && at >= made_end) {
       const size_t end = markup_reuse::run_end(children, at);
       if (end > at) {

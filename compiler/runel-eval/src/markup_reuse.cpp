@@ -35,6 +35,22 @@ struct RunEntry {
   std::vector<Content> contents;
 };
 
+struct LabelledEntry {
+  // Holds the box the key names, so that no other box takes its address.
+  Content item;
+  Content labelled;
+};
+
+struct LabelledKey {
+  const ContentHeader* item;
+  uint64_t label;
+  friend bool operator==(const LabelledKey&, const LabelledKey&) = default;
+  template <class H>
+  friend H AbslHashValue(H h, const LabelledKey& key) {
+    return H::combine(std::move(h), key.item, key.label);
+  }
+};
+
 struct RunKey {
   uint64_t span;
   size_t len;
@@ -90,6 +106,7 @@ struct Aged {
 using Texts = absl::flat_hash_map<uint64_t, TextEntry>;
 using Nodes = absl::flat_hash_map<const SyntaxNode*, NodeEntry>;
 using Runs = absl::flat_hash_map<RunKey, RunEntry>;
+using Labelled = absl::flat_hash_map<LabelledKey, LabelledEntry>;
 
 // Registered with the memo caches, so that emptying them all (`memo::evict(0)`) empties this
 // store too and the next evaluation is a cold one; their other rounds leave the generations alone.
@@ -98,7 +115,7 @@ struct Store final : memo::CacheBase {
 
   size_t size() const override {
     std::lock_guard lock(mutex);
-    return texts.size() + nodes.size() + runs.size();
+    return texts.size() + nodes.size() + runs.size() + labelled.size();
   }
   void evict(size_t max_age) override {
     if (max_age != 0) return;
@@ -106,6 +123,7 @@ struct Store final : memo::CacheBase {
     texts.clear();
     nodes.clear();
     runs.clear();
+    labelled.clear();
   }
   void hit() { count_hit(); }
   void miss() { count_miss(); }
@@ -114,6 +132,7 @@ struct Store final : memo::CacheBase {
   Aged<Texts> texts;
   Aged<Nodes> nodes;
   Aged<Runs> runs;
+  Aged<Labelled> labelled;
 };
 
 thread_local size_t t_no_keeping = 0;
@@ -133,6 +152,7 @@ struct Leftovers {
   Texts texts;
   Nodes nodes;
   Runs runs;
+  Labelled labelled;
 };
 
 }  // namespace
@@ -145,8 +165,9 @@ void next_generation() {
     gone->texts = s.texts.turn();
     gone->nodes = s.nodes.turn();
     gone->runs = s.runs.turn();
+    gone->labelled = s.labelled.turn();
   }
-  if (gone->texts.empty() && gone->nodes.empty() && gone->runs.empty()) return;
+  if (gone->texts.empty() && gone->nodes.empty() && gone->runs.empty() && gone->labelled.empty()) return;
   memo::Dropped dropped;
   dropped.push_back(std::move(gone));
   memo::release_later(std::move(dropped));
@@ -207,6 +228,26 @@ void keep_node(const SyntaxNode& node, const Content& content, u128 bound) {
   Store& s = store();
   std::lock_guard lock(s.mutex);
   s.nodes.keep(record_of(node), NodeEntry{node, content, bound});
+}
+
+Content labelled(Content item, Label label) {
+  if (!keeping()) return std::move(item).labelled(label);
+  const LabelledKey key{item.raw_box(), label.name().raw()};
+  Store& s = store();
+  {
+    std::lock_guard lock(s.mutex);
+    if (auto found = s.labelled.find(key)) {
+      s.hit();
+      return s.labelled.take(*found).labelled;
+    }
+    s.miss();
+  }
+  Content made = Content(item).labelled(label);
+  // Hashed in its box, as a kept node's content is: the next edit finds the hash there.
+  made.elem_hash();
+  std::lock_guard lock(s.mutex);
+  s.labelled.keep(key, LabelledEntry{std::move(item), made});
+  return made;
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runel/library/foundations/content.h"
+#include "runel/library/foundations/label.h"
 #include "runel/syntax/span.h"
 #include "runel/syntax/syntax_node.h"
 #include "runel/utils/hash.h"
@@ -42,6 +43,11 @@ std::optional<Content> find_node(const SyntaxNode& node, u128 bound = 0);
 // Hashes the content in its box first, before a label after the node copies it: else every copy
 // would hash the fields again on every edit.
 void keep_node(const SyntaxNode& node, const Content& content, u128 bound = 0);
+
+// `item` labelled with `label`: the box made last time for the very same box and label. A label
+// copies what it labels, so each labelled heading or equation would otherwise be a new box on
+// every edit, hashed and compared field by field again.
+Content labelled(Content item, Label label);
 
 // Runs of markup children kept whole: text leaves, spaces, paragraph breaks and plain nodes of the
 // kinds above, cut where the children say (at most a few dozen each), so that an edit's markup

@@ -178,7 +178,7 @@ TEST(MarkupReuse, HeadingsItemsAndBareReferencesAreKept) {
     SCOPED_TRACE(item.debug());
     if (item.is<HeadingElem>()) {
       EXPECT_NE(item.header().hash.load(), 0u);
-      EXPECT_TRUE(item == old_items[i]);
+      EXPECT_TRUE(item.ptr_eq(old_items[i]));
     }
     if (item.is<ListItem>() || item.is<EnumItem>() || item.is<TermItem>()) {
       EXPECT_TRUE(item.ptr_eq(old_items[i]));
@@ -188,6 +188,37 @@ TEST(MarkupReuse, HeadingsItemsAndBareReferencesAreKept) {
     }
   }
   EXPECT_EQ(refs, 2u);
+}
+
+// A labelled element comes back as the labelled box of last time while what it labels and the
+// label stay; another label makes it anew.
+TEST(MarkupReuse, ALabelledElementIsKeptWithItsLabel) {
+  const std::string text = "Intro.\n\n$ x^2 $ <eq>\n\n= Head <h>\n";
+  struct Case {
+    const char* replaced;
+    const char* with;
+    bool kept;
+  };
+  const Case cases[] = {{"Intro", "Outro", true}, {"<eq>", "<other>", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.replaced);
+    MemoryWorld world(test_support::test_library(), "/markup-reuse-labelled.rnl", text);
+    Source source = world.source(world.main()).release_value();
+    auto equation = [](const Content& document) {
+      for (const Content& child : unpack<SequenceElem>(document).children) {
+        if (child.is<EquationElem>()) return child;
+      }
+      return Content();
+    };
+    const Content before = equation(eval_content(world, source));
+    const size_t at = text.find(c.replaced);
+    source.edit({at, at + std::strlen(c.replaced)}, c.with);
+    const Content after = equation(eval_content(world, source));
+    ASSERT_TRUE(after.is<EquationElem>());
+    ASSERT_TRUE(after.header().label.has_value());
+    EXPECT_EQ(after.ptr_eq(before), c.kept);
+    EXPECT_EQ(after.header().label->name().resolve().as_str(), c.kept ? "eq" : "other");
+  }
 }
 
 // An equation comes back while its identifiers stand for the same values; a binding that changes

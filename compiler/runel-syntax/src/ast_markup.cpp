@@ -37,6 +37,11 @@ const SyntaxNode& Markup::placeholder() {
 
 AstChildren<Expr> Markup::exprs() const { return AstChildren<Expr>(m_node->children(), markup_item); }
 
+std::optional<Expr> Markup::expr_at(size_t index) const {
+  std::span<const SyntaxNode> children = m_node->children();
+  return markup_item(children.data(), &children[index]);
+}
+
 const SharedString& Text::get() const { return m_node->leaf_text(); }
 
 char32_t Escape::get() const {

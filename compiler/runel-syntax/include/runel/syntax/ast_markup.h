@@ -6,6 +6,7 @@
 // the stated default.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -22,6 +23,8 @@ class Markup {
   // Expressions including spaces, except the space directly after a statement (let, set, show,
   // import, include), which would otherwise become content.
   AstChildren<Expr> exprs() const;
+  // The child at `index` as one of `exprs`, none when it is not one: for a walk that skips ahead.
+  std::optional<Expr> expr_at(size_t index) const;
 };
 
 class Text {
