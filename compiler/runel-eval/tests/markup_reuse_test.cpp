@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "eval_fixture.h"
 #include "runel/eval/eval.h"
@@ -190,30 +191,39 @@ TEST(MarkupReuse, HeadingsItemsAndBareReferencesAreKept) {
   EXPECT_EQ(refs, 2u);
 }
 
+// One edit of a document with an equation: what it replaces, with what, and whether the equation
+// comes back as the box of last time.
+struct EquationEdit {
+  const char* replaced;
+  const char* with;
+  bool kept;
+};
+
+Content first_equation(const Content& document) {
+  for (const Content& child : unpack<SequenceElem>(document).children) {
+    if (child.is<EquationElem>()) return child;
+  }
+  return Content();
+}
+
+// The document's first equation, evaluated before the edit and after it.
+std::pair<Content, Content> equations_around(const std::string& text, const char* path, const EquationEdit& edit) {
+  MemoryWorld world(test_support::test_library(), path, text);
+  Source source = world.source(world.main()).release_value();
+  Content before = first_equation(eval_content(world, source));
+  const size_t at = text.find(edit.replaced);
+  source.edit({at, at + std::strlen(edit.replaced)}, edit.with);
+  return {before, first_equation(eval_content(world, source))};
+}
+
 // A labelled element comes back as the labelled box of last time while what it labels and the
 // label stay; another label makes it anew.
 TEST(MarkupReuse, ALabelledElementIsKeptWithItsLabel) {
   const std::string text = "Intro.\n\n$ x^2 $ <eq>\n\n= Head <h>\n";
-  struct Case {
-    const char* replaced;
-    const char* with;
-    bool kept;
-  };
-  const Case cases[] = {{"Intro", "Outro", true}, {"<eq>", "<other>", false}};
-  for (const Case& c : cases) {
+  const EquationEdit cases[] = {{"Intro", "Outro", true}, {"<eq>", "<other>", false}};
+  for (const EquationEdit& c : cases) {
     SCOPED_TRACE(c.replaced);
-    MemoryWorld world(test_support::test_library(), "/markup-reuse-labelled.rnl", text);
-    Source source = world.source(world.main()).release_value();
-    auto equation = [](const Content& document) {
-      for (const Content& child : unpack<SequenceElem>(document).children) {
-        if (child.is<EquationElem>()) return child;
-      }
-      return Content();
-    };
-    const Content before = equation(eval_content(world, source));
-    const size_t at = text.find(c.replaced);
-    source.edit({at, at + std::strlen(c.replaced)}, c.with);
-    const Content after = equation(eval_content(world, source));
+    auto [before, after] = equations_around(text, "/markup-reuse-labelled.rnl", c);
     ASSERT_TRUE(after.is<EquationElem>());
     ASSERT_TRUE(after.header().label.has_value());
     EXPECT_EQ(after.ptr_eq(before), c.kept);
@@ -225,26 +235,10 @@ TEST(MarkupReuse, ALabelledElementIsKeptWithItsLabel) {
 // in between makes it anew.
 TEST(MarkupReuse, AnEquationIsKeptWhileItsNamesStandForTheSameValues) {
   const std::string text = "#let foo = [F]\nIntro $ foo + x^2 $ end.";
-  struct Case {
-    const char* replaced;
-    const char* with;
-    bool kept;
-  };
-  const Case cases[] = {{"Intro", "Outro", true}, {"[F]", "[G]", false}, {"+ x", "+ foo + x", false}};
-  for (const Case& c : cases) {
+  const EquationEdit cases[] = {{"Intro", "Outro", true}, {"[F]", "[G]", false}, {"+ x", "+ foo + x", false}};
+  for (const EquationEdit& c : cases) {
     SCOPED_TRACE(c.replaced);
-    MemoryWorld world(test_support::test_library(), "/markup-reuse-equation.rnl", text);
-    Source source = world.source(world.main()).release_value();
-    auto equation = [](const Content& document) {
-      for (const Content& child : unpack<SequenceElem>(document).children) {
-        if (child.is<EquationElem>()) return child;
-      }
-      return Content();
-    };
-    const Content before = equation(eval_content(world, source));
-    const size_t at = text.find(c.replaced);
-    source.edit({at, at + std::strlen(c.replaced)}, c.with);
-    const Content after = equation(eval_content(world, source));
+    auto [before, after] = equations_around(text, "/markup-reuse-equation.rnl", c);
     ASSERT_TRUE(after.is<EquationElem>());
     EXPECT_EQ(after.ptr_eq(before), c.kept);
   }
