@@ -14,7 +14,8 @@ JobRecords::JobRecords(const Engine& outer) : m_world(outer.world), m_introspect
 
 void JobRecords::hand_on() {
   if (m_world_parent != nullptr)
-    for (const auto& record : m_world_records.take()) m_world_parent->record(record.call, record.call_hash, record.answer);
+    for (const auto& record : m_world_records.take())
+      m_world_parent->record(record.call, record.call_hash, record.answer);
   if (m_introspector_parent != nullptr)
     for (const auto& record : m_introspector_records.take())
       m_introspector_parent->record(record.call, record.call_hash, record.answer);

@@ -104,8 +104,8 @@ void run_forked_jobs(Engine& outer, size_t count, EngineJobRef job) {
     for (size_t i = 0; i < count; i++) records.emplace_back(outer);
   std::vector<Sink> sinks(count);
   auto body = [&](size_t i) {
-    ForkedEngine forked = records.empty() ? ForkedEngine(outer)
-                                          : ForkedEngine(outer, records[i].world(), records[i].introspector());
+    ForkedEngine forked =
+        records.empty() ? ForkedEngine(outer) : ForkedEngine(outer, records[i].world(), records[i].introspector());
     job.call(job.object, forked.engine(), i);
     sinks[i] = forked.take_sink();
   };

@@ -5,8 +5,9 @@
 // A job gets a forked engine: the caller's routines, world, introspector, traced span and library
 // (shared, only read), a sink of its own, and a route segment over the caller's that adds no
 // level. What a job asks of the world and the introspector reaches the caller's records in job
-// order too (job_records.h). Jobs may run on any thread at once, so they must touch nothing else that is shared and
-// writable; the caller's sink is written only on the calling thread, once every job has ended.
+// order too (job_records.h). Jobs may run on any thread at once, so they must touch nothing else
+// that is shared and writable; the caller's sink is written only on the calling thread, once every
+// job has ended.
 #pragma once
 
 #include <cstddef>
