@@ -95,8 +95,10 @@ std::vector<OutlineItemRecord> document_outline(const BridgeState& state) {
     if (!content.is<HeadingElem>()) continue;
     const HeadingElem& heading = unpack<HeadingElem>(content);
     std::string raw;
-    if (heading.numbers) {
-      raw = std::string(heading.numbers->view());
+    const Str* numbers =
+        content.header().location ? document.introspector->heading_numbers(*content.header().location) : nullptr;
+    if (numbers) {
+      raw = std::string(numbers->view());
       raw += ' ';
     }
     raw += plain_text(heading.body).view();

@@ -77,7 +77,7 @@ std::vector<pw::OutlineItem> build_outline(const ExportContext& ec) {
 
     const HeadingElem& heading = unpack<HeadingElem>(*node.heading);
     std::string title;
-    if (heading.numbers) title = std::string(heading.numbers->view()) + " ";
+    if (const Str* numbers = introspector.heading_numbers(at_location)) title = std::string(numbers->view()) + " ";
     title += plain_text(heading.body).view();
     auto index = static_cast<uint32_t>(items.size());
     items.push_back(pw::OutlineItem{std::move(title), *at, visit.parent});

@@ -11,6 +11,9 @@
 #include "compile_fixture.h"
 #include "runel/compiler/compile.h"
 #include "runel/library/docs.h"
+#include "runel/library/foundations/label.h"
+#include "runel/library/foundations/packed.h"
+#include "runel/library/gen/model/heading.gen.h"
 #include "runel/memo/cache.h"
 #include "runel/parallel/parallel.h"
 #include "runel/syntax/source.h"
@@ -118,6 +121,38 @@ TEST(Compile, OnlyTheStableIterationsWarningsRemain) {
   ASSERT_TRUE(result.output.is_ok()) << first_error(result);
   EXPECT_EQ(messages(result.warnings), std::vector<std::string>{"saw 1 pages"});
   EXPECT_EQ(scopes_of_compile(events), "compile(iter (1)(check stabilized())iter (2)(check stabilized()))");
+}
+
+// The first layout knows no counter, so its headings carry no numbers; the reference laid out
+// against them reads nothing that the numbers change, and holds once the second layout has them.
+TEST(Compile, AReferenceToANumberedHeadingSettlesInTwoIterations) {
+  struct Case {
+    const char* text;
+    const char* numbers;  // of the labelled heading, for the bookmarks
+  };
+  const Case cases[] = {
+      {"#set heading(numbering: \"1.\")\n= Intro <intro>\nSee @intro.\n", "1."},
+      {"#set heading(numbering: \"1.\")\nSee @intro.\n= A\n= Intro <intro>\n", "2."},
+  };
+  for (const auto& [text, numbers] : cases) {
+    // No compile before of the same file to lay iterations out ahead from.
+    memo::evict(0);
+    auto world = project("/compile/numbered.rnl", text);
+    std::optional<CompileResult> compiled;
+    std::vector<TimingEvent> events = timed([&] { compiled = compile(*world); });
+    ASSERT_TRUE(compiled->output.is_ok()) << first_error(*compiled);
+    EXPECT_EQ(scopes_of_compile(events), "compile(iter (1)(check stabilized())iter (2)(check stabilized()))") << text;
+    std::string shown;
+    for (const TextRun& run : runs_of(compiled->output.value())) shown += run.text;
+    EXPECT_NE(shown.find("Section"), std::string::npos) << shown;
+    const PagedIntrospector& introspector = *compiled->output.value().introspector;
+    MessageResult<const Content*> intro = introspector.query_label(Label::from_name("intro"));
+    ASSERT_TRUE(intro.is_ok());
+    EXPECT_FALSE(unpack<HeadingElem>(*intro.value()).numbers.has_value()) << text;
+    const Str* stored = introspector.heading_numbers(*intro.value()->header().location);
+    ASSERT_NE(stored, nullptr) << text;
+    EXPECT_EQ(stored->view(), numbers) << text;
+  }
 }
 
 TEST(Compile, AnAnswerThatAlwaysMovesStopsAfterFiveIterationsWithoutRecordsSilently) {

@@ -66,6 +66,7 @@ struct IndexShape {
 };
 
 using IndexElems = std::vector<std::pair<Content, PagedPosition>>;
+using HeadingNumbers = absl::flat_hash_map<Location, Str, IntrospectLocationHash>;
 using SpanOverlay = absl::flat_hash_map<Location, ElemSpan, IntrospectLocationHash>;
 using KeyOverlay = absl::flat_hash_map<u128, absl::InlinedVector<Location, 1>, IntrospectWordHash>;
 
@@ -118,6 +119,7 @@ struct PagedIntrospector::Index {
   std::vector<std::optional<Numbering>> page_numberings;
   std::vector<Content> page_supplements;
   absl::flat_hash_set<Location, IntrospectLocationHash> link_targets;
+  HeadingNumbers heading_numbers;
   size_t pages = 1;
 
   // The element's span, none when it is not in the document.

@@ -10,6 +10,8 @@
 
 #include "introspect/index.h"
 #include "kept_records.h"
+#include "runel/library/foundations/packed.h"
+#include "runel/library/gen/model/heading.gen.h"
 #include "runel/library/layout/transform.h"
 #include "runel/memo/cache.h"
 #include "runel/parallel/parallel.h"
@@ -137,6 +139,11 @@ struct PageWalk {
   // Holds what the key and the steps point into.
   Frame page;
   std::vector<WalkStep> steps;
+  // The page's numbered headings as the introspector gives them, without their numbers, which the
+  // steps point at instead of the tags' records; and the numbers by location (see
+  // `PagedIntrospector::heading_numbers`).
+  std::vector<Content> unnumbered;
+  std::vector<std::pair<Location, Str>> numbers;
   size_t starts = 0;
   size_t ends = 0;
   // Groups attached to a parent element.
@@ -174,6 +181,30 @@ std::shared_ptr<const PageWalk> kept_walk_of(const Frame& page) {
   return kept_walks().find(walk_key(page), [&](const PageWalk& walk) { return walk.page.shares_items_with(page); });
 }
 
+// A heading's numbers are its counter shown where it was laid out, for the PDF bookmarks alone:
+// no field reaches them. The first layout, which knows no counter yet, gives its headings none,
+// so a heading handed out with them would answer the next layout otherwise, and everything that
+// asked for it (a reference, an outline entry) would be laid out once more, only to come out the
+// same. Handed out without them, it answers alike; and what keeps a copy of it (a reference's
+// `element`) is the same whichever layout it was made in.
+void unnumber_headings(PageWalk& walk) {
+  auto numbered = [](const WalkStep& step) {
+    return step.op == WalkOp::Start && step.elem->is<HeadingElem>() && unpack<HeadingElem>(*step.elem).numbers;
+  };
+  const auto count = static_cast<size_t>(std::count_if(walk.steps.begin(), walk.steps.end(), numbered));
+  if (count == 0) return;
+  // Sized once: the steps point into it.
+  walk.unnumbered.reserve(count);
+  walk.numbers.reserve(count);
+  for (WalkStep& step : walk.steps) {
+    if (!numbered(step)) continue;
+    Content& heading = walk.unnumbered.emplace_back(*step.elem);
+    walk.numbers.emplace_back(step.location, *unpack<HeadingElem>(heading).numbers);
+    unpack_mut<HeadingElem>(heading).numbers.reset();
+    step.elem = &heading;
+  }
+}
+
 // The page walked anew, and kept.
 std::shared_ptr<const PageWalk> walk_anew(const Frame& page) {
   auto walk = std::make_shared<PageWalk>();
@@ -184,6 +215,7 @@ std::shared_ptr<const PageWalk> walk_anew(const Frame& page) {
   scratch.clear();
   walk_page(page, scratch);
   walk->steps.assign(scratch.begin(), scratch.end());
+  unnumber_headings(*walk);
   for (const WalkStep& step : walk->steps) {
     walk->starts += step.op == WalkOp::Start ? 1 : 0;
     walk->ends += step.op == WalkOp::End ? 1 : 0;
@@ -573,11 +605,14 @@ PagedIntrospector PagedIntrospector::new_(std::span<const Page> pages) {
   // Pages walk on their own; a cold document's walks are memory-bound, and the pool takes them.
   for_each_index(unwalked.size(), [&](size_t k) { walks[unwalked[k]] = walk_anew(pages[unwalked[k]].frame); });
   size_t starts = 0, ends = 0, groups = 0;
+  HeadingNumbers numbers;
   for (const std::shared_ptr<const PageWalk>& walk : walks) {
     starts += walk->starts;
     ends += walk->ends;
     groups += walk->groups;
+    for (const auto& [location, shown] : walk->numbers) numbers.emplace(location, shown);
   }
+  index->heading_numbers = std::move(numbers);
   uint64_t number = 1;
   if (groups == 0) {
     // Only compiles that keep their walks for the next one look for a skeleton or leave one.
@@ -590,6 +625,7 @@ PagedIntrospector PagedIntrospector::new_(std::span<const Page> pages) {
         skeletons().hit();
         shared->page_numberings = std::move(index->page_numberings);
         shared->page_supplements = std::move(index->page_supplements);
+        shared->heading_numbers = std::move(index->heading_numbers);
         shared->pages = pages.size();
         PagedIntrospector out(std::move(shared));
         keep_skeleton(*out.m_index, std::move(walks), kept[k]->begins, out.shared_cache());
@@ -615,10 +651,13 @@ PagedIntrospector PagedIntrospector::new_(std::span<const Page> pages) {
     }
   } else {
     builder.reserve(starts, ends);
-    // The events borrow the elements from the pages, not from the walks: a walk no cache keeps
-    // goes once replayed.
+    // The events borrow the elements from the pages, not from the walks, but for the headings a
+    // walk gives without their numbers: a walk no cache keeps goes once replayed, unless it has
+    // such headings, which stay until the build is done.
+    std::vector<std::shared_ptr<const PageWalk>> lending;
     for (std::shared_ptr<const PageWalk>& walk : walks) {
       builder.replay(walk->steps, *NonZero<uint64_t>::make(number++));
+      if (!walk->unnumbered.empty()) lending.push_back(std::move(walk));
       walk.reset();
     }
     builder.finish();
@@ -690,6 +729,11 @@ const Content* PagedIntrospector::page_supplement(Location location) const {
   const size_t page = entry->second.page.get() - 1;
   if (page >= m_index->page_supplements.size()) return nullptr;
   return &m_index->page_supplements[page];
+}
+
+const Str* PagedIntrospector::heading_numbers(Location location) const {
+  auto it = m_index->heading_numbers.find(location);
+  return it == m_index->heading_numbers.end() ? nullptr : &it->second;
 }
 
 bool PagedIntrospector::is_link_target(Location location) const { return m_index->link_targets.contains(location); }

@@ -59,6 +59,9 @@ class PagedIntrospector final : public Introspector {
 
   // Whether a link on the pages points at the location.
   bool is_link_target(Location location) const;
+  // The numbers the heading at the location was laid out with, for the bookmarks: the headings
+  // the queries give carry none. Nothing for another element or a heading without numbers.
+  const Str* heading_numbers(Location location) const;
   // How many elements the pages locate, an element split over frames once: what a walk of the
   // pages' start tags may reserve for.
   size_t element_count() const;
