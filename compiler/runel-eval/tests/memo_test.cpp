@@ -203,7 +203,7 @@ TEST(MemoEntries, AClosureHitInAnIterationRecordsIntoThatIteration) {
   EXPECT_EQ(call_in(second), "4");
   EXPECT_EQ(entry_caches().eval_closure.hits(), hits + 1);
   ASSERT_EQ(second.size(), 1u);
-  EXPECT_EQ(second.snapshot()[0].call.op, IntrospectorOp::Pages);
+  EXPECT_EQ(second.snapshot()[0].call.op(), IntrospectorOp::Pages);
   EXPECT_TRUE(validate_introspector_calls(second, document));
   EXPECT_FALSE(validate_introspector_calls(second, EmptyIntrospector::shared()));
 }

@@ -525,22 +525,17 @@ std::vector<std::string> hashed_answers(const PagedIntrospector& in) {
   const Label a = Label::from_name("a");
   const Selector all = Selector::any_of({kSyms, kBlocks});
   std::vector<IntrospectorCall> calls;
-  auto call = [&](IntrospectorOp op) -> IntrospectorCall& {
-    calls.emplace_back();
-    calls.back().op = op;
-    return calls.back();
-  };
-  auto select = [&](IntrospectorOp op, Selector s) -> IntrospectorCall& {
+  auto call = [&](IntrospectorOp op) -> IntrospectorCall& { return calls.emplace_back(op); };
+  auto select = [&](IntrospectorOp op, const Selector& s) -> IntrospectorCall& {
     IntrospectorCall& c = call(op);
-    c.selector_hash = hash128(s);
-    c.selector = std::move(s);
+    c.set_selector(s, hash128(s));
     return c;
   };
   for (const Selector& s : {kSyms, kBlocks, all, Selector::label(a), Selector::all_of({kSyms, Selector::label(a)})}) {
     select(IntrospectorOp::Query, s);
   }
-  call(IntrospectorOp::QueryLabel).label = a;
-  call(IntrospectorOp::LabelCount).label = a;
+  call(IntrospectorOp::QueryLabel).set_label(a);
+  call(IntrospectorOp::LabelCount).set_label(a);
   call(IntrospectorOp::QueryLabelled);
   call(IntrospectorOp::Pages);
   for (u128 at = 1; at <= 9; at++) {
@@ -550,17 +545,17 @@ std::vector<std::string> hashed_answers(const PagedIntrospector& in) {
     select(IntrospectorOp::Query, all.within(locatable(loc(at))));
     select(IntrospectorOp::QueryFirst, kSyms.after(locatable(loc(at)), false));
     select(IntrospectorOp::Query, kBlocks.before(locatable(loc(at)), true));
-    for (const Selector& s : {kSyms, kBlocks}) select(IntrospectorOp::QueryCountBefore, s).location = here;
+    for (const Selector& s : {kSyms, kBlocks}) select(IntrospectorOp::QueryCountBefore, s).set_location(here);
     for (IntrospectorOp op : {IntrospectorOp::Page, IntrospectorOp::Position, IntrospectorOp::PageNumbering,
                               IntrospectorOp::PageSupplement, IntrospectorOp::Document}) {
-      call(op).location = here;
+      call(op).set_location(here);
     }
     IntrospectorCall& by_key = call(IntrospectorOp::Locator);
-    by_key.key = at;
-    by_key.location = Location(u128{1});
+    by_key.set_key(at);
+    by_key.set_location(Location(u128{1}));
     IntrospectorCall& from_here = call(IntrospectorOp::Locator);
-    from_here.key = 7;
-    from_here.location = here;
+    from_here.set_key(7);
+    from_here.set_location(here);
   }
   std::vector<std::string> out;
   for (const IntrospectorCall& c : calls) {

@@ -170,8 +170,8 @@ TEST(RunParallel, JobsRecordWhatTheyAskInItemOrder) {
   });
   std::vector<std::string> asked;
   for (const auto& record : recorder.snapshot())
-    asked.push_back(record.call.location ? std::to_string(static_cast<uint64_t>(record.call.location->raw()))
-                                         : "pages");
+    asked.push_back(record.call.location() ? std::to_string(static_cast<uint64_t>(record.call.location()->raw()))
+                                           : "pages");
   EXPECT_EQ(asked, (std::vector<std::string>{"0", "1", "2", "pages", "10", "11", "12", "20", "21", "22", "30", "31",
                                              "32"}));
 

@@ -111,26 +111,26 @@ bool PagedIntrospector::Index::selects_as_before(const Selector& selector, size_
 }
 
 bool PagedIntrospector::Index::answers_as_before(const IntrospectorCall& call) const {
-  switch (call.op) {
+  switch (call.op()) {
     case IntrospectorOp::Query:
     case IntrospectorOp::QueryFirst:
-    case IntrospectorOp::QueryUnique: return selects_as_before(*call.selector, 0);
+    case IntrospectorOp::QueryUnique: return selects_as_before(*call.selector(), 0);
     // An element's index moves only with its location's name.
-    case IntrospectorOp::QueryCountBefore: return !renamed.contains(*call.location) && selects_as_before(*call.selector, 0);
-    case IntrospectorOp::QueryLabel: return !changed_labels.contains(*call.label);
+    case IntrospectorOp::QueryCountBefore: return !renamed.contains(*call.location()) && selects_as_before(*call.selector(), 0);
+    case IntrospectorOp::QueryLabel: return !changed_labels.contains(*call.label());
     // Every start keeps its label.
     case IntrospectorOp::LabelCount: return true;
     case IntrospectorOp::QueryLabelled: return changed_labels.empty();
     case IntrospectorOp::Locator: {
-      if (rekeyed.contains(call.key) || renamed.contains(*call.location)) return false;
-      const absl::InlinedVector<Location, 1>* found = key_locations(call.key);
+      if (rekeyed.contains(call.key()) || renamed.contains(*call.location())) return false;
+      const absl::InlinedVector<Location, 1>* found = key_locations(call.key());
       return found == nullptr ||
              std::none_of(found->begin(), found->end(), [&](Location at) { return renamed.contains(at); });
     }
     // The pages are as many, and each element stays on its page.
     case IntrospectorOp::Pages: return true;
-    case IntrospectorOp::Page: return !renamed.contains(*call.location);
-    case IntrospectorOp::Position: return !renamed.contains(*call.location) && !moved.contains(*call.location);
+    case IntrospectorOp::Page: return !renamed.contains(*call.location());
+    case IntrospectorOp::Position: return !renamed.contains(*call.location()) && !moved.contains(*call.location());
     // Comparing a page's numbering or supplement costs about as much as hashing it anew.
     case IntrospectorOp::PageNumbering:
     case IntrospectorOp::PageSupplement: return false;

@@ -35,17 +35,17 @@ void hash_message_error(StableHasher& h, const SharedString& message) {
 // presence or variant flag, then the value.
 u128 answer_of(const Introspector& introspector, const IntrospectorCall& call) {
   StableHasher h;
-  switch (call.op) {
+  switch (call.op()) {
     case IntrospectorOp::Query:
-      hash_content_list(h, introspector.query_hashed(*call.selector, call.selector_hash));
+      hash_content_list(h, introspector.query_hashed(*call.selector(), call.selector_hash()));
       break;
     case IntrospectorOp::QueryFirst: {
-      std::optional<Content> first = introspector.query_first(*call.selector);
+      std::optional<Content> first = introspector.query_first(*call.selector());
       hash_optional(h, first ? &*first : nullptr, [&](const Content& c) { hash_content(h, c); });
       break;
     }
     case IntrospectorOp::QueryUnique: {
-      MessageResult<Content> unique = introspector.query_unique(*call.selector);
+      MessageResult<Content> unique = introspector.query_unique(*call.selector());
       if (unique.is_ok()) {
         h.write_u8(0);
         hash_content(h, unique.value());
@@ -55,7 +55,7 @@ u128 answer_of(const Introspector& introspector, const IntrospectorCall& call) {
       break;
     }
     case IntrospectorOp::QueryLabel: {
-      MessageResult<const Content*> found = introspector.query_label(*call.label);
+      MessageResult<const Content*> found = introspector.query_label(*call.label());
       if (found.is_ok()) {
         h.write_u8(0);
         hash_content(h, *found.value());
@@ -68,13 +68,13 @@ u128 answer_of(const Introspector& introspector, const IntrospectorCall& call) {
       hash_content_list(h, introspector.query_labelled());
       break;
     case IntrospectorOp::QueryCountBefore:
-      h.write_usize(introspector.query_count_before_hashed(*call.selector, call.selector_hash, *call.location));
+      h.write_usize(introspector.query_count_before_hashed(*call.selector(), call.selector_hash(), *call.location()));
       break;
     case IntrospectorOp::LabelCount:
-      h.write_usize(introspector.label_count(*call.label));
+      h.write_usize(introspector.label_count(*call.label()));
       break;
     case IntrospectorOp::Locator:
-      stable_hash(h, introspector.locator(call.key, *call.location));
+      stable_hash(h, introspector.locator(call.key(), *call.location()));
       break;
     case IntrospectorOp::Pages: {
       std::optional<NonZero<uint64_t>> pages = introspector.pages();
@@ -83,13 +83,13 @@ u128 answer_of(const Introspector& introspector, const IntrospectorCall& call) {
       break;
     }
     case IntrospectorOp::Page: {
-      std::optional<NonZero<uint64_t>> page = introspector.page(*call.location);
+      std::optional<NonZero<uint64_t>> page = introspector.page(*call.location());
       h.write_u8(page ? 1 : 0);
       if (page) h.write_u64(page->get());
       break;
     }
     case IntrospectorOp::Position: {
-      std::optional<DocumentPosition> position = introspector.position(*call.location);
+      std::optional<DocumentPosition> position = introspector.position(*call.location());
       h.write_u8(position ? 1 : 0);
       if (position) {
         const PagedPosition& paged = std::get<PagedPosition>(*position);
@@ -100,19 +100,19 @@ u128 answer_of(const Introspector& introspector, const IntrospectorCall& call) {
       break;
     }
     case IntrospectorOp::PageNumbering:
-      hash_optional(h, introspector.page_numbering(*call.location), [&](const Numbering& n) { n.hash(h); });
+      hash_optional(h, introspector.page_numbering(*call.location()), [&](const Numbering& n) { n.hash(h); });
       break;
     case IntrospectorOp::PageSupplement:
-      hash_optional(h, introspector.page_supplement(*call.location), [&](const Content& c) { hash_content(h, c); });
+      hash_optional(h, introspector.page_supplement(*call.location()), [&](const Content& c) { hash_content(h, c); });
       break;
     case IntrospectorOp::LinkAnchor:
-      hash_optional(h, introspector.link_anchor(*call.location), [&](const SharedString& s) { h.write_str(s.view()); });
+      hash_optional(h, introspector.link_anchor(*call.location()), [&](const SharedString& s) { h.write_str(s.view()); });
       break;
     case IntrospectorOp::Document:
-      stable_hash(h, introspector.document(*call.location));
+      stable_hash(h, introspector.document(*call.location()));
       break;
     case IntrospectorOp::Path:
-      hash_optional(h, introspector.path(*call.location), [&](const VirtualPath& p) { h.write_str(p.fmt().view()); });
+      hash_optional(h, introspector.path(*call.location()), [&](const VirtualPath& p) { h.write_str(p.fmt().view()); });
       break;
   }
   return h.finish128();
@@ -157,15 +157,22 @@ u128 hashed_introspector_answer(const Introspector& introspector, const Introspe
 
 }  // namespace
 
+void IntrospectorCall::set_selector(const Selector& selector, u128 selector_hash) {
+  m_selector = std::make_shared<const Selector>(selector);
+  m_word = selector_hash;
+}
+
 u128 IntrospectorCall::hash128() const {
   StableHasher h;
   h.write_u64(kind());
-  if (selector) h.write_u128(selector_hash);
-  if (label) label->hash(h);
-  if (op == IntrospectorOp::Locator) h.write_u128(key);
-  if (location) location->hash(h);
+  if (m_selector) h.write_u128(m_word);
+  if (m_has_label) m_label.hash(h);
+  if (m_op == IntrospectorOp::Locator) h.write_u128(m_word);
+  if (m_has_location) h.write_u128(m_location);
   return h.finish128();
 }
+
+static_assert(sizeof(IntrospectorCall) == 64);
 
 std::optional<u128> kept_answer(const IntrospectorCache& cache, u128 call_hash) { return cache.find(call_hash); }
 
@@ -188,28 +195,23 @@ void TrackedIntrospector::record(const IntrospectorCall& call) const {
 
 namespace {
 
-IntrospectorCall call_of(IntrospectorOp op) {
-  IntrospectorCall call;
-  call.op = op;
-  return call;
-}
+IntrospectorCall call_of(IntrospectorOp op) { return IntrospectorCall(op); }
 IntrospectorCall call_of(IntrospectorOp op, const Selector& selector, u128 selector_hash) {
-  IntrospectorCall call = call_of(op);
-  call.selector = selector;
-  call.selector_hash = selector_hash;
+  IntrospectorCall call(op);
+  call.set_selector(selector, selector_hash);
   return call;
 }
 IntrospectorCall call_of(IntrospectorOp op, const Selector& selector) {
   return call_of(op, selector, hash128(selector));
 }
 IntrospectorCall call_of(IntrospectorOp op, Label label) {
-  IntrospectorCall call = call_of(op);
-  call.label = label;
+  IntrospectorCall call(op);
+  call.set_label(label);
   return call;
 }
 IntrospectorCall call_at(IntrospectorOp op, Location location) {
-  IntrospectorCall call = call_of(op);
-  call.location = location;
+  IntrospectorCall call(op);
+  call.set_location(location);
   return call;
 }
 
@@ -246,7 +248,7 @@ size_t TrackedIntrospector::query_count_before(const Selector& selector, Locatio
 size_t TrackedIntrospector::query_count_before_hashed(const Selector& selector, u128 selector_hash,
                                                       Location end) const {
   IntrospectorCall call = call_of(IntrospectorOp::QueryCountBefore, selector, selector_hash);
-  call.location = end;
+  call.set_location(end);
   record(call);
   return m_base.query_count_before_hashed(selector, selector_hash, end);
 }
@@ -256,7 +258,7 @@ size_t TrackedIntrospector::label_count(Label label) const {
 }
 std::optional<Location> TrackedIntrospector::locator(u128 key, Location anchor) const {
   IntrospectorCall call = call_at(IntrospectorOp::Locator, anchor);
-  call.key = key;
+  call.set_key(key);
   record(call);
   return m_base.locator(key, anchor);
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "runel/library/foundations/label.h"
@@ -21,18 +22,59 @@ namespace runel {
 
 // Kinds 0 to 15 in the interface's order (`IntrospectorOp` minus one); the page count takes no
 // argument.
-struct IntrospectorCall {
-  IntrospectorOp op = IntrospectorOp::Query;
-  std::optional<Selector> selector;
-  std::optional<Label> label;
-  std::optional<Location> location;
-  u128 key = 0;
-  // The selector's `hash128`, set with it.
-  u128 selector_hash = 0;
+//
+// A call is copied into every memo entry and iteration that asks it, so it is kept at 64 bytes:
+// the selector is shared, and the locator's key and the selector's hash, which no call has both
+// of, share one word.
+class IntrospectorCall {
+ public:
+  explicit IntrospectorCall(IntrospectorOp op = IntrospectorOp::Query) : m_op(op) {}
 
-  uint64_t kind() const { return static_cast<uint64_t>(op) - 1; }
+  IntrospectorOp op() const { return m_op; }
+  uint64_t kind() const { return static_cast<uint64_t>(m_op) - 1; }
+
+  // The selector asked about, with its `hash128`; none for calls about labels or locations.
+  const Selector* selector() const { return m_selector.get(); }
+  u128 selector_hash() const { return m_selector ? m_word : 0; }
+  void set_selector(const Selector& selector, u128 selector_hash);
+
+  std::optional<Label> label() const {
+    if (!m_has_label) return std::nullopt;
+    return m_label;
+  }
+  void set_label(Label label) {
+    m_label = label;
+    m_has_label = true;
+  }
+
+  std::optional<Location> location() const {
+    if (!m_has_location) return std::nullopt;
+    return Location(m_location);
+  }
+  void set_location(Location location) {
+    m_location = location.raw();
+    m_has_location = true;
+  }
+
+  // The locator's key; 0 for every other kind.
+  u128 key() const { return m_op == IntrospectorOp::Locator ? m_word : 0; }
+  void set_key(u128 key) { m_word = key; }
+
   // The kind as a word, then the arguments.
   u128 hash128() const;
+
+ private:
+  u128 m_location = 0;
+  // The locator's key, or the selector's hash.
+  u128 m_word = 0;
+  std::shared_ptr<const Selector> m_selector;
+  union {
+    uint64_t m_no_label = 0;
+    Label m_label;
+  };
+  IntrospectorOp m_op;
+  bool m_has_label = false;
+  bool m_has_location = false;
 };
 
 using IntrospectorRecorder = memo::Recorder<IntrospectorCall>;
