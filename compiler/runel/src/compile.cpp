@@ -309,10 +309,13 @@ SourceResult<PagedDocument> compile_loop(const World& world, const TraceTarget& 
       last = std::move(document);
     } else if (history.len < kMaxIterations - 1) {
       history.introspectors[history.len++] = document.introspector;
+      // Only the output's sink is read: this one's lists go beside the next iteration, not when
+      // the loop ends. Its recorder stays, for the checks that hold its address.
+      memo::Dropped dropped;
+      dropped.push_back(std::make_shared<const Sink>(std::move(iteration.sink)));
       // What the iteration before this one made and this one did not reuse, the next will not
       // ask for either; nor this iteration's document. Both are freed beside the next iteration.
       if (caches == CacheUse::OneShot) {
-        memo::Dropped dropped;
         memo::evict_into(1, dropped);
         // The shaped segments all go: the next iteration lays out again only the few paragraphs
         // whose answers changed, and shaping those anew costs less than keeping the glyphs of
@@ -324,8 +327,8 @@ SourceResult<PagedDocument> compile_loop(const World& world, const TraceTarget& 
         memo::evict_named_into(kPageFrames, 0, dropped);
         memo::evict_named_into(kPageWalks, 0, dropped);
         dropped.push_back(std::make_shared<const PagedDocument>(std::move(document)));
-        memo::release_later(std::move(dropped));
       }
+      memo::release_later(std::move(dropped));
     } else {
       IntrospectorHistory seen;
       seen.entries[0] = &EmptyIntrospector::shared();
