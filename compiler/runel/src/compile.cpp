@@ -343,12 +343,13 @@ SourceResult<PagedDocument> compile_loop(const World& world, const TraceTarget& 
     }
   }
   if (look_ahead) foresight().keep(main, library, history);
-  // The iterations before the last hold their recorders and what is left of their documents:
-  // freeing them need not hold up the document's export.
+  // The iterations before the last hold their recorders and what is left of their documents, and
+  // the history their introspectors: freeing them need not hold up the document's export.
   memo::Dropped spent_iterations;
   for (std::unique_ptr<Iteration>& iteration : spent) {
     if (iteration) spent_iterations.push_back(std::shared_ptr<const Iteration>(std::move(iteration)));
   }
+  for (uint32_t i = 0; i < history.len; i++) spent_iterations.push_back(std::move(history.introspectors[i]));
   memo::release_later(std::move(spent_iterations));
 
   if (!sink.delayed().empty()) return Err(sink.delayed());
