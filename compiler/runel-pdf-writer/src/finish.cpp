@@ -224,6 +224,7 @@ serial::Link plain_link(LinkAnnotation& link) {
 }  // namespace
 
 std::string whole_content(std::string&& text, const KnownStretch& known) {
+  if (known.pending) return whole_content(std::move(text), settled(known));
   if (!known.held) return std::move(text);
   size_t at = std::min(known.begin, text.size());
   std::string out;
@@ -374,6 +375,7 @@ Deflated deflated(std::string_view data, bool page = false) {
 // A page whose replayed stretch has a known hash is keyed by it and the hashes of the rest, in
 // keys of their own: the same content keyed both ways is compressed twice at worst.
 Deflated deflated_page(std::string_view data, const KnownStretch& known) {
+  if (known.pending) return deflated_page(data, settled(known));
   // A held stretch is not in the text: what follows it starts at `begin`.
   size_t after_at = known.held ? known.begin : known.end;
   size_t size = known.held ? data.size() + known.held->size() : data.size();
@@ -446,6 +448,7 @@ struct Encoded {
 };
 
 void compress(EarlyPage& page) {
+  page.known = settled(page.known);
   page.packed = deflated_page(page.plain, page.known);
   if (!page.packed->bytes) return;
   std::string().swap(page.plain);
@@ -546,7 +549,8 @@ void Document::encode_page(const Surface& surface) {
   state.early[k] = std::make_unique<EarlyPage>();
   EarlyPage* page = state.early[k].get();
   page->plain = std::move(state.pages[k].content);
-  page->known = state.pages[k].known;
+  // The page's record reads it no more: a stretch still to be put together goes with the page.
+  page->known = std::exchange(state.pages[k].known, KnownStretch{});
   std::lock_guard lock(state.queue_mutex);
   state.queue.push_back(page);
 }

@@ -23,11 +23,19 @@ namespace runel::pdf_writer {
 // A stretch of a page's content whose hash a replay knew, [begin, end): the content only grows.
 // With `held`, the stretch is a replay memo's content, not copied into the page's text: that holds
 // what comes before it and, from `begin` on, what comes after.
+// With `pending`, the stretch is still to be put together from a replay's pieces, which `settled`
+// does where the page is compressed: `end`, `hash` and `held` are then filled.
+class PendingStretch;
 struct KnownStretch {
   size_t begin = 0, end = 0;
   std::array<uint64_t, 2> hash{};
   std::shared_ptr<const std::string> held;
+  std::shared_ptr<PendingStretch> pending;
 };
+
+// The stretch with its pieces put together, once for all its copies, on whichever thread asks
+// first.
+KnownStretch settled(const KnownStretch& known);
 
 // The page's whole content from its text and its stretch.
 std::string whole_content(std::string&& text, const KnownStretch& known);

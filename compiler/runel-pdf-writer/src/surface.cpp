@@ -809,6 +809,7 @@ PageReplay::PageReplay(Surface& surface, const PageEffects& effects, std::string
     : m_surface(surface), m_effects(effects), m_content(content), m_memo(memo) {
   Document::State& st = *surface.m_document->m_state;
   m_base = surface.out().size();
+  m_steps = steps;
   if (memo) m_pieces.reserve(steps + 1);
   m_fonts.reserve(effects.fonts.size());
   for (const PageEffects::FontEffect& f : effects.fonts) {
@@ -880,11 +881,16 @@ PageReplay::PageReplay(Surface& surface, const PageEffects& effects, std::string
   st.cmyk |= effects.cmyk;
 }
 
-bool PageReplay::actual(size_t run) const { return m_page_decides ? m_effects.runs[run].actual_text : m_actual[run] != 0; }
+void PageReplay::assemble_later(std::shared_ptr<const void> owner) {
+  if (m_surface.m_form || m_surface.m_pattern) return;
+  m_later = true;
+  m_owner = std::move(owner);
+  if (!m_memo) m_pieces.reserve(m_steps + 1);
+}
 
 void PageReplay::draw_to(size_t end) {
   std::string& o = m_surface.out();
-  if (m_memo) {
+  if (m_memo || m_later) {
     m_pieces.push_back({end, o.size() - m_base});
     return;
   }
@@ -894,7 +900,7 @@ void PageReplay::draw_to(size_t end) {
 void PageReplay::draw_all(std::string_view written, std::vector<std::pair<uint64_t, uint64_t>> pieces,
                           const StepsKey* key) {
   std::string& o = m_surface.out();
-  if (m_memo) {
+  if (m_memo || m_later) {
     o.append(written);
     m_pieces = std::move(pieces);
     if (key) m_known = *key;
@@ -910,7 +916,7 @@ void PageReplay::draw_all(std::string_view written, std::vector<std::pair<uint64
 }
 
 void PageReplay::draw_all(std::string_view written, MakePieces pieces, const void* context, const StepsKey* key) {
-  if (!m_memo) {
+  if (!m_memo && !m_later) {
     std::vector<std::pair<uint64_t, uint64_t>> made;
     pieces(context, made);
     return draw_all(written, std::move(made), key);
@@ -925,55 +931,157 @@ std::string_view PageReplay::steps_written() const {
   return m_surface.content().substr(std::min(m_base, m_surface.content().size()));
 }
 
-void PageReplay::draw_into(std::string& o, size_t end) {
-  end = std::min(end, m_content.size());
-  const std::vector<PageEffects::Name>& names = m_effects.names;
-  const std::vector<PageEffects::Run>& runs = m_effects.runs;
+namespace {
+
+// Where putting a recording's content together stands: the next byte, name and run.
+struct ReplayCursor {
+  size_t at = 0, name = 0, run = 0;
+  bool in_run = false;
+};
+
+// What a recording's content is put together with: this document's numbers of its fonts and
+// opacities, and which runs get ActualText.
+struct ReplayNumbers {
+  const PageEffects& effects;
+  std::string_view content;
+  const std::vector<uint32_t>& fonts;
+  const std::vector<uint32_t>& opacities;
+  const std::vector<uint8_t>& actual_runs;
+  bool page_decides;
+
+  bool actual(size_t run) const { return page_decides ? effects.runs[run].actual_text : actual_runs[run] != 0; }
+};
+
+// Draws the content from where the cursor stands up to `end`.
+void draw_pieces(const ReplayNumbers& n, ReplayCursor& c, std::string& o, size_t end) {
+  end = std::min(end, n.content.size());
+  const std::vector<PageEffects::Name>& names = n.effects.names;
+  const std::vector<PageEffects::Run>& runs = n.effects.runs;
   for (;;) {
     // A run without ActualText adds nothing at its ends: one that closes within the piece is
     // passed over without a stop.
-    while (m_run < runs.size() && !actual(m_run) && runs[m_run].content_end <= end) {
-      ++m_run;
-      m_in_run = false;
+    while (c.run < runs.size() && !n.actual(c.run) && runs[c.run].content_end <= end) {
+      ++c.run;
+      c.in_run = false;
     }
     // The next place the content changes: a run's start or end, or a name's number. A run that
     // starts where the piece ends starts in the next piece, after the caller's step.
     size_t next = end;
     enum { None, Start, End, Number } what = None;
-    if (m_run < runs.size()) {
-      size_t at = m_in_run ? runs[m_run].content_end : runs[m_run].content_begin;
-      if (m_in_run ? at <= next : at < next) next = at, what = m_in_run ? End : Start;
+    if (c.run < runs.size()) {
+      size_t at = c.in_run ? runs[c.run].content_end : runs[c.run].content_begin;
+      if (c.in_run ? at <= next : at < next) next = at, what = c.in_run ? End : Start;
     }
-    if (m_name < names.size() && names[m_name].at < next) next = names[m_name].at, what = Number;
-    if (next > m_at) o.append(m_content.substr(m_at, next - m_at));
-    m_at = std::max(m_at, next);
+    if (c.name < names.size() && names[c.name].at < next) next = names[c.name].at, what = Number;
+    if (next > c.at) o.append(n.content.substr(c.at, next - c.at));
+    c.at = std::max(c.at, next);
     switch (what) {
       case None: return;
       case Start:
-        if (actual(m_run)) {
-          const PageEffects::Run& r = runs[m_run];
+        if (n.actual(c.run)) {
+          const PageEffects::Run& r = runs[c.run];
           o.append("/Span <</ActualText <");
-          for (unsigned char c : utf16be(std::string_view(m_effects.texts).substr(r.text_start, r.text_size)))
-            fmt::format_to(std::back_inserter(o), "{:02X}", c);
+          for (unsigned char ch : utf16be(std::string_view(n.effects.texts).substr(r.text_start, r.text_size)))
+            fmt::format_to(std::back_inserter(o), "{:02X}", ch);
           o.append(">>> BDC\n");
         }
-        m_in_run = true;
+        c.in_run = true;
         break;
       case End:
-        if (actual(m_run)) o.append("EMC\n");
-        m_in_run = false;
-        ++m_run;
+        if (n.actual(c.run)) o.append("EMC\n");
+        c.in_run = false;
+        ++c.run;
         break;
       case Number: {
-        const PageEffects::Name& name = names[m_name++];
-        const std::vector<uint32_t>& numbers = name.opacity ? m_opacities : m_fonts;
+        const PageEffects::Name& name = names[c.name++];
+        const std::vector<uint32_t>& numbers = name.opacity ? n.opacities : n.fonts;
         fmt::format_int number(name.index < numbers.size() ? numbers[name.index] : 0);
         o.append(number.data(), number.size());
-        m_at += name.digits;
+        c.at += name.digits;
         break;
       }
     }
   }
+}
+
+// The recording's content with the steps' operators between its pieces.
+std::string assemble(const ReplayNumbers& n, std::string_view written,
+                     const std::vector<std::pair<uint64_t, uint64_t>>& pieces) {
+  std::string assembled;
+  assembled.reserve(written.size() + n.content.size());
+  ReplayCursor cursor;
+  size_t at = 0;
+  for (const auto& [end, before] : pieces) {
+    assembled.append(written.substr(at, before - at));
+    at = before;
+    draw_pieces(n, cursor, assembled, end);
+  }
+  assembled.append(written.substr(at));
+  return assembled;
+}
+
+}  // namespace
+
+// A replay's pieces put off until the page is compressed, with all that puts them together.
+class PendingStretch {
+ public:
+  std::once_flag once;
+  std::shared_ptr<const void> owner;
+  const PageEffects* effects = nullptr;
+  std::string_view content;
+  std::vector<uint32_t> fonts, opacities;
+  std::vector<uint8_t> actual;
+  bool page_decides = false;
+  std::string written;
+  std::vector<std::pair<uint64_t, uint64_t>> pieces;
+  // The memo that takes the content, under `key`; the owner keeps it alive.
+  ReplayMemo* memo = nullptr;
+  std::array<std::array<uint64_t, 2>, 3> key{};
+  std::shared_ptr<const std::string> made;
+  std::array<uint64_t, 2> hash{};
+};
+
+KnownStretch settled(const KnownStretch& known) {
+  if (!known.pending) return known;
+  PendingStretch& p = *known.pending;
+  std::call_once(p.once, [&p] {
+    ReplayNumbers numbers{*p.effects, p.content, p.fonts, p.opacities, p.actual, p.page_decides};
+    std::string assembled = assemble(numbers, p.written, p.pieces);
+    p.hash = serial::fold_hash(assembled);
+    p.made = std::make_shared<const std::string>(std::move(assembled));
+    if (p.memo) {
+      std::lock_guard lock(p.memo->mutex);
+      p.memo->key = p.key;
+      p.memo->content = p.made;
+      p.memo->hash = p.hash;
+    }
+    // What the content was made from is read no more.
+    p.memo = nullptr;
+    p.effects = nullptr;
+    p.content = {};
+    std::exchange(p.fonts, {});
+    std::exchange(p.opacities, {});
+    std::exchange(p.actual, {});
+    std::exchange(p.written, {});
+    std::exchange(p.pieces, {});
+    p.owner.reset();
+  });
+  KnownStretch out = known;
+  out.end = out.begin + p.made->size();
+  out.hash = p.hash;
+  out.held = p.made;
+  out.pending.reset();
+  return out;
+}
+
+void PageReplay::draw_into(std::string& o, size_t end) {
+  ReplayNumbers numbers{m_effects, m_content, m_fonts, m_opacities, m_actual, m_page_decides};
+  ReplayCursor cursor{m_at, m_name, m_run, m_in_run};
+  draw_pieces(numbers, cursor, o, end);
+  m_at = cursor.at;
+  m_name = cursor.name;
+  m_run = cursor.run;
+  m_in_run = cursor.in_run;
 }
 
 namespace {
@@ -986,7 +1094,7 @@ std::string_view bytes_of(const std::vector<T>& v) {
 }  // namespace
 
 void PageReplay::finish() {
-  if (!m_memo) return;
+  if (!m_memo && !m_later) return;
   std::string& o = m_surface.out();
   std::string_view written = m_written ? *m_written : std::string_view(o).substr(m_base);
   auto make_pieces = [&] {
@@ -994,45 +1102,49 @@ void PageReplay::finish() {
     m_make_pieces(m_pieces_context, m_pieces);
     m_make_pieces = nullptr;
   };
-  // The recording's content is the memo's own: this document's numbers, the runs' ActualText,
-  // what the steps wrote and where the pieces go between them decide the page's content.
-  std::string numbers(bytes_of(m_fonts));
-  numbers.append(bytes_of(m_opacities));
-  // A page that decides its runs' ActualText always decides them alike: one byte says so.
-  if (m_page_decides) {
-    numbers.push_back('d');
-  } else {
-    numbers.push_back('r');
-    numbers.append(bytes_of(m_actual));
-  }
-  if (!m_known) {
-    make_pieces();
-    m_known = StepsKey{serial::fold_hash(written), serial::fold_hash(bytes_of(m_pieces))};
-  }
-  m_steps_key = *m_known;
-  std::array<std::array<uint64_t, 2>, 3> key{serial::fold_hash(numbers), m_steps_key[0], m_steps_key[1]};
+  std::array<std::array<uint64_t, 2>, 3> key{};
   std::shared_ptr<const std::string> content;
   std::array<uint64_t, 2> hash{};
-  {
+  if (m_memo) {
+    // The recording's content is the memo's own: this document's numbers, the runs' ActualText,
+    // what the steps wrote and where the pieces go between them decide the page's content.
+    std::string numbers(bytes_of(m_fonts));
+    numbers.append(bytes_of(m_opacities));
+    // A page that decides its runs' ActualText always decides them alike: one byte says so.
+    if (m_page_decides) {
+      numbers.push_back('d');
+    } else {
+      numbers.push_back('r');
+      numbers.append(bytes_of(m_actual));
+    }
+    if (!m_known) {
+      make_pieces();
+      m_known = StepsKey{serial::fold_hash(written), serial::fold_hash(bytes_of(m_pieces))};
+    }
+    m_steps_key = *m_known;
+    key = {serial::fold_hash(numbers), m_steps_key[0], m_steps_key[1]};
     std::lock_guard lock(m_memo->mutex);
     if (m_memo->content && m_memo->key == key) content = m_memo->content, hash = m_memo->hash;
   }
-  if (content) {
-    m_at = m_content.size();
-    m_name = m_effects.names.size();
-    m_run = m_effects.runs.size();
-    m_in_run = false;
-  } else {
+  std::shared_ptr<PendingStretch> pending;
+  if (!content && m_later) {
     make_pieces();
-    std::string assembled;
-    assembled.reserve(written.size() + m_content.size());
-    size_t at = 0;
-    for (const auto& [end, before] : m_pieces) {
-      assembled.append(written.substr(at, before - at));
-      at = before;
-      draw_into(assembled, end);
-    }
-    assembled.append(written.substr(at));
+    pending = std::make_shared<PendingStretch>();
+    pending->owner = std::move(m_owner);
+    pending->effects = &m_effects;
+    pending->content = m_content;
+    pending->fonts = std::move(m_fonts);
+    pending->opacities = std::move(m_opacities);
+    pending->actual = std::move(m_actual);
+    pending->page_decides = m_page_decides;
+    pending->written = std::string(written);
+    pending->pieces = std::move(m_pieces);
+    pending->memo = m_memo;
+    pending->key = key;
+  } else if (!content) {
+    make_pieces();
+    ReplayNumbers numbers{m_effects, m_content, m_fonts, m_opacities, m_actual, m_page_decides};
+    std::string assembled = assemble(numbers, written, m_pieces);
     hash = serial::fold_hash(assembled);
     content = std::make_shared<const std::string>(std::move(assembled));
     std::lock_guard lock(m_memo->mutex);
@@ -1040,12 +1152,18 @@ void PageReplay::finish() {
     m_memo->content = content;
     m_memo->hash = hash;
   }
+  m_at = m_content.size();
+  m_name = m_effects.names.size();
+  m_run = m_effects.runs.size();
+  m_in_run = false;
   o.resize(m_base);
   // The page's compressed bytes are found by this hash, not by hashing the content again; most
   // are found, so the page only refers to the content, megabytes a document, instead of copying it.
-  if (!m_surface.m_form && !m_surface.m_pattern) {
+  if (pending) {
+    m_surface.m_document->m_state->pages[m_surface.m_page].known = {m_base, m_base, {}, nullptr, std::move(pending)};
+  } else if (!m_surface.m_form && !m_surface.m_pattern) {
     PageRecord& page = m_surface.m_document->m_state->pages[m_surface.m_page];
-    page.known = {m_base, m_base + content->size(), hash, content};
+    page.known = {m_base, m_base + content->size(), hash, content, nullptr};
   } else {
     o.append(*content);
   }
@@ -1053,6 +1171,8 @@ void PageReplay::finish() {
   m_written.reset();
   m_make_pieces = nullptr;
   m_memo = nullptr;
+  m_later = false;
+  m_owner.reset();
 }
 
 void Surface::finish() {

@@ -742,6 +742,79 @@ TEST(PdfWriter, PagesCompressedAsDrawnGiveTheSameFile) {
   }
 }
 
+// A replay whose pieces are put together where its page is compressed writes the file that putting
+// them together at once writes: compressed on another thread as drawn or at the finish, readable,
+// and with a memo, which the first such replay fills once its page is compressed and the next
+// finds. The document numbers the recording's opacities anew, which its content names.
+TEST(PdfWriter, ReplayedPiecesPutTogetherLaterGiveTheSameFile) {
+  Color grey = Color::from(ProcessColor{ProcessColor::Space::Gray, {90, 0, 0, 0}});
+  auto shapes = [&](Surface& s, float opacity, int k) {
+    for (int i = 0; i < 40; ++i) {
+      PathBuilder b;
+      ASSERT_TRUE(b.rect(k + i % 11, i % 5, 10 + k, 20));
+      s.set_fill(Fill{grey, i % 2 ? opacity : 1.0f, FillRule::NonZero});
+      s.draw_path(std::move(b).finish());
+    }
+  };
+  struct Recording {
+    PageEffects effects;
+    std::string content;
+  };
+  auto recording = std::make_shared<Recording>();
+  Document alone(Settings{});
+  Surface recorded = alone.start_page(*PageSettings::from_wh(100, 100));
+  size_t base = recorded.content().size();
+  recorded.record(&recording->effects);
+  shapes(recorded, 0.25f, 0);
+  size_t step_at = recorded.content().size() - base;
+  shapes(recorded, 0.5f, 1);
+  recorded.record(nullptr);
+  recording->content = std::string(recorded.content().substr(base));
+  ASSERT_EQ(recording->effects.opacities.size(), 2u);
+
+  std::shared_ptr<ReplayMemo> memo = new_replay_memo();
+  enum class Way { AtOnce, Later, LaterWithMemo };
+  auto file = [&](bool readable, Way way, bool early) {
+    Settings settings;
+    settings.pretty = settings.ascii_compatible = readable;
+    Document doc(settings);
+    Surface first = doc.start_page(*PageSettings::from_wh(100, 100));
+    shapes(first, 0.5f, 2);
+    first.finish();
+    Surface page = doc.start_page(*PageSettings::from_wh(100, 100));
+    {
+      PageReplay replay(page, recording->effects, recording->content,
+                        way == Way::LaterWithMemo ? memo.get() : nullptr, 1);
+      if (way != Way::AtOnce) replay.assemble_later(recording);
+      replay.draw_to(step_at);
+      page.start_span(std::nullopt);
+      page.end_tagged();
+      replay.draw_to(recording->content.size());
+      replay.finish();
+    }
+    shapes(page, 0.75f, 3);
+    page.finish();
+    if (early) {
+      doc.encode_page(page);
+      bool compressed = false;
+      std::thread other([&] { compressed = doc.encode_queued(); });
+      other.join();
+      EXPECT_EQ(compressed, !readable);
+    }
+    return bytes_of(std::move(doc).finish());
+  };
+  for (bool readable : {false, true})
+    for (bool early : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "readable " << readable << ", early " << early);
+      std::vector<uint8_t> expected = file(readable, Way::AtOnce, early);
+      ASSERT_FALSE(expected.empty());
+      EXPECT_NE(content_of(expected, 1).find("/Gs1 gs"), std::string::npos);
+      EXPECT_EQ(file(readable, Way::Later, early), expected);
+      EXPECT_EQ(file(readable, Way::LaterWithMemo, early), expected);
+      EXPECT_EQ(file(readable, Way::LaterWithMemo, early), expected);
+    }
+}
+
 // What qpdf throws while serialising comes back as an internal failure with qpdf's reason: here a
 // page marked compressed whose bytes do not inflate, which the readable layout has to decode.
 TEST(PdfWriter, AThrowInsideTheSerialiserBecomesAnInternalFailure) {

@@ -354,9 +354,13 @@ PageTrace::Part written_since(const pw::Surface& surface, size_t before) {
 
 // The recorded page's steps run between its pieces of content; `record`, when given, receives
 // what they wrote.
-SourceResult<void> replay_page(FrameContext& fc, const KeptPage& kept, pw::Surface& surface, ExportContext& ec,
+SourceResult<void> replay_page(FrameContext& fc, const Kept& record_of, pw::Surface& surface, ExportContext& ec,
                                PageTrace* record) {
+  const KeptPage& kept = *record_of;
   pw::PageReplay replay(surface, kept.effects, kept.literal, kept.replayed.get(), kept.steps.size());
+  // Putting the content together is the page's compression's work, on the pool: here, on the one
+  // thread that draws every page, it was half of drawing one.
+  replay.assemble_later(record_of);
   tags::Tagging* tagging = ec.active_tagging();
   std::vector<bool> marks;
   size_t next_link = 0;
@@ -406,12 +410,14 @@ SourceResult<void> replay_page(FrameContext& fc, const KeptPage& kept, pw::Surfa
 // The recorded page drawn with the tagging an earlier export wrote for it, without the tag tree:
 // its steps' operators at once, then its links. `same` says the trace was made with this record,
 // whose replay it knows the steps of.
-SourceResult<void> replay_traced(FrameContext& fc, const KeptPage& kept, const PageTrace& trace, bool same,
+SourceResult<void> replay_traced(FrameContext& fc, const Kept& record_of, const PageTrace& trace, bool same,
                                  pw::Surface& surface, ExportContext& ec) {
+  const KeptPage& kept = *record_of;
   size_t n = kept.steps.size();
   if (trace.before.size() != n || trace.links.size() != kept.links.size())
     return Err(tags::internal("kept tag trace of another page"));
   pw::PageReplay replay(surface, kept.effects, kept.literal, kept.replayed.get(), n);
+  replay.assemble_later(record_of);
   // The pieces go between the trace's steps as they did when it was made; a replay that finds its
   // content in the memo never asks for them.
   struct Between {
@@ -562,8 +568,8 @@ SourceResult<void> draw_page(FrameContext& fc, const Page& page, pw::Surface& su
   if (!prepared.fresh) g_pages_kept.fetch_add(1, std::memory_order_relaxed);
   // What the steps wrote is read off the memo's pieces.
   if (!prepared.kept->replayed) tagging.record = nullptr;
-  if (tagging.follow) return replay_traced(fc, *prepared.kept, *tagging.follow, tagging.same, surface, ec);
-  return replay_page(fc, *prepared.kept, surface, ec, tagging.record);
+  if (tagging.follow) return replay_traced(fc, prepared.kept, *tagging.follow, tagging.same, surface, ec);
+  return replay_page(fc, prepared.kept, surface, ec, tagging.record);
 }
 
 // `page_tagging.record` is cleared unless the page is drawn from its record with the tree.

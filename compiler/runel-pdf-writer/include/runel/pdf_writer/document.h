@@ -452,6 +452,11 @@ class PageReplay {
   const std::vector<std::pair<uint64_t, uint64_t>>& pieces() const { return m_pieces; }
   // After `finish` with a memo: what its steps and pieces hashed to.
   const StepsKey& steps_key() const { return m_steps_key; }
+  // Before the first piece: the pieces are put together where the page is compressed, on
+  // whichever thread compresses it, not by `finish` on the drawing one, unless a memo holds the
+  // content. `owner` keeps the effects and the content alive until then. A page's surface only:
+  // `Surface::content` then shows what the steps wrote alone, as with a memo.
+  void assemble_later(std::shared_ptr<const void> owner);
 
  private:
   void draw_into(std::string& out, size_t end);
@@ -465,7 +470,6 @@ class PageReplay {
   std::vector<uint32_t> m_fonts, m_opacities;
   std::vector<uint8_t> m_actual;
   bool m_page_decides = false;
-  bool actual(size_t run) const;
   size_t m_at = 0, m_name = 0, m_run = 0;
   bool m_in_run = false;
   ReplayMemo* m_memo = nullptr;
@@ -479,6 +483,10 @@ class PageReplay {
   const void* m_pieces_context = nullptr;
   std::optional<StepsKey> m_known;
   StepsKey m_steps_key{};
+  // Set by `assemble_later`: the pieces are put off as with a memo, and `m_owner` goes with them.
+  bool m_later = false;
+  size_t m_steps = 0;
+  std::shared_ptr<const void> m_owner;
 };
 
 class Document {
