@@ -649,6 +649,7 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer, Tracin
   std::atomic<size_t> drawn{0};
   std::atomic<bool> drawing{false};
   const size_t ahead = 4 * slots;
+  constexpr size_t kWakeEvery = 4;
   // Takes the next page nobody took and records it; false when none is left.
   auto claim = [&] {
     size_t j = next.fetch_add(1, std::memory_order_relaxed);
@@ -758,8 +759,12 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer, Tracin
       prepared[j] = Prepared();
       if (drawn_result.is_err()) stop.store(true, std::memory_order_relaxed);
       // Past every page once the drawing ends, so that no walker waits for it.
-      drawn.store(drawn_result.is_err() || j + 1 == count ? SIZE_MAX / 2 : j + 1, std::memory_order_release);
-      drawn.notify_all();
+      bool last = drawn_result.is_err() || j + 1 == count;
+      drawn.store(last ? SIZE_MAX / 2 : j + 1, std::memory_order_release);
+      // Waking the waiting walkers is a system call on the drawing's path, which wakes them all for
+      // a page to record and one to compress: they are woken every few pages, which the pages they
+      // keep ahead cover.
+      if (last || (j + 1) % kWakeEvery == 0) drawn.notify_all();
       if (drawn_result.is_err()) return;
     }
   };
