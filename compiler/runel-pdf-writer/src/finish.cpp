@@ -14,6 +14,7 @@
 #include "runel/memo/cache.h"
 #include "runel/memo/release.h"
 #include "runel/utils/hash.h"
+#include "runel/utils/populate.h"
 #include "serialise.h"
 #include "state.h"
 
@@ -259,68 +260,110 @@ const char* struct_type(StructKind kind) {
   return names[static_cast<size_t>(kind)];
 }
 
-// The tree with its structure types named, and the role map of the types PDF 1.7 lacks.
+// The node with its structure type named; its attributes go to `extra` when it has any.
+// `deep_headings` gathers the levels past 6, and `extra_roles` whether it needs the role map.
+bool plain_node(TagNode& n, serial::StructNode& out, serial::StructExtra& x, std::vector<uint16_t>& deep_headings,
+                bool& extra_roles) {
+  out.leaf = n.leaf;
+  out.page = n.content.page;
+  out.mcid = n.content.mcid;
+  if (n.leaf && n.annotation) {
+    out.page = n.annotation->page;
+    out.annot = n.annotation->index;
+  }
+  out.location = n.location;
+  out.children = std::move(n.children);
+  if (n.leaf) return false;
+  out.type = struct_type(n.kind);
+  if (n.kind == StructKind::Hn) {
+    uint16_t level = std::max<uint16_t>(n.level, 1);
+    out.type += std::to_string(level);
+    if (level > 6 && std::find(deep_headings.begin(), deep_headings.end(), level) == deep_headings.end())
+      deep_headings.push_back(level);
+  }
+  extra_roles = extra_roles || n.kind == StructKind::Strong || n.kind == StructKind::Em || n.kind == StructKind::Title;
+  out.lang = std::move(n.lang);
+  if (!n.attrs.has_value()) return false;
+  StructAttrs& a = *n.attrs;
+  out.placement_block = a.placement_block;
+  if (!a.alt && !a.bbox && !a.list_numbering && !a.line_height && !a.baseline_shift && !a.background_color &&
+      !a.decoration_type && !a.decoration_color && !a.decoration_thickness && !a.table_scope && !a.table_headers &&
+      !a.row_span && !a.col_span && !a.summary && !a.border_style && !a.border_thickness && !a.border_color && !a.id)
+    return false;
+  x.alt = std::move(a.alt);
+  x.bbox = a.bbox;
+  if (a.list_numbering) {
+    static const char* const numberings[] = {"/None", "/Circle", "/Decimal"};
+    x.list_numbering = numberings[std::min<uint8_t>(*a.list_numbering, 2)];
+  }
+  x.line_height = a.line_height;
+  x.baseline_shift = a.baseline_shift;
+  x.background_color = a.background_color;
+  if (a.decoration_type) {
+    static const char* const types[] = {"/Underline", "/Overline", "/LineThrough"};
+    x.decoration_type = types[std::min<uint8_t>(*a.decoration_type, 2)];
+  }
+  x.decoration_color = a.decoration_color;
+  x.decoration_thickness = a.decoration_thickness;
+  x.table_scope = a.table_scope;
+  x.table_headers = std::move(a.table_headers);
+  x.row_span = a.row_span;
+  x.col_span = a.col_span;
+  x.summary = std::move(a.summary);
+  x.border_style = a.border_style;
+  x.border_thickness = a.border_thickness;
+  x.border_color = a.border_color;
+  x.id = std::move(a.id);
+  return true;
+}
+
+// The tree with its structure types named, and the role map of the types PDF 1.7 lacks. Each node
+// depends on itself alone, so stretches of them are made on the pool (a cold export of 1000
+// sections spent 30 ms on this one thread), and their attributes are numbered in node order after.
 void plain_tags(TagTree& tree, serial::StructureRecords& input) {
-  bool extra_roles = false;
-  std::vector<uint16_t> deep_headings;
+  const size_t n = tree.nodes.size();
   // With the Document element at the end: growing past the reserve would double the largest
   // vector of the export.
-  input.nodes.reserve(tree.nodes.size() + 1);
-  // What a node without attributes reads; never written, as such a node stops before the moves.
-  StructAttrs none;
-  for (TagNode& n : tree.nodes) {
-    serial::StructNode& out = input.nodes.emplace_back();
-    out.leaf = n.leaf;
-    out.page = n.content.page;
-    out.mcid = n.content.mcid;
-    if (n.leaf && n.annotation) {
-      out.page = n.annotation->page;
-      out.annot = n.annotation->index;
+  input.nodes.reserve(n + 1);
+  // Fresh memory, which the nodes made below would fault in page by page on this thread: the pool
+  // maps it in first, a stretch each.
+  const char* storage = reinterpret_cast<const char*>(input.nodes.data());
+  const size_t bytes = input.nodes.capacity() * sizeof(serial::StructNode);
+  constexpr size_t kMapped = size_t{1} << 20;
+  tbb::parallel_for(size_t{0}, (bytes + kMapped - 1) / kMapped, [&](size_t k) {
+    populate_pages(storage + k * kMapped, std::min(kMapped, bytes - k * kMapped));
+  });
+  input.nodes.resize(n);
+  struct Stretch {
+    std::vector<std::pair<uint32_t, serial::StructExtra>> extras;
+    std::vector<uint16_t> deep_headings;
+    bool extra_roles = false;
+  };
+  constexpr size_t kStretch = 4096;
+  std::vector<Stretch> stretches((n + kStretch - 1) / kStretch);
+  tbb::parallel_for(size_t{0}, stretches.size(), [&](size_t k) {
+    Stretch& stretch = stretches[k];
+    serial::StructExtra x;
+    for (size_t i = k * kStretch, end = std::min(n, i + kStretch); i < end; ++i)
+      if (plain_node(tree.nodes[i], input.nodes[i], x, stretch.deep_headings, stretch.extra_roles)) {
+        stretch.extras.emplace_back(static_cast<uint32_t>(i), std::move(x));
+        x = serial::StructExtra();
+      }
+  });
+  bool extra_roles = false;
+  std::vector<uint16_t> deep_headings;
+  size_t extras = 0;
+  for (const Stretch& stretch : stretches) extras += stretch.extras.size();
+  input.extras.reserve(extras);
+  for (Stretch& stretch : stretches) {
+    for (auto& [node, x] : stretch.extras) {
+      input.nodes[node].extra = static_cast<uint32_t>(input.extras.size());
+      input.extras.push_back(std::move(x));
     }
-    out.location = n.location;
-    out.children = std::move(n.children);
-    if (n.leaf) continue;
-    out.type = struct_type(n.kind);
-    if (n.kind == StructKind::Hn) {
-      uint16_t level = std::max<uint16_t>(n.level, 1);
-      out.type += std::to_string(level);
-      if (level > 6 && std::find(deep_headings.begin(), deep_headings.end(), level) == deep_headings.end())
+    extra_roles = extra_roles || stretch.extra_roles;
+    for (uint16_t level : stretch.deep_headings)
+      if (std::find(deep_headings.begin(), deep_headings.end(), level) == deep_headings.end())
         deep_headings.push_back(level);
-    }
-    extra_roles = extra_roles || n.kind == StructKind::Strong || n.kind == StructKind::Em || n.kind == StructKind::Title;
-    StructAttrs& a = n.attrs.has_value() ? *n.attrs : none;
-    out.lang = std::move(n.lang);
-    out.placement_block = a.placement_block;
-    if (!a.alt && !a.bbox && !a.list_numbering && !a.line_height && !a.baseline_shift && !a.background_color &&
-        !a.decoration_type && !a.decoration_color && !a.decoration_thickness && !a.table_scope && !a.table_headers &&
-        !a.row_span && !a.col_span && !a.summary && !a.border_style && !a.border_thickness && !a.border_color && !a.id)
-      continue;
-    out.extra = static_cast<uint32_t>(input.extras.size());
-    serial::StructExtra& x = input.extras.emplace_back();
-    x.alt = std::move(a.alt);
-    x.bbox = a.bbox;
-    if (a.list_numbering) {
-      static const char* const numberings[] = {"/None", "/Circle", "/Decimal"};
-      x.list_numbering = numberings[std::min<uint8_t>(*a.list_numbering, 2)];
-    }
-    x.line_height = a.line_height;
-    x.baseline_shift = a.baseline_shift;
-    x.background_color = a.background_color;
-    if (a.decoration_type) {
-      static const char* const types[] = {"/Underline", "/Overline", "/LineThrough"};
-      x.decoration_type = types[std::min<uint8_t>(*a.decoration_type, 2)];
-    }
-    x.decoration_color = a.decoration_color;
-    x.decoration_thickness = a.decoration_thickness;
-    x.table_scope = a.table_scope;
-    x.table_headers = std::move(a.table_headers);
-    x.row_span = a.row_span;
-    x.col_span = a.col_span;
-    x.summary = std::move(a.summary);
-    x.border_style = a.border_style;
-    x.border_thickness = a.border_thickness;
-    x.border_color = a.border_color;
-    x.id = std::move(a.id);
   }
   // One Document element holds the top-level elements, so readers find a single root.
   input.roots.push_back(static_cast<uint32_t>(input.nodes.size()));

@@ -815,6 +815,46 @@ TEST(PdfWriter, ReplayedPiecesPutTogetherLaterGiveTheSameFile) {
     }
 }
 
+// Nodes are named in stretches on the pool: the attribute records still follow node order, and the
+// role map lists each deep heading level once, in order, wherever its nodes lie.
+TEST(PdfWriter, FlattenedTreesNumberAttributesInNodeOrder) {
+  TagTree tree;
+  constexpr uint32_t kNodes = 20000;
+  for (uint32_t i = 0; i < kNodes; ++i) {
+    if (i % 3 != 0) {
+      tree.nodes.push_back(leaf(i));
+      continue;
+    }
+    TagNode n = element(i % 7 == 0 ? StructKind::Hn : StructKind::P, {});
+    n.level = static_cast<uint16_t>(i == 9030 ? 9 : i % 2 == 0 ? 7 : 2);
+    if (i % 5 == 0) n.attrs->alt = std::to_string(i);
+    if (i == 15) n.kind = StructKind::Strong;
+    tree.nodes.push_back(std::move(n));
+  }
+  tree.roots = {0, 3};
+  std::shared_ptr<const serial::StructureRecords> records = flatten_tag_tree(std::move(tree));
+  ASSERT_EQ(records->nodes.size(), kNodes + 1);
+  uint32_t extras = 0;
+  for (uint32_t i = 0; i < kNodes; ++i) {
+    const serial::StructNode& n = records->nodes[i];
+    bool named = i % 3 == 0 && i % 5 == 0;
+    if (!named) {
+      EXPECT_EQ(n.extra, UINT32_MAX) << i;
+      continue;
+    }
+    ASSERT_EQ(n.extra, extras) << i;
+    EXPECT_EQ(records->extras[n.extra].alt, std::to_string(i));
+    ++extras;
+  }
+  EXPECT_EQ(records->extras.size(), extras);
+  EXPECT_EQ(records->nodes[kNodes].type, "/Document");
+  EXPECT_EQ(records->nodes[kNodes].children, (std::vector<uint32_t>{0, 3}));
+  EXPECT_EQ(records->nodes[9030].type, "/H9");
+  using Roles = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(records->role_map, (Roles{{"/Strong", "/Span"}, {"/Em", "/Span"}, {"/Title", "/P"}, {"/H7", "/H6"},
+                                      {"/H9", "/H6"}}));
+}
+
 // What qpdf throws while serialising comes back as an internal failure with qpdf's reason: here a
 // page marked compressed whose bytes do not inflate, which the readable layout has to decode.
 TEST(PdfWriter, AThrowInsideTheSerialiserBecomesAnInternalFailure) {
