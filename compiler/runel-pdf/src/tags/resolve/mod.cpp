@@ -1,8 +1,12 @@
 // The group tree into the writer's structure tree: elements, Block spans for stray content,
 // text runs with their attributes, and languages pushed up the tree. One pass with an explicit
 // stack, so trees of any depth resolve.
+#include <atomic>
+
 #include "runel/library/gen/math/equation.gen.h"
 #include "runel/library/gen/visualize/image.gen.h"
+#include "runel/parallel/parallel.h"
+#include "runel/utils/populate.h"
 #include "tags/resolve/structure.h"
 #include "tags/tree/mod.h"
 
@@ -289,6 +293,8 @@ void heading_check(const Tagging& state, uint16_t& last, uint16_t level, Span sp
                        .and_hint_str("heading levels must be consecutive"));
 }
 
+SourceResult<ResolvedTree> resolve_groups(Tagging& state, Resolver& r);
+
 }  // namespace
 
 SourceResult<ResolvedTree> resolve_tag_tree(Tagging& state) {
@@ -301,6 +307,25 @@ SourceResult<ResolvedTree> resolve_tag_tree(Tagging& state) {
   size_t estimate = state.groups.list.size();
   for (const Group& g : state.groups.list) estimate += g.children.size();
   r.tree.nodes.reserve(estimate);
+  // The node list is megabytes of fresh memory, whose first writes fault page by page: the pool
+  // maps its pages in ahead of the walk that fills them (a third of the walk was the faults).
+  std::atomic<bool> walked{false};
+  std::optional<SourceResult<ResolvedTree>> resolved;
+  const size_t slots = parallel_slots();
+  for_each_index(slots > 1 ? 2 : 1, [&](size_t k) {
+    if (k == 1) {
+      populate_pages(r.tree.nodes.data(), r.tree.nodes.capacity() * sizeof(pw::TagNode), &walked);
+      return;
+    }
+    resolved.emplace(resolve_groups(state, r));
+    walked.store(true, std::memory_order_relaxed);
+  });
+  return std::move(*resolved);
+}
+
+namespace {
+
+SourceResult<ResolvedTree> resolve_groups(Tagging& state, Resolver& r) {
   r.accs.reserve(state.groups.list.size() + 1);
   r.slots.reserve(state.groups.list.size() + 1);
   r.slots.push_back(state.groups.list[0].lang);
@@ -406,5 +431,7 @@ SourceResult<ResolvedTree> resolve_tag_tree(Tagging& state) {
   r.tree.roots = r.finish(0);
   return ResolvedTree{std::move(r.tree), r.slots[0], std::move(located)};
 }
+
+}  // namespace
 
 }  // namespace runel::pdf_export::tags
