@@ -336,6 +336,7 @@ void plain_tags(TagTree& tree, serial::StructureRecords& input) {
   input.nodes.resize(n);
   struct Stretch {
     std::vector<std::pair<uint32_t, serial::StructExtra>> extras;
+    std::vector<uint32_t> named;
     std::vector<uint16_t> deep_headings;
     bool extra_roles = false;
   };
@@ -346,6 +347,7 @@ void plain_tags(TagTree& tree, serial::StructureRecords& input) {
     serial::StructExtra x;
     for (size_t i = k * kStretch, end = std::min(n, i + kStretch); i < end; ++i)
       if (plain_node(tree.nodes[i], input.nodes[i], x, stretch.deep_headings, stretch.extra_roles)) {
+        if (x.id) stretch.named.push_back(static_cast<uint32_t>(i));
         stretch.extras.emplace_back(static_cast<uint32_t>(i), std::move(x));
         x = serial::StructExtra();
       }
@@ -360,6 +362,7 @@ void plain_tags(TagTree& tree, serial::StructureRecords& input) {
       input.nodes[node].extra = static_cast<uint32_t>(input.extras.size());
       input.extras.push_back(std::move(x));
     }
+    input.named.insert(input.named.end(), stretch.named.begin(), stretch.named.end());
     extra_roles = extra_roles || stretch.extra_roles;
     for (uint16_t level : stretch.deep_headings)
       if (std::find(deep_headings.begin(), deep_headings.end(), level) == deep_headings.end())

@@ -42,16 +42,22 @@ const char* scope_name(uint8_t scope) {
 
 std::vector<std::pair<std::string_view, uint32_t>> element_ids(const Input& input, const StructPlan& plan) {
   std::vector<std::pair<std::string_view, uint32_t>> ids;
-  const std::vector<StructExtra>& extras = input.tags().extras;
-  if (std::none_of(extras.begin(), extras.end(), [](const StructExtra& x) { return x.id.has_value(); })) return ids;
-  // The reached elements are those with a parent; in node order the records are read as they lie,
-  // where the order they were reached in jumps about (10 M instructions of a cold export of 1000
-  // sections). The sort makes the order they are found in irrelevant.
-  const std::vector<StructNode>& nodes = input.tags().nodes;
-  for (uint32_t i = 0; i < nodes.size(); ++i) {
-    const StructNode& n = nodes[i];
-    if (n.leaf || n.extra >= extras.size() || plan.parent[i] == kUnreached) continue;
+  const StructureRecords& tags = input.tags();
+  const std::vector<StructExtra>& extras = tags.extras;
+  // The reached elements are those with a parent. Flattened records list the few nodes with an ID;
+  // others are read in node order, where the order they were reached in jumps about (10 M
+  // instructions of a cold export of 1000 sections), and not at all when no record holds an ID.
+  // The sort makes the order they are found in irrelevant.
+  auto take = [&](uint32_t i) {
+    const StructNode& n = tags.nodes[i];
+    if (n.leaf || n.extra >= extras.size() || plan.parent[i] == kUnreached) return;
     if (const std::optional<std::string>& id = extras[n.extra].id) ids.emplace_back(*id, i);
+  };
+  if (!tags.named.empty()) {
+    for (uint32_t i : tags.named)
+      if (i < tags.nodes.size()) take(i);
+  } else if (std::any_of(extras.begin(), extras.end(), [](const StructExtra& x) { return x.id.has_value(); })) {
+    for (uint32_t i = 0; i < tags.nodes.size(); ++i) take(i);
   }
   // A name tree lists its keys in byte order.
   std::sort(ids.begin(), ids.end());

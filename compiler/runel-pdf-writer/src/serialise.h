@@ -271,6 +271,9 @@ uint64_t next_generation();
 struct StructureRecords {
   std::vector<StructNode> nodes;
   std::vector<StructExtra> extras;
+  // The nodes whose attributes carry an ID, in node order, as flattening a tree finds them; empty
+  // for records made otherwise, whose IDs are then found by a walk of the nodes.
+  std::vector<uint32_t> named;
   std::vector<uint32_t> roots;
   std::vector<std::pair<std::string, std::string>> role_map;
   // Unique among the records of the process; 0: never shared.

@@ -815,8 +815,9 @@ TEST(PdfWriter, ReplayedPiecesPutTogetherLaterGiveTheSameFile) {
     }
 }
 
-// Nodes are named in stretches on the pool: the attribute records still follow node order, and the
-// role map lists each deep heading level once, in order, wherever its nodes lie.
+// Nodes are named in stretches on the pool: the attribute records and the nodes with an ID still
+// follow node order, and the role map lists each deep heading level once, in order, wherever its
+// nodes lie.
 TEST(PdfWriter, FlattenedTreesNumberAttributesInNodeOrder) {
   TagTree tree;
   constexpr uint32_t kNodes = 20000;
@@ -828,6 +829,7 @@ TEST(PdfWriter, FlattenedTreesNumberAttributesInNodeOrder) {
     TagNode n = element(i % 7 == 0 ? StructKind::Hn : StructKind::P, {});
     n.level = static_cast<uint16_t>(i == 9030 ? 9 : i % 2 == 0 ? 7 : 2);
     if (i % 5 == 0) n.attrs->alt = std::to_string(i);
+    if (i % 3000 == 0) n.attrs->id = "n" + std::to_string(i);
     if (i == 15) n.kind = StructKind::Strong;
     tree.nodes.push_back(std::move(n));
   }
@@ -847,6 +849,7 @@ TEST(PdfWriter, FlattenedTreesNumberAttributesInNodeOrder) {
     ++extras;
   }
   EXPECT_EQ(records->extras.size(), extras);
+  EXPECT_EQ(records->named, (std::vector<uint32_t>{0, 3000, 6000, 9000, 12000, 15000, 18000}));
   EXPECT_EQ(records->nodes[kNodes].type, "/Document");
   EXPECT_EQ(records->nodes[kNodes].children, (std::vector<uint32_t>{0, 3}));
   EXPECT_EQ(records->nodes[9030].type, "/H9");
