@@ -72,31 +72,20 @@ void evict_later(size_t max_age) {
 
 void wait_released() { releaser().wait(); }
 
-namespace {
-
-#ifdef RUNEL_HAVE_MIMALLOC
-// Looked up, not linked: only the executables bring mimalloc, and sanitizer builds keep their own
-// allocator. The delay is read again at every decommit.
-void set_decommit_delay(long millis) {
-  static const auto set = reinterpret_cast<decltype(&mi_option_set)>(dlsym(RTLD_DEFAULT, "mi_option_set"));
-  if (set != nullptr) set(mi_option_decommit_delay, millis);
-}
-#endif
-
-}  // namespace
-
 void keep_freed_pages() {
 #ifdef RUNEL_HAVE_MIMALLOC
-  // Longer than the gap between two keystrokes' compiles while typing, shorter than a pause:
-  // a second kept a 1,000-section document's editor 300 MB above its live pages.
-  constexpr long kMillis = 250;
-  set_decommit_delay(kMillis);
-#endif
-}
-
-void return_freed_pages() {
-#ifdef RUNEL_HAVE_MIMALLOC
-  set_decommit_delay(0);
+  static const bool kept = [] {
+    // Looked up, not linked: only the executables bring mimalloc, and sanitizer builds keep their
+    // own allocator. The delay is read again at every decommit.
+    auto set = reinterpret_cast<decltype(&mi_option_set)>(dlsym(RTLD_DEFAULT, "mi_option_set"));
+    if (set == nullptr) return false;
+    // Longer than the gap between two keystrokes' compiles while typing, shorter than a pause:
+    // a second kept a 1,000-section document's editor 300 MB above its live pages.
+    constexpr long kMillis = 250;
+    set(mi_option_decommit_delay, kMillis);
+    return true;
+  }();
+  (void)kept;
 #endif
 }
 

@@ -21,16 +21,8 @@ void wait_released();
 // free (mimalloc), to keep them a quarter of a second first. A process that compiles again and
 // again, as an editor does on every keystroke, then serves the next compile from pages the last one
 // freed; returned pages are faulted in afresh, and those faults hold up every layout thread on the
-// kernel's map of the process. A process that compiles once keeps the default through its layout:
-// there the pages would only add to its peak. Idempotent; does nothing under any other allocator.
+// kernel's map of the process. A process that compiles once keeps the default: there the pages
+// would only add to its peak. Idempotent; does nothing under any other allocator.
 void keep_freed_pages();
-
-// The opposite, for a process that compiles once, from the end of its layout on: its caches are
-// freed while its export allocates, and pages kept after their last free would stay resident
-// beside the export's new ones (about 50 MB at the end of a 1,000-section document's export).
-// Through the layout the same setting would cost about a sixth of its time in faults; the export
-// frees and allocates little enough for none to show. Undone by `keep_freed_pages`; does nothing
-// under any other allocator.
-void return_freed_pages();
 
 }  // namespace runel::memo
