@@ -40,10 +40,12 @@ void set_worker_stack_size() {
 // one lock, that was six threads; with the caches sharded, more threads keep gaining on long
 // documents. Measured on 15 cores, cold `runel compile` (medians of interleaved runs): 110
 // sections 0.213 s at 6 threads, 0.199 s at 10, about the same at 15 (25 runs); 1000 sections
-// 2.01-2.18 s at 6, 1.64-1.72 s at 10, 1.86-1.91 s at 12 and 15 (5 runs, a noisy host). Each two
+// 2.01-2.18 s at 6, 1.64-1.72 s at 10 (5 runs, a noisy host). Once jobs recorded into records of
+// their own and the export drew its pages on the pool, 12 threads took 1000 sections from 1.34 s
+// to 1.22 s and 110 from 0.18 to 0.17 s (11 and 15 runs); 15 were no faster than 10. Each two
 // threads more hold about 12 MB more at 1000 sections (481 MB at 6, 509 at 10); an edit of 110
 // or 1000 sections (bench_compile) takes the same at 6 and 14.
-constexpr size_t kDefaultThreads = 10;
+constexpr size_t kDefaultThreads = 12;
 
 // The thread count jobs run on: a limit the caller set below the machine's is taken as asked.
 size_t pool_concurrency() {
