@@ -153,19 +153,55 @@ void write_trace(const std::vector<TimingEvent>& events, const char* path) {
 // cache and each timing scope: `begin` before it (timing paused), `end` after it. With
 // RUNEL_BENCH_TRACE set, it writes the run's scopes as a trace. RUNEL_BENCH_PROBE_SKIP=N probes
 // the run after the first N instead, to see an edit once the allocator and the caches settled.
+// With RUNEL_BENCH_SCOPES set instead, every timed run is timed, and the median over the runs of
+// each scope's time on the compiling thread is printed when the benchmark ends: a steadier reading
+// of one phase than a single probe on a busy host.
 struct CountsProbe {
   bool counters = std::getenv("RUNEL_BENCH_COUNTERS") != nullptr;
   const char* trace = std::getenv("RUNEL_BENCH_TRACE");
+  bool scopes = std::getenv("RUNEL_BENCH_SCOPES") != nullptr;
   bool on = counters || trace != nullptr;
   long skip = std::getenv("RUNEL_BENCH_PROBE_SKIP") ? std::atol(std::getenv("RUNEL_BENCH_PROBE_SKIP")) : 0;
   std::vector<std::tuple<std::string, uint64_t, uint64_t>> before;
+  std::map<std::string, std::vector<double>> runs;
 
+  ~CountsProbe() {
+    for (auto& [name, ms] : runs) {
+      std::sort(ms.begin(), ms.end());
+      fprintf(stderr, "  %-28s %8.3f ms median of %zu\n", name.c_str(), ms[ms.size() / 2], ms.size());
+    }
+  }
   void begin() {
+    if (scopes) set_timing_enabled(true);
     if (!on || skip > 0) return;
     before = cache_counts();
     set_timing_enabled(true);
   }
+  // The outermost scopes of each name on the thread of the first event, summed.
+  void add_scopes(const std::vector<TimingEvent>& events) {
+    if (events.empty()) return;
+    std::map<const char*, std::pair<int, double>> open;
+    std::map<std::string, double> total;
+    for (const TimingEvent& e : events) {
+      if (e.thread != events.front().thread) continue;
+      double t = static_cast<double>(e.seconds) * 1e3 + e.nanos / 1e6;
+      auto& [depth, start] = open[e.name];
+      if (e.kind == TimingEventKind::Start) {
+        if (depth++ == 0) start = t;
+      } else if (--depth == 0) {
+        total[e.name] += t - start;
+      }
+    }
+    for (const auto& [name, ms] : total) runs[name].push_back(ms);
+  }
   void end(benchmark::State& state) {
+    if (scopes && !on) {
+      state.PauseTiming();
+      set_timing_enabled(false);
+      add_scopes(timing_events_take());
+      state.ResumeTiming();
+      return;
+    }
     if (!on) return;
     if (skip > 0) {
       skip--;
