@@ -361,11 +361,13 @@ std::optional<SourceResult<void>> push_markup_item(Vm& vm, ast::Expr expr, std::
   // A node whose bodies hold text and spaces only gives back the content it gave before.
   auto push_node = [&](auto eval) -> std::optional<SourceResult<void>> {
     const SyntaxNode& node = expr.to_untyped();
-    if (!markup_reuse::plain(node)) return push_result(eval);
+    // Only a plain node was kept, and its record, held by the entry, stays as it was: a node found
+    // is plain without a walk over its children.
     if (std::optional<Content> kept = markup_reuse::find_node(node)) {
       items.push_back(std::move(*kept));
       return SourceResult<void>();
     }
+    if (!markup_reuse::plain(node)) return push_result(eval);
     return push_kept(eval, [&](const Content& made) { markup_reuse::keep_node(node, made); });
   };
   switch (expr.kind()) {

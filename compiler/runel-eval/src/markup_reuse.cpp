@@ -11,6 +11,7 @@
 
 #include "runel/memo/cache.h"
 #include "runel/memo/release.h"
+#include "runel/utils/prefetch.h"
 
 namespace runel::markup_reuse {
 
@@ -178,7 +179,7 @@ std::optional<Content> find_text(Span span, const SharedString& text) {
   Store& s = store();
   std::lock_guard lock(s.mutex);
   auto found = s.texts.find(span.raw());
-  if (!found || !(found->at->second.text == text)) {
+  if (!found || !(found->at->second.text.shares(text) || found->at->second.text == text)) {
     s.miss();
     return std::nullopt;
   }
@@ -311,10 +312,13 @@ bool find_run(std::span<const SyntaxNode> run, std::vector<Content>& items) {
   std::lock_guard lock(s.mutex);
   auto found = s.runs.find(RunKey{run.front().span().raw(), run.size()});
   if (!found) return false;
+  const std::vector<SyntaxNode>& kept = found->at->second.children;
   for (size_t i = 0; i < run.size(); i++) {
-    if (!same_child(run[i], found->at->second.children[i])) return false;
+    if (!run[i].shares(kept[i]) && !same_child(run[i], kept[i])) return false;
   }
   const RunEntry& entry = s.runs.take(*found);
+  // Each copy counts a reference in its box, which an edit seldom finds in cache.
+  for (const Content& content : entry.contents) prefetch_for_write(&content.raw_box()->refs);
   items.insert(items.end(), entry.contents.begin(), entry.contents.end());
   s.hit();
   return true;

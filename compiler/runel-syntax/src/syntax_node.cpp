@@ -17,6 +17,7 @@
 #include "runel/utils/fatal.h"
 #include "node_arena.h"
 #include "runel/utils/hash.h"
+#include "runel/utils/prefetch.h"
 #include "runel/utils/runs.h"
 #include "syntax_node_records.h"
 
@@ -319,7 +320,20 @@ InnerNode& SyntaxNodeAccess::make_mut(InnerNode*& rec) {
     return *rec;
   }
   InnerNode* copy = new_inner(rec->children().size());
-  std::uninitialized_copy(rec->children().begin(), rec->children().end(), copy->children().begin());
+  // An edit copies its document's root record, whose thousands of children were mostly kept since
+  // the parse before: each copy counts a reference in a text or record out of cache, asked for a
+  // few children ahead of the copy that writes it.
+  constexpr size_t kAhead = 16;
+  const std::span<const SyntaxNode> from = rec->children();
+  const std::span<SyntaxNode> to = copy->children();
+  for (size_t i = 0; i < from.size(); i++) {
+    if (i + kAhead < from.size()) {
+      const SyntaxNode& next = from[i + kAhead];
+      if (next.m_variant == Variant::Inner) prefetch_for_write(next.m_inner);
+      else if (next.m_variant == Variant::Leaf && next.m_text.heap_block()) prefetch_for_write(next.m_text.heap_block());
+    }
+    new (&to[i]) SyntaxNode(from[i]);
+  }
   copy_summary(*rec, *copy);
   release(rec);
   rec = copy;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -124,6 +125,31 @@ TEST(Source, EditingLeavesOtherHandlesAlone) {
   EXPECT_EQ(all_spans(original.root()), spans);
   EXPECT_EQ(original.hash128(), hash);
   EXPECT_NE(copy.hash128(), hash);
+}
+
+// An edit copies the shared root's children: those it left alone share with the old tree's, leaf
+// texts and records alike, which lets later stages know them unchanged without reading them; the
+// children it rebuilt do not.
+TEST(Source, ChildrenAnEditLeftAloneShareWithTheOldTree) {
+  const std::string long_words = "long enough to live on the heap";
+  Source original = Source::new_(file(), "= Title\n\n" + long_words + " *strong* end\n\nlast " + long_words + "\n");
+  Source copy = original;
+  copy.edit({2, 3}, "X");
+  const std::span<const SyntaxNode> before = original.root().children();
+  const std::span<const SyntaxNode> after = copy.root().children();
+  ASSERT_EQ(before.size(), after.size());
+  size_t inner = 0, heap_leaves = 0;
+  for (size_t i = 1; i < before.size(); i++) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(after[i].shares(before[i]));
+    inner += after[i].is_inner();
+    heap_leaves += after[i].is_leaf() && after[i].len() > SharedString::kInlineCapacity;
+  }
+  EXPECT_GE(inner, 1u);
+  EXPECT_GE(heap_leaves, 1u);
+  // The heading the edit rebuilt.
+  EXPECT_FALSE(after[0].shares(before[0]));
+  EXPECT_TRUE(before[0].shares(SyntaxNode(before[0])));
 }
 
 TEST(Source, ReplaceMakesOneMinimalEdit) {

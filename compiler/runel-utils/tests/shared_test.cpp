@@ -84,6 +84,32 @@ TEST(SharedString, AppendCrossesToHeapAndCopiesOnWrite) {
   EXPECT_EQ(c, "012");
 }
 
+// Sharing says the texts are equal without reading them: a copy shares, a text written to after
+// the copy no longer does, and a long text made apart never does, though it is equal.
+TEST(SharedString, SharingMeansEqualTexts) {
+  const SharedString long_text(std::string(40, 'x'));
+  SharedString written = long_text;
+  written.push('y');
+  struct Case {
+    const char* name;
+    SharedString a, b;
+    bool shares;
+  };
+  for (const Case& c : {Case{"a copy of a long text", long_text, SharedString(long_text), true},
+                        Case{"a long text made apart", long_text, SharedString(std::string(40, 'x')), false},
+                        Case{"a long text written to", long_text, written, false},
+                        Case{"short texts alike", SharedString("abc"), SharedString("abc"), true},
+                        Case{"short texts apart", SharedString("abc"), SharedString("abd"), false},
+                        Case{"a short and a long text", SharedString("abc"), long_text, false}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.a.shares(c.b), c.shares);
+    EXPECT_EQ(c.b.shares(c.a), c.shares);
+    if (c.shares) EXPECT_EQ(c.a, c.b);
+  }
+  EXPECT_EQ(SharedString("abc").heap_block(), nullptr);
+  EXPECT_NE(long_text.heap_block(), nullptr);
+}
+
 TEST(SharedString, CopiesAcrossThreads) {
   SharedString shared(std::string(100, 'x'));
   std::vector<std::thread> threads;

@@ -128,6 +128,14 @@ class SyntaxNode {
   std::span<const SyntaxNode> children() const;
   size_t descendants() const;
   bool erroneous() const;
+  // Whether `other` is this very node: the same kind, variant and span, and a leaf whose text
+  // shares its storage or a handle to the same record. Reads neither text nor record, which a
+  // node kept since an earlier parse seldom has in cache. False says nothing.
+  bool shares(const SyntaxNode& other) const {
+    if (m_kind != other.m_kind || m_variant != other.m_variant || m_span != other.m_span) return false;
+    if (m_variant == Variant::Leaf) return m_text.shares(other.m_text);
+    return m_variant == Variant::Inner && m_inner == other.m_inner;
+  }
   bool warned() const;  // this node or a descendant is warned
   // The exclusive end of the subtree's number interval: stored for inner nodes, number + 1 otherwise.
   uint64_t upper() const;

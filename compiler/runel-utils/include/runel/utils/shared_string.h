@@ -100,6 +100,15 @@ class SharedString {
 
   // Whether the text is stored inside the value itself.
   bool is_inline() const { return m_inline.len != kHeapTag; }
+  // The heap buffer a copy counts a reference in; null for an inline text.
+  const void* heap_block() const { return is_inline() ? nullptr : m_heap.ptr; }
+  // Whether both hold one heap buffer, or the same inline bytes: equal texts, known without
+  // reading a heap buffer. False says nothing: equal texts may live apart.
+  bool shares(const SharedString& other) const {
+    if (is_inline() != other.is_inline()) return false;
+    if (!is_inline()) return m_heap.ptr == other.m_heap.ptr;
+    return std::memcmp(m_inline.bytes, other.m_inline.bytes, sizeof m_inline) == 0;
+  }
 
   void push_str(std::string_view text);
   void push(char c) { push_str(std::string_view(&c, 1)); }
