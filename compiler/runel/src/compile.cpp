@@ -250,16 +250,11 @@ SourceResult<PagedDocument> compile_loop(const World& world, const TraceTarget& 
       ready[count++] = {&ahead[k]->recorder, made};
       if (before) ready[count++] = {&ahead[k]->recorder, ahead[k - 1]->laid_out->value().introspector.get()};
       if (after) ready[count++] = {&ahead[k + 1]->recorder, made};
-      // The last layout, stable on its own, is what the last compile ended with and most likely
-      // the output: the taker starts on it beside this layout's other checks and the layouts
-      // still running.
-      bool hand_off = false;
-      if (taker != nullptr && k == prior.len) {
-        checks.ask_ahead(*ready[0].first, *ready[0].second);
-        hand_off = checks.valid(*ready[0].first, *ready[0].second);
-        ready[0] = ready[--count];
-      }
-      const size_t first = hand_off ? 1 : 0;
+      // The last layout is what the last compile ended with and most likely the output: the
+      // taker starts on it beside this layout's checks, its own stability's among them, and the
+      // layouts still running. Should it not be the output after all, its export is for another
+      // document than the output's and is not taken.
+      const size_t first = taker != nullptr && k == prior.len ? 1 : 0;
       // The last iteration to end waits for its checks alone: they share the pool it leaves.
       for_each_index(first + count, [&](size_t i) {
         if (i < first) return taker->take(document);

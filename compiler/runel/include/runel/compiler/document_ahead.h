@@ -1,8 +1,8 @@
 // A compile's hand-off of the document it will most likely return, before it returns it.
 //
 // An edit's compile lays its later iterations out beside the first, each on what the last
-// compile's iterations read. The last of them, once it answers its own questions alike, is the
-// document the compile returns unless the real iterations before it answer otherwise: work that
+// compile's iterations read. The last of them is most likely the document the compile returns,
+// unless its own questions or those of the iterations before it are answered otherwise: work that
 // needs only the output (the export) can start on it while they are still laid out and checked.
 #pragma once
 
