@@ -223,7 +223,10 @@ SourceResult<PagedDocument> compile_loop(const World& world, const TraceTarget& 
   if (History prior = look_ahead ? foresight().take(main, library) : History{}; prior.len > 0) {
     // Every iteration keys its layout by the content's hash, which is kept once made: made here,
     // it is not made by each at once.
-    (void)content.elem_hash();
+    {
+      TimingScope hashing("hash content");
+      (void)content.elem_hash();
+    }
     // Which iterations are laid out, under the lock, for the checks between neighbours.
     std::mutex laid_out;
     std::array<bool, kMaxIterations> done{};

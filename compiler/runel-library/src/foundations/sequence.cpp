@@ -199,17 +199,33 @@ void hash_runs(std::span<const Content> children, StableHasher& h) {
   std::vector<std::pair<size_t, std::shared_ptr<const KeptRun>>> candidates;
   {
     std::lock_guard lock(store.mutex);
+    // The kept runs were last read a compile ago: each run's slot, kept run and handles are asked
+    // for in a pass of their own, so that the misses of many runs overlap instead of each run
+    // waiting for its three in turn.
+    std::vector<StoredRun*> stored(runs.size(), nullptr);
+    for (size_t i = 0; i < runs.size(); i++) store.runs.prefetch(key_of(children.subspan(runs[i].start, runs[i].len)));
+    for (size_t i = 0; i < runs.size(); i++) {
+      auto it = store.runs.find(key_of(children.subspan(runs[i].start, runs[i].len)));
+      if (it == store.runs.end()) continue;
+      stored[i] = &it->second;
+      __builtin_prefetch(it->second.run.get());
+    }
+    for (StoredRun* run : stored) {
+      if (!run) continue;
+      const std::vector<Content>& kept = run->run->children;
+      for (size_t b = 0; b < kept.size() * sizeof(Content); b += 64)
+        __builtin_prefetch(reinterpret_cast<const char*>(kept.data()) + b);
+    }
     for (size_t i = 0; i < runs.size(); i++) {
       std::span<const Content> at = children.subspan(runs[i].start, runs[i].len);
-      auto it = store.runs.find(key_of(at));
-      if (it == store.runs.end()) continue;
-      it->second.used = store.round;
-      const KeptRun& kept = *it->second.run;
+      if (!stored[i]) continue;
+      stored[i]->used = store.round;
+      const KeptRun& kept = *stored[i]->run;
       const bool same = std::equal(at.begin(), at.end(), kept.children.begin(), [](const Content& a, const Content& b) {
         return a.ptr_eq(b) && a.span().raw() == b.span().raw();
       });
       if (!same) {
-        candidates.emplace_back(i, it->second.run);
+        candidates.emplace_back(i, stored[i]->run);
         continue;
       }
       runs[i].digest = kept.digest;
