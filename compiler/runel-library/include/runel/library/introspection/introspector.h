@@ -29,7 +29,7 @@ namespace runel {
 class Numbering;
 class VirtualPath;
 struct IntrospectorCache;
-struct IntrospectorCall;
+class IntrospectorCall;
 
 // A physical page number from 1 and a point on that page.
 struct PagedPosition {
