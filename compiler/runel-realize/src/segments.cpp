@@ -874,9 +874,20 @@ SourceResult<void> realize_run(RealizeState& state, std::span<const Content> chi
     segment_cache().keep(run.keys);
     run.kept_in.store(round, std::memory_order_relaxed);
   }
+  // The segments' outputs were last read a compile or an iteration ago: each is asked for two
+  // segments ahead of its turn, and its lists one ahead, once the output itself is in.
+  auto lists_of = [](const SegmentOutput& seg) {
+    __builtin_prefetch(seg.uses.data());
+    __builtin_prefetch(seg.items.data());
+    __builtin_prefetch(seg.nodes.data());
+  };
+  if (!run.segments.empty()) lists_of(*run.segments[0]);
+  if (run.segments.size() > 1) __builtin_prefetch(run.segments[1].get());
   size_t at = begin;
   for (size_t k = 0; k < ends.size(); k++) {
     const SegmentOutput& seg = *run.segments[k];
+    if (k + 2 < run.segments.size()) __builtin_prefetch(run.segments[k + 2].get());
+    if (k + 1 < run.segments.size()) lists_of(*run.segments[k + 1]);
     if (plan && seg.introspects && !ran_ahead.empty() && ran_ahead[at] != 0) {
       note_planned(plan, state, seg, at, ends[k] - at);
     }
