@@ -90,15 +90,6 @@ std::vector<SyntaxNode> NodeList::take_vector() {
   return out;
 }
 
-// ---- The parser ------------------------------------------------------------------------------------
-
-std::string_view Parser::current_text() {
-  lex_deferred();
-  size_t end = m_lexer.cursor();
-  if (end < m_current.start) return {};
-  return m_text.substr(m_current.start, end - m_current.start);
-}
-
 // ---- Consuming -------------------------------------------------------------------------------------
 
 // Inlined into `advance`, which calls it for most tokens; elsewhere through `fetch`.

@@ -27,6 +27,7 @@
 #include "runel/syntax/syntax_kind.h"
 #include "runel/syntax/syntax_node.h"
 #include "runel/utils/shared_string.h"
+#include "syntax_node_records.h"
 
 namespace runel::parser {
 
@@ -285,7 +286,12 @@ class Parser {
   bool at_end() const { return at(SyntaxKind::End); }
   bool at_attached(SyntaxKind kind) const { return at(kind) && m_current.trivia == 0; }
   SyntaxKind current_kind() const { return m_current.kind; }
-  std::string_view current_text();
+  std::string_view current_text() {
+    lex_deferred();
+    const size_t end = m_lexer.cursor();
+    if (end < m_current.start) return {};
+    return m_text.substr(m_current.start, end - m_current.start);
+  }
   size_t mark() const { return m_nodes.size(); }
   size_t mark_before_trivia() const { return m_nodes.size() - m_current.trivia; }
   bool has_preceding_break() const { return m_current.preceding_break.has_value(); }
@@ -297,6 +303,8 @@ class Parser {
     lex_deferred();
     return m_nodes.current();
   }
+  // The current token as this kind instead.
+  void convert_current(SyntaxKind kind) { SyntaxNodeAccess::set_kind(current_node(), kind); }
   NodeList& nodes() { return m_nodes; }
   // The last node in front of the current token's trivia; the list must not be empty there.
   SyntaxNode& last_node() { return m_nodes[mark_before_trivia() - 1]; }

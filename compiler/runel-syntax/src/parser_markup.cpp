@@ -7,7 +7,7 @@ namespace runel::parser {
 namespace {
 
 void as_text(Parser& p) {
-  p.current_node().convert_to_kind(SyntaxKind::Text);
+  p.convert_current(SyntaxKind::Text);
   p.advance();
 }
 

@@ -43,6 +43,11 @@ std::optional<MathOp> math_op(Parser& p) {
 
 // Every character is Alphabetic, or the text is one character of the alphabetic math class.
 bool letter_like(std::string_view text) {
+  // Most math text is one ASCII character.
+  if (text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x80) {
+    if (lexer_detail::is_ascii_alpha(static_cast<char32_t>(text[0]))) return true;
+    return default_math_class(static_cast<char32_t>(text[0])) == MathClass::Alphabetic;
+  }
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
   const auto len = static_cast<int32_t>(text.size());
   int32_t i = 0;
@@ -68,7 +73,7 @@ bool letter_like(std::string_view text) {
 
 // A closing delimiter that closes nothing here, or the closer of a group.
 void convert_closing(Parser& p) {
-  p.current_node().convert_to_kind(p.current_text() == "|]" ? SyntaxKind::MathShorthand : SyntaxKind::MathText);
+  p.convert_current(p.current_text() == "|]" ? SyntaxKind::MathShorthand : SyntaxKind::MathText);
 }
 
 void math_group(Parser& p);
@@ -82,9 +87,9 @@ void strip_group_parens(Parser& p, size_t i) {
   std::span<const SyntaxNode> children = node.children();
   if (children.size() < 2 || children.front().leaf_text() != "(" || children.back().leaf_text() != ")") return;
   std::span<SyntaxNode> mut = node.children_mut();
-  mut.front().convert_to_kind(SyntaxKind::LeftParen);
-  mut.back().convert_to_kind(SyntaxKind::RightParen);
-  node.convert_to_kind(SyntaxKind::Math);
+  SyntaxNodeAccess::set_kind(mut.front(), SyntaxKind::LeftParen);
+  SyntaxNodeAccess::set_kind(mut.back(), SyntaxKind::RightParen);
+  SyntaxNodeAccess::set_kind(node, SyntaxKind::Math);
 }
 
 // A delimited group follows directly: the element before it and the group become one node.
@@ -102,7 +107,7 @@ void math_primary(Parser& p, uint8_t minimum, size_t m) {
     case SyntaxKind::Semicolon:
     case SyntaxKind::Dot:
     case SyntaxKind::Bang:
-      p.current_node().convert_to_kind(SyntaxKind::MathText);
+      p.convert_current(SyntaxKind::MathText);
       p.advance();
       return;
     case SyntaxKind::RightBrace:
@@ -151,7 +156,7 @@ void math_primary(Parser& p, uint8_t minimum, size_t m) {
 
 void math_group(Parser& p) {
   const size_t m = p.mark();
-  p.current_node().convert_to_kind(p.current_text() == "[|" ? SyntaxKind::MathShorthand : SyntaxKind::MathText);
+  p.convert_current(p.current_text() == "[|" ? SyntaxKind::MathShorthand : SyntaxKind::MathText);
   p.advance();
   const size_t body = p.mark();
   if (p.too_deep()) {
@@ -191,7 +196,7 @@ void math_arguments(Parser& p) {
       const SharedString name(p.current_text());
       p.current_node() = std::move(*ident);
       p.advance();
-      p.current_node().convert_to_kind(SyntaxKind::Colon);
+      p.convert_current(SyntaxKind::Colon);
       p.advance();
       if (names.contains(name)) {
         p.nodes()[arg].convert_to_error(SharedString("duplicate argument: ") + name.view());
@@ -245,7 +250,7 @@ void math_element(Parser& p, uint8_t minimum, KindSet stop) {
       others = KindSet{SyntaxKind::Underscore, SyntaxKind::Hat};
       others.remove(op_kind);
     }
-    if (op_kind == SyntaxKind::Bang) p.current_node().convert_to_kind(SyntaxKind::MathText);
+    if (op_kind == SyntaxKind::Bang) p.convert_current(SyntaxKind::MathText);
     p.advance();
     if (op_kind == SyntaxKind::Slash) strip_group_parens(p, m);
     if (op->right_operand) {

@@ -224,6 +224,17 @@ struct SyntaxNodeAccess {
   static InnerNode& replace_run(SyntaxNode& core, size_t from, size_t to, std::span<SyntaxNode> insert);
 
   static void set_span(SyntaxNode& node, Span span) { node.m_span = span; }
+  // `convert_to_kind`, inline for a plain leaf or inner node (the parser's fresh tokens and folds),
+  // whose head is rewritten as one word: a later word load of the node would wait for a byte store.
+  static void set_kind(SyntaxNode& node, SyntaxKind kind) {
+    const bool plain = node.m_variant != Variant::Warned && node.m_kind != SyntaxKind::Error;
+    if (!plain || kind == SyntaxKind::Error) [[unlikely]] {
+      node.convert_to_kind(kind);
+      return;
+    }
+    const uint64_t head = (summary_head(node) & ~uint64_t{0xFF}) | kind.to_u8();
+    std::memcpy(static_cast<void*>(&node), &head, sizeof head);
+  }
   // Move assignment from a node that cannot live inside `dst` (a fresh token, say), without the
   // detour through a temporary that the general assignment takes for that case.
   static void assign_unrelated(SyntaxNode& dst, SyntaxNode& src) noexcept {
