@@ -282,8 +282,7 @@ void Parser::restore_lex_mode(LexMode old) {
   // The token behind the construct was lexed in the inner mode; lex it again in the outer one.
   m_lexer.set_mode(old);
   m_lexer.jump(m_current.prev_end);
-  m_nodes.truncate(m_nodes.size() - m_current.trivia);
-  m_nodes.end_current();
+  m_nodes.drop_from(m_nodes.size() - m_current.trivia);
   m_current.unlexed = false;
   fetch();
 }

@@ -115,7 +115,7 @@ inline void copy_words(SyntaxNode* to, const SyntaxNode* from) {
 //
 // The slot behind the `size` counted nodes holds the current token, which `commit` counts in: the
 // lexer builds each token there, whether it turns out to be trivia or not. That slot is live
-// except between `end_current` (or construction) and the next lex into it; the operations that
+// except between `drop_from` (or construction) and the next lex into it; the operations that
 // move the nodes behind a position carry it along.
 class NodeList {
  public:
@@ -144,8 +144,12 @@ class NodeList {
     if (++m_size == m_capacity) [[unlikely]]
       grow_to(2 * m_capacity);
   }
-  // Releases the current token, leaving its slot empty.
-  void end_current() { m_data[m_size].~SyntaxNode(); }
+  // Releases the nodes from `size` on and the current token, leaving the slot at `size` empty. The
+  // token is not moved down first, as `truncate` would.
+  void drop_from(size_t size) {
+    for (size_t i = size; i <= m_size; i++) m_data[i].~SyntaxNode();
+    m_size = size;
+  }
 
   void push_back(const SyntaxNode& node) { insert(m_size, SyntaxNode(node)); }
   void insert(size_t at, SyntaxNode&& node);
