@@ -267,9 +267,10 @@ void SyntaxNodeAccess::release_unflushed(InnerNode* rec) {
   };
   Frame stack[kShallowDescendants + 1];
   size_t depth = 0;
+  // The children of a bare record hold nothing to release, and their lines are not loaded.
   prefetch_ahead(rec);
   SyntaxNode* first = rec->children().data();
-  SyntaxNode* next = first + rec->count;
+  SyntaxNode* next = rec->bare ? first : first + rec->count;
   for (;;) {
     while (next != first) {
       SyntaxNode& child = *--next;
@@ -284,7 +285,7 @@ void SyntaxNodeAccess::release_unflushed(InnerNode* rec) {
         rec = inner;
         prefetch_ahead(rec);
         first = rec->children().data();
-        next = first + rec->count;
+        next = rec->bare ? first : first + rec->count;
         continue;
       }
       destroy(child);
@@ -317,6 +318,7 @@ InnerNode& SyntaxNodeAccess::make_mut(InnerNode*& rec) {
   if (is_unique(rec)) {
     // The caller is about to change it.
     rec->hashed.store(false, std::memory_order_relaxed);
+    rec->bare = false;
     return *rec;
   }
   InnerNode* copy = new_inner(rec->children().size());

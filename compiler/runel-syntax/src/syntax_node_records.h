@@ -48,6 +48,9 @@ struct SyntaxNode::InnerNode {
   uint32_t chunk_offset = 0;  // of the block in its chunk; 0 for a block of its own
   bool erroneous = false;
   bool warned = false;
+  // Every child is a leaf with its text inline, so a release need not look at the children. Set
+  // only by the parser's fold; write access (`make_mut`) forgets it.
+  bool bare = false;
   mutable std::atomic<bool> hashed{false};
   mutable std::atomic<uint64_t> hash_low{0};
   mutable std::atomic<uint64_t> hash_high{0};
@@ -207,12 +210,14 @@ struct SyntaxNodeAccess {
   // slots hold no live nodes afterwards.
   static InnerNode* relocate_into_inner(std::span<SyntaxNode> children);
   // What a run of children sums to, the parent counted among the descendants; the flags are
-  // kErroneousBit and kWarnedBit.
+  // kErroneousBit, kWarnedBit and kOwnerBit (a child holds what its release frees: a record or a
+  // text on the heap).
   struct RunSums {
     size_t len;
     size_t descendants;
     uint64_t flags;
   };
+  static constexpr uint64_t kOwnerBit = 1;
   // Copies the `n` children at `from` to `to` and sums them up as len(), descendants(), erroneous()
   // and warned() would child by child, in the pass that copies them: runs are a few nodes long,
   // for which a call of memcpy costs more than the copies.
@@ -353,6 +358,8 @@ inline SyntaxNodeAccess::InnerNode* SyntaxNodeAccess::new_inner(size_t count) {
     const SyntaxNode& child = from[i];
     std::memcpy(static_cast<void*>(to + i), static_cast<const void*>(&child), sizeof(SyntaxNode));
     if (child.m_variant == Variant::Leaf) {
+      if (!child.m_text.is_inline()) [[unlikely]]
+        flags |= kOwnerBit;
       len += child.m_text.size();
       descendants += 1;
       continue;
@@ -362,10 +369,11 @@ inline SyntaxNodeAccess::InnerNode* SyntaxNodeAccess::new_inner(size_t count) {
       check_summary(child, head);
       len += summary_len(child);
       descendants += summary_descendants(head);
-      flags |= head & kFlags;
+      flags |= (head & kFlags) | kOwnerBit;
       continue;
     }
     // Error and warned children; a warned one makes the parent warned whatever it wraps.
+    flags |= kOwnerBit;
     const SyntaxNode& core = through(child);
     if (child.m_variant == Variant::Warned) flags |= kWarnedBit;
     switch (core.m_variant) {
@@ -431,12 +439,20 @@ inline void SyntaxNodeAccess::enclose_in_list(NodeArena& arena, std::span<Syntax
   const uint32_t chunk_offset = block.chunk != nullptr ? static_cast<uint32_t>(reinterpret_cast<uintptr_t>(raw) -
                                                                                reinterpret_cast<uintptr_t>(block.chunk))
                                                        : 0;
-  auto* const rec = new (raw) InnerNode{
-      {1}, static_cast<uint32_t>(n), len, descendants, 0, chunk_offset, (flags & kErroneousBit) != 0, (flags & kWarnedBit) != 0};
+  const bool bare = flags == 0;
+  auto* const rec = new (raw) InnerNode{{1},
+                                        static_cast<uint32_t>(n),
+                                        len,
+                                        descendants,
+                                        0,
+                                        chunk_offset,
+                                        (flags & kErroneousBit) != 0,
+                                        (flags & kWarnedBit) != 0,
+                                        bare};
   // The new node, in the run's first slot: head and summary, span, record, length.
   static_assert(offsetof(SyntaxNode, m_span) == 8 && kLenOffset == 24);
   const uint64_t head = uint64_t{kind.to_u8()} | (uint64_t{static_cast<uint8_t>(Variant::Inner)} << 8) |
-                        (uint64_t{descendants} << kSummaryShift) | flags;
+                        (uint64_t{descendants} << kSummaryShift) | (flags & (kErroneousBit | kWarnedBit));
   const uint64_t span = Span::kDetachedWord;
   const uint64_t payload = reinterpret_cast<uintptr_t>(rec);
   const uint64_t length = len;

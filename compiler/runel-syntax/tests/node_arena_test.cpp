@@ -75,5 +75,27 @@ TEST(NodeArena, SubtreeOutlivesItsTreeAcrossThreads) {
   EXPECT_NE(joined.find("f(x, [y])"), std::string::npos);
 }
 
+// A fold whose children are all leaves with inline texts is released without a look at them. A
+// fold with a text on the heap or an empty inner node among its children (`[]` holds an empty
+// markup body) is not such a fold, nor is one changed in place after the parse: what they hold is
+// still released.
+TEST(NodeArena, FoldsOfInlineLeavesAndTheirEdits) {
+  const std::string long_text = "\"a string too long to be kept inline\"";
+  SyntaxNode root = parse("$a^2$ $x " + long_text + "$ #[]");
+  // Down the tree's own records (each unique, so written in place) to the fold of `a^2`.
+  SyntaxNode& equation = root.children_mut()[0];
+  SyntaxNode& math = equation.children_mut()[1];
+  SyntaxNode& attach = math.children_mut()[0];
+  ASSERT_EQ(attach.kind(), SyntaxKind::MathAttach);
+  ASSERT_EQ(attach.children().size(), 3u);
+  attach.children_mut()[0].convert_to_error("an error record in a fold that held plain leaves");
+  for (SyntaxNode* node : {&attach, &math, &equation, &root}) node->refresh_summary(0, 0, 0, 0);
+  EXPECT_TRUE(root.erroneous());
+  ASSERT_EQ(root.errors_and_warnings().errors.size(), 1u);
+  EXPECT_NE(root.full_text().view().find(long_text), std::string::npos);
+  // Released here: the sanitizer build reports the error record or the long text left behind.
+  root = SyntaxNode();
+}
+
 }  // namespace node_arena_test
 }  // namespace runel
