@@ -394,10 +394,7 @@ SyntaxNode parse_code(std::string_view text) {
 SyntaxNode parse_math(std::string_view text) {
   TimingScope scope("parse math");
   Parser p(text, 0, LexMode::Math);
-  while (!p.at_end()) {
-    if (p.at_any(parser::MATH_STARTERS)) parser::math_element(p, 0, parser::KindSet{});
-    else p.reject();
-  }
+  parser::math_sequence(p, parser::KindSet{SyntaxKind::End});
   return p.take_root(SyntaxKind::Math);
 }
 

@@ -463,7 +463,8 @@ void dollar_math(Parser& p, size_t m);
 void hash_expression(Parser& p);
 
 // ---- Math (parser_math.cpp) ----
-void math_element(Parser& p, uint8_t minimum, KindSet stop);
+// Elements up to one of `ends`, rejecting the tokens that start none.
+void math_sequence(Parser& p, KindSet ends);
 
 // ---- Code expressions (parser_code.cpp) ----
 void statement_run(Parser& p, KindSet stop);

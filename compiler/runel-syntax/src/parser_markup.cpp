@@ -205,10 +205,7 @@ void dollar_math(Parser& p, size_t m) {
       if (p.too_deep()) {
         p.skip_too_deep(SkipHow::up_to_set(KindSet{SyntaxKind::End, SyntaxKind::Dollar}));
       } else {
-        while (!p.at_end() && !p.at(SyntaxKind::Dollar)) {
-          if (p.at_any(MATH_STARTERS)) math_element(p, 0, KindSet{});
-          else p.reject();
-        }
+        math_sequence(p, KindSet{SyntaxKind::End, SyntaxKind::Dollar});
       }
       p.enclose(body, SyntaxKind::Math);
       if (p.at(SyntaxKind::Dollar)) p.advance_closing();

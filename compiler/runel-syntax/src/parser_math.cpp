@@ -26,7 +26,7 @@ struct MathOp {
   bool right_assoc;
 };
 
-std::optional<MathOp> math_op(Parser& p) {
+[[gnu::always_inline]] inline std::optional<MathOp> math_op(Parser& p) {
   switch (p.current_kind()) {
     case SyntaxKind::Underscore:
     case SyntaxKind::Hat: return MathOp{SyntaxKind::MathAttach, 2, true, true};
@@ -42,12 +42,7 @@ std::optional<MathOp> math_op(Parser& p) {
 }
 
 // Every character is Alphabetic, or the text is one character of the alphabetic math class.
-bool letter_like(std::string_view text) {
-  // Most math text is one ASCII character.
-  if (text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x80) {
-    if (lexer_detail::is_ascii_alpha(static_cast<char32_t>(text[0]))) return true;
-    return default_math_class(static_cast<char32_t>(text[0])) == MathClass::Alphabetic;
-  }
+bool letter_like_decoded(std::string_view text) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
   const auto len = static_cast<int32_t>(text.size());
   int32_t i = 0;
@@ -71,6 +66,13 @@ bool letter_like(std::string_view text) {
   return chars == 1 && first >= 0 && default_math_class(static_cast<char32_t>(first)) == MathClass::Alphabetic;
 }
 
+// The same, inline for what nearly all math text is: one ASCII character.
+[[gnu::always_inline]] inline bool letter_like(std::string_view text) {
+  if (text.size() != 1 || static_cast<unsigned char>(text[0]) >= 0x80) return letter_like_decoded(text);
+  if (lexer_detail::is_ascii_alpha(static_cast<char32_t>(text[0]))) return true;
+  return default_math_class(static_cast<char32_t>(text[0])) == MathClass::Alphabetic;
+}
+
 // A closing delimiter that closes nothing here, or the closer of a group.
 void convert_closing(Parser& p) {
   p.convert_current(p.current_text() == "|]" ? SyntaxKind::MathShorthand : SyntaxKind::MathText);
@@ -78,6 +80,8 @@ void convert_closing(Parser& p) {
 
 void math_group(Parser& p);
 void math_arguments(Parser& p);
+void math_element(Parser& p, uint8_t minimum, KindSet stop);
+inline void element(Parser& p, uint8_t minimum, KindSet stop);
 
 void strip_group_parens(Parser& p, size_t i) {
   NodeList& nodes = p.nodes();
@@ -144,7 +148,7 @@ void math_primary(Parser& p, uint8_t minimum, size_t m) {
     case SyntaxKind::Root: {
       p.advance();
       const size_t r = p.mark();
-      math_element(p, 2, KindSet{});
+      element(p, 2, KindSet{});
       strip_group_parens(p, r);
       p.enclose(m, SyntaxKind::MathRoot);
       return;
@@ -163,7 +167,7 @@ void math_group(Parser& p) {
     p.skip_too_deep(SkipHow::up_to_set(GROUP_ENDS));
   } else {
     while (!p.at_any(GROUP_ENDS)) {
-      if (p.at_any(GROUP_CONTENTS)) math_element(p, 0, KindSet{});
+      if (p.at_any(GROUP_CONTENTS)) element(p, 0, KindSet{});
       else p.reject();
     }
   }
@@ -212,7 +216,7 @@ void math_arguments(Parser& p) {
       const size_t body = p.mark();
       size_t count = 0;
       while (!p.at_any(ARGUMENT_ENDS)) {
-        if (p.at_any(ARGUMENT_CONTENTS)) math_element(p, 0, KindSet{});
+        if (p.at_any(ARGUMENT_CONTENTS)) element(p, 0, KindSet{});
         else p.reject();
         count++;
       }
@@ -229,17 +233,9 @@ void math_arguments(Parser& p) {
   p.enclose(m, SyntaxKind::MathArgs);
 }
 
-}  // namespace
-
-void math_element(Parser& p, uint8_t minimum, KindSet stop) {
-  if (p.too_deep()) {
-    p.skip_too_deep(SkipHow::one_group());
-    return;
-  }
-  DepthGuard guard(p);
-  const size_t m = p.mark();
-  math_primary(p, minimum, m);
-
+// The operators behind an element whose primary ends at the current token, from `m`:
+// attachments, fractions and factorials. Runs under the element's depth guard.
+[[gnu::always_inline]] inline void math_postfix(Parser& p, uint8_t minimum, KindSet stop, size_t m) {
   for (;;) {
     if (p.at_any(stop)) break;
     std::optional<MathOp> op = math_op(p);
@@ -255,7 +251,7 @@ void math_element(Parser& p, uint8_t minimum, KindSet stop) {
     if (op_kind == SyntaxKind::Slash) strip_group_parens(p, m);
     if (op->right_operand) {
       const size_t r = p.mark();
-      math_element(p, op->right_assoc ? op->precedence : static_cast<uint8_t>(op->precedence + 1), others);
+      element(p, op->right_assoc ? op->precedence : static_cast<uint8_t>(op->precedence + 1), others);
       strip_group_parens(p, r);
     }
     if (op_kind == SyntaxKind::MathPrimes && p.at_any(stop)) {
@@ -266,10 +262,64 @@ void math_element(Parser& p, uint8_t minimum, KindSet stop) {
       others.remove(p.current_kind());
       p.advance();
       const size_t r = p.mark();
-      math_element(p, op->precedence, others);
+      element(p, op->precedence, others);
       strip_group_parens(p, r);
     }
     p.enclose(m, op->node_kind);
+  }
+}
+
+// The element of a math text at `m` after its primary, one text token now behind: the group that
+// follows a letter directly, then the operators.
+[[gnu::noinline]] void text_element_rest(Parser& p, uint8_t minimum, KindSet stop, size_t m, bool group) {
+  DepthGuard guard(p);
+  if (group) {
+    math_group(p);
+    p.enclose(m, SyntaxKind::Math);
+  }
+  math_postfix(p, minimum, stop, m);
+}
+
+// `math_element`, with the commonest element made here: a text token with no group and no
+// operator behind it, which needs no frame of its own.
+[[gnu::always_inline]] inline void element(Parser& p, uint8_t minimum, KindSet stop) {
+  if (!p.at(SyntaxKind::MathText) || p.too_deep()) {
+    math_element(p, minimum, stop);
+    return;
+  }
+  const size_t m = p.mark();
+  const bool letter = letter_like(p.current_text());
+  p.advance();
+  const bool group =
+      letter && minimum <= 2 && (p.at_attached(SyntaxKind::LeftBrace) || p.at_attached(SyntaxKind::LeftParen));
+  if (group) {
+    text_element_rest(p, minimum, stop, m, true);
+    return;
+  }
+  if (p.at_any(stop)) return;
+  const std::optional<MathOp> op = math_op(p);
+  if (op && op->precedence >= minimum) text_element_rest(p, minimum, stop, m, false);
+}
+
+// One element with its attachments, fractions and factorials, binding operators of at least
+// `minimum` precedence and stopping at `stop`.
+void math_element(Parser& p, uint8_t minimum, KindSet stop) {
+  if (p.too_deep()) {
+    p.skip_too_deep(SkipHow::one_group());
+    return;
+  }
+  DepthGuard guard(p);
+  const size_t m = p.mark();
+  math_primary(p, minimum, m);
+  math_postfix(p, minimum, stop, m);
+}
+
+}  // namespace
+
+void math_sequence(Parser& p, KindSet ends) {
+  while (!p.at_any(ends)) {
+    if (p.at_any(MATH_STARTERS)) element(p, 0, KindSet{});
+    else p.reject();
   }
 }
 

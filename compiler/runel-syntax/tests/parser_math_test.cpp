@@ -111,6 +111,22 @@ TEST(ParserMath, Errors) {
   }
 }
 
+// Each attachment nests its operand one level deeper. Past the limit the operands are skipped as
+// errors, the single letters among them as much as the rest.
+TEST(ParserMath, AttachmentChainsStopAtTheDepthLimit) {
+  for (const char* link : {"a^", "x_"}) {
+    SCOPED_TRACE(link);
+    std::string text;
+    for (int i = 0; i < 300; i++) text += link;
+    text += "b";
+    SyntaxNode root = parse_math(text);
+    expect_lossless(root, text);
+    const std::vector<std::string> errors = error_messages(root);
+    ASSERT_FALSE(errors.empty());
+    for (const std::string& message : errors) EXPECT_EQ(message, "maximum parsing depth exceeded");
+  }
+}
+
 TEST(ParserMath, EquationsInMarkupAndCode) {
   SyntaxNode markup = parse("$x^2$ and #$y$");
   EXPECT_TRUE(error_messages(markup).empty());
