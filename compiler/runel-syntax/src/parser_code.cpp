@@ -408,12 +408,13 @@ void call_arguments(Parser& p) {
           code_expression(p, false, 0);
           p.enclose(i, SyntaxKind::Spread);
         } else {
-          const SharedString name(p.current_text());
           code_expression(p, false, 0);
           if (p.at(SyntaxKind::Colon)) {
             p.advance();
             SyntaxNode& name_node = p.nodes()[i];
             if (name_node.kind() == SyntaxKind::Ident) {
+              // The name is the identifier's own text, read only for a named argument.
+              const SharedString name = name_node.leaf_text();
               if (names.contains(name)) name_node.convert_to_error(SharedString("duplicate argument: ") + name.view());
               else names.insert(name);
             } else {

@@ -18,7 +18,6 @@ void binding_leaf(Parser& p, bool reassignment, NameSet& bindings, std::string_v
     p.report_missing("pattern");
     return;
   }
-  const SharedString name(p.current_text());
   const size_t i = p.mark();
   code_expression(p, true, 0);
   if (reassignment) return;
@@ -27,6 +26,7 @@ void binding_leaf(Parser& p, bool reassignment, NameSet& bindings, std::string_v
     node.expected("pattern");
     return;
   }
+  const SharedString name = node.leaf_text();
   if (bindings.contains(name)) {
     std::string message = "duplicate ";
     message += what;
