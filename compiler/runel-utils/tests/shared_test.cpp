@@ -104,7 +104,9 @@ TEST(SharedString, SharingMeansEqualTexts) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.a.shares(c.b), c.shares);
     EXPECT_EQ(c.b.shares(c.a), c.shares);
-    if (c.shares) EXPECT_EQ(c.a, c.b);
+    if (c.shares) {
+      EXPECT_EQ(c.a, c.b);
+    }
   }
   EXPECT_EQ(SharedString("abc").heap_block(), nullptr);
   EXPECT_NE(long_text.heap_block(), nullptr);
