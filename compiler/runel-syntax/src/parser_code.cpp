@@ -266,10 +266,7 @@ SyntaxKind collection_or_group(Parser& p) {
 }  // namespace
 
 void statement_run(Parser& p, KindSet stop) {
-  if (p.too_deep()) {
-    p.skip_too_deep(SkipHow::up_to_set(stop));
-    return;
-  }
+  if (p.skipped_too_deep(SkipHow::up_to_set(stop))) return;
   for (;;) {
     if (p.at_any(stop)) return;
     p.under_stop_rule(StopRule::AtLineBreakExceptContinuation(), [&] {
@@ -293,10 +290,7 @@ void statement_run(Parser& p, KindSet stop) {
 }
 
 void code_expression(Parser& p, bool atomic, uint8_t minimum) {
-  if (p.too_deep()) {
-    p.skip_too_deep(SkipHow::one_group());
-    return;
-  }
+  if (p.skipped_too_deep(SkipHow::one_group())) return;
   DepthGuard guard(p);
   const size_t m = p.mark();
 

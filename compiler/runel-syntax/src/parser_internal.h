@@ -405,6 +405,12 @@ class Parser {
   void ascend() { m_depth--; }
   bool too_deep() const { return m_depth >= kMaxDepth; }
   void skip_too_deep(SkipHow how);
+  // Whether nesting is too deep for one more level here, having then skipped what `how` says.
+  bool skipped_too_deep(SkipHow how) {
+    if (!too_deep()) return false;
+    skip_too_deep(how);
+    return true;
+  }
 
   // ---- Backtracking ----
   Snapshot snapshot();

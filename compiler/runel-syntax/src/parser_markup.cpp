@@ -110,10 +110,7 @@ void reference_element(Parser& p) {
 }  // namespace
 
 void markup_element(Parser& p, bool at_start, size_t& nesting) {
-  if (p.too_deep()) {
-    p.skip_too_deep(SkipHow::one_group());
-    return;
-  }
+  if (p.skipped_too_deep(SkipHow::one_group())) return;
   DepthGuard guard(p);
   switch (p.current_kind()) {
     case SyntaxKind::Shebang:
@@ -170,10 +167,7 @@ void markup_element(Parser& p, bool at_start, size_t& nesting) {
 }
 
 void markup_run(Parser& p, KindSet stop, bool first_at_start) {
-  if (p.too_deep()) {
-    p.skip_too_deep(SkipHow::up_to_set(stop));
-    return;
-  }
+  if (p.skipped_too_deep(SkipHow::up_to_set(stop))) return;
   size_t nesting = 0;
   bool at_start = first_at_start;
   for (;;) {

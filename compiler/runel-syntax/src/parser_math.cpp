@@ -304,10 +304,7 @@ void math_arguments(Parser& p) {
 // One element with its attachments, fractions and factorials, binding operators of at least
 // `minimum` precedence and stopping at `stop`.
 void math_element(Parser& p, uint8_t minimum, KindSet stop) {
-  if (p.too_deep()) {
-    p.skip_too_deep(SkipHow::one_group());
-    return;
-  }
+  if (p.skipped_too_deep(SkipHow::one_group())) return;
   DepthGuard guard(p);
   const size_t m = p.mark();
   math_primary(p, minimum, m);

@@ -112,10 +112,7 @@ void closure_parameters(Parser& p, size_t m) {
 }
 
 void binding_pattern(Parser& p, bool reassignment, NameSet& bindings, std::string_view what) {
-  if (p.too_deep()) {
-    p.skip_too_deep(SkipHow::one_group());
-    return;
-  }
+  if (p.skipped_too_deep(SkipHow::one_group())) return;
   DepthGuard guard(p);
   if (p.at(SyntaxKind::LeftParen)) {
     GroupState state;
