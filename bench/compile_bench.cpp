@@ -13,7 +13,8 @@
 // first edit also print the hits and misses they cost each cache and the time inside each timing
 // scope (timing on). With RUNEL_BENCH_TRACE set to a file, the same runs' timing scopes go there as
 // a trace of begin and end events per thread (the JSON that chrome://tracing and Perfetto read), to
-// see which thread waits for which.
+// see which thread waits for which. With RUNEL_BENCH_SCOPES set, every timed run is timed and
+// each scope's median over the runs on the compiling thread is printed at the end.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
