@@ -260,6 +260,12 @@ const char* struct_type(StructKind kind) {
   return names[static_cast<size_t>(kind)];
 }
 
+// The name of an attribute's value among `names`: the last one for a value past them.
+template <size_t N>
+const char* name_of(const char* const (&names)[N], uint8_t value) {
+  return names[std::min<size_t>(value, N - 1)];
+}
+
 // The node with its structure type named; its attributes go to `extra` when it has any.
 // `deep_headings` gathers the levels past 6, and `extra_roles` whether it needs the role map.
 bool plain_node(TagNode& n, serial::StructNode& out, serial::StructExtra& x, std::vector<uint16_t>& deep_headings,
@@ -292,17 +298,13 @@ bool plain_node(TagNode& n, serial::StructNode& out, serial::StructExtra& x, std
     return false;
   x.alt = std::move(a.alt);
   x.bbox = a.bbox;
-  if (a.list_numbering) {
-    static const char* const numberings[] = {"/None", "/Circle", "/Decimal"};
-    x.list_numbering = numberings[std::min<uint8_t>(*a.list_numbering, 2)];
-  }
+  static const char* const numberings[] = {"/None", "/Circle", "/Decimal"};
+  if (a.list_numbering) x.list_numbering = name_of(numberings, *a.list_numbering);
   x.line_height = a.line_height;
   x.baseline_shift = a.baseline_shift;
   x.background_color = a.background_color;
-  if (a.decoration_type) {
-    static const char* const types[] = {"/Underline", "/Overline", "/LineThrough"};
-    x.decoration_type = types[std::min<uint8_t>(*a.decoration_type, 2)];
-  }
+  static const char* const decorations[] = {"/Underline", "/Overline", "/LineThrough"};
+  if (a.decoration_type) x.decoration_type = name_of(decorations, *a.decoration_type);
   x.decoration_color = a.decoration_color;
   x.decoration_thickness = a.decoration_thickness;
   x.table_scope = a.table_scope;

@@ -1020,6 +1020,22 @@ std::string assemble(const ReplayNumbers& n, std::string_view written,
   return assembled;
 }
 
+// The assembled content as its page holds it, hashed, and kept in the memo under `key` when there
+// is one.
+std::shared_ptr<const std::string> keep_assembled(std::string assembled, ReplayMemo* memo,
+                                                  const std::array<std::array<uint64_t, 2>, 3>& key,
+                                                  std::array<uint64_t, 2>& hash) {
+  hash = serial::fold_hash(assembled);
+  auto made = std::make_shared<const std::string>(std::move(assembled));
+  if (memo) {
+    std::lock_guard lock(memo->mutex);
+    memo->key = key;
+    memo->content = made;
+    memo->hash = hash;
+  }
+  return made;
+}
+
 }  // namespace
 
 // A replay's pieces put off until the page is compressed, with all that puts them together.
@@ -1046,15 +1062,7 @@ KnownStretch settled(const KnownStretch& known) {
   PendingStretch& p = *known.pending;
   std::call_once(p.once, [&p] {
     ReplayNumbers numbers{*p.effects, p.content, p.fonts, p.opacities, p.actual, p.page_decides};
-    std::string assembled = assemble(numbers, p.written, p.pieces);
-    p.hash = serial::fold_hash(assembled);
-    p.made = std::make_shared<const std::string>(std::move(assembled));
-    if (p.memo) {
-      std::lock_guard lock(p.memo->mutex);
-      p.memo->key = p.key;
-      p.memo->content = p.made;
-      p.memo->hash = p.hash;
-    }
+    p.made = keep_assembled(assemble(numbers, p.written, p.pieces), p.memo, p.key, p.hash);
     // What the content was made from is read no more.
     p.memo = nullptr;
     p.effects = nullptr;
@@ -1144,13 +1152,7 @@ void PageReplay::finish() {
   } else if (!content) {
     make_pieces();
     ReplayNumbers numbers{m_effects, m_content, m_fonts, m_opacities, m_actual, m_page_decides};
-    std::string assembled = assemble(numbers, written, m_pieces);
-    hash = serial::fold_hash(assembled);
-    content = std::make_shared<const std::string>(std::move(assembled));
-    std::lock_guard lock(m_memo->mutex);
-    m_memo->key = key;
-    m_memo->content = content;
-    m_memo->hash = hash;
+    content = keep_assembled(assemble(numbers, written, m_pieces), m_memo, key, hash);
   }
   m_at = m_content.size();
   m_name = m_effects.names.size();
