@@ -171,9 +171,9 @@ endfunction()
 # runel_fast_malloc(<target>): an executable that compiles documents allocates from mimalloc, which
 # replaces malloc for the whole process (so the bridge's malloc'ed buffers still pair with free).
 # glibc's allocator spends about a tenth of a compile in its slow paths and scales poorly over the
-# layout pool's threads. Sanitizer and fuzzing builds keep their own allocator.
+# layout pool's threads. Sanitizer, fuzzing and heap-profiling builds keep their own allocator.
 function(runel_fast_malloc target)
-  if(RUNEL_SANITIZE OR RUNEL_FUZZ)
+  if(RUNEL_SANITIZE OR RUNEL_FUZZ OR RUNEL_SYSTEM_MALLOC)
     return()
   endif()
   find_library(RUNEL_MIMALLOC NAMES mimalloc REQUIRED)

@@ -731,6 +731,11 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer, Tracin
   SourceResult<void> drawn_result;
   // Draws the pages in order once the tree is built.
   auto draw = [&] {
+    // Records made while the tree is built wait for the drawing, a page's content each: without
+    // kept pages, where most are made anew, walkers keep to `ahead` pages from the start. At 1,000
+    // sections they would otherwise record every page before the first is drawn, a tenth of the
+    // export's peak.
+    if (!ec.options.keep_pages) drawing.store(true, std::memory_order_relaxed);
     drawn_result = build_recorded();
     if (drawn_result.is_err()) {
       stop.store(true, std::memory_order_relaxed);
