@@ -207,30 +207,41 @@ class StructAppender {
     size_t previous = previous_xref(out);
     std::string id = trailer_id(out, previous);
     if (out.empty() || out.back() != '\n') out.push_back('\n');
-    // The content streams as they were compressed, copied once more only into the file.
-    size_t content_bytes = 0;
+    // The content streams as they were compressed, copied once more only into the file. Where each
+    // goes follows from the sizes alone, so the pages are copied side by side: an edit's streams
+    // were last read an export ago, and one thread copying them waits on memory for most of it.
     auto bytes = [](const Page& page) -> std::string_view { return page.kept ? *page.kept : page.content; };
-    for (const Page& page : m_input.pages) content_bytes += bytes(page).size() + 96;
-    out.reserve(out.size() + content_bytes);
-    std::vector<size_t> content_offsets;
-    size_t contents_start = out.size();
+    static constexpr std::string_view kStreamEnd = "\nendstream\nendobj\n";
+    std::vector<std::string> heads(page_count);
+    std::vector<size_t> content_offsets(page_count);
+    const size_t contents_start = out.size();
+    size_t end = contents_start;
     for (size_t p = 0; p < page_count; ++p) {
       const Page& page = m_input.pages[p];
-      content_offsets.push_back(out.size());
       std::string_view content = bytes(page);
-      put(out, std::to_string(m_contents[p]) + " 0 obj\n<< /Length " + std::to_string(content.size()) +
-                   (page.deflated ? " /Filter /FlateDecode" : "") + " >>\nstream\n");
-      known.push_back(KnownPart{out.size(), content.size(), page.kept ? page.kept_hash : fold_hash(content)});
-      put(out, content);
-      put(out, "\nendstream\nendobj\n");
+      heads[p] = std::to_string(m_contents[p]) + " 0 obj\n<< /Length " + std::to_string(content.size()) +
+                 (page.deflated ? " /Filter /FlateDecode" : "") + " >>\nstream\n";
+      content_offsets[p] = end;
+      end += heads[p].size();
+      known.push_back(KnownPart{end, content.size(), page.kept ? page.kept_hash : fold_hash(content)});
+      end += content.size() + kStreamEnd.size();
       // Each stream ends on a multiple of kContentAlign: an edit that changes a page's stream by a few
       // bytes mostly leaves every offset after it, and the cross-reference stream found as it was.
-      size_t pad = (kContentAlign - (out.size() - contents_start) % kContentAlign) % kContentAlign;
-      if (pad > 0) {
-        out.insert(out.end(), pad - 1, ' ');
-        out.push_back('\n');
-      }
+      end += (kContentAlign - (end - contents_start) % kContentAlign) % kContentAlign;
     }
+    out.resize(end);
+    tbb::parallel_for(size_t{0}, page_count, [&](size_t p) {
+      std::string_view content = bytes(m_input.pages[p]);
+      uint8_t* w = out.data() + content_offsets[p];
+      uint8_t* const stop = p + 1 < page_count ? out.data() + content_offsets[p + 1] : out.data() + end;
+      w = std::copy(heads[p].begin(), heads[p].end(), w);
+      w = std::copy(content.begin(), content.end(), w);
+      w = std::copy(kStreamEnd.begin(), kStreamEnd.end(), w);
+      if (w < stop) {
+        std::fill(w, stop - 1, uint8_t{' '});
+        stop[-1] = '\n';
+      }
+    });
     // The object streams take the numbers after the objects they hold; the cross-reference
     // stream the last one.
     uint32_t stream_number = next;
