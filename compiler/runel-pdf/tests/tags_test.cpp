@@ -352,16 +352,18 @@ TEST(PdfTags, GroupOperations) {
   tg::TextAttrs emph;
   emph.emph = true;
   tg::Group& g = groups.list[p];
-  tg::push_text(g, strong, {0, 0});
-  tg::push_text(g, strong, {0, 1});
-  tg::push_text(g, emph, {0, 2});
-  tg::push_text(g, {}, {0, 3});
-  tg::push_text(g, emph, {0, 4});
+  tg::push_text(groups, g, strong, {0, 0});
+  tg::push_text(groups, g, strong, {0, 1});
+  tg::push_text(groups, g, emph, {0, 2});
+  tg::push_text(groups, g, {}, {0, 3});
+  tg::push_text(groups, g, emph, {0, 4});
   ASSERT_EQ(g.children.size(), 4u);
-  EXPECT_EQ(std::get<tg::TextRun>(g.children[0]).ids.size(), 2u);
-  EXPECT_EQ(std::get<tg::TextRun>(g.children[1]).ids.size(), 1u);
+  auto run = [&](size_t child) { return groups.runs[std::get<tg::TextRunRef>(g.children[child]).index]; };
+  EXPECT_EQ(run(0).ids.size(), 2u);
+  EXPECT_EQ(run(1).ids.size(), 1u);
   EXPECT_TRUE(std::holds_alternative<pw::ContentId>(g.children[2]));
-  EXPECT_EQ(std::get<tg::TextRun>(g.children[3]).ids.size(), 1u);
+  EXPECT_EQ(run(3).ids.size(), 1u);
+  EXPECT_TRUE(run(3).attrs == emph);
   // NaN attributes never merge.
   tg::TextAttrs nan;
   nan.script = tg::Script{NAN, 0};

@@ -156,17 +156,19 @@ SourceResult<void> fill_placeholder(Tagging& state, uint32_t placeholder, pw::An
   return {};
 }
 
-void push_text(Group& group, const TextAttrs& attrs, pw::ContentId id) {
+void push_text(Groups& groups, Group& group, const TextAttrs& attrs, pw::ContentId id) {
   if (attrs.empty()) {
     group.children.emplace_back(id);
     return;
   }
   if (!group.children.empty())
-    if (auto* run = std::get_if<TextRun>(&group.children.back()); run && run->attrs == attrs) {
-      run->ids.push_back(id);
+    if (const auto* ref = std::get_if<TextRunRef>(&group.children.back());
+        ref && groups.runs[ref->index].attrs == attrs) {
+      groups.runs[ref->index].ids.push_back(id);
       return;
     }
-  group.children.emplace_back(TextRun{{id}, attrs});
+  group.children.emplace_back(TextRunRef{static_cast<uint32_t>(groups.runs.size())});
+  groups.runs.push_back(TextRun{{id}, attrs});
 }
 
 }  // namespace runel::pdf_export::tags

@@ -75,7 +75,12 @@ struct GroupRef {
 struct AnnotationRef {
   uint32_t placeholder = 0;
 };
-using GroupChild = std::variant<GroupRef, pw::ContentId, AnnotationRef, TextRun>;
+// A run in `Groups::runs`: held there, a run keeps the children of every group as small as a
+// content id, where in the child it made each of the tree's hundreds of thousands six times larger.
+struct TextRunRef {
+  uint32_t index = 0;
+};
+using GroupChild = std::variant<GroupRef, pw::ContentId, AnnotationRef, TextRunRef>;
 
 // A structure element kind with its attributes, as the tag list holds it.
 struct StandardTag {
@@ -127,6 +132,8 @@ class Groups {
 
   std::vector<Group> list;
   std::vector<std::optional<StandardTag>> tags;
+  // The runs of marked content with attributes that children name.
+  std::vector<TextRun> runs;
   // Looked up by location only, never walked: the order of its entries does not matter.
   absl::flat_hash_map<Location, LocatedGroup, LocationKeyHash> locations;
 
@@ -147,7 +154,7 @@ class Groups {
 
 // Appends the marked content to the group: a plain child without attributes, else to the last
 // run when it has equal attributes, else a new run.
-void push_text(Group& group, const TextAttrs& attrs, pw::ContentId id);
+void push_text(Groups& groups, Group& group, const TextAttrs& attrs, pw::ContentId id);
 
 struct Tagging;
 // Builds the tags the figure, table and grid contexts hold, before the tree is written.

@@ -123,7 +123,7 @@ struct StrokeHashes {
   }
 };
 
-void put_group(Words& out, const Group& g) {
+void put_group(Words& out, const Groups& groups, const Group& g) {
   out.u(static_cast<uint32_t>(g.kind) | static_cast<uint32_t>(g.sub) << 8 | static_cast<uint32_t>(g.continuation) << 16);
   out.u(g.parent);
   out.u(g.number);
@@ -153,7 +153,7 @@ void put_group(Words& out, const Group& g) {
     } else if (const auto* annot = std::get_if<AnnotationRef>(&child)) {
       out.u(annot->placeholder);
     } else {
-      const TextRun& run = std::get<TextRun>(child);
+      const TextRun& run = groups.runs[std::get<TextRunRef>(child).index];
       out.text_attrs(run.attrs);
       out.u(static_cast<uint32_t>(run.ids.size()));
       for (const pw::ContentId& id : run.ids) {
@@ -211,7 +211,7 @@ std::optional<u128> resolve_key(const Tagging& state, std::vector<Content>& pinn
   out.opt(state.profiles.pdfa, [&](PdfA p) { out.u(static_cast<uint32_t>(p)); });
   out.u(state.version);
   out.u(static_cast<uint32_t>(state.groups.list.size()));
-  for (const Group& g : state.groups.list) put_group(out, g);
+  for (const Group& g : state.groups.list) put_group(out, state.groups, g);
   out.u(static_cast<uint32_t>(state.groups.tags.size()));
   for (const std::optional<StandardTag>& tag : state.groups.tags)
     out.opt(tag, [&](const StandardTag& t) {

@@ -348,8 +348,8 @@ SourceResult<ResolvedTree> resolve_groups(Tagging& state, Resolver& r) {
       size_t acc = f.acc, slot = f.slot;
       if (const auto* id = std::get_if<pw::ContentId>(&child)) {
         r.push(acc, r.leaf(*id));
-      } else if (const auto* run = std::get_if<TextRun>(&child)) {
-        r.push_run(acc, *run);
+      } else if (const auto* run = std::get_if<TextRunRef>(&child)) {
+        r.push_run(acc, state.groups.runs[run->index]);
       } else if (const auto* annot = std::get_if<AnnotationRef>(&child)) {
         // Each placeholder is named once and was filled when its page was finished.
         if (annot->placeholder >= state.placeholders.size() || !state.placeholders[annot->placeholder])

@@ -345,7 +345,7 @@ bool text_hook(Tagging& state, const TextItem& text, pw::Surface& surface) {
   else if (*group.lang != lang)
     span_lang = std::string(lang.rfc_3066().view());
   pw::ContentId id = surface.start_span(span_lang);
-  push_text(group, attrs, id);
+  push_text(state.groups, group, attrs, id);
   return true;
 }
 
