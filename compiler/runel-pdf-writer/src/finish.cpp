@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fmt/format.h>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -260,6 +261,18 @@ const char* struct_type(StructKind kind) {
   return names[static_cast<size_t>(kind)];
 }
 
+// "/H1", "/H2", ...: kept for the process, as records name their types without owning them.
+std::string_view heading_type(uint16_t level) {
+  static const char* const common[] = {"/H1", "/H2", "/H3", "/H4", "/H5", "/H6"};
+  if (level >= 1 && level <= 6) return common[level - 1];
+  static std::mutex mutex;
+  static auto* deep = new std::map<uint16_t, std::string>();
+  std::lock_guard lock(mutex);
+  std::string& name = (*deep)[level];
+  if (name.empty()) name = "/H" + std::to_string(level);
+  return name;
+}
+
 // The name of an attribute's value among `names`: the last one for a value past them.
 template <size_t N>
 const char* name_of(const char* const (&names)[N], uint8_t value) {
@@ -283,7 +296,7 @@ bool plain_node(TagNode& n, serial::StructNode& out, serial::StructExtra& x, std
   out.type = struct_type(n.kind);
   if (n.kind == StructKind::Hn) {
     uint16_t level = std::max<uint16_t>(n.level, 1);
-    out.type += std::to_string(level);
+    out.type = heading_type(level);
     if (level > 6 && std::find(deep_headings.begin(), deep_headings.end(), level) == deep_headings.end())
       deep_headings.push_back(level);
   }

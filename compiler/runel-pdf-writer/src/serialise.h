@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "runel/pdf_writer/optional_text.h"
+
 namespace runel::pdf_writer {
 
 // The shortest decimal text of a number with at most four decimals ("0", "-1.5", "0.3333").
@@ -247,9 +249,9 @@ struct StructNode {
   uint32_t annot = UINT32_MAX;
   // An index into the input's extras; past their end when there are none.
   uint32_t extra = UINT32_MAX;
-  // The element's structure type as a name ("/P", "/H1").
-  std::string type;
-  std::optional<std::string> lang;
+  // The element's structure type as a name ("/P", "/H1"), in storage that outlives every record.
+  std::string_view type;
+  OptionalText lang;
   std::optional<uint64_t> location;
   std::vector<uint32_t> children;
 };

@@ -22,6 +22,7 @@
 #include "runel/pdf_writer/embedded_pdf.h"
 #include "runel/pdf_writer/font.h"
 #include "runel/pdf_writer/image.h"
+#include "runel/pdf_writer/optional_text.h"
 #include "runel/pdf_writer/page_effects.h"
 #include "runel/pdf_writer/paint.h"
 #include "runel/pdf_writer/shading.h"
@@ -273,7 +274,7 @@ struct TagNode {
   StructAttrsBox attrs;
   std::optional<uint64_t> location;
   // An RFC 3066 tag.
-  std::optional<std::string> lang;
+  OptionalText lang;
   std::vector<uint32_t> children;
 };
 
