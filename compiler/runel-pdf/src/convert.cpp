@@ -411,7 +411,8 @@ SourceResult<void> replay_page(FrameContext& fc, const Kept& record_of, pw::Surf
 // its steps' operators at once, then its links. `same` says the trace was made with this record,
 // whose replay it knows the steps of.
 SourceResult<void> replay_traced(FrameContext& fc, const Kept& record_of, const PageTrace& trace, bool same,
-                                 pw::Surface& surface, ExportContext& ec) {
+                                 pw::Surface& surface, ExportContext& ec,
+                                 std::span<const std::optional<pw::LinkTarget>> targets) {
   const KeptPage& kept = *record_of;
   size_t n = kept.steps.size();
   if (trace.before.size() != n || trace.links.size() != kept.links.size())
@@ -439,7 +440,8 @@ SourceResult<void> replay_traced(FrameContext& fc, const Kept& record_of, const 
     DrawState state = fc.state();
     state.transform = link.transform;
     fc.states.push_back(state);
-    SourceResult<void> linked = replay_link(ec, fc, *link.dest, link.size, trace.links[k]);
+    SourceResult<void> linked =
+        replay_link(ec, fc, *link.dest, link.size, trace.links[k], k < targets.size() ? &targets[k] : nullptr);
     fc.states.pop_back();
     RUNEL_TRY(std::move(linked));
   }
@@ -521,12 +523,18 @@ Kept record_page(const ExportContext& ec, const pw::Settings& settings, const Pa
 struct Prepared {
   Kept kept;
   bool fresh = false;
+  // The targets of the record's links, found beside the drawing for a page it replays with a trace.
+  std::vector<std::optional<pw::LinkTarget>> targets;
 };
 
 Prepared prepare_page(const ExportContext& ec, const pw::Settings& settings, const Page& page, size_t pdf_index,
                       const std::shared_ptr<tags::Tagging>& tagging) {
-  if (!ec.options.keep_pages) return Prepared{record_page(ec, settings, page, pdf_index, tagging), true};
   Prepared out;
+  if (!ec.options.keep_pages) {
+    out.kept = record_page(ec, settings, page, pdf_index, tagging);
+    out.fresh = true;
+    return out;
+  }
   out.kept = page_cache().call(page_key(page, settings), [&] {
     out.fresh = true;
     return record_page(ec, settings, page, pdf_index, tagging);
@@ -568,7 +576,7 @@ SourceResult<void> draw_page(FrameContext& fc, const Page& page, pw::Surface& su
   if (!prepared.fresh) g_pages_kept.fetch_add(1, std::memory_order_relaxed);
   // What the steps wrote is read off the memo's pieces.
   if (!prepared.kept->replayed) tagging.record = nullptr;
-  if (tagging.follow) return replay_traced(fc, prepared.kept, *tagging.follow, tagging.same, surface, ec);
+  if (tagging.follow) return replay_traced(fc, prepared.kept, *tagging.follow, tagging.same, surface, ec, prepared.targets);
   return replay_page(fc, prepared.kept, surface, ec, tagging.record);
 }
 
@@ -650,6 +658,10 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer, Tracin
   std::atomic<bool> drawing{false};
   const size_t ahead = 4 * slots;
   constexpr size_t kWakeEvery = 4;
+  // Whether the drawing may follow a kept trace, as `traceable` below says; then the walkers find
+  // where each kept page's links go, which is most of replaying a page of references. A resolver of
+  // late links is the caller's, and is asked on the drawing's thread only.
+  const bool find_targets = settings.tagged && ec.options.keep_pages && count == pages.size() && !ec.late_links;
   // Takes the next page nobody took and records it; false when none is left.
   auto claim = [&] {
     size_t j = next.fetch_add(1, std::memory_order_relaxed);
@@ -657,6 +669,11 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer, Tracin
     if (!stop.load(std::memory_order_relaxed)) {
       size_t i = exported[j];
       prepared[j] = prepare_page(ec, settings, pages[i], ec.page_map.at(i), placeholder);
+      if (find_targets && prepared[j].kept) {
+        const std::vector<KeptLink>& links = prepared[j].kept->links;
+        prepared[j].targets.reserve(links.size());
+        for (const KeptLink& link : links) prepared[j].targets.push_back(link_target(ec, *link.dest));
+      }
     }
     ready[j].store(1, std::memory_order_release);
     ready[j].notify_all();

@@ -315,9 +315,13 @@ struct PageTrace {
 // `trace`, when given, receives what tagging made of it.
 SourceResult<void> handle_link(ExportContext& ec, FrameContext& fc, const Destination& dest, Size size,
                                LinkTrace* trace = nullptr);
-// The link's annotation as an earlier export's tagging placed it, without the tag tree.
+// Where a link goes in this export's file; none for a position on a page left out. Reads only what
+// the export settled before its pages, so any thread may ask.
+std::optional<pw::LinkTarget> link_target(const ExportContext& ec, const Destination& dest);
+// The link's annotation as an earlier export's tagging placed it, without the tag tree; `known`,
+// when given, is its `link_target`.
 SourceResult<void> replay_link(ExportContext& ec, FrameContext& fc, const Destination& dest, Size size,
-                               const LinkTrace& trace);
+                               const LinkTrace& trace, const std::optional<pw::LinkTarget>* known = nullptr);
 // Adds the page's recorded annotations, filling the placeholders of tagged ones (null: a tree that
 // is not built, whose tagged annotations are added all the same).
 SourceResult<void> emit_link_annotations(FrameContext& fc, pw::Document& document, size_t page,

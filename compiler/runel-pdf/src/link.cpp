@@ -32,6 +32,8 @@ std::optional<pw::LinkTarget> xyz_target(std::optional<pw::Xyz> at) {
   return pw::LinkTarget::to_xyz(*at);
 }
 
+}  // namespace
+
 std::optional<pw::LinkTarget> link_target(const ExportContext& ec, const Destination& dest) {
   switch (dest.kind()) {
     case Destination::Kind::Url:
@@ -55,6 +57,8 @@ std::optional<pw::LinkTarget> link_target(const ExportContext& ec, const Destina
   }
   return std::nullopt;
 }
+
+namespace {
 
 double or_zero(double v) { return std::isnan(v) ? 0.0 : v; }
 
@@ -141,8 +145,8 @@ SourceResult<void> handle_link(ExportContext& ec, FrameContext& fc, const Destin
 }
 
 SourceResult<void> replay_link(ExportContext& ec, FrameContext& fc, const Destination& dest, Size size,
-                               const LinkTrace& trace) {
-  std::optional<pw::LinkTarget> target = link_target(ec, dest);
+                               const LinkTrace& trace, const std::optional<pw::LinkTarget>* known) {
+  std::optional<pw::LinkTarget> target = known ? *known : link_target(ec, dest);
   if (target.has_value() != trace.target) return Err(tags::internal("kept link changed its target"));
   if (!target) return {};
   // Placeholders are the tree's, which is not built: a tagged one is only marked so.

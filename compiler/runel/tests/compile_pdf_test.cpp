@@ -365,6 +365,36 @@ TEST(CompilePdf, AWarmEditDrawsTheOtherPagesFromKeptOnesAsAColdCompileDoes) {
   }
 }
 
+// A kept page drawn on an earlier export's tagging finds where its links go anew: an edit on another
+// page that moves their target, undone and made again, moves them each time. (A labelled heading
+// would be a named destination, which the link names wherever it is.)
+TEST(CompilePdf, AKeptPagesLinksFollowTheirMovedTarget) {
+  const std::string text =
+      "#set math.equation(numbering: \"(1)\")\nSee @far.\n\n#pagebreak()\n\nA short paragraph.\n\n$ x = 1 $ <far>\n";
+  std::string edited = text;
+  const std::string from = "A short paragraph.";
+  edited.replace(edited.find(from), from.size(),
+                 "A paragraph long enough to wrap over a few lines of the page, which pushes the equation after it "
+                 "down by as many lines, while the page before it stays as it was.");
+  Project warm(text);
+  std::vector<uint8_t> first = pdf_of(compile_pdf(warm.world()));
+  warm.world().set_main_text(edited);
+  std::vector<uint8_t> moved = pdf_of(compile_pdf(warm.world()));
+  EXPECT_NE(moved, first);
+  // Undone and made again, each text is tagged as its first export was, and the first page is drawn
+  // from the record it has had since the first compile.
+  const std::string* texts[] = {&text, &edited};
+  for (const std::string* again : texts) {
+    std::map<std::string, uint64_t> hits = cache_hits();
+    runel_pdf::PageCounts before = runel_pdf::page_counts();
+    warm.world().set_main_text(*again);
+    std::vector<uint8_t> file = pdf_of(compile_pdf(warm.world()));
+    EXPECT_EQ(cache_hits()["pdf_tag_trace"] - hits["pdf_tag_trace"], 1u);
+    EXPECT_GE(runel_pdf::page_counts().kept - before.kept, 1u);
+    EXPECT_EQ(file, again == &text ? first : moved);
+  }
+}
+
 // A face no element asks for adds fonts to the file and moves the numbers of what follows them,
 // while the structure stays: its kept objects, several streams of them, must follow.
 TEST(CompilePdf, KeptStructureFollowsTheObjectNumbersOfANewFont) {
