@@ -836,7 +836,12 @@ Result<std::vector<uint8_t>, WriterError> Document::finish() && {
     error.validation = state.validator.take();
     return Err(std::move(error));
   }
-  if (out.failure == serial::Output::Failure::None) return std::move(out.bytes);
+  if (out.failure == serial::Output::Failure::None) {
+    // The document is read no more: its fonts' glyph tables and every page's record are freed off
+    // the caller's path, as the input is.
+    memo::release_later(memo::Dropped{std::shared_ptr<const State>(std::move(m_state))});
+    return std::move(out.bytes);
+  }
   WriterError error;
   switch (out.failure) {
     case serial::Output::Failure::Limit:
