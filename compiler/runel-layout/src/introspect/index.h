@@ -65,7 +65,78 @@ struct IndexShape {
   absl::flat_hash_map<const ContentVtable*, std::vector<size_t>> kinds;
 };
 
-using IndexElems = std::vector<std::pair<Content, PagedPosition>>;
+// An index's elements in document order, in chunks that lists made one from another share. An
+// edit's index is made from the last one's and writes only the elements of the pages that
+// changed: the copy takes a pointer a chunk where it took a handle an element (a count in each
+// element's box, last touched a layout ago), and a write copies its chunk first. Written by the
+// build alone, read by any thread once built; a pointer to an element stays valid while the list
+// does.
+class IndexElems {
+ public:
+  using Entry = std::pair<Content, PagedPosition>;
+  static constexpr size_t kChunk = 256;
+
+  IndexElems() = default;
+  // Shares every chunk of `other`, which is built: writing one here copies it.
+  IndexElems(const IndexElems& other)
+      : m_chunks(other.m_chunks), m_owned(other.m_chunks.size(), false), m_size(other.m_size) {}
+  IndexElems& operator=(const IndexElems&) = delete;
+
+  size_t size() const { return m_size; }
+  bool empty() const { return m_size == 0; }
+  const Entry& operator[](size_t i) const { return (*m_chunks[i / kChunk])[i % kChunk]; }
+
+  void reserve(size_t count) {
+    m_chunks.reserve((count + kChunk - 1) / kChunk);
+    m_owned.reserve((count + kChunk - 1) / kChunk);
+  }
+  template <class... Args>
+  void emplace_back(Args&&... args) {
+    if (m_size % kChunk == 0) {
+      auto chunk = std::make_shared<std::vector<Entry>>();
+      chunk->reserve(kChunk);
+      m_chunks.push_back(std::move(chunk));
+      m_owned.push_back(true);
+    }
+    own(m_size / kChunk).emplace_back(std::forward<Args>(args)...);
+    m_size++;
+  }
+  void set(size_t i, Entry entry) { own(i / kChunk)[i % kChunk] = std::move(entry); }
+
+  class const_iterator {
+   public:
+    const_iterator(const IndexElems& list, size_t at) : m_list(&list), m_at(at) {}
+    const Entry& operator*() const { return (*m_list)[m_at]; }
+    const_iterator& operator++() {
+      m_at++;
+      return *this;
+    }
+    bool operator!=(const const_iterator& other) const { return m_at != other.m_at; }
+
+   private:
+    const IndexElems* m_list;
+    size_t m_at;
+  };
+  const_iterator begin() const { return {*this, 0}; }
+  const_iterator end() const { return {*this, m_size}; }
+
+ private:
+  // The chunk, copied first when it is shared.
+  std::vector<Entry>& own(size_t k) {
+    if (!m_owned[k]) {
+      auto copy = std::make_shared<std::vector<Entry>>();
+      copy->reserve(kChunk);
+      copy->insert(copy->end(), m_chunks[k]->begin(), m_chunks[k]->end());
+      m_chunks[k] = std::move(copy);
+      m_owned[k] = true;
+    }
+    return *m_chunks[k];
+  }
+
+  std::vector<std::shared_ptr<std::vector<Entry>>> m_chunks;
+  std::vector<bool> m_owned;
+  size_t m_size = 0;
+};
 using HeadingNumbers = absl::flat_hash_map<Location, Str, IntrospectLocationHash>;
 using SpanOverlay = absl::flat_hash_map<Location, ElemSpan, IntrospectLocationHash>;
 using KeyOverlay = absl::flat_hash_map<u128, absl::InlinedVector<Location, 1>, IntrospectWordHash>;

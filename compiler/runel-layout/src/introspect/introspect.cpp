@@ -17,7 +17,6 @@
 #include "runel/parallel/parallel.h"
 #include "runel/timing/timing.h"
 #include "runel/utils/fatal.h"
-#include "runel/utils/prefetch.h"
 
 namespace runel {
 
@@ -362,20 +361,6 @@ bool aligned(const PageWalk& was, const PageWalk& now, Renaming<Location, Intros
   return true;
 }
 
-// A copy of the skeleton's elements for an index built on it. Copying counts a reference in each
-// element's box, and the boxes were last read a layout ago: each is asked for a few elements ahead
-// of its copy, so that the misses overlap.
-std::shared_ptr<IndexElems> copy_elems(const IndexElems& from) {
-  auto out = std::make_shared<IndexElems>();
-  out->reserve(from.size());
-  constexpr size_t kAhead = 16;
-  for (size_t i = 0; i < from.size(); i++) {
-    if (i + kAhead < from.size()) prefetch_for_write(&from[i + kAhead].first.raw_box()->refs);
-    out->push_back(from[i]);
-  }
-  return out;
-}
-
 // The index of the pages on the skeleton's maps, when their walks are the skeleton's but for a few
 // aligned ones whose renamed locations and keys no other page names.
 std::unique_ptr<PagedIntrospector::Index> index_on(const Skeleton& skeleton,
@@ -415,7 +400,7 @@ std::unique_ptr<PagedIntrospector::Index> index_on(const Skeleton& skeleton,
     }
   }
 
-  auto index = std::make_unique<PagedIntrospector::Index>(skeleton.shape, copy_elems(*skeleton.elems));
+  auto index = std::make_unique<PagedIntrospector::Index>(skeleton.shape, std::make_shared<IndexElems>(*skeleton.elems));
   index->span_overlay = skeleton.span_overlay;
   index->key_overlay = skeleton.key_overlay;
   index->inherited = skeleton.queries;
@@ -478,7 +463,7 @@ std::unique_ptr<PagedIntrospector::Index> index_on(const Skeleton& skeleton,
         index->moved.insert(step.location);
         if (const BoxLocation& was = elems[i].first.header().location) index->moved.insert(*was);
       }
-      elems[i++] = {*step.elem, position};
+      elems.set(i++, {*step.elem, position});
     }
     if (i != skeleton.begins[p + 1]) fatal("internal error: a page of the same shape placed other elements");
   }
