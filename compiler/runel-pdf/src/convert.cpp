@@ -658,10 +658,11 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer, Tracin
   std::atomic<bool> drawing{false};
   const size_t ahead = 4 * slots;
   constexpr size_t kWakeEvery = 4;
-  // Whether the drawing may follow a kept trace, as `traceable` below says; then the walkers find
-  // where each kept page's links go, which is most of replaying a page of references. A resolver of
-  // late links is the caller's, and is asked on the drawing's thread only.
-  const bool find_targets = settings.tagged && ec.options.keep_pages && count == pages.size() && !ec.late_links;
+  // Whether the drawing may follow a kept trace; then the walkers find where each kept page's links
+  // go, which is most of replaying a page of references. A resolver of late links is the caller's,
+  // and is asked on the drawing's thread only.
+  const bool traceable = settings.tagged && ec.options.keep_pages && count == pages.size();
+  const bool find_targets = traceable && !ec.late_links;
   // Takes the next page nobody took and records it; false when none is left.
   auto claim = [&] {
     size_t j = next.fetch_add(1, std::memory_order_relaxed);
@@ -685,7 +686,6 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer, Tracin
     while (!ready[j].load(std::memory_order_acquire))
       if (!claim()) ready[j].wait(0, std::memory_order_acquire);
   };
-  bool traceable = settings.tagged && ec.options.keep_pages && count == pages.size();
   auto document_key = [&](const auto& page_key) {
     std::vector<const PageTagKey*> keys;
     keys.reserve(count);
