@@ -17,6 +17,7 @@
 #include "runel/parallel/parallel.h"
 #include "runel/timing/timing.h"
 #include "runel/utils/fatal.h"
+#include "runel/utils/prefetch.h"
 
 namespace runel {
 
@@ -498,7 +499,18 @@ void IntrospectBuilder::reserve_direct(size_t starts, size_t ends) {
 }
 
 void IntrospectBuilder::index_direct(std::span<const WalkStep> steps, NonZero<uint64_t> page) {
-  for (const WalkStep& step : steps) {
+  // A long document's tables outgrow the caches, and each step writes where its location or key
+  // falls: asking for those places and the element's count a few steps ahead lets the misses
+  // overlap instead of coming one after the other.
+  constexpr size_t kAhead = 8;
+  for (size_t n = 0; n < steps.size(); n++) {
+    if (n + kAhead < steps.size()) {
+      const WalkStep& next = steps[n + kAhead];
+      m_index.elems_index.prefetch(next.location);
+      if (next.op == WalkOp::End) m_index.keys.prefetch(next.key);
+      else prefetch_for_write(&next.elem->raw_box()->refs);
+    }
+    const WalkStep& step = steps[n];
     if (step.op == WalkOp::End) {
       m_index.keys[step.key].push_back(step.location);
       auto it = m_index.elems_index.find(step.location);
