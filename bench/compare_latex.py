@@ -90,14 +90,16 @@ def edit_figures(path):
         return {}
     with open(path, encoding="utf-8") as f:
         data = json.load(f)
-    figures = {}
+    # Each repetition's mean over its edits; with several, their median, so that one repetition
+    # in a slow spell of the machine does not stand for the edit.
+    runs = {}
     for entry in data.get("benchmarks", []):
         found = re.match(r"edit/(\d+)", entry.get("name", ""))
         if not found or entry.get("run_type") == "aggregate" or entry.get("error_occurred"):
             continue
         scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[entry.get("time_unit", "ns")]
-        figures[int(found.group(1))] = entry["real_time"] * scale
-    return figures
+        runs.setdefault(int(found.group(1)), []).append(entry["real_time"] * scale)
+    return {sections: statistics.median(times) for sections, times in runs.items()}
 
 
 def fmt_s(seconds):
