@@ -79,6 +79,13 @@ void ProjectWorld::set_main_text(std::string_view text) {
   std::optional<Source> base;
   {
     std::lock_guard lock(m_lock);
+    // No handle was handed out, or all came back, and none can be taken while the lock is held:
+    // the text and its tree change where they are, instead of first copying the whole text and
+    // the tree's top record with a count in each of its children.
+    if (m_main_text && m_main_text->only_handle()) {
+      m_main_text->replace(text);
+      return;
+    }
     if (m_main_text) {
       base = m_main_text;
     } else if (auto found = m_files.find(m_main); found != m_files.end()) {

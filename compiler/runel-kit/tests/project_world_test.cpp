@@ -291,6 +291,33 @@ TEST(ProjectWorld, SetMainTextEditsTheMainSourceInPlace) {
   EXPECT_EQ(source_text(world, world.main()), after.text());
 }
 
+// With no handle out, the edit changes the world's own source: it must still read as the new
+// text parsed afresh, and a handle taken afterwards must keep its text through the next edit.
+TEST(ProjectWorld, SetMainTextWithNoHandleOutGivesTheNewText) {
+  TempFolder tmp;
+  tmp.write("main.rnl", "First paragraph.\n\nSecond *paragraph*.\n\nThird paragraph.");
+  ProjectWorld world(empty_library(), tmp.root(), project_file("main.rnl"), quiet());
+  world.set_main_text("First paragraph.\n\nSecond *paragraph*.\n\nThird paragraph!");
+  const std::string edited = "First paragraph.\n\nSecond *paragrapx*.\n\nThird paragraph!";
+  const u128 before = world.source(world.main()).value().hash128();
+  world.set_main_text(edited);
+
+  Source held = world.source(world.main()).value();
+  EXPECT_EQ(held.text(), edited);
+  EXPECT_NE(held.hash128(), before);
+  std::vector<std::pair<std::string, Span>> now, fresh;
+  leaves(held.root(), now);
+  leaves(Source::new_(world.main(), edited).root(), fresh);
+  ASSERT_EQ(now.size(), fresh.size());
+  for (size_t i = 0; i < now.size(); i++) EXPECT_EQ(now[i].first, fresh[i].first) << i;
+  const u128 hash = held.hash128();
+
+  world.set_main_text("Other.");
+  EXPECT_EQ(held.text(), edited);
+  EXPECT_EQ(held.hash128(), hash);
+  EXPECT_EQ(source_text(world, world.main()), "Other.");
+}
+
 TEST(ProjectWorld, TodayFollowsTheClockAndTheOffset) {
   // 2026-03-14 22:00 UTC, where local time is 23 hours behind.
   ClockReading reading{1773525600, -23 * 3600};

@@ -49,6 +49,9 @@ class Source {
   IndexRange edit(IndexRange replaced, std::string_view with);
   // Makes the text equal to `new_text` with one minimal edit; 0..0 when it already was.
   IndexRange replace(std::string_view new_text);
+  // Whether this handle is the only one: an edit then changes the text and tree where they are,
+  // instead of copying the text and the tree's top record first.
+  bool only_handle() const { return m_repr.is_unique(); }
 
   // Covers the file id and the tree with its spans, which holds the whole text; cached until the
   // next edit, which rehashes only the parts of the tree it rebuilt.
