@@ -137,6 +137,8 @@ SourceResult<Content> eval_markup(Vm& vm, ast::Markup markup) {
   size_t kept_end = 0;
   size_t made_begin = 0, made_end = 0, made_from = 0;
   const bool runs = !vm.inspected && markup_reuse::keeping();
+  markup_reuse::LookAhead ahead(children);
+  if (runs) ahead.reach(0);
   // By index, so that a kept run is skipped without casting each of its children.
   for (size_t at = 0; at < children.size(); at = std::max(at + 1, kept_end)) {
     const std::optional<ast::Expr> item = markup.expr_at(at);
@@ -145,6 +147,7 @@ SourceResult<Content> eval_markup(Vm& vm, ast::Markup markup) {
     if (runs && at >= made_end) {
       const size_t end = markup_reuse::run_end(children, at);
       if (end > at) {
+        ahead.reach(end);
         if (markup_reuse::find_run(children.subspan(at, end - at), items)) {
           kept_end = end;
           continue;

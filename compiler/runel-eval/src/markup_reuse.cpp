@@ -324,6 +324,54 @@ bool find_run(std::span<const SyntaxNode> run, std::vector<Content>& items) {
   return true;
 }
 
+namespace {
+
+void prefetch_lines(const void* data, size_t bytes) {
+  const char* at = static_cast<const char*>(data);
+  for (size_t b = 0; b < bytes; b += 64) __builtin_prefetch(at + b);
+}
+
+// A run's kept children and contents; with `boxes`, the counts its copies write instead, which
+// reads the contents.
+void prefetch_run(Store& s, std::span<const SyntaxNode> run, bool boxes) {
+  auto found = s.runs.find(RunKey{run.front().span().raw(), run.size()});
+  if (!found) return;
+  const RunEntry& entry = found->at->second;
+  if (boxes) {
+    for (const Content& content : entry.contents) prefetch_for_write(&content.raw_box()->refs);
+    return;
+  }
+  prefetch_lines(entry.children.data(), entry.children.size() * sizeof(SyntaxNode));
+  prefetch_lines(entry.contents.data(), entry.contents.size() * sizeof(Content));
+}
+
+}  // namespace
+
+void LookAhead::reach(size_t at) {
+  while (m_count > 0 && m_runs[m_first].first < at) {
+    m_first = (m_first + 1) % kRuns;
+    m_count--;
+  }
+  m_next = std::max(m_next, at);
+  Store& s = store();
+  std::lock_guard lock(s.mutex);
+  while (m_count < kRuns && m_next < m_children.size()) {
+    const size_t end = run_end(m_children, m_next);
+    if (end == m_next) {
+      m_next++;
+      continue;
+    }
+    prefetch_run(s, m_children.subspan(m_next, end - m_next), false);
+    m_runs[(m_first + m_count++) % kRuns] = {m_next, end};
+    m_next = end;
+  }
+  // The next run's contents were asked for a few runs ago.
+  if (m_count > 0) {
+    const auto [begin, end] = m_runs[m_first];
+    prefetch_run(s, m_children.subspan(begin, end - begin), true);
+  }
+}
+
 void keep_run(std::span<const SyntaxNode> run, std::span<const Content> contents) {
   for (const SyntaxNode& child : run) {
     if (!reusable(child)) return;

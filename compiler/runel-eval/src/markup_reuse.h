@@ -1,6 +1,7 @@
 // Contents of the evaluations before, given back for markup they meet again unchanged.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -57,6 +58,25 @@ size_t run_end(std::span<const SyntaxNode> children, size_t at);
 // Appends the contents the run gave last time; false, appending nothing, when it is not kept.
 bool find_run(std::span<const SyntaxNode> run, std::vector<Content>& items);
 void keep_run(std::span<const SyntaxNode> run, std::span<const Content> contents);
+
+// Asks for the entries that finding the runs a little ahead of the evaluation will read: an edit
+// finds them a compile after it last touched them, and otherwise waits for each in turn. Only
+// asks: it never changes what is found.
+class LookAhead {
+ public:
+  explicit LookAhead(std::span<const SyntaxNode> children) : m_children(children) {}
+  // The evaluation is past every child before `at`: at the start, and at the end of each run.
+  void reach(size_t at);
+
+ private:
+  static constexpr size_t kRuns = 4;
+  std::span<const SyntaxNode> m_children;
+  // The runs asked for and not yet reached, as first child and end, oldest first.
+  std::array<std::pair<size_t, size_t>, kRuns> m_runs{};
+  size_t m_first = 0, m_count = 0;
+  // The first child not yet looked at.
+  size_t m_next = 0;
+};
 
 // Whether this thread's evaluation looks for kept contents and keeps them; not while a `NoKeeping`
 // lives on the thread: an evaluation with no next one would only fill the store.
