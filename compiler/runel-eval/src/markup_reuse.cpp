@@ -326,11 +326,6 @@ bool find_run(std::span<const SyntaxNode> run, std::vector<Content>& items) {
 
 namespace {
 
-void prefetch_lines(const void* data, size_t bytes) {
-  const char* at = static_cast<const char*>(data);
-  for (size_t b = 0; b < bytes; b += 64) __builtin_prefetch(at + b);
-}
-
 // A run's kept children and contents; with `boxes`, the counts its copies write instead, which
 // reads the contents.
 void prefetch_run(Store& s, std::span<const SyntaxNode> run, bool boxes) {

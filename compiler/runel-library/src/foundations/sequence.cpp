@@ -16,6 +16,7 @@
 #include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/styles.h"
 #include "runel/memo/cache.h"
+#include "runel/utils/prefetch.h"
 #include "runel/utils/runs.h"
 
 #include "content_record.h"
@@ -213,8 +214,7 @@ void hash_runs(std::span<const Content> children, StableHasher& h) {
     for (StoredRun* run : stored) {
       if (!run) continue;
       const std::vector<Content>& kept = run->run->children;
-      for (size_t b = 0; b < kept.size() * sizeof(Content); b += 64)
-        __builtin_prefetch(reinterpret_cast<const char*>(kept.data()) + b);
+      prefetch_lines(kept.data(), kept.size() * sizeof(Content));
     }
     for (size_t i = 0; i < runs.size(); i++) {
       std::span<const Content> at = children.subspan(runs[i].start, runs[i].len);
