@@ -62,52 +62,54 @@ struct RunKey {
   }
 };
 
-// The entries of one kind by generation: those this one made or took, and those the one before
-// did that this one has not yet taken. Taking an entry moves it over, so starting a generation
-// drops the one before last's leftovers whole, with no walk over every entry.
-template <class Map>
+// The entries of one kind, each stamped with the last generation that made or took it. Taking an
+// entry only stamps it; starting a generation sweeps out, in one pass over the table, what the
+// generation ending neither made nor took. An edit takes nearly every entry, and moving each one
+// from one table to the next made it pay for a lookup and an insert in a cold table per entry.
+template <class Key, class Entry>
 struct Aged {
-  Map now;
-  Map before;
-
-  struct Found {
-    typename Map::iterator at;
-    bool before;
+  struct Stamped {
+    Entry entry;
+    uint32_t generation;
   };
-  template <class Key>
-  std::optional<Found> find(const Key& key) {
-    if (auto it = now.find(key); it != now.end()) return Found{it, false};
-    if (auto it = before.find(key); it != before.end()) return Found{it, true};
-    return std::nullopt;
+  using Map = absl::flat_hash_map<Key, Stamped>;
+  Map entries;
+  uint32_t generation = 0;
+
+  using Found = typename Map::iterator;
+  template <class K>
+  std::optional<Found> find(const K& key) {
+    auto it = entries.find(key);
+    if (it == entries.end()) return std::nullopt;
+    return it;
   }
   // A found entry this generation takes.
-  typename Map::mapped_type& take(const Found& found) {
-    if (!found.before) return found.at->second;
-    return now.insert(before.extract(found.at)).position->second;
+  Entry& take(const Found& found) {
+    found->second.generation = generation;
+    return found->second.entry;
   }
-  template <class Key, class Entry>
-  void keep(const Key& key, Entry entry) {
-    before.erase(key);
-    now.insert_or_assign(key, std::move(entry));
-  }
-  size_t size() const { return now.size() + before.size(); }
-  void clear() {
-    now.clear();
-    before.clear();
-  }
-  // The leftovers of the generation before last, for the caller to free.
-  Map turn() {
-    Map gone = std::move(before);
-    before = std::move(now);
-    now = Map();
-    return gone;
+  void keep(const Key& key, Entry entry) { entries.insert_or_assign(key, Stamped{std::move(entry), generation}); }
+  size_t size() const { return entries.size(); }
+  void clear() { entries.clear(); }
+  // Moves what the generation ending neither made nor took into `gone`, for the caller to free,
+  // and starts the next one.
+  void turn(std::vector<Entry>& gone) {
+    for (auto it = entries.begin(); it != entries.end();) {
+      if (it->second.generation == generation) {
+        ++it;
+        continue;
+      }
+      gone.push_back(std::move(it->second.entry));
+      entries.erase(it++);
+    }
+    generation++;
   }
 };
 
-using Texts = absl::flat_hash_map<uint64_t, TextEntry>;
-using Nodes = absl::flat_hash_map<const SyntaxNode*, NodeEntry>;
-using Runs = absl::flat_hash_map<RunKey, RunEntry>;
-using Labelled = absl::flat_hash_map<LabelledKey, LabelledEntry>;
+using Texts = Aged<uint64_t, TextEntry>;
+using Nodes = Aged<const SyntaxNode*, NodeEntry>;
+using Runs = Aged<RunKey, RunEntry>;
+using Labelled = Aged<LabelledKey, LabelledEntry>;
 
 // Registered with the memo caches, so that emptying them all (`memo::evict(0)`) empties this
 // store too and the next evaluation is a cold one; their other rounds leave the generations alone.
@@ -130,10 +132,10 @@ struct Store final : memo::CacheBase {
   void miss() { count_miss(); }
 
   mutable std::mutex mutex;
-  Aged<Texts> texts;
-  Aged<Nodes> nodes;
-  Aged<Runs> runs;
-  Aged<Labelled> labelled;
+  Texts texts;
+  Nodes nodes;
+  Runs runs;
+  Labelled labelled;
 };
 
 thread_local size_t t_no_keeping = 0;
@@ -150,10 +152,10 @@ const SyntaxNode* record_of(const SyntaxNode& node) { return node.children().dat
 // What a generation left behind, freed off the evaluation's path: a document's leftovers hold
 // thousands of contents.
 struct Leftovers {
-  Texts texts;
-  Nodes nodes;
-  Runs runs;
-  Labelled labelled;
+  std::vector<TextEntry> texts;
+  std::vector<NodeEntry> nodes;
+  std::vector<RunEntry> runs;
+  std::vector<LabelledEntry> labelled;
 };
 
 }  // namespace
@@ -163,10 +165,10 @@ void next_generation() {
   auto gone = std::make_shared<Leftovers>();
   {
     std::lock_guard lock(s.mutex);
-    gone->texts = s.texts.turn();
-    gone->nodes = s.nodes.turn();
-    gone->runs = s.runs.turn();
-    gone->labelled = s.labelled.turn();
+    s.texts.turn(gone->texts);
+    s.nodes.turn(gone->nodes);
+    s.runs.turn(gone->runs);
+    s.labelled.turn(gone->labelled);
   }
   if (gone->texts.empty() && gone->nodes.empty() && gone->runs.empty() && gone->labelled.empty()) return;
   memo::Dropped dropped;
@@ -179,7 +181,7 @@ std::optional<Content> find_text(Span span, const SharedString& text) {
   Store& s = store();
   std::lock_guard lock(s.mutex);
   auto found = s.texts.find(span.raw());
-  if (!found || !(found->at->second.text.shares(text) || found->at->second.text == text)) {
+  if (!found || !((*found)->second.entry.text.shares(text) || (*found)->second.entry.text == text)) {
     s.miss();
     return std::nullopt;
   }
@@ -214,7 +216,7 @@ std::optional<Content> find_node(const SyntaxNode& node, u128 bound) {
     s.miss();
     return std::nullopt;
   }
-  const NodeEntry& entry = found->at->second;
+  const NodeEntry& entry = (*found)->second.entry;
   if (entry.node.span() != node.span() || entry.node.kind() != node.kind() || entry.bound != bound) {
     s.miss();
     return std::nullopt;
@@ -312,7 +314,7 @@ bool find_run(std::span<const SyntaxNode> run, std::vector<Content>& items) {
   std::lock_guard lock(s.mutex);
   auto found = s.runs.find(RunKey{run.front().span().raw(), run.size()});
   if (!found) return false;
-  const std::vector<SyntaxNode>& kept = found->at->second.children;
+  const std::vector<SyntaxNode>& kept = (*found)->second.entry.children;
   for (size_t i = 0; i < run.size(); i++) {
     if (!run[i].shares(kept[i]) && !same_child(run[i], kept[i])) return false;
   }
@@ -331,7 +333,7 @@ namespace {
 void prefetch_run(Store& s, std::span<const SyntaxNode> run, bool boxes) {
   auto found = s.runs.find(RunKey{run.front().span().raw(), run.size()});
   if (!found) return;
-  const RunEntry& entry = found->at->second;
+  const RunEntry& entry = (*found)->second.entry;
   if (boxes) {
     for (const Content& content : entry.contents) prefetch_for_write(&content.raw_box()->refs);
     return;
