@@ -186,12 +186,11 @@ SourceResult<Value> eval_expr(Vm& vm, ast::Expr expr) {
 
 namespace {
 
-// The digest of the values an equation's identifiers stand for, in order, when its content follows
-// from its syntax and those values alone: math text, shorthands, attachments, fractions, roots,
-// delimiters and identifiers, none of them erroneous or deprecated. Else none.
-std::optional<u128> equation_bindings(const Vm& vm, const SyntaxNode& equation) {
-  if (equation.erroneous()) return std::nullopt;
-  StableHasher h;
+// Whether an equation's content follows from its syntax and the values its identifiers stand for
+// alone: math text, shorthands, attachments, fractions, roots, delimiters and identifiers, none of
+// them erroneous. Collects the identifiers in source order.
+bool equation_names(const SyntaxNode& equation, std::vector<const SyntaxNode*>& names) {
+  if (equation.erroneous()) return false;
   std::vector<const SyntaxNode*> pending = {&equation};
   while (!pending.empty()) {
     const SyntaxNode& node = *pending.back();
@@ -204,27 +203,10 @@ std::optional<u128> equation_bindings(const Vm& vm, const SyntaxNode& equation) 
       case SyntaxKind::MathRoot:
       case SyntaxKind::MathDelimited:
       case SyntaxKind::MathPrimes:
-        // Reversed, so that identifiers go into the digest in source order.
+        // Reversed, so that identifiers are met in source order.
         for (auto it = node.children().rbegin(); it != node.children().rend(); ++it) pending.push_back(&*it);
         break;
-      case SyntaxKind::MathIdent: {
-        HintedResult<const Binding*> found = vm.scopes.get_in_math(node.leaf_text().view());
-        if (found.is_err() || found.value()->deprecation() != nullptr) return std::nullopt;
-        h.write_str(node.leaf_text().view());
-        // The digest is only compared with earlier digests in this process, so a predefined
-        // symbol, the most common binding here, is written as its table's address.
-        const Value& value = found.value()->value();
-        std::span<const VariantEntry> table;
-        if (value.kind() == ValueKind::Symbol) table = value.as<Symbol>().predefined_table();
-        h.write_u8(table.empty() ? 0 : 1);
-        if (table.empty()) {
-          value.hash(h);
-        } else {
-          h.write_usize(reinterpret_cast<uintptr_t>(table.data()));
-          h.write_usize(table.size());
-        }
-        break;
-      }
+      case SyntaxKind::MathIdent: names.push_back(&node); break;
       case SyntaxKind::MathText:
       case SyntaxKind::MathShorthand:
       case SyntaxKind::MathAlignPoint:
@@ -235,9 +217,33 @@ std::optional<u128> equation_bindings(const Vm& vm, const SyntaxNode& equation) 
       case SyntaxKind::Underscore:
       case SyntaxKind::Slash:
       case SyntaxKind::Root:
-        if (node.is_inner()) return std::nullopt;
+        if (node.is_inner()) return false;
         break;
-      default: return std::nullopt;
+      default: return false;
+    }
+  }
+  return true;
+}
+
+// The digest of the values an equation's identifiers stand for, in order; none when one is unbound
+// or deprecated.
+std::optional<u128> equation_digest(const Vm& vm, std::span<const SyntaxNode* const> names) {
+  StableHasher h;
+  for (const SyntaxNode* name : names) {
+    HintedResult<const Binding*> found = vm.scopes.get_in_math(name->leaf_text().view());
+    if (found.is_err() || found.value()->deprecation() != nullptr) return std::nullopt;
+    h.write_str(name->leaf_text().view());
+    // The digest is only compared with earlier digests in this process, so a predefined
+    // symbol, the most common binding here, is written as its table's address.
+    const Value& value = found.value()->value();
+    std::span<const VariantEntry> table;
+    if (value.kind() == ValueKind::Symbol) table = value.as<Symbol>().predefined_table();
+    h.write_u8(table.empty() ? 0 : 1);
+    if (table.empty()) {
+      value.hash(h);
+    } else {
+      h.write_usize(reinterpret_cast<uintptr_t>(table.data()));
+      h.write_usize(table.size());
     }
   }
   return h.finish128();
@@ -272,12 +278,11 @@ std::optional<Element> callee_element(const Vm& vm, const SyntaxNode& callee) {
   return field->value().as<Func>().element();
 }
 
-// The digest of the elements a call and the calls in its arguments name, when its content follows
-// from its syntax and those elements alone: calls of table parts whose arguments are literals,
-// content blocks of text and spaces, and such calls, none of them erroneous. Else none.
-std::optional<u128> call_bindings(const Vm& vm, const SyntaxNode& call) {
-  if (call.erroneous()) return std::nullopt;
-  StableHasher h;
+// Whether a call's content follows from its syntax and the elements it and the calls in its
+// arguments name alone: calls whose arguments are literals, content blocks of text and spaces, and
+// such calls, none of them erroneous. Collects the callees, outermost first.
+bool call_names(const SyntaxNode& call, std::vector<const SyntaxNode*>& names) {
+  if (call.erroneous()) return false;
   std::vector<const SyntaxNode*> pending = {&call};
   while (!pending.empty()) {
     const SyntaxNode& node = *pending.back();
@@ -285,11 +290,8 @@ std::optional<u128> call_bindings(const Vm& vm, const SyntaxNode& call) {
     switch (node.kind()) {
       case SyntaxKind::FuncCall: {
         std::span<const SyntaxNode> parts = node.children();
-        if (parts.size() != 2 || parts[1].kind() != SyntaxKind::Args) return std::nullopt;
-        std::optional<Element> element = callee_element(vm, parts[0]);
-        if (!element || !builds_from_args(*element)) return std::nullopt;
-        // Compared only with earlier digests in this process.
-        h.write_usize(reinterpret_cast<uintptr_t>(&element->vtable()));
+        if (parts.size() != 2 || parts[1].kind() != SyntaxKind::Args) return false;
+        names.push_back(&parts[0]);
         pending.push_back(&parts[1]);
         break;
       }
@@ -299,7 +301,7 @@ std::optional<u128> call_bindings(const Vm& vm, const SyntaxNode& call) {
       case SyntaxKind::Named: {
         // The name is syntax alone; the colon and spaces pass as leaves.
         std::span<const SyntaxNode> parts = node.children();
-        if (parts.empty() || parts[0].kind() != SyntaxKind::Ident) return std::nullopt;
+        if (parts.empty() || parts[0].kind() != SyntaxKind::Ident) return false;
         for (size_t i = parts.size(); i-- > 1;) pending.push_back(&parts[i]);
         break;
       }
@@ -307,9 +309,9 @@ std::optional<u128> call_bindings(const Vm& vm, const SyntaxNode& call) {
         for (const SyntaxNode& part : node.children()) {
           if (part.kind() == SyntaxKind::Markup) {
             for (const SyntaxNode& item : part.children())
-              if (item.kind() != SyntaxKind::Text && item.kind() != SyntaxKind::Space) return std::nullopt;
+              if (item.kind() != SyntaxKind::Text && item.kind() != SyntaxKind::Space) return false;
           } else if (part.kind() != SyntaxKind::LeftBracket && part.kind() != SyntaxKind::RightBracket) {
-            return std::nullopt;
+            return false;
           }
         }
         break;
@@ -325,12 +327,30 @@ std::optional<u128> call_bindings(const Vm& vm, const SyntaxNode& call) {
       case SyntaxKind::Comma:
       case SyntaxKind::Colon:
       case SyntaxKind::Space:
-        if (node.is_inner()) return std::nullopt;
+        if (node.is_inner()) return false;
         break;
-      default: return std::nullopt;
+      default: return false;
     }
   }
+  return true;
+}
+
+// The digest of the elements the callees name, in order; none unless each names a table part.
+std::optional<u128> call_digest(const Vm& vm, std::span<const SyntaxNode* const> callees) {
+  StableHasher h;
+  for (const SyntaxNode* callee : callees) {
+    std::optional<Element> element = callee_element(vm, *callee);
+    if (!element || !builds_from_args(*element)) return std::nullopt;
+    // Compared only with earlier digests in this process.
+    h.write_usize(reinterpret_cast<uintptr_t>(&element->vtable()));
+  }
   return h.finish128();
+}
+
+// A digest above in the form the store asks it in, over the evaluation's `Vm`.
+template <std::optional<u128> (*Digest)(const Vm&, std::span<const SyntaxNode* const>)>
+std::optional<u128> digest_with(const void* vm, std::span<const SyntaxNode* const> names) {
+  return Digest(*static_cast<const Vm*>(vm), names);
 }
 
 }  // namespace
@@ -388,32 +408,39 @@ std::optional<SourceResult<void>> push_markup_item(Vm& vm, ast::Expr expr, std::
     case K::ListItem: return push_node([&] { return eval_list_item(vm, *expr.cast<ast::ListItem>()); });
     case K::EnumItem: return push_node([&] { return eval_enum_item(vm, *expr.cast<ast::EnumItem>()); });
     case K::TermItem: return push_node([&] { return eval_term_item(vm, *expr.cast<ast::TermItem>()); });
+    // An equation kept for this very record is found again while its identifiers stand for the
+    // same values; the record, held by the entry, is unchanged, so its syntax is not walked again.
     case K::Equation: {
       const SyntaxNode& node = expr.to_untyped();
-      const std::optional<u128> bound = equation_bindings(vm, node);
-      if (!bound) return std::nullopt;
-      if (std::optional<Content> kept = markup_reuse::find_node(node, *bound)) {
+      if (std::optional<Content> kept = markup_reuse::find_named(node, digest_with<equation_digest>, &vm)) {
         items.push_back(std::move(*kept));
         return SourceResult<void>();
       }
-      return push_kept([&] { return eval_equation(vm, *expr.cast<ast::Equation>()); },
-                       [&](const Content& made) { markup_reuse::keep_node(node, made, *bound); });
+      std::vector<const SyntaxNode*> names;
+      if (!equation_names(node, names)) return std::nullopt;
+      const std::optional<u128> bound = equation_digest(vm, names);
+      if (!bound) return std::nullopt;
+      return push_kept([&] { return eval_equation(vm, *expr.cast<ast::Equation>()); }, [&](const Content& made) {
+        markup_reuse::keep_named(node, made, *bound, std::move(names));
+      });
     }
     // A call of table parts with plain arguments: its content is the one made before, with the
     // field hashes already in its box.
     case K::FuncCall: {
       const SyntaxNode& node = expr.to_untyped();
-      const std::optional<u128> bound = call_bindings(vm, node);
-      if (!bound) return std::nullopt;
-      if (std::optional<Content> kept = markup_reuse::find_node(node, *bound)) {
+      if (std::optional<Content> kept = markup_reuse::find_named(node, digest_with<call_digest>, &vm)) {
         items.push_back(std::move(*kept));
         return SourceResult<void>();
       }
+      std::vector<const SyntaxNode*> callees;
+      if (!call_names(node, callees)) return std::nullopt;
+      const std::optional<u128> bound = call_digest(vm, callees);
+      if (!bound) return std::nullopt;
       SourceResult<Value> value = eval_expr(vm, expr);
       if (value.is_err()) return SourceResult<void>(Err(value.release_error()));
       const bool content = value.value().kind() == ValueKind::Content;
       Content& made = items.emplace_back(display(std::move(value.value())).spanned(span));
-      if (content) markup_reuse::keep_node(node, made, *bound);
+      if (content) markup_reuse::keep_named(node, made, *bound, std::move(callees));
       return SourceResult<void>();
     }
     // A supplement is markup of any kind: only a bare reference follows from its syntax alone.

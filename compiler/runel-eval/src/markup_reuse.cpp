@@ -28,6 +28,9 @@ struct NodeEntry {
   SyntaxNode node;
   Content content;
   u128 bound;
+  // The descendants `bound` digests, for an entry kept by `keep_named`; they live in `node`'s
+  // record.
+  std::vector<const SyntaxNode*> names;
 };
 
 struct RunEntry {
@@ -225,12 +228,33 @@ std::optional<Content> find_node(const SyntaxNode& node, u128 bound) {
   return s.nodes.take(*found).content;
 }
 
-void keep_node(const SyntaxNode& node, const Content& content, u128 bound) {
+void keep_node(const SyntaxNode& node, const Content& content, u128 bound) { keep_named(node, content, bound, {}); }
+
+std::optional<Content> find_named(const SyntaxNode& node, NamesDigest digest, const void* context) {
+  if (!node.is_inner() || node.span().is_detached() || !keeping()) return std::nullopt;
+  Store& s = store();
+  std::lock_guard lock(s.mutex);
+  auto found = s.nodes.find(record_of(node));
+  if (!found) {
+    s.miss();
+    return std::nullopt;
+  }
+  // The digest only reads the names and what they stand for, never the store.
+  const NodeEntry& entry = (*found)->second.entry;
+  if (entry.node.span() != node.span() || entry.node.kind() != node.kind() || digest(context, entry.names) != entry.bound) {
+    s.miss();
+    return std::nullopt;
+  }
+  s.hit();
+  return s.nodes.take(*found).content;
+}
+
+void keep_named(const SyntaxNode& node, const Content& content, u128 bound, std::vector<const SyntaxNode*> names) {
   if (!node.is_inner() || node.span().is_detached() || !keeping()) return;
   content.elem_hash();
   Store& s = store();
   std::lock_guard lock(s.mutex);
-  s.nodes.keep(record_of(node), NodeEntry{node, content, bound});
+  s.nodes.keep(record_of(node), NodeEntry{node, content, bound, std::move(names)});
 }
 
 Content labelled(Content item, Label label) {

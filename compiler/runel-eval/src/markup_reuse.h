@@ -45,6 +45,13 @@ std::optional<Content> find_node(const SyntaxNode& node, u128 bound = 0);
 // would hash the fields again on every edit.
 void keep_node(const SyntaxNode& node, const Content& content, u128 bound = 0);
 
+// The same for a node whose digest is taken over some of its descendants alone (`names`, within
+// the node's record, in order): a kept record is unchanged, so finding it again only digests what
+// those stand for now, with `digest` (given `context`), without a walk over the node's syntax.
+using NamesDigest = std::optional<u128> (*)(const void* context, std::span<const SyntaxNode* const> names);
+std::optional<Content> find_named(const SyntaxNode& node, NamesDigest digest, const void* context);
+void keep_named(const SyntaxNode& node, const Content& content, u128 bound, std::vector<const SyntaxNode*> names);
+
 // `item` labelled with `label`: the box made last time for the very same box and label. A label
 // copies what it labels, so each labelled heading or equation would otherwise be a new box on
 // every edit, hashed and compared field by field again.
