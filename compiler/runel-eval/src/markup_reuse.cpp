@@ -210,7 +210,11 @@ bool plain(const SyntaxNode& node) {
   return true;
 }
 
-std::optional<Content> find_node(const SyntaxNode& node, u128 bound) {
+namespace {
+
+// The content kept for the node's record, when the entry's bound is the one `bound_of` gives now.
+template <class BoundOf>
+std::optional<Content> find_record(const SyntaxNode& node, BoundOf&& bound_of) {
   if (!node.is_inner() || node.span().is_detached() || !keeping()) return std::nullopt;
   Store& s = store();
   std::lock_guard lock(s.mutex);
@@ -220,7 +224,7 @@ std::optional<Content> find_node(const SyntaxNode& node, u128 bound) {
     return std::nullopt;
   }
   const NodeEntry& entry = (*found)->second.entry;
-  if (entry.node.span() != node.span() || entry.node.kind() != node.kind() || entry.bound != bound) {
+  if (entry.node.span() != node.span() || entry.node.kind() != node.kind() || bound_of(entry) != entry.bound) {
     s.miss();
     return std::nullopt;
   }
@@ -228,25 +232,17 @@ std::optional<Content> find_node(const SyntaxNode& node, u128 bound) {
   return s.nodes.take(*found).content;
 }
 
+}  // namespace
+
+std::optional<Content> find_node(const SyntaxNode& node, u128 bound) {
+  return find_record(node, [&](const NodeEntry&) { return std::optional<u128>(bound); });
+}
+
 void keep_node(const SyntaxNode& node, const Content& content, u128 bound) { keep_named(node, content, bound, {}); }
 
 std::optional<Content> find_named(const SyntaxNode& node, NamesDigest digest, const void* context) {
-  if (!node.is_inner() || node.span().is_detached() || !keeping()) return std::nullopt;
-  Store& s = store();
-  std::lock_guard lock(s.mutex);
-  auto found = s.nodes.find(record_of(node));
-  if (!found) {
-    s.miss();
-    return std::nullopt;
-  }
   // The digest only reads the names and what they stand for, never the store.
-  const NodeEntry& entry = (*found)->second.entry;
-  if (entry.node.span() != node.span() || entry.node.kind() != node.kind() || digest(context, entry.names) != entry.bound) {
-    s.miss();
-    return std::nullopt;
-  }
-  s.hit();
-  return s.nodes.take(*found).content;
+  return find_record(node, [&](const NodeEntry& entry) { return digest(context, entry.names); });
 }
 
 void keep_named(const SyntaxNode& node, const Content& content, u128 bound, std::vector<const SyntaxNode*> names) {
