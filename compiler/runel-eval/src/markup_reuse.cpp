@@ -79,17 +79,16 @@ struct Aged {
   Map entries;
   uint32_t generation = 0;
 
-  using Found = typename Map::iterator;
+  // The key's entry, or null; found, it is only read until the caller takes it.
   template <class K>
-  std::optional<Found> find(const K& key) {
+  Stamped* find(const K& key) {
     auto it = entries.find(key);
-    if (it == entries.end()) return std::nullopt;
-    return it;
+    return it == entries.end() ? nullptr : &it->second;
   }
   // A found entry this generation takes.
-  Entry& take(const Found& found) {
-    found->second.generation = generation;
-    return found->second.entry;
+  Entry& take(Stamped* found) {
+    found->generation = generation;
+    return found->entry;
   }
   void keep(const Key& key, Entry entry) { entries.insert_or_assign(key, Stamped{std::move(entry), generation}); }
   size_t size() const { return entries.size(); }
@@ -184,12 +183,12 @@ std::optional<Content> find_text(Span span, const SharedString& text) {
   Store& s = store();
   std::lock_guard lock(s.mutex);
   auto found = s.texts.find(span.raw());
-  if (!found || !((*found)->second.entry.text.shares(text) || (*found)->second.entry.text == text)) {
+  if (!found || !(found->entry.text.shares(text) || found->entry.text == text)) {
     s.miss();
     return std::nullopt;
   }
   s.hit();
-  return s.texts.take(*found).content;
+  return s.texts.take(found).content;
 }
 
 void keep_text(Span span, const SharedString& text, const Content& content) {
@@ -223,13 +222,13 @@ std::optional<Content> find_record(const SyntaxNode& node, BoundOf&& bound_of) {
     s.miss();
     return std::nullopt;
   }
-  const NodeEntry& entry = (*found)->second.entry;
+  const NodeEntry& entry = found->entry;
   if (entry.node.span() != node.span() || entry.node.kind() != node.kind() || bound_of(entry) != entry.bound) {
     s.miss();
     return std::nullopt;
   }
   s.hit();
-  return s.nodes.take(*found).content;
+  return s.nodes.take(found).content;
 }
 
 }  // namespace
@@ -261,7 +260,7 @@ Content labelled(Content item, Label label) {
     std::lock_guard lock(s.mutex);
     if (auto found = s.labelled.find(key)) {
       s.hit();
-      return s.labelled.take(*found).labelled;
+      return s.labelled.take(found).labelled;
     }
     s.miss();
   }
@@ -334,11 +333,11 @@ bool find_run(std::span<const SyntaxNode> run, std::vector<Content>& items) {
   std::lock_guard lock(s.mutex);
   auto found = s.runs.find(RunKey{run.front().span().raw(), run.size()});
   if (!found) return false;
-  const std::vector<SyntaxNode>& kept = (*found)->second.entry.children;
+  const std::vector<SyntaxNode>& kept = found->entry.children;
   for (size_t i = 0; i < run.size(); i++) {
     if (!run[i].shares(kept[i]) && !same_child(run[i], kept[i])) return false;
   }
-  const RunEntry& entry = s.runs.take(*found);
+  const RunEntry& entry = s.runs.take(found);
   // Each copy counts a reference in its box, which an edit seldom finds in cache.
   for (const Content& content : entry.contents) prefetch_for_write(&content.raw_box()->refs);
   items.insert(items.end(), entry.contents.begin(), entry.contents.end());
@@ -353,7 +352,7 @@ namespace {
 void prefetch_run(Store& s, std::span<const SyntaxNode> run, bool boxes) {
   auto found = s.runs.find(RunKey{run.front().span().raw(), run.size()});
   if (!found) return;
-  const RunEntry& entry = (*found)->second.entry;
+  const RunEntry& entry = found->entry;
   if (boxes) {
     for (const Content& content : entry.contents) prefetch_for_write(&content.raw_box()->refs);
     return;
