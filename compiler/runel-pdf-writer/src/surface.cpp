@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <mutex>
 
+#include "runel/utils/prefetch.h"
 #include "state.h"
 
 namespace runel::pdf_writer {
@@ -879,6 +880,15 @@ PageReplay::PageReplay(Surface& surface, const PageEffects& effects, std::string
   st.gray |= effects.gray;
   st.srgb |= effects.srgb;
   st.cmyk |= effects.cmyk;
+}
+
+void PageReplay::prefetch(const PageEffects& effects) {
+  for (const PageEffects::FontEffect& f : effects.fonts) {
+    prefetch_lines(f.glyphs.data(), f.glyphs.size() * sizeof(uint16_t));
+    prefetch_lines(f.firsts.data(), f.firsts.size() * sizeof(PageEffects::Piece));
+  }
+  // The firsts' texts, spread over the page's text.
+  if (effects.firsts_complete) prefetch_lines(effects.texts.data(), effects.texts.size());
 }
 
 void PageReplay::assemble_later(std::shared_ptr<const void> owner) {

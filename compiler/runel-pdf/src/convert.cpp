@@ -763,6 +763,9 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer, Tracin
     drawing.store(true, std::memory_order_relaxed);
     for (size_t j = 0; j < count; ++j) {
       await(j);
+      // The next page's record, if a walker has it, is fetched while this one is drawn.
+      if (j + 1 < count && ready[j + 1].load(std::memory_order_acquire) && prepared[j + 1].kept)
+        pw::PageReplay::prefetch(prepared[j + 1].kept->effects);
       size_t i = exported[j];
       PageTagging page_tagging;
       if (tracing.followed) {

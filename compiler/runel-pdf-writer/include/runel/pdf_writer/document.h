@@ -426,6 +426,9 @@ class PageReplay {
   // many the caller will draw between them, room made once.
   PageReplay(Surface& surface, const PageEffects& effects, std::string_view content,
              ReplayMemo* memo = nullptr, size_t steps = 0);
+  // Asks for what constructing a replay of `effects` reads, for a caller that will replay it next:
+  // a kept page's record was last read an export ago, and its lists are out of cache.
+  static void prefetch(const PageEffects& effects);
   // Draws the content from where the last piece ended up to `end`.
   void draw_to(size_t end);
   // What the steps' operators and where the pieces go between them hash to, which a memo's content
