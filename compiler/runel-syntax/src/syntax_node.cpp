@@ -567,37 +567,57 @@ bool same_run(std::span<const SyntaxNode> run, const std::vector<SyntaxNode>& ke
 
 }  // namespace
 
-void SyntaxNodeAccess::hash_runs(std::span<const SyntaxNode> children, StableHasher& h) {
-  RunStore& store = run_store();
-  uint64_t round = 0;
-  {
-    std::lock_guard lock(store.mutex);
-    round = ++store.round;
-    std::erase_if(store.runs, [&](const auto& entry) { return round - entry.second.used > RunStore::kRounds; });
-  }
+std::vector<SyntaxNodeAccess::RunDigest> SyntaxNodeAccess::find_runs(std::span<const SyntaxNode> children) {
+  std::vector<RunDigest> runs;
+  runs.reserve(children.size() / 16);
   auto ends = [&](size_t i) { return ends_run(children[i]); };
-  for_each_run(children.size(), kShortestRun, kLongestRun, ends, [&](size_t start, size_t len) {
-    std::span<const SyntaxNode> run = children.subspan(start, len);
-    const std::pair<uint64_t, size_t> key{run.front().span().raw(), run.size()};
-    std::optional<u128> digest;
-    {
-      std::lock_guard lock(store.mutex);
-      auto it = store.runs.find(key);
-      if (it != store.runs.end() && same_run(run, it->second.children)) {
-        it->second.used = round;
-        digest = it->second.digest;
-      }
+  for_each_run(children.size(), kShortestRun, kLongestRun, ends,
+               [&](size_t start, size_t len) { runs.push_back({start, len}); });
+  RunStore& store = run_store();
+  std::lock_guard lock(store.mutex);
+  const uint64_t round = ++store.round;
+  std::erase_if(store.runs, [&](const auto& entry) { return round - entry.second.used > RunStore::kRounds; });
+  // The kept runs were last read a compile ago: their lists are asked for a few runs ahead of the
+  // comparison, whose loads would otherwise miss one run after the other.
+  constexpr size_t kAhead = 4;
+  std::vector<KeptRun*> found(runs.size(), nullptr);
+  auto look_up = [&](size_t k) {
+    auto it = store.runs.find({children[runs[k].start].span().raw(), runs[k].size});
+    if (it == store.runs.end()) return;
+    found[k] = &it->second;
+    prefetch_lines(it->second.children.data(), it->second.children.size() * sizeof(SyntaxNode));
+  };
+  for (size_t k = 0; k < std::min(kAhead, runs.size()); k++) look_up(k);
+  for (size_t k = 0; k < runs.size(); k++) {
+    if (k + kAhead < runs.size()) look_up(k + kAhead);
+    RunDigest& run = runs[k];
+    if (found[k] && same_run(children.subspan(run.start, run.size), found[k]->children)) {
+      found[k]->used = round;
+      run.kept = true;
+      run.digest = found[k]->digest;
     }
-    if (!digest) {
-      StableHasher inner;
-      for (const SyntaxNode& child : run) hash_child(child, inner);
-      digest = inner.finish128();
-      std::vector<SyntaxNode> kept(run.begin(), run.end());
-      std::lock_guard lock(store.mutex);
-      store.runs.insert_or_assign(key, KeptRun{std::move(kept), *digest, round});
+  }
+  return runs;
+}
+
+void SyntaxNodeAccess::hash_runs(std::span<const SyntaxNode> children, std::span<const RunDigest> runs,
+                                 StableHasher& h) {
+  RunStore& store = run_store();
+  for (const RunDigest& found : runs) {
+    if (found.kept) {
+      h.write_u128(found.digest);
+      continue;
     }
-    h.write_u128(*digest);
-  });
+    std::span<const SyntaxNode> run = children.subspan(found.start, found.size);
+    StableHasher inner;
+    for (const SyntaxNode& child : run) hash_child(child, inner);
+    const u128 digest = inner.finish128();
+    std::vector<SyntaxNode> kept(run.begin(), run.end());
+    std::lock_guard lock(store.mutex);
+    store.runs.insert_or_assign(std::pair{run.front().span().raw(), run.size()},
+                                KeptRun{std::move(kept), digest, store.round});
+    h.write_u128(digest);
+  }
 }
 
 u128 SyntaxNodeAccess::record_hash(const InnerNode& rec) {
@@ -607,27 +627,47 @@ u128 SyntaxNodeAccess::record_hash(const InnerNode& rec) {
   if (rec.hashed.load(std::memory_order_acquire)) return cached(rec);
 
   // Records still to hash, each waiting for those below it; an explicit stack, as trees nest as
-  // deep as their text. `next` is the first child not yet known to have a hashed record.
+  // deep as their text. `next` is the first child not yet known to have a hashed record. A long
+  // record's kept runs are found first: their children are hashed, and are not read again.
   struct Pending {
+    explicit Pending(const InnerNode* r) : rec(r) {}
     const InnerNode* rec;
-    size_t next;
+    size_t next = 0;
+    bool split = false;
+    std::vector<RunDigest> runs;
+    size_t run = 0;  // the first of `runs` not behind `next`
   };
-  std::vector<Pending> stack{{&rec, 0}};
+  std::vector<Pending> stack;
+  stack.emplace_back(&rec);
   while (!stack.empty()) {
     Pending& top = stack.back();
     std::span<const SyntaxNode> children = top.rec->children();
+    if (!top.split && children.size() >= kRunsFrom) {
+      top.runs = find_runs(children);
+      top.split = true;
+    }
     const InnerNode* unhashed = nullptr;
     while (top.next < children.size() && unhashed == nullptr) {
+      if (top.run < top.runs.size()) {
+        const RunDigest& run = top.runs[top.run];
+        if (top.next >= run.start + run.size) {
+          top.run++;
+          continue;
+        }
+        if (run.kept) {
+          top.next = run.start + run.size;
+          continue;
+        }
+      }
       const InnerNode* below = inner(children[top.next]);
       if (below != nullptr && !below->hashed.load(std::memory_order_acquire)) unhashed = below;
       else top.next++;
     }
     if (unhashed != nullptr) {
-      stack.push_back({unhashed, 0});
+      stack.emplace_back(unhashed);
       continue;
     }
     const InnerNode& done = *top.rec;
-    stack.pop_back();
     StableHasher h;
     h.write_usize(done.len);
     h.write_usize(done.descendants);
@@ -635,11 +675,12 @@ u128 SyntaxNodeAccess::record_hash(const InnerNode& rec) {
     h.write_u8(done.warned ? 1 : 0);
     h.write_u64(done.upper);
     h.write_length_prefix(children.size());
-    if (children.size() >= kRunsFrom) {
-      hash_runs(children, h);
+    if (top.split) {
+      hash_runs(children, top.runs, h);
     } else {
       for (const SyntaxNode& child : children) hash_child(child, h);
     }
+    stack.pop_back();
     const u128 value = h.finish128();
     done.hash_low.store(static_cast<uint64_t>(value), std::memory_order_relaxed);
     done.hash_high.store(static_cast<uint64_t>(value >> 64), std::memory_order_relaxed);

@@ -286,8 +286,17 @@ struct SyntaxNodeAccess {
   static u128 record_hash(const InnerNode& rec);
   // One child's stream with its span, as `record_hash` writes it; inner children must be hashed.
   static void hash_child(const SyntaxNode& child, StableHasher& h);
-  // The children of a long record, as runs whose digests are kept (see syntax_node.cpp).
-  static void hash_runs(std::span<const SyntaxNode> children, StableHasher& h);
+  // The children of a long record are written as runs whose digests are kept (see
+  // syntax_node.cpp). `find_runs` splits them and finds the kept digests, whose children are hashed
+  // already; `hash_runs` writes them, hashing the runs not found, whose inner children must be.
+  struct RunDigest {
+    size_t start = 0;
+    size_t size = 0;
+    bool kept = false;
+    u128 digest = 0;
+  };
+  static std::vector<RunDigest> find_runs(std::span<const SyntaxNode> children);
+  static void hash_runs(std::span<const SyntaxNode> children, std::span<const RunDigest> runs, StableHasher& h);
   // Whether two nodes write the same stream because they are the same: same kind, span and text,
   // or the same record.
   static bool same_node(const SyntaxNode& a, const SyntaxNode& b);
