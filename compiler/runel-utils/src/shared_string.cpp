@@ -22,7 +22,7 @@ void SharedString::init_heap(std::string_view text) {
   std::memcpy(buf->bytes, text.data(), text.size());
   buf->len = text.size();
   m_heap.ptr = buf;
-  m_heap.tag = kHeapTag;
+  set_heap_len(text.size());
 }
 
 void SharedString::retain_heap() const {
@@ -47,7 +47,7 @@ char* SharedString::make_unique_with_capacity(size_t cap) {
   buf->len = len;
   release();
   m_heap.ptr = buf;
-  m_heap.tag = kHeapTag;
+  set_heap_len(len);
   return buf->bytes;
 }
 
@@ -69,6 +69,7 @@ void SharedString::push_str(std::string_view text) {
   char* bytes = make_unique_with_capacity(new_len);
   std::memcpy(bytes + len, text.data(), text.size());
   m_heap.ptr->len = new_len;
+  set_heap_len(new_len);
 }
 
 void SharedString::truncate(size_t len) {
@@ -79,6 +80,7 @@ void SharedString::truncate(size_t len) {
   }
   make_unique_with_capacity(size());
   m_heap.ptr->len = len;
+  set_heap_len(len);
 }
 
 void SharedString::clear() {

@@ -82,6 +82,19 @@ TEST(SharedString, AppendCrossesToHeapAndCopiesOnWrite) {
   c.truncate(3);
   EXPECT_TRUE(c.is_inline());
   EXPECT_EQ(c, "012");
+
+  // A long text's own buffer grows and shrinks in place, and its size follows it.
+  SharedString d(std::string(20, 'd'));
+  d.push_str("ee");
+  const char* grown = d.data();
+  d.push('f');
+  EXPECT_EQ(d.data(), grown);
+  EXPECT_EQ(d.size(), 23u);
+  EXPECT_EQ(d, std::string(20, 'd') + "eef");
+  d.truncate(18);
+  EXPECT_FALSE(d.is_inline());
+  EXPECT_EQ(d.size(), 18u);
+  EXPECT_EQ(SharedString(d).view(), std::string(18, 'd'));
 }
 
 // Sharing says the texts are equal without reading them: a copy shares, a text written to after

@@ -92,7 +92,7 @@ class SharedString {
   ~SharedString() { release(); }
 
   const char* data() const { return is_inline() ? m_inline.bytes : m_heap.ptr->bytes; }
-  size_t size() const { return is_inline() ? m_inline.len : m_heap.ptr->len; }
+  size_t size() const { return is_inline() ? m_inline.len : heap_len(); }
   bool empty() const { return size() == 0; }
   std::string_view view() const { return {data(), size()}; }
   operator std::string_view() const { return view(); }  // NOLINT: implicit by design
@@ -139,6 +139,19 @@ class SharedString {
     char bytes[];
   };
   static constexpr uint8_t kHeapTag = 0xFF;
+  static constexpr uint64_t kHeapLenMask = (uint64_t{1} << 56) - 1;
+
+  // The heap form keeps a copy of its buffer's length beside the pointer, below the tag: walks that
+  // sum the lengths of many texts (a syntax tree's leaves, say) then load no buffer.
+  size_t heap_len() const {
+    uint64_t word;
+    std::memcpy(&word, reinterpret_cast<const char*>(&m_heap) + 8, sizeof word);
+    return word & kHeapLenMask;
+  }
+  void set_heap_len(size_t len) {
+    const uint64_t word = (uint64_t{len} & kHeapLenMask) | (uint64_t{kHeapTag} << 56);
+    std::memcpy(reinterpret_cast<char*>(&m_heap) + 8, &word, sizeof word);
+  }
 
   // Stores n <= 15 bytes and their count as two words built in registers: fixed-size loads
   // instead of a call to memcpy, and two whole-word stores that a later copy of the value can read
@@ -209,7 +222,7 @@ class SharedString {
     } m_inline;
     struct {
       Buffer* ptr;
-      char unused[7];
+      char len[7];  // see `heap_len`
       uint8_t tag;
     } m_heap;
   };
