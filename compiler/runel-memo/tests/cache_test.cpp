@@ -105,6 +105,37 @@ TEST(MemoCache, EntriesSharingTheirFirstCallAreToldApartByOneReplay) {
   EXPECT_EQ(runs, 201);
 }
 
+// The same with two tracked tables, where every entry reads the first alike and the entries
+// differ on the second: the key's entries are sifted by the track they differ on, and each lookup
+// still finds its own entry, replaying no other.
+TEST(MemoCache, EntriesDifferingOnALaterTrackAreToldApartByOneReplay) {
+  Cache<int, TableTrack, TableTrack> cache("test later head");
+  Table fixed{{{1, 5}}};
+  Table varying{{{2, 0}}};
+  int runs = 0;
+  auto sum = [&] {
+    return cache.call(1, Input<TableTrack>{&fixed, nullptr}, Input<TableTrack>{&varying, nullptr},
+                      [&](Recorder<int>* a, Recorder<int>* b) {
+                        ++runs;
+                        return tracked_read(fixed, a, 1) + tracked_read(varying, b, 2);
+                      });
+  };
+  for (int value = 0; value < 100; ++value) {
+    varying.cells[2] = value;
+    EXPECT_EQ(sum(), value + 5);
+  }
+  ASSERT_EQ(cache.size(), 100u);
+  for (int value : {0, 42, 99}) {
+    SCOPED_TRACE(value);
+    varying.cells[2] = value;
+    fixed.reads = 0;
+    EXPECT_EQ(sum(), value + 5);
+    // The newest entry's reads, then the matching entry's: no other entry is replayed.
+    EXPECT_LE(fixed.reads, 2);
+  }
+  EXPECT_EQ(runs, 100);
+}
+
 TEST(MemoCache, HitsAndMissesLeaveTheirRecordsWithTheCaller) {
   SumCache cache("test sum records");
   Table table{{{1, 10}, {2, 20}}};
