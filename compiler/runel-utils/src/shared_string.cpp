@@ -12,7 +12,6 @@ SharedString::Buffer* SharedString::allocate(size_t cap) {
   void* raw = ::operator new(sizeof(Buffer) + cap);
   auto* buf = static_cast<Buffer*>(raw);
   new (&buf->refs) RefCount();
-  buf->len = 0;
   buf->cap = cap;
   return buf;
 }
@@ -20,7 +19,6 @@ SharedString::Buffer* SharedString::allocate(size_t cap) {
 void SharedString::init_heap(std::string_view text) {
   Buffer* buf = allocate(text.size());
   std::memcpy(buf->bytes, text.data(), text.size());
-  buf->len = text.size();
   m_heap.ptr = buf;
   set_heap_len(text.size());
 }
@@ -44,7 +42,6 @@ char* SharedString::make_unique_with_capacity(size_t cap) {
   new_cap = std::max(new_cap, len * 2);
   Buffer* buf = allocate(new_cap);
   std::memcpy(buf->bytes, data(), len);
-  buf->len = len;
   release();
   m_heap.ptr = buf;
   set_heap_len(len);
@@ -68,7 +65,6 @@ void SharedString::push_str(std::string_view text) {
   }
   char* bytes = make_unique_with_capacity(new_len);
   std::memcpy(bytes + len, text.data(), text.size());
-  m_heap.ptr->len = new_len;
   set_heap_len(new_len);
 }
 
@@ -79,7 +75,6 @@ void SharedString::truncate(size_t len) {
     return;
   }
   make_unique_with_capacity(size());
-  m_heap.ptr->len = len;
   set_heap_len(len);
 }
 

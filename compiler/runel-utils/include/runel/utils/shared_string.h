@@ -132,17 +132,17 @@ class SharedString {
 
  private:
   friend struct SharedStringTestAccess;
+  // The text's length lives in the value (`heap_len`): copies sharing a buffer never change it.
   struct Buffer {
     RefCount refs;
-    size_t len;
     size_t cap;
     char bytes[];
   };
   static constexpr uint8_t kHeapTag = 0xFF;
   static constexpr uint64_t kHeapLenMask = (uint64_t{1} << 56) - 1;
 
-  // The heap form keeps a copy of its buffer's length beside the pointer, below the tag: walks that
-  // sum the lengths of many texts (a syntax tree's leaves, say) then load no buffer.
+  // The heap form keeps its length beside the pointer, below the tag: walks that sum the lengths of
+  // many texts (a syntax tree's leaves, say) then load no buffer.
   size_t heap_len() const {
     uint64_t word;
     std::memcpy(&word, reinterpret_cast<const char*>(&m_heap) + 8, sizeof word);
