@@ -329,6 +329,11 @@ memo::Cache<std::shared_ptr<const KeptStructure>>& structure_cache() {
 // builds no tree. It holds the records whose contents and faces the key names by identity.
 struct TagTrace {
   u128 key = 0;
+  // The key's head and words, and where each page's words end: an export drawing on the trace
+  // before its last page is recorded checks each page's words as it comes.
+  u128 head = 0;
+  std::vector<uint32_t> words;
+  std::vector<uint32_t> ends;
   std::vector<Kept> pages;
   std::vector<PageTrace> traces;
   std::shared_ptr<const KeptStructure> structure;
@@ -345,7 +350,44 @@ memo::Cache<std::shared_ptr<const TagTrace>>& trace_cache() {
 struct Tracing {
   std::shared_ptr<const TagTrace> followed;
   std::shared_ptr<TagTrace> made;
+  // The export drew on a guessed trace, and a page tags otherwise: it starts again without it,
+  // and the records it made meanwhile are still its own (`fresh`), not kept from another export.
+  bool missed = false;
+  std::vector<Kept> fresh;
 };
+
+// The trace the last export followed or made, held by the cache alone.
+struct LastTrace {
+  std::mutex mutex;
+  std::weak_ptr<const TagTrace> trace;
+};
+
+LastTrace& last_trace() {
+  static auto* last = new LastTrace;
+  return *last;
+}
+
+void remember_trace(const std::shared_ptr<const TagTrace>& trace) {
+  LastTrace& last = last_trace();
+  std::lock_guard lock(last.mutex);
+  last.trace = trace;
+}
+
+// An edit's export most likely tags as the last one did: it draws on that trace as the pages'
+// records come, where deciding on a trace by the document's key waits for the last of them, most
+// often the one the edit changed. Only an export that may follow a trace, and asks no resolver of
+// late links, whose answers the drawing would ask twice when it starts again.
+std::shared_ptr<const TagTrace> guessed_trace(const PdfOptions& options, const LateLinkResolver* late_links) {
+  if (!tagged_output(options) || !options.keep_pages || late_links || options.page_ranges) return nullptr;
+  std::shared_ptr<const TagTrace> trace;
+  {
+    LastTrace& last = last_trace();
+    std::lock_guard lock(last.mutex);
+    trace = last.trace.lock();
+  }
+  if (!trace || !trace_cache().contains(trace->key)) return nullptr;
+  return trace;
+}
 
 // What was written since `before`.
 PageTrace::Part written_since(const pw::Surface& surface, size_t before) {
@@ -559,6 +601,8 @@ struct PageTagging {
   // Whether `follow` was made with the page's record.
   bool same = false;
   PageTrace* record = nullptr;
+  // Set when the page is drawn from a record an earlier export made.
+  bool kept = false;
 };
 
 // The page's body: drawn from its record when there is one and its fonts are the export's own, else
@@ -573,7 +617,7 @@ SourceResult<void> draw_page(FrameContext& fc, const Page& page, pw::Surface& su
     g_pages_walked.fetch_add(1, std::memory_order_relaxed);
     return walk_frame(fc, page.frame, fill_or_transparent(page), page.fill_span, page.bleed, surface, ec);
   }
-  if (!prepared.fresh) g_pages_kept.fetch_add(1, std::memory_order_relaxed);
+  tagging.kept = !prepared.fresh;
   // What the steps wrote is read off the memo's pieces.
   if (!prepared.kept->replayed) tagging.record = nullptr;
   if (tagging.follow) return replay_traced(fc, prepared.kept, *tagging.follow, tagging.same, surface, ec, prepared.targets);
@@ -614,8 +658,12 @@ SourceResult<void> convert_page(ExportContext& ec, pw::Document& writer, const P
 // The drawing job builds the tag tree from the pages' records as they come, as walking only asks
 // whether there is one and which profiles it checks: so no pass walks every frame once more. With
 // kept pages, an export that tags as a kept trace says follows it and builds no tree, and one that
-// builds the tree makes a trace of what it drew (`tracing`).
-SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer, Tracing& tracing) {
+// builds the tree makes a trace of what it drew (`tracing`). Given a `guess` of the trace, it draws
+// on it at once, checking each page before it is drawn, and gives up at the first page that tags
+// otherwise (`Tracing::missed`). `made_before` are the records an export that gave up made.
+SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer, Tracing& tracing,
+                                 const std::shared_ptr<const TagTrace>& guess,
+                                 std::span<const Kept> made_before) {
   TimingScope scope("convert pages");
   auto build_tags = [&]() -> SourceResult<void> {
     if (!writer.settings().tagged) return {};
@@ -663,6 +711,22 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer, Tracin
   // and is asked on the drawing's thread only.
   const bool traceable = settings.tagged && ec.options.keep_pages && count == pages.size();
   const bool find_targets = traceable && !ec.late_links;
+  // Drawing on a guessed trace, each page's key words are checked against the trace's before the
+  // page is drawn.
+  std::optional<DocumentTagKey> guessed_key;
+  if (guess && traceable && guess->traces.size() == count && guess->ends.size() == count) {
+    guessed_key.emplace(ec.document, settings, count, guess->words.size());
+    if (guessed_key->head() != guess->head) guessed_key.reset();
+  }
+  const bool guessing = guessed_key.has_value();
+  // Whether page `j`, recorded, tags as the guessed trace says, the pages before it having done so.
+  auto tags_as_guessed = [&](size_t j) {
+    const Kept& kept = prepared[j].kept;
+    if (!kept || !kept->tags) return false;
+    std::span<const uint32_t> words = guessed_key->add(*kept->tags);
+    auto start = guess->words.begin() + (j == 0 ? 0 : guess->ends[j - 1]);
+    return std::equal(words.begin(), words.end(), start, guess->words.begin() + guess->ends[j]);
+  };
   // Takes the next page nobody took and records it; false when none is left.
   auto claim = [&] {
     size_t j = next.fetch_add(1, std::memory_order_relaxed);
@@ -670,6 +734,8 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer, Tracin
     if (!stop.load(std::memory_order_relaxed)) {
       size_t i = exported[j];
       prepared[j] = prepare_page(ec, settings, pages[i], ec.page_map.at(i), placeholder);
+      if (!prepared[j].fresh && std::find(made_before.begin(), made_before.end(), prepared[j].kept) != made_before.end())
+        prepared[j].fresh = true;
       if (find_targets && prepared[j].kept) {
         const std::vector<KeptLink>& links = prepared[j].kept->links;
         prepared[j].targets.reserve(links.size());
@@ -683,8 +749,31 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer, Tracin
   // Until page `j` is recorded, records the next free one, waiting only for a page another job is
   // recording, so that no schedule deadlocks.
   auto await = [&](size_t j) {
-    while (!ready[j].load(std::memory_order_acquire))
-      if (!claim()) ready[j].wait(0, std::memory_order_acquire);
+    while (!ready[j].load(std::memory_order_acquire)) {
+      if (claim()) continue;
+      // A kept page's record comes in microseconds, sooner than a sleeping thread is woken: the
+      // drawing, which waits for one page after the other, spins a while first.
+      for (int spins = 0; spins < 1024 && !ready[j].load(std::memory_order_acquire); ++spins)
+        __builtin_ia32_pause();
+      ready[j].wait(0, std::memory_order_acquire);
+    }
+  };
+  // The pages are checked against the guess in order by whichever job comes first: a walker runs
+  // ahead of the drawing, which checks a page itself where the walker has not got yet, as that one
+  // may not have started. 1: the page tags as guessed; 2: otherwise.
+  std::vector<std::atomic<uint8_t>> verdicts(guessing ? count : 0);
+  std::mutex checking;
+  size_t checked = 0;  // under `checking`
+  // Checks the next page; false once none is left. Past a page that tags otherwise none is.
+  auto check_next = [&] {
+    std::lock_guard lock(checking);
+    if (checked >= count) return false;
+    size_t j = checked++;
+    await(j);
+    bool fits = tags_as_guessed(j);
+    if (!fits) checked = count;
+    verdicts[j].store(fits ? 1 : 2, std::memory_order_release);
+    return true;
   };
   auto document_key = [&](const auto& page_key) {
     std::vector<const PageTagKey*> keys;
@@ -746,6 +835,8 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer, Tracin
     return {};
   };
   SourceResult<void> drawn_result;
+  // Counted once the export is sure to be made from what it drew.
+  uint64_t kept_pages = 0;
   // Draws the pages in order once the tree is built.
   auto draw = [&] {
     // Records made while the tree is built wait for the drawing, a page's content each: without
@@ -753,16 +844,33 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer, Tracin
     // sections they would otherwise record every page before the first is drawn, a tenth of the
     // export's peak.
     if (!ec.options.keep_pages) drawing.store(true, std::memory_order_relaxed);
-    drawn_result = build_recorded();
-    if (drawn_result.is_err()) {
+    // Walkers stop and wait no more, the drawing having failed or given up its guess.
+    auto end_early = [&] {
       stop.store(true, std::memory_order_relaxed);
       drawn.store(SIZE_MAX / 2, std::memory_order_release);
       drawn.notify_all();
-      return;
+    };
+    // On a guess, walkers go once every page is recorded, as they do while a followed trace is
+    // decided: waking a dozen of them every few pages for the drawn pages' compression costs the
+    // drawing more than compressing them beside the export's tail.
+    if (guessing) {
+      tracing.followed = guess;
+    } else {
+      drawn_result = build_recorded();
+      if (drawn_result.is_err()) return end_early();
+      drawing.store(true, std::memory_order_relaxed);
     }
-    drawing.store(true, std::memory_order_relaxed);
     for (size_t j = 0; j < count; ++j) {
       await(j);
+      if (guessing) {
+        while (!verdicts[j].load(std::memory_order_acquire) && check_next()) {
+        }
+      }
+      if (guessing && (verdicts[j].load(std::memory_order_acquire) != 1 || !fonts_fit(ec, *prepared[j].kept))) {
+        tracing.missed = true;
+        return end_early();
+      }
+      if (guessing && prepared[j].fresh) tracing.fresh.push_back(prepared[j].kept);
       // The next page's record, if a walker has it, is fetched while this one is drawn.
       if (j + 1 < count && ready[j + 1].load(std::memory_order_acquire) && prepared[j + 1].kept)
         pw::PageReplay::prefetch(prepared[j + 1].kept->effects);
@@ -774,6 +882,7 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer, Tracin
       }
       if (tracing.made) page_tagging.record = &tracing.made->traces.emplace_back();
       drawn_result = convert_page(ec, writer, pages[i], i, ec.page_map.at(i), prepared[j], page_tagging);
+      if (page_tagging.kept) ++kept_pages;
       // A trace needs every page drawn from a record that says what tagging reads of it.
       if (tracing.made) {
         if (page_tagging.record && prepared[j].kept && prepared[j].kept->tags)
@@ -807,11 +916,38 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer, Tracin
       drawn.wait(done, std::memory_order_acquire);
     }
   };
-  for_each_index(std::min(slots, count), [&](size_t k) { k == 0 ? draw() : walk(); });
-  if (tracing.made && drawn_result.is_ok())
-    tracing.made->key = document_key([&](size_t j) { return &*tracing.made->pages[j]->tags; });
-  else
+  for_each_index(std::min(slots, count), [&](size_t k) {
+    if (k == 0) return draw();
+    if (k == 1 && guessing)
+      while (check_next()) {
+      }
+    walk();
+  });
+  if (tracing.missed) {
+    for (size_t j = 0; j < count; ++j)
+      if (ready[j].load(std::memory_order_acquire) && prepared[j].fresh && prepared[j].kept)
+        tracing.fresh.push_back(prepared[j].kept);
+    return {};
+  }
+  g_pages_kept.fetch_add(kept_pages, std::memory_order_relaxed);
+  // The guessed trace is used as one found by its key would be.
+  if (guessing && drawn_result.is_ok()) trace_cache().call(guess->key, [&] { return guess; });
+  if (tracing.made && drawn_result.is_ok()) {
+    TagTrace& made = *tracing.made;
+    size_t locations = 0;
+    for (const Kept& page : made.pages) locations += page->tags->locations.size();
+    DocumentTagKey key(ec.document, settings, count, locations);
+    made.ends.reserve(count);
+    for (const Kept& page : made.pages) {
+      key.add(*page->tags);
+      made.ends.push_back(static_cast<uint32_t>(key.words().size()));
+    }
+    made.key = key.finish();
+    made.head = key.head();
+    made.words = key.take_words();
+  } else {
     tracing.made = nullptr;
+  }
   return drawn_result;
 }
 // The writer's date of a datetime: none for a time alone or a year before 0.
@@ -980,10 +1116,16 @@ SourceResult<void> walk_frame(FrameContext& fc, const Frame& frame, const std::o
   return {};
 }
 
-SourceResult<std::vector<uint8_t>> convert_document(const PagedDocument& document, const PdfOptions& options,
-                                                    std::span<const std::pair<Location, SharedString>> extra,
-                                                    const LateLinkResolver* late_links, Sink* warnings) {
-  TimingScope scope("convert document");
+namespace {
+
+// The export, drawing on `guess` if given. Where a page tags otherwise than the guess, nothing is
+// made and `tracing` says so; made again with that `tracing`, the export knows which records it
+// made in the first try.
+SourceResult<std::vector<uint8_t>> convert_once(const PagedDocument& document, const PdfOptions& options,
+                                                std::span<const std::pair<Location, SharedString>> extra,
+                                                const LateLinkResolver* late_links, Sink* warnings,
+                                                const std::shared_ptr<const TagTrace>& guess,
+                                                Tracing& tracing) {
   pw::Document writer(writer_settings(options));
   ExportContext ec{document, options, {}, 0, {}, 0, {}, {}, {}, {}, warnings, late_links};
 
@@ -999,8 +1141,10 @@ SourceResult<std::vector<uint8_t>> convert_document(const PagedDocument& documen
   if (tagged_output(options) && options.page_ranges)
     return Err(detached_error("cannot enable tagged PDF and export a page range"));
 
-  Tracing tracing;
-  RUNEL_TRY(convert_pages(ec, writer, tracing));
+  std::vector<Kept> made_before = std::move(tracing.fresh);
+  tracing = Tracing();
+  RUNEL_TRY(convert_pages(ec, writer, tracing, guess, made_before));
+  if (tracing.missed) return std::vector<uint8_t>();
   sweep_item_hashes();
   // Every page is drawn: the pool compresses them while the tag tree is resolved.
   writer.start_encoding();
@@ -1062,8 +1206,26 @@ SourceResult<std::vector<uint8_t>> convert_document(const PagedDocument& documen
   if (tracing.made && tracing.made->structure) {
     std::shared_ptr<const TagTrace> made = std::move(tracing.made);
     trace_cache().call(made->key, [&] { return made; });
+    remember_trace(made);
+  } else if (tracing.followed) {
+    remember_trace(tracing.followed);
   }
   return finished.release_value();
+}
+
+}  // namespace
+
+SourceResult<std::vector<uint8_t>> convert_document(const PagedDocument& document, const PdfOptions& options,
+                                                    std::span<const std::pair<Location, SharedString>> extra,
+                                                    const LateLinkResolver* late_links, Sink* warnings) {
+  TimingScope scope("convert document");
+  // Pages drawn on a guess that missed are kept pages, which never warn, and what they made goes
+  // with its writer; their records stay for the export made again.
+  Tracing tracing;
+  std::shared_ptr<const TagTrace> guess = guessed_trace(options, late_links);
+  SourceResult<std::vector<uint8_t>> made = convert_once(document, options, extra, late_links, warnings, guess, tracing);
+  if (!tracing.missed) return made;
+  return convert_once(document, options, extra, late_links, warnings, nullptr, tracing);
 }
 
 }  // namespace runel::pdf_export

@@ -116,39 +116,62 @@ void put_link(Words& out, const Destination& dest) {
   if (dest.kind() == Destination::Kind::Position) out.u(std::get<PagedPosition>(dest.value).page.get());
 }
 
+}  // namespace
+
 // Each location's place among the distinct ones in the order they first came. Every export of a
 // tagged document asks it of thousands, so it is a table of its own: open, at most half full, and
 // with no erasing, where a general map spends most of the key's time.
 class FirstPlaces {
  public:
-  explicit FirstPlaces(size_t count)
-      : m_bits(std::bit_width(std::max<size_t>(2 * count, 16) - 1)),
-        m_keys(new u128[size_t{1} << m_bits]),
-        m_places(size_t{1} << m_bits, kEmpty) {}
+  explicit FirstPlaces(size_t count) { make_room(std::bit_width(std::max<size_t>(2 * count, 16) - 1)); }
 
   uint32_t place(Location location) {
+    // A key made page by page may outgrow the count it was told.
+    if (2 * (size_t{m_count} + 1) > m_places.size()) grow();
     u128 raw = location.raw();
-    size_t mask = m_places.size() - 1;
-    uint64_t mixed = (static_cast<uint64_t>(raw) ^ static_cast<uint64_t>(raw >> 64)) * 0x9e3779b97f4a7c15ull;
-    for (size_t i = static_cast<size_t>(mixed >> (64 - m_bits));; i = (i + 1) & mask) {
-      if (m_places[i] == kEmpty) {
-        m_keys[i] = raw;
-        m_places[i] = m_count;
-        return m_count++;
-      }
-      if (m_keys[i] == raw) return m_places[i];
+    size_t i = slot(raw);
+    if (m_places[i] == kEmpty) {
+      m_keys[i] = raw;
+      m_places[i] = m_count;
+      return m_count++;
     }
+    return m_places[i];
   }
 
  private:
   static constexpr uint32_t kEmpty = UINT32_MAX;
-  int m_bits;
+
+  void make_room(int bits) {
+    m_bits = bits;
+    m_keys.reset(new u128[size_t{1} << bits]);
+    m_places.assign(size_t{1} << bits, kEmpty);
+  }
+
+  // Where `raw` is, or the empty slot it would take.
+  size_t slot(u128 raw) const {
+    size_t mask = m_places.size() - 1;
+    uint64_t mixed = (static_cast<uint64_t>(raw) ^ static_cast<uint64_t>(raw >> 64)) * 0x9e3779b97f4a7c15ull;
+    for (size_t i = static_cast<size_t>(mixed >> (64 - m_bits));; i = (i + 1) & mask)
+      if (m_places[i] == kEmpty || m_keys[i] == raw) return i;
+  }
+
+  void grow() {
+    std::unique_ptr<u128[]> keys = std::move(m_keys);
+    std::vector<uint32_t> places = std::move(m_places);
+    make_room(m_bits + 1);
+    for (size_t i = 0; i < places.size(); ++i) {
+      if (places[i] == kEmpty) continue;
+      size_t at = slot(keys[i]);
+      m_keys[at] = keys[i];
+      m_places[at] = places[i];
+    }
+  }
+
+  int m_bits = 0;
   std::unique_ptr<u128[]> m_keys;
   std::vector<uint32_t> m_places;
   uint32_t m_count = 0;
 };
-
-}  // namespace
 
 PageTagKey page_tag_key(const PageRecorder& recorder, const std::array<float, 2>& page_size) {
   PageTagKey out;
@@ -188,28 +211,43 @@ PageTagKey page_tag_key(const PageRecorder& recorder, const std::array<float, 2>
   return out;
 }
 
+DocumentTagKey::DocumentTagKey(const PagedDocument& document, const pw::Settings& settings, size_t pages,
+                               size_t locations)
+    : m_places(std::make_unique<FirstPlaces>(locations)) {
+  m_head.write_u8(1);  // the layout of this key
+  for (uint8_t v : {settings.ua, settings.pdfa, settings.version}) m_head.write_u8(v);
+  for (bool v : {settings.tagged, settings.compress, settings.ascii_compatible, settings.pretty})
+    m_head.write_u8(v ? 1 : 0);
+  m_head.write_u8(document.info.locale.is_auto() ? 0 : 1);
+  if (!document.info.locale.is_auto()) document.info.locale.custom_value().hash(m_head);
+  m_head.write_length_prefix(pages);
+  m_words.reserve(locations + 5 * pages);
+}
+
+DocumentTagKey::~DocumentTagKey() = default;
+
+std::span<const uint32_t> DocumentTagKey::add(const PageTagKey& page) {
+  size_t start = m_words.size();
+  for (int shift = 0; shift < 128; shift += 32) m_words.push_back(static_cast<uint32_t>(page.key >> shift));
+  m_words.push_back(static_cast<uint32_t>(page.locations.size()));
+  for (Location location : page.locations) m_words.push_back(m_places->place(location));
+  return std::span<const uint32_t>(m_words).subspan(start);
+}
+
+u128 DocumentTagKey::finish() const {
+  StableHasher h = m_head;
+  // Words hashed at once: a document names thousands of locations.
+  h.write(m_words.data(), m_words.size() * sizeof(uint32_t));
+  return h.finish128();
+}
+
 u128 document_tag_key(const PagedDocument& document, const pw::Settings& settings,
                       std::span<const PageTagKey* const> pages) {
-  StableHasher h;
-  h.write_u8(1);  // the layout of this key
-  for (uint8_t v : {settings.ua, settings.pdfa, settings.version}) h.write_u8(v);
-  for (bool v : {settings.tagged, settings.compress, settings.ascii_compatible, settings.pretty}) h.write_u8(v ? 1 : 0);
-  h.write_u8(document.info.locale.is_auto() ? 0 : 1);
-  if (!document.info.locale.is_auto()) document.info.locale.custom_value().hash(h);
-  h.write_length_prefix(pages.size());
   size_t total = 0;
   for (const PageTagKey* page : pages) total += page->locations.size();
-  FirstPlaces places(total);
-  // Words hashed at once: a document names thousands of locations.
-  std::vector<uint32_t> words;
-  words.reserve(total + 5 * pages.size());
-  for (const PageTagKey* page : pages) {
-    for (int shift = 0; shift < 128; shift += 32) words.push_back(static_cast<uint32_t>(page->key >> shift));
-    words.push_back(static_cast<uint32_t>(page->locations.size()));
-    for (Location location : page->locations) words.push_back(places.place(location));
-  }
-  h.write(words.data(), words.size() * sizeof(uint32_t));
-  return h.finish128();
+  DocumentTagKey key(document, settings, pages.size(), total);
+  for (const PageTagKey* page : pages) key.add(*page);
+  return key.finish();
 }
 
 }  // namespace runel::pdf_export

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -22,8 +23,33 @@ struct PageTagKey {
 };
 PageTagKey page_tag_key(const PageRecorder& recorder, const std::array<float, 2>& page_size);
 
+class FirstPlaces;
+
 // The writer's settings and the document's language, then each page's key with the document-wide
-// place of each of its locations, which says which pages name the same elements.
+// place of each of its locations, which says which pages name the same elements. Made page by
+// page in order, so that an export can tell where it first tags otherwise than an earlier one.
+class DocumentTagKey {
+ public:
+  // `locations` is how many the pages name, as far as known: room is made for them.
+  DocumentTagKey(const PagedDocument& document, const pw::Settings& settings, size_t pages, size_t locations);
+  ~DocumentTagKey();
+  DocumentTagKey(const DocumentTagKey&) = delete;
+  DocumentTagKey& operator=(const DocumentTagKey&) = delete;
+
+  // The words the next page adds: two documents' keys are equal when their settings, language,
+  // page counts (`head`) and every page's words are.
+  std::span<const uint32_t> add(const PageTagKey& page);
+  u128 head() const { return m_head.finish128(); }
+  u128 finish() const;
+  const std::vector<uint32_t>& words() const { return m_words; }
+  std::vector<uint32_t> take_words() { return std::move(m_words); }
+
+ private:
+  StableHasher m_head;
+  std::unique_ptr<FirstPlaces> m_places;
+  std::vector<uint32_t> m_words;
+};
+
 u128 document_tag_key(const PagedDocument& document, const pw::Settings& settings,
                       std::span<const PageTagKey* const> pages);
 

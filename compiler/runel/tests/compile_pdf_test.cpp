@@ -331,6 +331,9 @@ TEST(CompilePdf, AWarmEditDrawsTheOtherPagesFromKeptOnesAsAColdCompileDoes) {
       {"one letter", "Paragraph 1 of section 2 has", "Paragraph 1 of section 2 hQs"},
       {"a new glyph", "Paragraph 0 of section 1 has", "Paragraph 0 of section 1 h%s"},
       {"first reference dropped", "See @sec1 and @eq1.", "See nothing."},
+      // Tagged otherwise on the last page only, after the pages before it were drawn on the last
+      // export's tagging.
+      {"last reference dropped", "See @sec8 and @eq8.", "See nothing."},
       {"a word earlier on a font", "_some_ of them", "_Zsome_ of them"},
   };
   for (const Edit& edit : edits) {
