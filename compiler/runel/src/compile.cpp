@@ -1,10 +1,13 @@
 #include "runel/compiler/compile.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
@@ -108,10 +111,29 @@ struct Layouts {
 // asked ahead: an iteration laid out ahead checks its own stability and, beside the one before or
 // after it once that is done too, whether the later of the two may be taken, while the slower
 // iterations are still laid out. A pair not asked ahead is checked when asked.
+// Whether the introspector answers a finished layout's calls as they were answered. A layout asks
+// a thousand-odd calls, at about half a microsecond each to ask again, and the last layout's checks
+// hold up the compile: they are asked in parts on the pool. The first part goes alone, as a check
+// that fails mostly does so within its first calls.
+bool answers_alike(const IntrospectorRecorder& recorder, const Introspector& introspector) {
+  constexpr size_t kPart = 128;
+  std::span<const memo::Record<IntrospectorCall>> records = recorder.settled();
+  if (!validate_introspector_calls(records.first(std::min(kPart, records.size())), introspector)) return false;
+  if (records.size() <= kPart) return true;
+  std::atomic<bool> alike{true};
+  for_each_index((records.size() - 1) / kPart, [&](size_t k) {
+    const size_t from = (k + 1) * kPart;
+    if (alike.load(std::memory_order_relaxed) &&
+        !validate_introspector_calls(records.subspan(from, std::min(kPart, records.size() - from)), introspector))
+      alike.store(false, std::memory_order_relaxed);
+  });
+  return alike.load(std::memory_order_relaxed);
+}
+
 class Checks {
  public:
   void ask_ahead(const IntrospectorRecorder& recorder, const Introspector& introspector) {
-    const bool answer = validate_introspector_calls(recorder, introspector);
+    const bool answer = answers_alike(recorder, introspector);
     std::lock_guard lock(m_mutex);
     m_answers.push_back({&recorder, &introspector, answer});
   }
@@ -122,7 +144,7 @@ class Checks {
         if (known.recorder == &recorder && known.introspector == &introspector) return known.valid;
       }
     }
-    return validate_introspector_calls(recorder, introspector);
+    return answers_alike(recorder, introspector);
   }
 
  private:

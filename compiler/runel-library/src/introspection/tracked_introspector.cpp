@@ -187,6 +187,13 @@ bool validate_introspector_calls(const IntrospectorRecorder& constraint, const I
   });
 }
 
+bool validate_introspector_calls(std::span<const memo::Record<IntrospectorCall>> records,
+                                 const Introspector& introspector) {
+  return std::all_of(records.begin(), records.end(), [&](const memo::Record<IntrospectorCall>& record) {
+    return hashed_introspector_answer(introspector, record.call, record.call_hash) == record.answer;
+  });
+}
+
 void TrackedIntrospector::record(const IntrospectorCall& call) const {
   if (m_recorder == nullptr) return;
   const u128 call_hash = call.hash128();

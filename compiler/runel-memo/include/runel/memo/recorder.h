@@ -12,6 +12,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -71,6 +72,9 @@ class Recorder {
     m_lock.unlock();
     return out;
   }
+  // The records, read without the lock: only once nothing records here any more, as after the
+  // layout iteration that made them, when several threads may read them at once.
+  std::span<const Record<Call>> settled() const { return m_records; }
   // Whether `each` holds for every record so far, asked in first-recording order under the lock
   // and no further than the first that fails: a check of many records without copying them.
   // `each` must not record here.

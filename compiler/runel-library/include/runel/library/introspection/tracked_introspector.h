@@ -88,6 +88,10 @@ std::optional<u128> kept_answer(const IntrospectorCache& cache, u128 call_hash);
 
 // Whether every recorded call, asked again of `introspector`, answers with the recorded hash.
 bool validate_introspector_calls(const IntrospectorRecorder& constraint, const Introspector& introspector);
+// The same of some of a recorder's records (`IntrospectorRecorder::settled`); any number of threads
+// may check parts of one recorder at once.
+bool validate_introspector_calls(std::span<const memo::Record<IntrospectorCall>> records,
+                                 const Introspector& introspector);
 
 class TrackedIntrospector final : public Introspector {
  public:
