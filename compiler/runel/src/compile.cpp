@@ -107,22 +107,18 @@ struct Layouts {
   }
 };
 
-// Whether a recorder's calls all answer alike when asked again of an introspector, for pairs
-// asked ahead: an iteration laid out ahead checks its own stability and, beside the one before or
-// after it once that is done too, whether the later of the two may be taken, while the slower
-// iterations are still laid out. A pair not asked ahead is checked when asked.
 // Whether the introspector answers a finished layout's calls as they were answered. A layout asks
 // a thousand-odd calls, at about half a microsecond each to ask again, and the last layout's checks
 // hold up the compile: they are asked in parts on the pool. The first part goes alone, as a check
 // that fails mostly does so within its first calls.
 bool answers_alike(const IntrospectorRecorder& recorder, const Introspector& introspector) {
-  constexpr size_t kPart = 128;
+  constexpr size_t kFirst = 32, kPart = 96;
   std::span<const memo::Record<IntrospectorCall>> records = recorder.settled();
-  if (!validate_introspector_calls(records.first(std::min(kPart, records.size())), introspector)) return false;
-  if (records.size() <= kPart) return true;
+  if (!validate_introspector_calls(records.first(std::min(kFirst, records.size())), introspector)) return false;
+  if (records.size() <= kFirst) return true;
   std::atomic<bool> alike{true};
-  for_each_index((records.size() - 1) / kPart, [&](size_t k) {
-    const size_t from = (k + 1) * kPart;
+  for_each_index((records.size() - kFirst + kPart - 1) / kPart, [&](size_t k) {
+    const size_t from = kFirst + k * kPart;
     if (alike.load(std::memory_order_relaxed) &&
         !validate_introspector_calls(records.subspan(from, std::min(kPart, records.size() - from)), introspector))
       alike.store(false, std::memory_order_relaxed);
@@ -130,6 +126,10 @@ bool answers_alike(const IntrospectorRecorder& recorder, const Introspector& int
   return alike.load(std::memory_order_relaxed);
 }
 
+// Whether a recorder's calls all answer alike when asked again of an introspector, for pairs
+// asked ahead: an iteration laid out ahead checks its own stability and, beside the one before or
+// after it once that is done too, whether the later of the two may be taken, while the slower
+// iterations are still laid out. A pair not asked ahead is checked when asked.
 class Checks {
  public:
   void ask_ahead(const IntrospectorRecorder& recorder, const Introspector& introspector) {
