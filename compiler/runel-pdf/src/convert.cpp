@@ -1143,7 +1143,16 @@ SourceResult<std::vector<uint8_t>> convert_once(const PagedDocument& document, c
 
   std::vector<Kept> made_before = std::move(tracing.fresh);
   tracing = Tracing();
-  RUNEL_TRY(convert_pages(ec, writer, tracing, guess, made_before));
+  // The bookmarks read only the document and the page map: they are made beside the pages.
+  std::vector<pw::OutlineItem> outline;
+  SourceResult<void> converted;
+  for_each_index(2, [&](size_t k) {
+    if (k == 0)
+      converted = convert_pages(ec, writer, tracing, guess, made_before);
+    else
+      outline = build_outline(ec);
+  });
+  RUNEL_TRY(std::move(converted));
   if (tracing.missed) return std::vector<uint8_t>();
   sweep_item_hashes();
   // Every page is drawn: the pool compresses them while the tag tree is resolved.
@@ -1194,7 +1203,7 @@ SourceResult<std::vector<uint8_t>> convert_once(const PagedDocument& document, c
       writer.set_tag_tree(std::move(resolved.tree));
     }
   }
-  writer.set_outline(build_outline(ec));
+  writer.set_outline(std::move(outline));
   writer.set_metadata(document_metadata(ec, language));
 
   // The tag tree is read no more: freeing its hundreds of thousands of records is the releasing
