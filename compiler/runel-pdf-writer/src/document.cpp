@@ -37,7 +37,7 @@ std::optional<PageSettings> PageSettings::from_wh(float width, float height) {
 size_t Document::State::font(const FontRef& font) {
   auto [it, inserted] = font_index.try_emplace(font.get(), fonts.size());
   if (inserted) {
-    fonts.push_back(FontUse{font, {}, {}, {}});
+    fonts.push_back(FontUse{font, {}, {}, {}, {}});
     validator.font(font);
   }
   return it->second;

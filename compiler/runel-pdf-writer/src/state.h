@@ -94,13 +94,28 @@ struct FontUse {
   FontRef font;
   // Sorted, as the file lists them.
   std::set<uint32_t> glyphs;
-  // Per glyph id below 65536: bit 0 when in `glyphs`, bit 1 when `texts` holds its text.
+  // Per glyph id below 65536: bit 0 when in `glyphs`, bit 1 when it has a text.
   std::vector<uint8_t> seen;
+  // Each glyph's text in `texts`, by glyph id. The few texts go in a list of their own: a string
+  // per glyph id, made anew by every export up to the font's largest id, was a quarter of
+  // replaying a kept page's fonts.
+  std::vector<uint32_t> text_at;
   std::vector<std::string> texts;
 
+  // Room for the glyph ids below `n`.
+  void grow(size_t n) {
+    seen.resize(n, 0);
+    text_at.resize(n);
+  }
   // The glyph's text, or null.
   const std::string* text_of(uint32_t glyph) const {
-    return glyph < seen.size() && (seen[glyph] & 2) ? &texts[glyph] : nullptr;
+    return glyph < seen.size() && (seen[glyph] & 2) ? &texts[text_at[glyph]] : nullptr;
+  }
+  // The first text of a glyph that has none yet.
+  void set_text(uint16_t glyph, std::string_view text) {
+    text_at[glyph] = static_cast<uint32_t>(texts.size());
+    texts.emplace_back(text);
+    seen[glyph] |= 2;
   }
 };
 

@@ -456,8 +456,7 @@ void Surface::draw_glyphs(float x, float y, std::span<const Glyph> glyphs, const
     uint16_t last = run.glyphs.empty() ? 0 : *std::max_element(run.glyphs.begin(), run.glyphs.end());
     if (!run.glyphs.empty() && last >= use.seen.size()) {
       size_t n = std::min<size_t>(0x10000, std::max<size_t>(last + 1, use.seen.size() * 2));
-      use.seen.resize(n, 0);
-      use.texts.resize(n);
+      use.grow(n);
     }
     for (uint16_t g : run.glyphs) {
       uint8_t& seen = use.seen[g];
@@ -469,10 +468,9 @@ void Surface::draw_glyphs(float x, float y, std::span<const Glyph> glyphs, const
       std::string_view piece = text.substr(p.start, p.end - p.start);
       uint8_t& seen = use.seen[p.glyph];
       if (!(seen & 2)) {
-        use.texts[p.glyph] = std::string(piece);
-        seen |= 2;
+        use.set_text(p.glyph, piece);
       } else if (!actual_text) {
-        const std::string& known = use.texts[p.glyph];
+        const std::string& known = use.texts[use.text_at[p.glyph]];
         actual_text = known.size() != piece.size() || std::string_view(known) != piece;
       }
     }
@@ -819,8 +817,7 @@ PageReplay::PageReplay(Surface& surface, const PageEffects& effects, std::string
     uint16_t last = f.glyphs.empty() ? 0 : f.glyphs.back();
     if (last >= use.seen.size()) {
       size_t n = std::min<size_t>(0x10000, std::max<size_t>(last + 1, use.seen.size() * 2));
-      use.seen.resize(n, 0);
-      use.texts.resize(n);
+      use.grow(n);
     }
     for (uint16_t g : f.glyphs) {
       if (!(use.seen[g] & 1)) use.glyphs.insert(g);
@@ -850,8 +847,7 @@ PageReplay::PageReplay(Surface& surface, const PageEffects& effects, std::string
       for (const PageEffects::Piece& p : effects.fonts[f].firsts) {
         FontUse& use = *uses[f];
         if (use.seen[p.glyph] & 2) continue;
-        use.texts[p.glyph] = std::string(effects.text_of(p));
-        use.seen[p.glyph] |= 2;
+        use.set_text(p.glyph, effects.text_of(p));
       }
     m_page_decides = true;
   } else {
@@ -864,12 +860,10 @@ PageReplay::PageReplay(Surface& surface, const PageEffects& effects, std::string
       for (uint32_t i = r.begin; i < r.end; ++i) {
         const PageEffects::Piece& p = effects.pieces[i];
         std::string_view piece = effects.text_of(p);
-        uint8_t& seen = use.seen[p.glyph];
-        if (!(seen & 2)) {
-          use.texts[p.glyph] = std::string(piece);
-          seen |= 2;
+        if (!(use.seen[p.glyph] & 2)) {
+          use.set_text(p.glyph, piece);
         } else if (!actual) {
-          actual = std::string_view(use.texts[p.glyph]) != piece;
+          actual = std::string_view(use.texts[use.text_at[p.glyph]]) != piece;
         }
       }
       m_actual.push_back(actual);

@@ -538,7 +538,7 @@ TEST(PdfWriter, AFaceThatDoesNotSubsetFailsTheFinishNamingIt) {
   auto bytes = std::make_shared<std::vector<uint8_t>>(junk_cff_face());
   FontRef font = Font::new_(bytes, *bytes, 0, {});
   ASSERT_TRUE(font);
-  Result<std::vector<uint8_t>, std::string> subset = subset_font(FontUse{font, {1, 2}, {}, {}});
+  Result<std::vector<uint8_t>, std::string> subset = subset_font(FontUse{font, {1, 2}, {}, {}, {}});
   ASSERT_TRUE(subset.is_err());
   EXPECT_EQ(subset.error(), "failed to subset font");
 
