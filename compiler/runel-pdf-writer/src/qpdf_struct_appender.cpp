@@ -1,6 +1,7 @@
 #include "qpdf_struct_appender.h"
 
 #include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_group.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
@@ -146,10 +147,11 @@ class StructAppender {
       return out;
     };
     // Each stream is described, and made when it misses, on the pool: an unchanged document still
-    // reads every element to find that it is unchanged.
+    // reads every element to find that it is unchanged. That goes on while this thread lays out and
+    // copies the content streams, which need nothing of it.
     std::vector<std::shared_ptr<const PackedStream>> packed(streams);
     std::vector<uint32_t> shared = shared_words();
-    tbb::parallel_for(size_t{0}, streams, [&](size_t k) {
+    auto describe_stream = [&](size_t k) {
       if (!m_input.packed_stream) {
         packed[k] = std::make_shared<const PackedStream>(make(k));
         return;
@@ -202,7 +204,9 @@ class StructAppender {
       std::array<uint64_t, 2> key =
           fold_hash(std::string_view(reinterpret_cast<const char*>(summary.data()), summary.size() * 4));
       packed[k] = m_input.packed_stream(key, [&] { return *described(); });
-    });
+    };
+    tbb::task_group describing;
+    describing.run([&] { tbb::parallel_for(size_t{0}, streams, describe_stream); });
 
     size_t previous = previous_xref(out);
     std::string id = trailer_id(out, previous);
@@ -242,6 +246,7 @@ class StructAppender {
         stop[-1] = '\n';
       }
     });
+    describing.wait();
     // The object streams take the numbers after the objects they hold; the cross-reference
     // stream the last one.
     uint32_t stream_number = next;
