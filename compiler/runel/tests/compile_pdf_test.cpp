@@ -21,6 +21,7 @@
 #include "runel/library/gen/model/par.gen.h"
 #include "runel/library/text/font/font.h"
 #include "runel/memo/cache.h"
+#include "runel/memo/release.h"
 #include "runel/pdf/pdf.h"
 #include "runel/realize/realize.h"
 #include "runel/syntax/path.h"
@@ -740,7 +741,9 @@ TEST(CompilePdf, TwoHundredEditsLeaveTheCachesNoLarger) {
 // and the shaping memos (plans by instance, feature coverage by face). A typographic superscript
 // reaches the feature coverage.
 TEST(CompilePdf, EvictionLeavesNoFontInstanceAlive) {
+  // What earlier compiles handed to the releasing thread may still be on its way there.
   memo::evict(0);
+  memo::wait_released();
   ASSERT_EQ(FontInstance::live_count(), 0u);
   {
     Project project(std::string(kText) + "\nA note#super[2] in a _second_ font.\n");
@@ -749,6 +752,7 @@ TEST(CompilePdf, EvictionLeavesNoFontInstanceAlive) {
     EXPECT_GT(shaping_plan_count(), 0u);
   }
   memo::evict(0);
+  memo::wait_released();
   EXPECT_EQ(FontInstance::live_count(), 0u);
   EXPECT_EQ(shaping_plan_count(), 0u);
 }
