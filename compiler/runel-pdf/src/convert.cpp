@@ -21,6 +21,7 @@
 #include "runel/parallel/parallel.h"
 #include "runel/timing/timing.h"
 #include "runel/utils/sharded.h"
+#include "runel/utils/spin_pause.h"
 #include "runel/utils/version.h"
 #include "tags/tree/mod.h"
 
@@ -753,11 +754,7 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer, Tracin
       if (claim()) continue;
       // A kept page's record comes in microseconds, sooner than a sleeping thread is woken: the
       // drawing, which waits for one page after the other, spins a while first.
-      for (int spins = 0; spins < 1024 && !ready[j].load(std::memory_order_acquire); ++spins) {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-      }
+      for (int spins = 0; spins < 1024 && !ready[j].load(std::memory_order_acquire); ++spins) spin_pause();
       ready[j].wait(0, std::memory_order_acquire);
     }
   };

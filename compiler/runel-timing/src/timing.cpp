@@ -4,6 +4,8 @@
 #include <mutex>
 #include <thread>
 
+#include "runel/utils/spin_pause.h"
+
 namespace runel {
 
 namespace detail {
@@ -21,9 +23,7 @@ class SpinLock {
     for (unsigned spins = 0; m_locked.exchange(true, std::memory_order_acquire); ) {
       while (m_locked.load(std::memory_order_relaxed)) {
         if (++spins < 64) {
-#if defined(__x86_64__) || defined(__i386__)
-          __builtin_ia32_pause();
-#endif
+          spin_pause();
         } else {
           std::this_thread::yield();
         }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "runel/utils/hash.h"
+#include "runel/utils/spin_pause.h"
 
 namespace runel::memo {
 
@@ -25,18 +26,12 @@ class SpinLock {
  public:
   void lock() {
     while (m_flag.exchange(1, std::memory_order_acquire) != 0) {
-      while (m_flag.load(std::memory_order_relaxed) != 0) relax();
+      while (m_flag.load(std::memory_order_relaxed) != 0) spin_pause();
     }
   }
   void unlock() { m_flag.store(0, std::memory_order_release); }
 
  private:
-  // Lets a waiting core idle a little, which spares the holder's line and the sibling thread.
-  static void relax() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-  }
   std::atomic<uint8_t> m_flag{0};
 };
 
