@@ -421,7 +421,7 @@ std::optional<SourceResult<void>> push_markup_item(Vm& vm, ast::Expr expr, std::
       const std::optional<u128> bound = equation_digest(vm, names);
       if (!bound) return std::nullopt;
       return push_kept([&] { return eval_equation(vm, *expr.cast<ast::Equation>()); }, [&](const Content& made) {
-        markup_reuse::keep_named(node, made, *bound, std::move(names));
+        markup_reuse::keep_named(node, made, *bound, std::move(names), digest_with<equation_digest>);
       });
     }
     // A call of table parts with plain arguments: its content is the one made before, with the
@@ -440,7 +440,7 @@ std::optional<SourceResult<void>> push_markup_item(Vm& vm, ast::Expr expr, std::
       if (value.is_err()) return SourceResult<void>(Err(value.release_error()));
       const bool content = value.value().kind() == ValueKind::Content;
       Content& made = items.emplace_back(display(std::move(value.value())).spanned(span));
-      if (content) markup_reuse::keep_named(node, made, *bound, std::move(callees));
+      if (content) markup_reuse::keep_named(node, made, *bound, std::move(callees), digest_with<call_digest>);
       return SourceResult<void>();
     }
     // A supplement is markup of any kind: only a bare reference follows from its syntax alone.

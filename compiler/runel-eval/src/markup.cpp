@@ -103,20 +103,28 @@ SourceResult<Content> wrap_rules(Vm& vm, std::vector<Content> items, std::vector
   return content;
 }
 
-// Labels the last item of the run from `start` on that labels do not pass over.
-void attach_label(Vm& vm, std::vector<Content>& items, size_t start, Label label, Span span) {
+// Labels the last item of the run from `start` on that labels do not pass over. Returns that item's
+// place among the items, or none when the label warned.
+std::optional<size_t> attach_label(Vm& vm, std::vector<Content>& items, size_t start, Label label, Span span) {
   for (size_t i = items.size(); i > start; --i) {
     Content& item = items[i - 1];
     if (item.elem().can(capabilities::kLabelTransparent)) continue;
-    if (item.header().label) {
+    const bool again = item.header().label.has_value();
+    if (again) {
       vm.engine.sink.warn(CompilerDiagnostic::warning_at(item.span(), SharedString("content labelled multiple times"))
                               .and_hint(SharedString("only the last label is used, the rest are ignored")));
     }
     item = vm.inspected ? std::move(item).labelled(label) : markup_reuse::labelled(std::move(item), label);
-    return;
+    return again ? std::nullopt : std::optional<size_t>(i - 1);
   }
   std::string message = "label `" + std::string(label.repr().view()) + "` is not attached to anything";
   vm.engine.sink.warn(CompilerDiagnostic::warning_at(span, SharedString(message)));
+  return std::nullopt;
+}
+
+// Everything an evaluation reported so far, counted: a kept run replays none of it.
+size_t reports(const Sink& sink) {
+  return sink.warnings().size() + sink.delayed().size() + sink.introspections().size() + sink.values().size();
 }
 
 SourceResult<Content> eval_body(Vm& vm, ast::Markup body) { return eval_markup(vm, body); }
@@ -136,6 +144,15 @@ SourceResult<Content> eval_markup(Vm& vm, ast::Markup markup) {
   const std::span<const SyntaxNode> children = markup.to_untyped().children();
   size_t kept_end = 0;
   size_t made_begin = 0, made_end = 0, made_from = 0;
+  // Whether the run being evaluated labelled only its own items, and what was reported before it:
+  // kept, its contents must be all it gave.
+  bool made_alone = false;
+  size_t made_reports = 0;
+  auto keep_made = [&](size_t at) {
+    if (at + 1 != made_end || !made_alone || reports(vm.engine.sink) != made_reports) return;
+    markup_reuse::keep_run(children.subspan(made_begin, made_end - made_begin),
+                           std::span<const Content>(items).subspan(made_from), &vm);
+  };
   const bool runs = !vm.inspected && markup_reuse::keeping();
   markup_reuse::LookAhead ahead(children);
   if (runs) ahead.reach(0);
@@ -148,13 +165,15 @@ SourceResult<Content> eval_markup(Vm& vm, ast::Markup markup) {
       const size_t end = markup_reuse::run_end(children, at);
       if (end > at) {
         ahead.reach(end);
-        if (markup_reuse::find_run(children.subspan(at, end - at), items)) {
+        if (markup_reuse::find_run(children.subspan(at, end - at), items, &vm)) {
           kept_end = end;
           continue;
         }
         made_begin = at;
         made_end = end;
         made_from = items.size();
+        made_alone = true;
+        made_reports = reports(vm.engine.sink);
       }
     }
     if (std::optional<ast::SetRule> rule = expr.cast<ast::SetRule>()) {
@@ -179,20 +198,18 @@ SourceResult<Content> eval_markup(Vm& vm, ast::Markup markup) {
     if (std::optional<SourceResult<void>> pushed = push_markup_item(vm, expr, items)) {
       RUNEL_TRY(std::move(*pushed));
       if (vm.flow) break;
-      // Each child of a run pushes one item.
-      if (at + 1 == made_end && items.size() - made_from == made_end - made_begin) {
-        markup_reuse::keep_run(children.subspan(made_begin, made_end - made_begin),
-                               std::span<const Content>(items).subspan(made_from));
-      }
+      keep_made(at);
       continue;
     }
     Value value = RUNEL_TRY(eval_expr(vm, expr));
     if (value.kind() == ValueKind::Label) {
-      attach_label(vm, items, run_start, value.as<Label>(), expr.span());
+      std::optional<size_t> target = attach_label(vm, items, run_start, value.as<Label>(), expr.span());
+      if (!target || *target < made_from) made_alone = false;
     } else {
       items.push_back(display(std::move(value)).spanned(expr.span()));
     }
     if (vm.flow) break;
+    keep_made(at);
   }
   Content content = RUNEL_TRY(wrap_rules(vm, std::move(items), std::move(pending)));
   if (held) vm.flow = std::move(held);

@@ -31,12 +31,23 @@ struct NodeEntry {
   // The descendants `bound` digests, for an entry kept by `keep_named`; they live in `node`'s
   // record.
   std::vector<const SyntaxNode*> names;
+  // What made `bound` of them; none for an entry kept by `keep_node`.
+  NamesDigest digest = nullptr;
+};
+
+// A node of a run that is found again only while its names digest as they did.
+struct NamedCheck {
+  NamesDigest digest;
+  u128 bound;
+  // In the record of one of the run's children, which the run holds.
+  std::vector<const SyntaxNode*> names;
 };
 
 struct RunEntry {
   // Hold their records, as a node entry does.
   std::vector<SyntaxNode> children;
   std::vector<Content> contents;
+  std::vector<NamedCheck> named;
 };
 
 struct LabelledEntry {
@@ -237,19 +248,22 @@ std::optional<Content> find_node(const SyntaxNode& node, u128 bound) {
   return find_record(node, [&](const NodeEntry&) { return std::optional<u128>(bound); });
 }
 
-void keep_node(const SyntaxNode& node, const Content& content, u128 bound) { keep_named(node, content, bound, {}); }
+void keep_node(const SyntaxNode& node, const Content& content, u128 bound) {
+  keep_named(node, content, bound, {}, nullptr);
+}
 
 std::optional<Content> find_named(const SyntaxNode& node, NamesDigest digest, const void* context) {
   // The digest only reads the names and what they stand for, never the store.
   return find_record(node, [&](const NodeEntry& entry) { return digest(context, entry.names); });
 }
 
-void keep_named(const SyntaxNode& node, const Content& content, u128 bound, std::vector<const SyntaxNode*> names) {
+void keep_named(const SyntaxNode& node, const Content& content, u128 bound, std::vector<const SyntaxNode*> names,
+                NamesDigest digest) {
   if (!node.is_inner() || node.span().is_detached() || !keeping()) return;
   content.elem_hash();
   Store& s = store();
   std::lock_guard lock(s.mutex);
-  s.nodes.keep(record_of(node), NodeEntry{node, content, bound, std::move(names)});
+  s.nodes.keep(record_of(node), NodeEntry{node, content, bound, std::move(names), digest});
 }
 
 Content labelled(Content item, Label label) {
@@ -277,25 +291,41 @@ namespace {
 constexpr size_t kShortestRun = 8;
 constexpr size_t kLongestRun = 48;
 
-// A child of a kind whose content may follow from its syntax alone. Runs are cut by kinds only;
-// a run is kept only when each of its nodes is plain, and a kept record stays so.
+// A child of a kind whose content may follow from its syntax alone, or from it and the values its
+// names stand for. Runs are cut by kinds only; a run is kept only when each of its nodes may be, and
+// a kept record stays so.
 bool run_kind(const SyntaxNode& child) {
   switch (child.kind()) {
     case SyntaxKind::Text:
     case SyntaxKind::Space:
     case SyntaxKind::Parbreak:
+    case SyntaxKind::Label:
     case SyntaxKind::Strong:
     case SyntaxKind::Emph:
     case SyntaxKind::Heading:
     case SyntaxKind::ListItem:
     case SyntaxKind::EnumItem:
-    case SyntaxKind::TermItem: return !child.span().is_detached();
+    case SyntaxKind::TermItem:
+    case SyntaxKind::Ref:
+    case SyntaxKind::Equation: return !child.span().is_detached();
     default: return false;
   }
 }
 
-// A child whose content follows from its syntax alone, as `push_markup_item` keeps it.
-bool reusable(const SyntaxNode& child) { return run_kind(child) && (!child.is_inner() || plain(child)); }
+// A child whose content follows from its syntax alone, as `push_markup_item` keeps it: an equation
+// is checked by its own entry instead, and a reference with a supplement is evaluated every time.
+bool reusable(const SyntaxNode& child) {
+  if (!run_kind(child)) return false;
+  switch (child.kind()) {
+    case SyntaxKind::Equation: return true;
+    case SyntaxKind::Ref:
+      for (const SyntaxNode& part : child.children()) {
+        if (part.kind() == SyntaxKind::ContentBlock) return false;
+      }
+      return plain(child);
+    default: return !child.is_inner() || plain(child);
+  }
+}
 
 // Ends a run after about one child in 16, by the child alone.
 bool ends_run(const SyntaxNode& child) {
@@ -313,6 +343,13 @@ bool same_child(const SyntaxNode& now, const SyntaxNode& kept) {
   return (a.view().data() == b.view().data() && a.view().size() == b.view().size()) || a == b;
 }
 
+// Whether the children from `at` on start with a label, or a space and a label: it stays with the
+// run before it, whose last item it labels, as a run it began could not be kept.
+bool labelled_next(std::span<const SyntaxNode> children, size_t at) {
+  if (at < children.size() && children[at].kind() == SyntaxKind::Space) at++;
+  return at < children.size() && children[at].kind() == SyntaxKind::Label;
+}
+
 }  // namespace
 
 bool keeping() { return t_no_keeping == 0; }
@@ -323,12 +360,13 @@ size_t run_end(std::span<const SyntaxNode> children, size_t at) {
   size_t end = at;
   while (end < children.size() && run_kind(children[end])) {
     const size_t length = ++end - at;
-    if (length == kLongestRun || (length >= kShortestRun && ends_run(children[end - 1]))) break;
+    if (labelled_next(children, end)) continue;
+    if (length >= kLongestRun || (length >= kShortestRun && ends_run(children[end - 1]))) break;
   }
   return end - at >= kShortestRun ? end : at;
 }
 
-bool find_run(std::span<const SyntaxNode> run, std::vector<Content>& items) {
+bool find_run(std::span<const SyntaxNode> run, std::vector<Content>& items, const void* context) {
   Store& s = store();
   std::lock_guard lock(s.mutex);
   auto found = s.runs.find(RunKey{run.front().span().raw(), run.size()});
@@ -336,6 +374,10 @@ bool find_run(std::span<const SyntaxNode> run, std::vector<Content>& items) {
   const std::vector<SyntaxNode>& kept = found->entry.children;
   for (size_t i = 0; i < run.size(); i++) {
     if (!run[i].shares(kept[i]) && !same_child(run[i], kept[i])) return false;
+  }
+  // The digests only read the names and what they stand for, never the store.
+  for (const NamedCheck& named : found->entry.named) {
+    if (named.digest(context, named.names) != std::optional<u128>(named.bound)) return false;
   }
   const RunEntry& entry = s.runs.take(found);
   // Each copy counts a reference in its box, which an edit seldom finds in cache.
@@ -388,12 +430,28 @@ void LookAhead::reach(size_t at) {
   }
 }
 
-void keep_run(std::span<const SyntaxNode> run, std::span<const Content> contents) {
+void keep_run(std::span<const SyntaxNode> run, std::span<const Content> contents, const void* context) {
   for (const SyntaxNode& child : run) {
     if (!reusable(child)) return;
   }
-  RunEntry entry{std::vector<SyntaxNode>(run.begin(), run.end()), std::vector<Content>(contents.begin(), contents.end())};
   Store& s = store();
+  std::vector<NamedCheck> named;
+  {
+    // Each equation gave what this evaluation kept or took for its record, and that entry holds
+    // while its names digest as they did.
+    std::lock_guard lock(s.mutex);
+    for (const SyntaxNode& child : run) {
+      if (child.kind() != SyntaxKind::Equation) continue;
+      auto found = s.nodes.find(record_of(child));
+      if (!found || found->generation != s.nodes.generation) return;
+      const NodeEntry& entry = found->entry;
+      if (entry.digest == nullptr || entry.node.span() != child.span() || entry.node.kind() != child.kind()) return;
+      if (entry.digest(context, entry.names) != std::optional<u128>(entry.bound)) return;
+      named.push_back(NamedCheck{entry.digest, entry.bound, entry.names});
+    }
+  }
+  RunEntry entry{std::vector<SyntaxNode>(run.begin(), run.end()), std::vector<Content>(contents.begin(), contents.end()),
+                 std::move(named)};
   std::lock_guard lock(s.mutex);
   s.runs.keep(RunKey{run.front().span().raw(), run.size()}, std::move(entry));
 }

@@ -50,21 +50,27 @@ void keep_node(const SyntaxNode& node, const Content& content, u128 bound = 0);
 // those stand for now, with `digest` (given `context`), without a walk over the node's syntax.
 using NamesDigest = std::optional<u128> (*)(const void* context, std::span<const SyntaxNode* const> names);
 std::optional<Content> find_named(const SyntaxNode& node, NamesDigest digest, const void* context);
-void keep_named(const SyntaxNode& node, const Content& content, u128 bound, std::vector<const SyntaxNode*> names);
+// `digest` is the one that made `bound`: a run that holds the node asks it again.
+void keep_named(const SyntaxNode& node, const Content& content, u128 bound, std::vector<const SyntaxNode*> names,
+                NamesDigest digest);
 
 // `item` labelled with `label`: the box made last time for the very same box and label. A label
 // copies what it labels, so each labelled heading or equation would otherwise be a new box on
 // every edit, hashed and compared field by field again.
 Content labelled(Content item, Label label);
 
-// Runs of markup children kept whole: text leaves, spaces, paragraph breaks and plain nodes of the
-// kinds above, cut where the children say (at most a few dozen each), so that an edit's markup
-// finds most runs by comparing children, with one lookup per run instead of one per child.
+// Runs of markup children kept whole: text leaves, spaces, paragraph breaks, labels and the nodes
+// of the kinds above, cut where the children say (at most a few dozen each), so that an edit's
+// markup finds most runs by comparing children, with one lookup per run instead of one per child.
+// A run's equations are found again while the names they hold stand for the same values, asked of
+// `context` through the digest each was kept with.
 // Where the run that starts at child `at` ends; `at` when none starts there.
 size_t run_end(std::span<const SyntaxNode> children, size_t at);
 // Appends the contents the run gave last time; false, appending nothing, when it is not kept.
-bool find_run(std::span<const SyntaxNode> run, std::vector<Content>& items);
-void keep_run(std::span<const SyntaxNode> run, std::span<const Content> contents);
+bool find_run(std::span<const SyntaxNode> run, std::vector<Content>& items, const void* context);
+// Keeps what the run gave, `contents` (its labels attached within it, and nothing reported): unless
+// one of its nodes may not be kept, or an equation in it was not kept by this evaluation.
+void keep_run(std::span<const SyntaxNode> run, std::span<const Content> contents, const void* context);
 
 // Asks for the entries that finding the runs a little ahead of the evaluation will read: an edit
 // finds them a compile after it last touched them, and otherwise waits for each in turn. Only

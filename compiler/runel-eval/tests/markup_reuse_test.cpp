@@ -92,12 +92,16 @@ TEST(MarkupReuse, AnEditEvaluatesAsIfNothingWereKept) {
 }
 
 // Long stretches of plain markup come back run by run: an edit inside a run, one that adds or
-// drops children and so moves later runs, a label after a kept child, and a strong whose code
-// names a value that changed all evaluate as an evaluation that kept nothing.
+// drops children and so moves later runs, a label after a kept child, a strong whose code names a
+// value that changed, and an equation in a run whose name stands for another value all evaluate
+// as an evaluation that kept nothing, as do the runs around them.
 TEST(MarkupReuse, RunsOfPlainMarkupEvaluateAsIfNothingWereKept) {
-  std::string text = "#let x = [A]\n\n";
+  // The label after the box labels it from the run after it.
+  std::string text = "#let x = [A]\n#let foo = [F]\n\n#box[x] <boxed>\n\n";
   for (int par = 0; par < 6; par++) {
-    text += "= Part " + std::to_string(par) + "\n\n";
+    const std::string n = std::to_string(par);
+    text += "= Part " + n + " <part" + n + ">\n\n";
+    text += "$ foo + " + n + " $ <eq" + n + "> see @part" + n + " and @eq" + n + ".\n\n";
     for (int word = 0; word < 24; word++) {
       text += word % 7 == 3 ? "*strong " + std::to_string(word) + "* " : "word" + std::to_string(par * 100 + word) + " ";
     }
@@ -111,6 +115,8 @@ TEST(MarkupReuse, RunsOfPlainMarkupEvaluateAsIfNothingWereKept) {
       {"word105", "ward105"},         {"word111 ", "word111 more words "}, {"word204 ", ""},
       {"word311", "word311 <lab>"},   {"[A]", "[B]"},                      {"*strong 3*", "*strong #x*"},
       {"= Part 4", "== Part 4"},      {"_emph_", "_emph #(x)_"},             {"word500", "#let x = [C];"},
+      {"<part2>", "<other>"},         {"@part3 ", "@part2 "},              {"$ foo + 1 $", "$ foo + 11 $"},
+      {"[F]", "[G]"},                 {"word409", "#let foo = $y$;"},   {"word212 ", "word212 <twice> "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.replaced);
@@ -289,6 +295,36 @@ TEST(MarkupReuse, APlainTableCallIsKeptWhileItsNamesStandForTableParts) {
     EXPECT_TRUE(reused == fresh);
     EXPECT_EQ(hash_of(reused), hash_of(fresh));
   }
+}
+
+// What a run reported when it was evaluated is reported again when it is not: a run that warned is
+// evaluated every time, as are runs whose label reaches back past their start.
+TEST(MarkupReuse, ARunThatWarnedWarnsOnEveryEvaluation) {
+  std::string words;
+  for (int word = 0; word < 30; word++) words += "word" + std::to_string(word) + " ";
+  const std::string text =
+      "Intro.\n\n" + words + "*b* <one> <two> " + words + "\n\n#set text(size: 10pt)\n<dangling> " + words;
+  MemoryWorld world(test_support::test_library(), "/markup-reuse-warned.rnl", text);
+  Source source = world.source(world.main()).release_value();
+  auto warnings = [&] {
+    Sink sink;
+    Route route = Route::root();
+    TraceTarget no_target;
+    SourceResult<Module> module = eval(world, test_support::test_library(), no_target, sink, route, source);
+    EXPECT_TRUE(module.is_ok());
+    std::vector<std::string> out;
+    for (const CompilerDiagnostic& warning : std::move(sink).warnings()) out.emplace_back(warning.message.view());
+    return out;
+  };
+  memo::evict(0);
+  const std::vector<std::string> cold = warnings();
+  ASSERT_EQ(cold.size(), 2u);
+  for (const char* edit : {"Outro", "Intra"}) {
+    SCOPED_TRACE(edit);
+    source.edit({0, 5}, edit);
+    EXPECT_EQ(warnings(), cold);
+  }
+  memo::evict(0);
 }
 
 size_t kept_entries() { return test_support::cache_size("markup_reuse"); }
