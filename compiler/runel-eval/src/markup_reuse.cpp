@@ -357,6 +357,9 @@ NoKeeping::NoKeeping() { t_no_keeping++; }
 NoKeeping::~NoKeeping() { t_no_keeping--; }
 
 size_t run_end(std::span<const SyntaxNode> children, size_t at) {
+  // A label here labels what came before the run, which the run could not give back: the run
+  // starts after it.
+  if (labelled_next(children, at)) return at;
   size_t end = at;
   while (end < children.size() && run_kind(children[end])) {
     const size_t length = ++end - at;

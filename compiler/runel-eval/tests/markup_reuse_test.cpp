@@ -327,6 +327,30 @@ TEST(MarkupReuse, ARunThatWarnedWarnsOnEveryEvaluation) {
   memo::evict(0);
 }
 
+// A label after a call labels the call, which no run holds: the markup after it still comes back
+// as runs, each one lookup, instead of child by child.
+TEST(MarkupReuse, MarkupAfterALabelledCallComesBackAsRuns) {
+  std::string text = "Intro.\n\n";
+  for (int block = 0; block < 20; block++) {
+    text += "#box[x] <box" + std::to_string(block) + "> ";
+    for (int word = 0; word < 10; word++) text += "*word" + std::to_string(word) + "* and ";
+  }
+  MemoryWorld world(test_support::test_library(), "/markup-reuse-after-label.rnl", text);
+  Source source = world.source(world.main()).release_value();
+  memo::evict(0);
+  (void)eval_content(world, source);
+  source.edit({0, 5}, "Outro");
+  const uint64_t before = test_support::cache_counts("markup_reuse").first;
+  const Content reused = eval_content(world, source);
+  const uint64_t hits = test_support::cache_counts("markup_reuse").first - before;
+  // About 500 children: some 220 lookups when each label begins a run that is never kept, about
+  // 70 (a label and a few runs a block) when the runs start after the labels.
+  EXPECT_LT(hits, 100u);
+  memo::evict(0);
+  EXPECT_TRUE(reused == eval_content(world, source));
+  EXPECT_EQ(hash_of(reused), hash_of(eval_content(world, source)));
+}
+
 size_t kept_entries() { return test_support::cache_size("markup_reuse"); }
 
 // An evaluation with no next one keeps nothing for it, and still gives what a kept one gives.
