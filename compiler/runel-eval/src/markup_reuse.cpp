@@ -11,6 +11,7 @@
 
 #include "runel/memo/cache.h"
 #include "runel/memo/release.h"
+#include "runel/syntax/ast_markup.h"
 #include "runel/utils/prefetch.h"
 
 namespace runel::markup_reuse {
@@ -222,6 +223,12 @@ bool plain(const SyntaxNode& node) {
 
 namespace {
 
+// Whether the entry kept for the node's record is the node's, with the bound `now` gives.
+template <class BoundOf>
+bool holds(const NodeEntry& entry, const SyntaxNode& node, BoundOf&& now) {
+  return entry.node.span() == node.span() && entry.node.kind() == node.kind() && now(entry) == entry.bound;
+}
+
 // The content kept for the node's record, when the entry's bound is the one `bound_of` gives now.
 template <class BoundOf>
 std::optional<Content> find_record(const SyntaxNode& node, BoundOf&& bound_of) {
@@ -233,8 +240,7 @@ std::optional<Content> find_record(const SyntaxNode& node, BoundOf&& bound_of) {
     s.miss();
     return std::nullopt;
   }
-  const NodeEntry& entry = found->entry;
-  if (entry.node.span() != node.span() || entry.node.kind() != node.kind() || bound_of(entry) != entry.bound) {
+  if (!holds(found->entry, node, bound_of)) {
     s.miss();
     return std::nullopt;
   }
@@ -318,11 +324,7 @@ bool reusable(const SyntaxNode& child) {
   if (!run_kind(child)) return false;
   switch (child.kind()) {
     case SyntaxKind::Equation: return true;
-    case SyntaxKind::Ref:
-      for (const SyntaxNode& part : child.children()) {
-        if (part.kind() == SyntaxKind::ContentBlock) return false;
-      }
-      return plain(child);
+    case SyntaxKind::Ref: return !ast::Ref::from_untyped(child)->supplement() && plain(child);
     default: return !child.is_inner() || plain(child);
   }
 }
@@ -448,8 +450,10 @@ void keep_run(std::span<const SyntaxNode> run, std::span<const Content> contents
       auto found = s.nodes.find(record_of(child));
       if (!found || found->generation != s.nodes.generation) return;
       const NodeEntry& entry = found->entry;
-      if (entry.digest == nullptr || entry.node.span() != child.span() || entry.node.kind() != child.kind()) return;
-      if (entry.digest(context, entry.names) != std::optional<u128>(entry.bound)) return;
+      if (entry.digest == nullptr ||
+          !holds(entry, child, [&](const NodeEntry& kept) { return kept.digest(context, kept.names); })) {
+        return;
+      }
       named.push_back(NamedCheck{entry.digest, entry.bound, entry.names});
     }
   }
