@@ -13,6 +13,7 @@
 #include "runel/layout/pages.h"
 #include "runel/library/text/text_item.h"
 #include "runel/library/visualize/color.h"
+#include "runel/memo/cache.h"
 #include "runel/test_support/frame_dump.h"
 #include "runel/timing/timing.h"
 
@@ -145,6 +146,49 @@ TEST(Pages, PagesAndWarningsMatchAtOneAndEightThreads) {
   std::string one = laid_out_at(1, markup);
   EXPECT_NE(one.find("current font is not designed for math"), std::string::npos);
   EXPECT_EQ(one, laid_out_at(8, markup));
+}
+
+// Every start tag's element location, depth first: what the flow's locators gave its children.
+void tag_locations(const Frame& frame, std::vector<u128>& out) {
+  for (const FrameEntry& entry : frame.items()) {
+    if (const Tag* tag = std::get_if<Tag>(&entry.second.value)) {
+      if (const Tag::Start* start = tag->as_start(); start && start->elem.header().location)
+        out.push_back(start->elem.header().location->raw());
+    } else if (const GroupItem* group = entry.second.as_group()) {
+      tag_locations(group->frame, out);
+    }
+  }
+}
+
+TEST(Pages, ChildrenPreparedAheadAreLocatedAsInOrder) {
+  // Long enough for the flow to prepare its children ahead and collect them in parts, which take
+  // the locators made ahead: one block placed again and again (one span, told apart by how many
+  // came before), paragraphs, column breaks, placed and fractional blocks.
+  std::string markup = "#set page(columns: 2)\n#let blk = block[Same block $x$]\n";
+  for (int i = 0; i < 6; i++) {
+    markup += "#for k in range(100) [Same words $x$ again.\n\n]\n#for k in range(100) { blk }\n";
+    markup += "#colbreak()\nBroken off $y$.\n\n#place(top + right)[#circle(radius: 2pt)]\n\n";
+    markup += "#block(height: 1fr)[Spread $z$]\n\n";
+  }
+  auto located_at = [&](size_t threads) {
+    // One path for both, as a span names its file; nothing cached from the other.
+    memo::evict(0);
+    tbb::global_control control(tbb::global_control::max_allowed_parallelism, threads);
+    DocumentRun run("/pages/located.rnl", markup);
+    SourceResult<PagedDocument> document = run.create();
+    std::vector<u128> locations;
+    if (!document.is_ok()) {
+      ADD_FAILURE() << document.error()[0].message.str();
+      return std::pair{locations, std::string()};
+    }
+    for (const Page& page : document.value().pages) tag_locations(page.frame, locations);
+    return std::pair{locations, test_support::dump_pages(document.value())};
+  };
+  const auto one = located_at(1);
+  ASSERT_GT(one.first.size(), 1200u);
+  const auto eight = located_at(8);
+  EXPECT_TRUE(eight.first == one.first) << "the elements' locations differ";
+  EXPECT_EQ(eight.second, one.second);
 }
 
 TEST(Pages, ANumberedPageShowsItsNumberInTheFooter) {
