@@ -869,10 +869,12 @@ SourceResult<void> realize_run(RealizeState& state, std::span<const Content> chi
     return one_by_one(nullptr);
   }
   out.effects.apply(state.engine->sink);
+  // The layout iterations of an edit meet the same runs at about the same time: the first to
+  // claim a run keeps its segments for all.
   const uint32_t round = memo::detail::g_eviction_round.load(std::memory_order_relaxed);
-  if (run.kept_in.load(std::memory_order_relaxed) != round) {
+  if (run.kept_in.load(std::memory_order_relaxed) != round &&
+      run.kept_in.exchange(round, std::memory_order_relaxed) != round) {
     segment_cache().keep(run.keys);
-    run.kept_in.store(round, std::memory_order_relaxed);
   }
   // The segments' outputs were last read a compile or an iteration ago: each is asked for two
   // segments ahead of its turn, and its lists one ahead, once the output itself is in.
