@@ -305,6 +305,9 @@ class SegmentHeads {
   }
   // The end of the last segment that has a head and is not kept; 0 when there is none.
   size_t new_end() const { return m_new_end; }
+  // Room for `count` heads, and how many there are: a document's top level has thousands.
+  void reserve(size_t count) { m_heads.reserve(count); }
+  size_t size() const { return m_heads.size(); }
   // A segment's head, kept (with its digest) from a sequence made before or made now.
   void add(size_t begin, size_t end, const std::pair<StableHasher, u128>& kept) {
     m_at[begin] = static_cast<uint32_t>(m_heads.size());
@@ -438,6 +441,9 @@ class ChildDigests {
   static std::shared_ptr<const SegmentHeads> heads_of(std::span<const Content> children, std::span<const u128> digests,
                                                       const Entry& base) {
     auto heads = std::make_shared<SegmentHeads>(children.size());
+    // An edit's sequence has about the segments of the one it shares children with: grown head by
+    // head instead, the list would be copied a dozen times over.
+    if (base.heads) heads->reserve(base.heads->size() + 16);
     const size_t before = base.digests ? base.digests->size() : 0;
     using Kept = std::optional<std::pair<StableHasher, u128>>;
     auto head_at = [&](size_t at, std::span<const u128> own) -> Kept {
