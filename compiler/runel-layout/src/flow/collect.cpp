@@ -307,15 +307,27 @@ std::vector<Part> plan_parts(std::span<const RealizedPair> pairs, const Prepared
   std::vector<Part> parts;
   parts.reserve(count);
   Part at;
+  // The kinds it tells apart, looked up once; the next part's first pair.
+  const ContentVtable* const par_kind = &ParElem::vtable();
+  const ContentVtable* const block_kind = &BlockElem::vtable();
+  const ContentVtable* const place_kind = &PlaceElem::vtable();
+  const ContentVtable* const colbreak_kind = &ColbreakElem::vtable();
+  const ContentVtable* const pagebreak_kind = &PagebreakElem::vtable();
+  size_t next_part = 0;
+  // The pairs point into the content's boxes all over memory: each is asked for a few ahead.
+  constexpr size_t kAhead = 8;
   for (size_t i = 0; i < pairs.size(); i++) {
-    if (parts.size() < count && i == parts.size() * pairs.size() / count) {
+    if (i + kAhead < pairs.size()) __builtin_prefetch(pairs[i + kAhead].first);
+    if (i == next_part && parts.size() < count) {
       at.begin = i;
       parts.push_back(at);
+      next_part = parts.size() < count ? parts.size() * pairs.size() / count : pairs.size();
     }
     const Content& content = *pairs[i].first;
-    const bool par = content.is<ParElem>();
-    const bool block = !par && content.is<BlockElem>();
-    if (par || block || content.is<PlaceElem>()) {
+    const ContentVtable* kind = &content.vtable();
+    const bool par = kind == par_kind;
+    const bool block = kind == block_kind;
+    if (par || block || kind == place_kind) {
       if (at.taken >= prepared.locators.size() || prepared.locators[at.taken].first != &content) return {};
       at.taken++;
     }
@@ -324,9 +336,9 @@ std::vector<Part> plan_parts(std::span<const RealizedPair> pairs, const Prepared
       at.situation = ParSituation::Consecutive;
     } else if (block) {
       at.situation = ParSituation::Other;
-    } else if (content.is<ColbreakElem>()) {
+    } else if (kind == colbreak_kind) {
       at.situation = ParSituation::First;
-    } else if (content.is<PagebreakElem>()) {
+    } else if (kind == pagebreak_kind) {
       return {};
     }
   }
