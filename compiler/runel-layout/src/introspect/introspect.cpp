@@ -7,6 +7,7 @@
 #include <cmath>
 #include <mutex>
 #include <variant>
+#include <vector>
 
 #include "introspect/index.h"
 #include "kept_records.h"
@@ -362,6 +363,15 @@ bool aligned(const PageWalk& was, const PageWalk& now, Renaming<Location, Intros
   return true;
 }
 
+// How many pages' walks are not the skeleton's, counted no further than one past `kChangedPages`,
+// which a skeleton of another page count also gets.
+size_t pages_changed(const Skeleton& skeleton, std::span<const std::shared_ptr<const PageWalk>> walks) {
+  if (skeleton.walks.size() != walks.size()) return kChangedPages + 1;
+  size_t changed = 0;
+  for (size_t p = 0; p < walks.size() && changed <= kChangedPages; p++) changed += walks[p] != skeleton.walks[p];
+  return changed;
+}
+
 // The index of the pages on the skeleton's maps, when their walks are the skeleton's but for a few
 // aligned ones whose renamed locations and keys no other page names.
 std::unique_ptr<PagedIntrospector::Index> index_on(const Skeleton& skeleton,
@@ -442,7 +452,7 @@ std::unique_ptr<PagedIntrospector::Index> index_on(const Skeleton& skeleton,
   }
   for (const auto& [from, to] : renamed) index->span_overlay.insert_or_assign(from, ElemSpan{kNoIndex, kNoIndex});
   for (const auto& [at, span] : spans) index->span_overlay.insert_or_assign(at, span.value_or(ElemSpan{kNoIndex, kNoIndex}));
-  for (u128 key : touched) index->key_overlay.insert_or_assign(key, absl::InlinedVector<Location, 1>());
+  for (u128 key : touched) index->key_overlay[key].clear();
   for (auto& [key, list] : lists) index->key_overlay.insert_or_assign(key, std::move(list));
 
   IndexElems& elems = index->elems;
@@ -630,8 +640,17 @@ PagedIntrospector PagedIntrospector::new_(std::span<const Page> pages) {
     // Only compiles that keep their walks for the next one look for a skeleton or leave one.
     const bool skeletal = memo::enabled() && !memo::drops_stale() && !pages.empty();
     if (skeletal) {
+      // The closest first: the fewest pages changed, then the newest. Each of a compile's
+      // iterations leaves a skeleton, and the one left last is seldom the nearest to the next
+      // compile's iteration of the same number; aligning a changed page costs lookups per step.
       std::vector<std::shared_ptr<const Skeleton>> kept = skeletons().all();
+      std::vector<std::pair<size_t, size_t>> closest;  // pages changed, place in `kept`
       for (size_t k = kept.size(); k-- > 0;) {
+        const size_t changed = pages_changed(*kept[k], walks);
+        if (changed <= kChangedPages) closest.emplace_back(changed, k);
+      }
+      std::stable_sort(closest.begin(), closest.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      for (const auto& [changed, k] : closest) {
         std::unique_ptr<Index> shared = index_on(*kept[k], walks);
         if (!shared) continue;
         skeletons().hit();
