@@ -59,16 +59,28 @@ pw::Settings writer_settings(const PdfOptions& options) {
 void register_destinations(ExportContext& ec, pw::Document& writer,
                            std::span<const std::pair<Location, SharedString>> extra) {
   if (ec.page_map.empty()) return;
+  QueryResult headings = ec.document.introspector->query(Selector::elem(HeadingElem::vtable()));
   std::vector<std::pair<Location, std::string>> candidates;
+  candidates.reserve(extra.size() + headings.size());
   for (const auto& [location, name] : extra) candidates.emplace_back(location, std::string(name.view()));
-  for (const Content& heading : ec.document.introspector->query(Selector::elem(HeadingElem::vtable()))) {
+  for (const Content& heading : headings) {
     std::optional<Location> location = heading.header().location;
     std::optional<Label> label = heading.header().label;
     if (location && label) candidates.emplace_back(*location, std::string(label->resolve().as_str()));
   }
-  std::unordered_set<std::string> taken;
-  for (auto& [location, name] : candidates) {
-    if (!taken.insert(name).second) continue;
+  // A name is its first candidate's. Found by sorting: a set would cost an allocation a name, and
+  // an edit's export registers every labelled heading again.
+  std::vector<uint32_t> by_name(candidates.size());
+  for (size_t i = 0; i < by_name.size(); ++i) by_name[i] = static_cast<uint32_t>(i);
+  std::stable_sort(by_name.begin(), by_name.end(),
+                   [&](uint32_t a, uint32_t b) { return candidates[a].second < candidates[b].second; });
+  std::vector<bool> first(candidates.size(), false);
+  for (size_t k = 0; k < by_name.size(); ++k)
+    if (k == 0 || candidates[by_name[k]].second != candidates[by_name[k - 1]].second) first[by_name[k]] = true;
+  ec.destinations.reserve(candidates.size());
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    if (!first[i]) continue;
+    auto& [location, name] = candidates[i];
     std::optional<pw::Xyz> at = position_to_xyz(ec.page_map, position_or_first_page(ec, location));
     if (!at) continue;
     ec.destinations.emplace(location, writer.add_named_destination(pw::NamedDestination{std::move(name), *at}));

@@ -52,7 +52,11 @@ struct DrawState {
 
 // A link annotation collected while its page is drawn.
 struct PendingLinkAnnotation {
-  std::vector<std::array<float, 4>> rects;
+  // The link's group (kUntaggedLinks without tagging).
+  uint32_t key = 0;
+  std::array<float, 4> rect{};
+  // The further pieces PDF/UA-1 joins into one annotation per link and page.
+  std::vector<std::array<float, 4>> more;
   std::optional<std::string> alt;
   pw::LinkTarget target;
   std::optional<uint32_t> placeholder;
@@ -68,10 +72,10 @@ struct FrameContext {
   std::optional<size_t> page_index;
   // The page's size in points, for artifacts that need its box.
   std::optional<std::array<float, 2>> page_size;
-  // By the link's group (kUntaggedLinks without tagging), in the order the keys first came.
-  std::vector<std::pair<uint32_t, std::vector<PendingLinkAnnotation>>> links;
-  // Each key's place in `links`: a page may hold thousands of links.
-  std::unordered_map<uint32_t, size_t> link_keys;
+  // In the order drawn; handed to the page by group, the groups in the order they first came.
+  std::vector<PendingLinkAnnotation> links;
+  // Under PDF/UA-1, each group's annotation in `links`: a page may hold thousands of links.
+  std::unordered_map<uint32_t, size_t> joined_links;
 
   DrawState& state() { return states.back(); }
 };

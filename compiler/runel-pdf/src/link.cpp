@@ -65,13 +65,6 @@ double or_zero(double v) { return std::isnan(v) ? 0.0 : v; }
 constexpr std::string_view kArtifactLinkError = "PDF/UA-1 error: PDF artifacts may not contain links";
 constexpr std::string_view kLinkKinds = "references, citations, and footnotes are also considered links in PDF";
 
-// The list under the key, appended when the key is new.
-std::vector<PendingLinkAnnotation>& annotations_of(FrameContext& fc, uint32_t key) {
-  auto [it, fresh] = fc.link_keys.try_emplace(key, fc.links.size());
-  if (fresh) fc.links.emplace_back(key, std::vector<PendingLinkAnnotation>{});
-  return fc.links[it->second].second;
-}
-
 // The box's bounding rectangle under the current transform, so a rotated link still covers it.
 std::array<float, 4> link_rect(const FrameContext& fc, Size size) {
   const Transform& t = fc.states.back().transform;
@@ -105,8 +98,8 @@ SourceResult<void> handle_link(ExportContext& ec, FrameContext& fc, const Destin
   }
   tags::Tagging* tagging = ec.active_tagging();
   if (!tagging) {
-    annotations_of(fc, kUntaggedLinks)
-        .push_back(PendingLinkAnnotation{{rect}, std::nullopt, std::move(*target), std::nullopt, Span::detached()});
+    fc.links.push_back(PendingLinkAnnotation{
+        kUntaggedLinks, rect, {}, std::nullopt, std::move(*target), std::nullopt, Span::detached()});
     return {};
   }
 
@@ -122,24 +115,27 @@ SourceResult<void> handle_link(ExportContext& ec, FrameContext& fc, const Destin
   if (link.elem && link.elem->is<LinkMarker>())
     if (const auto& text = unpack<LinkMarker>(*link.elem).alt) alt = std::string(text->view());
 
-  std::vector<PendingLinkAnnotation>& pending = annotations_of(fc, group);
   bool artifact = tagging->tag_contexts.back().artifact.has_value();
   if (trace) *trace = LinkTrace{group, true, !artifact, alt, link.span};
   if (artifact) {
     if (ua) {
       return Err(Diagnostics{CompilerDiagnostic::error_at_str(link.span, kArtifactLinkError).and_hint_str(kLinkKinds)});
     }
-    pending.push_back(PendingLinkAnnotation{{rect}, std::move(alt), std::move(*target), std::nullopt, link.span});
+    fc.links.push_back(
+        PendingLinkAnnotation{group, rect, {}, std::move(alt), std::move(*target), std::nullopt, link.span});
     return {};
   }
   // PDF/UA-1 wants one annotation per link and page, each piece a quadrilateral of it.
-  if (ua && !pending.empty()) {
-    pending.back().rects.push_back(rect);
-    return {};
+  if (ua) {
+    auto [joined, fresh] = fc.joined_links.try_emplace(group, fc.links.size());
+    if (!fresh) {
+      fc.links[joined->second].more.push_back(rect);
+      return {};
+    }
   }
   uint32_t placeholder = tags::reserve_placeholder(*tagging);
   Span span = link.span;
-  pending.push_back(PendingLinkAnnotation{{rect}, std::move(alt), std::move(*target), placeholder, span});
+  fc.links.push_back(PendingLinkAnnotation{group, rect, {}, std::move(alt), std::move(*target), placeholder, span});
   groups[group].children.emplace_back(tags::AnnotationRef{placeholder});
   return {};
 }
@@ -152,32 +148,68 @@ SourceResult<void> replay_link(ExportContext& ec, FrameContext& fc, const Destin
   // Placeholders are the tree's, which is not built: a tagged one is only marked so.
   std::optional<uint32_t> placeholder;
   if (trace.tagged) placeholder = 0;
-  annotations_of(fc, trace.key)
-      .push_back(PendingLinkAnnotation{{link_rect(fc, size)}, trace.alt, std::move(*target), placeholder, trace.span});
+  fc.links.push_back(PendingLinkAnnotation{
+      trace.key, link_rect(fc, size), {}, trace.alt, std::move(*target), placeholder, trace.span});
   return {};
 }
 
+namespace {
+
+// The order the page takes its annotations in: by group, the groups in the order they first
+// came, each group's in the order drawn. Empty when that is the order drawn, as it nearly always
+// is: groups are numbered in the order they open, and a link's pieces come one after the other.
+std::vector<uint32_t> annotation_order(std::span<const PendingLinkAnnotation> links) {
+  bool rising = true;
+  for (size_t i = 1; i < links.size() && rising; ++i) rising = links[i - 1].key <= links[i].key;
+  if (rising) return {};
+  // Each annotation's group and place, by group: a group's first place is its rank.
+  std::vector<std::pair<uint32_t, uint32_t>> by_group(links.size());
+  for (size_t i = 0; i < links.size(); ++i) by_group[i] = {links[i].key, static_cast<uint32_t>(i)};
+  std::sort(by_group.begin(), by_group.end());
+  std::vector<std::pair<uint32_t, uint32_t>> ranked(links.size());
+  for (size_t i = 0, first = 0; i < by_group.size(); ++i) {
+    if (i == 0 || by_group[i].first != by_group[i - 1].first) first = by_group[i].second;
+    ranked[i] = {static_cast<uint32_t>(first), by_group[i].second};
+  }
+  std::sort(ranked.begin(), ranked.end());
+  std::vector<uint32_t> order(links.size());
+  bool same = true;
+  for (size_t i = 0; i < ranked.size(); ++i) {
+    order[i] = ranked[i].second;
+    same = same && order[i] == i;
+  }
+  if (same) order.clear();
+  return order;
+}
+
+}  // namespace
+
 SourceResult<void> emit_link_annotations(FrameContext& fc, pw::Document& document, size_t page,
                                          tags::Tagging* tagging) {
-  auto links = std::move(fc.links);
+  std::vector<PendingLinkAnnotation> links = std::move(fc.links);
   fc.links.clear();
-  fc.link_keys.clear();
-  for (auto& [key, annotations] : links) {
-    for (PendingLinkAnnotation& pending : annotations) {
-      pw::LinkAnnotation link;
-      link.rect = pending.rects.front();
-      if (pending.rects.size() > 1)
-        for (const auto& [l, t, r, b] : pending.rects) link.quads.push_back({l, b, r, b, r, t, l, t});
-      link.target = std::move(pending.target);
-      link.alt = std::move(pending.alt);
-      if (!pending.span.is_detached()) link.location = pending.span.raw();
-      if (!pending.placeholder) {
-        document.add_link(page, std::move(link));
-        continue;
-      }
-      pw::AnnotationId id = document.add_tagged_link(page, std::move(link));
-      if (tagging) RUNEL_TRY(tags::fill_placeholder(*tagging, *pending.placeholder, id));
+  fc.joined_links.clear();
+  const std::vector<uint32_t> order = annotation_order(links);
+  for (size_t i = 0; i < links.size(); ++i) {
+    PendingLinkAnnotation& pending = links[order.empty() ? i : order[i]];
+    pw::LinkAnnotation link;
+    link.rect = pending.rect;
+    if (!pending.more.empty()) {
+      auto quad = [&](const std::array<float, 4>& r) {
+        link.quads.push_back({r[0], r[3], r[2], r[3], r[2], r[1], r[0], r[1]});
+      };
+      quad(pending.rect);
+      for (const std::array<float, 4>& r : pending.more) quad(r);
     }
+    link.target = std::move(pending.target);
+    link.alt = std::move(pending.alt);
+    if (!pending.span.is_detached()) link.location = pending.span.raw();
+    if (!pending.placeholder) {
+      document.add_link(page, std::move(link));
+      continue;
+    }
+    pw::AnnotationId id = document.add_tagged_link(page, std::move(link));
+    if (tagging) RUNEL_TRY(tags::fill_placeholder(*tagging, *pending.placeholder, id));
   }
   return {};
 }

@@ -92,7 +92,7 @@ UaRun draw_ua(const PagedDocument& doc) {
   UaRun out{pe::walk_frame(fc, doc.pages[0].frame, std::nullopt, Span::detached(), Sides<Abs>(), surface, ec), {}, {}};
   surface.finish();
   if (out.drawn.is_err()) return out;
-  for (const auto& [key, list] : fc.links) out.pending.insert(out.pending.end(), list.begin(), list.end());
+  out.pending = fc.links;
   EXPECT_TRUE(pe::emit_link_annotations(fc, writer, 0, ec.tagging.get()).is_ok());
   auto tree = tg::resolve_tag_tree(*ec.tagging);
   EXPECT_TRUE(tree.is_ok());
@@ -160,7 +160,7 @@ TEST(PdfLinkTags, UaMergesALinksPiecesIntoQuadrilaterals) {
   UaRun ua = draw_ua(linked_lines(3));
   ASSERT_TRUE(ua.drawn.is_ok());
   ASSERT_EQ(ua.pending.size(), 1u);
-  EXPECT_EQ(ua.pending[0].rects.size(), 3u);
+  EXPECT_EQ(ua.pending[0].more.size(), 2u);
   EXPECT_EQ(ua.pending[0].span, kLinkSpan);
   ASSERT_FALSE(ua.pdf.empty());
   EXPECT_EQ(run_tool(ua.pdf, "qpdf --check").status, 0);
@@ -178,6 +178,31 @@ TEST(PdfLinkTags, UaMergesALinksPiecesIntoQuadrilaterals) {
   std::vector<double> rect;
   for (int i = 0; i < 4; ++i) rect.push_back(annot.getKey("/Rect").getArrayItem(i).getNumericValue());
   EXPECT_THAT(rect, ::testing::ElementsAre(10, 338, 40, 388));
+}
+
+// Links of one group come together, the groups in the order they first came on the page, even
+// where another group's link was drawn between two of a group's.
+TEST(PdfLinkTags, APagesAnnotationsGoByGroup) {
+  pw::Document writer(pw::Settings{});
+  pw::Surface surface = writer.start_page(*pw::PageSettings::from_wh(400, 400));
+  surface.finish();
+  pe::FrameContext fc;
+  const std::vector<std::pair<uint32_t, std::string>> drawn = {{5, "a"}, {3, "b"}, {5, "c"}, {3, "d"}, {7, "e"}};
+  for (const auto& [key, uri] : drawn) {
+    pe::PendingLinkAnnotation pending;
+    pending.key = key;
+    pending.rect = {10, 10, 20, 20};
+    pending.target = pw::LinkTarget::to_uri("https://" + uri);
+    fc.links.push_back(std::move(pending));
+  }
+  ASSERT_TRUE(pe::emit_link_annotations(fc, writer, 0, nullptr).is_ok());
+  EXPECT_TRUE(fc.links.empty());
+  auto bytes = std::move(writer).finish();
+  ASSERT_TRUE(bytes.is_ok());
+  Opened opened(bytes.release_value());
+  std::vector<std::string> uris;
+  for (QPDFObjectHandle a : opened.annots()) uris.push_back(a.getKey("/A").getKey("/URI").getStringValue());
+  EXPECT_THAT(uris, ::testing::ElementsAre("https://a", "https://c", "https://b", "https://d", "https://e"));
 }
 
 TEST(PdfLinkTags, LinksInArtifactsStayOutOfTheTree) {

@@ -281,6 +281,30 @@ TEST(PdfNavigation, LinksBecomeAnnotations) {
   EXPECT_NE(all[4].find(page1), std::string::npos) << all[4];
 }
 
+// Two headings of one label: the name is the first's, and a link to the second goes to its place.
+TEST(PdfNavigation, ALabelNamesItsFirstHeading) {
+  std::vector<Frame> frames{a4(), a4(), a4()};
+  auto heading = [&](size_t page, uint64_t at, std::string_view label) {
+    frames[page].push(Point(Abs::pt(40), Abs::pt(200)), FrameItem{Tag::start(heading_elem(at, "H", label))});
+    frames[page].push(Point(), FrameItem{Tag::end(Location(u128{at}), at)});
+  };
+  heading(1, 1, "twice");
+  heading(2, 2, "twice");
+  heading(2, 3, "once");
+  for (uint64_t at = 1; at <= 3; ++at)
+    frames[0].push(Point(Abs::pt(10), Abs::pt(20.0 * at)), link_item(Destination::location(Location(u128{at}))));
+  std::vector<Page> pages;
+  for (Frame& frame : frames) pages.push_back(page_of(std::move(frame)));
+  Opened opened(export_ok(document_of(std::move(pages)), untagged()));
+  std::vector<std::string> annots = opened.annotations(0);
+  ASSERT_EQ(annots.size(), 3u);
+  EXPECT_NE(annots[0].find("/Dest (twice)"), std::string::npos) << annots[0];
+  EXPECT_EQ(annots[1].find("/Dest ("), std::string::npos) << annots[1];
+  EXPECT_NE(annots[1].find(std::to_string(opened.page(2).getObjectID()) + " 0 R /XYZ 40"), std::string::npos)
+      << annots[1];
+  EXPECT_NE(annots[2].find("/Dest (once)"), std::string::npos) << annots[2];
+}
+
 // Where the other documents of an output are: location 7 in "/docs/other file.html" at anchor
 // "sec", location 8 in the document being written.
 class OtherDocuments final : public EmptyIntrospector {
