@@ -416,6 +416,25 @@ TEST(CompilePdf, KeptStructureFollowsTheObjectNumbersOfANewFont) {
   EXPECT_EQ(pdf_of(compile_pdf(warm.world())), warm_pdf);
 }
 
+// A long flow is collected in parts, and an edited paragraph, which no entry holds, in a part of
+// its own: wherever it stands, the warm edit gives the file of a cold compile.
+TEST(CompilePdf, AnEditedParagraphOfALongFlowGivesTheFileOfACold) {
+  const std::string text = long_text(40) + "The last words of the flow.\n";
+  const char* const edited[] = {"Paragraph 0 of section 1 has", "Paragraph 1 of section 20 has", "The last words"};
+  for (const char* from : edited) {
+    SCOPED_TRACE(from);
+    std::string edit = text;
+    const size_t at = edit.find(from);
+    ASSERT_NE(at, std::string::npos);
+    edit[at + 2] = 'Q';
+    EditedFiles files = edited_files(text, edit);
+    ASSERT_FALSE(files.after_edit.empty());
+    EXPECT_NE(files.after_edit, files.before);
+    EXPECT_EQ(files.after_edit, files.from_scratch);
+    EXPECT_EQ(files.back, files.before);
+  }
+}
+
 TEST(CompilePdf, AnEditInParagraph40LaysOutNoParagraphBeforeIt) {
   // Counted on one thread: with more, an edit's later iterations are laid out beside its first,
   // and two may each lay the edited paragraph out before the other has kept it.

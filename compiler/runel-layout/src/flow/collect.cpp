@@ -301,28 +301,40 @@ struct Part {
 constexpr size_t kPartPairs = 128;
 
 // The parts of a flow that preparation made a locator for every child of, each starting as the
-// pairs before it leave it; nothing when the locators do not cover the pairs, or a page break
-// among them is to fail where one collection meets it.
+// pairs before it leave it, `count` of them evenly spaced and the paragraph preparation left
+// fresh alone in one; nothing when the locators do not cover the pairs, or a page break among
+// them is to fail where one collection meets it.
 std::vector<Part> plan_parts(std::span<const RealizedPair> pairs, const PreparedFlow& prepared, size_t count) {
   std::vector<Part> parts;
-  parts.reserve(count);
+  parts.reserve(count + 2);
   Part at;
-  // The kinds it tells apart, looked up once; the next part's first pair.
+  // The kinds it tells apart, looked up once.
   const ContentVtable* const par_kind = &ParElem::vtable();
   const ContentVtable* const block_kind = &BlockElem::vtable();
   const ContentVtable* const place_kind = &PlaceElem::vtable();
   const ContentVtable* const colbreak_kind = &ColbreakElem::vtable();
   const ContentVtable* const pagebreak_kind = &PagebreakElem::vtable();
+  // The evenly spaced parts planned, and the next one's first pair.
+  size_t even = 0;
   size_t next_part = 0;
+  bool after_fresh = false;
   // The pairs point into the content's boxes all over memory: each is asked for a few ahead.
   constexpr size_t kAhead = 8;
   for (size_t i = 0; i < pairs.size(); i++) {
     if (i + kAhead < pairs.size()) __builtin_prefetch(pairs[i + kAhead].first);
-    if (i == next_part && parts.size() < count) {
+    const bool even_start = i == next_part && even < count;
+    if (even_start) {
+      even++;
+      next_part = even < count ? even * pairs.size() / count : pairs.size();
+    }
+    // The paragraph to lay out goes in a part of its own: in a part of others, their lookups
+    // would wait for it.
+    const bool fresh = pairs[i].first == prepared.fresh;
+    if ((even_start || fresh || after_fresh) && (parts.empty() || parts.back().begin != i)) {
       at.begin = i;
       parts.push_back(at);
-      next_part = parts.size() < count ? parts.size() * pairs.size() / count : pairs.size();
     }
+    after_fresh = fresh;
     const Content& content = *pairs[i].first;
     const ContentVtable* kind = &content.vtable();
     const bool par = kind == par_kind;

@@ -395,6 +395,9 @@ struct PreparedKey {
 struct PreparedFlow {
   std::vector<PreparedKey> keys;
   std::vector<std::pair<const Content*, Locator>> locators;
+  // A paragraph of a flow laid out before that no entry holds for, an edit's, left to collection,
+  // which gives it a part of its own.
+  const Content* fresh = nullptr;
 };
 
 // The children of one flow, paragraphs already broken into lines against `base` (the column

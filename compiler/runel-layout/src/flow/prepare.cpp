@@ -166,6 +166,9 @@ PreparedFlow prepare_children(Engine& engine, std::span<const RealizedPair> pair
   // The predicate meets the children once each, in order.
   size_t at = 0;
   std::erase_if(children, [&](const PreparedChild&) { return holds[at++] != 0; });
+  // A lone paragraph is not worth a round of its own here: collection lays it out beside the
+  // lookups of the others.
+  if (children.size() == 1 && held > 0 && children.front().situation) prepared.fresh = children.front().elem;
   if (children.size() < 2) return prepared;
   warm_parallel(engine, std::span<const PreparedChild>(children), [&](Engine& forked, const PreparedChild& child) {
     if (child.situation) {
