@@ -162,7 +162,9 @@ SourceResult<Content> eval_markup(Vm& vm, ast::Markup markup) {
     if (!item) continue;
     const ast::Expr expr = *item;
     if (runs && at >= made_end) {
-      const size_t end = markup_reuse::run_end(children, at);
+      // Found once already when the run was asked for ahead.
+      const std::optional<size_t> planned = ahead.planned_end(at);
+      const size_t end = planned ? *planned : markup_reuse::run_end(children, at);
       if (end > at) {
         ahead.reach(end);
         if (markup_reuse::find_run(children.subspan(at, end - at), items, &vm)) {

@@ -435,6 +435,15 @@ void LookAhead::reach(size_t at) {
   }
 }
 
+std::optional<size_t> LookAhead::planned_end(size_t at) const {
+  for (size_t k = 0; k < m_count; k++) {
+    const auto [begin, end] = m_runs[(m_first + k) % kRuns];
+    if (begin == at) return end;
+    if (begin > at) break;
+  }
+  return std::nullopt;
+}
+
 void keep_run(std::span<const SyntaxNode> run, std::span<const Content> contents, const void* context) {
   for (const SyntaxNode& child : run) {
     if (!reusable(child)) return;

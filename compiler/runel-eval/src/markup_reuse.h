@@ -80,6 +80,9 @@ class LookAhead {
   explicit LookAhead(std::span<const SyntaxNode> children) : m_children(children) {}
   // The evaluation is past every child before `at`: at the start, and at the end of each run.
   void reach(size_t at);
+  // `run_end(children, at)` for a run this asked for and the evaluation has not yet reached;
+  // none for any other child.
+  std::optional<size_t> planned_end(size_t at) const;
 
  private:
   static constexpr size_t kRuns = 4;
