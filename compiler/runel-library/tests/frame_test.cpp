@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "runel/library/text/text_elem.h"
 #include "runel/library/visualize/curve.h"
 
 namespace runel {
@@ -225,6 +226,42 @@ TEST(FrameTest, ChangingSharedListLeavesCloneIntact) {
   f.insert(1, Point::zero(), link_item());
   EXPECT_EQ(f.items()[0].second.tag(), FrameItem::Kind::Link);
   EXPECT_EQ(f.layer(), 6u);
+}
+
+// Walks for footnotes and page-counter updates pass a frame by on this answer: a stale "none" after
+// a change would lose the element.
+TEST(FrameTest, MayStartFollowsEveryChangeOfTheList) {
+  const ContentVtable& text = TextElem::vtable();
+  FrameItem start{Tag::start(TextElem::packed(SharedString("x")).located(Location(u128{7})))};
+  Frame f = with_tags(FrameKind::Soft, 2);
+  f.push(Point::zero(), link_item());
+  EXPECT_FALSE(f.may_start(text));
+  Frame clone = f;
+  f.push(pt(1, 1), start);
+  EXPECT_TRUE(f.may_start(text));
+  EXPECT_FALSE(clone.may_start(text));
+
+  // Three levels down, then wrapped, then behind a frame whose own answer was asked first.
+  Frame inner = Frame::hard(sz(2, 2));
+  inner.push(Point::zero(), start);
+  Frame middle = Frame::hard(sz(4, 4));
+  middle.push_frame(Point::zero(), inner);
+  Frame outer = with_tags(FrameKind::Soft, 1);
+  EXPECT_FALSE(outer.may_start(text));
+  outer.push_frame(pt(3, 3), middle);
+  EXPECT_TRUE(outer.may_start(text));
+  outer.transform(Transform::identity());
+  outer.set_parent(GroupParent{Location(u128{9}), 1});
+  EXPECT_TRUE(outer.may_start(text));
+  outer.hide();
+  EXPECT_TRUE(outer.may_start(text));
+
+  // A reserved copy of a shared list answers as the list did.
+  Frame reserved = clone;
+  reserved.reserve(16);
+  EXPECT_FALSE(reserved.may_start(text));
+  reserved.push_frame(pt(5, 5), inner);
+  EXPECT_TRUE(reserved.may_start(text));
 }
 
 TEST(FrameTest, HashFrameAndDebug) {

@@ -384,7 +384,9 @@ GlyphUse glyph_use(std::span<const Glyph> glyphs, std::string_view text) {
     uint32_t piece = 0;
     uint32_t index = 0;
   };
-  thread_local std::vector<Seen> table(0x10000);
+  // Grown to the largest id met, not made for every id at once: a table for all 65,536 ids is
+  // 768 KB, written whole in each thread that draws, where text uses a few thousand ids.
+  thread_local std::vector<Seen> table;
   thread_local uint32_t last_stamp = 0;
   thread_local std::vector<uint16_t> ids;
   thread_local std::vector<GlyphUse::Piece> pieces;
@@ -406,6 +408,9 @@ GlyphUse glyph_use(std::span<const Glyph> glyphs, std::string_view text) {
     // Codes are two bytes: a larger id cannot be drawn.
     if (g.id > 0xFFFF) continue;
     auto id = static_cast<uint16_t>(g.id);
+    // New entries carry no stamp, so they read as not met yet.
+    if (id >= seen.size())
+      seen.resize(std::min<size_t>(0x10000, std::max({size_t{id} + 1, seen.size() * 2, size_t{1024}})));
     Seen& s = seen[id];
     if (s.glyph != stamp) {
       s.glyph = stamp;

@@ -243,6 +243,8 @@ FlowResult<Frame> region_contents(FlowComposer& composer, const Locator& locator
 
 void find_elements_in(const Frame& frame, const ContentVtable& kind, Abs offset,
                       std::vector<std::pair<Abs, Content>>& out) {
+  // Most frames hold no footnote nor line marker: those are passed by without a walk.
+  if (!frame.may_start(kind)) return;
   for (const FrameEntry& entry : frame.items()) {
     if (const GroupItem* group = entry.second.as_group()) {
       find_elements_in(group->frame, kind, offset + entry.first.y, out);

@@ -522,6 +522,9 @@ SourceResult<Content> update(Span span, Counter self, Spanned<Value> update) {
 
 SourceResult<void> ManualPageCounter::visit(Engine& engine, const Frame& frame, bool* met) {
   if (met != nullptr) *met = false;
+  // Pages rarely set their own counter: those that do not are passed by without a walk.
+  const ContentVtable& updates = CounterUpdateElem::vtable();
+  if (!frame.may_start(updates)) return {};
   // Items still to visit, innermost group last, so deep nesting costs heap and not stack.
   std::vector<std::span<const FrameEntry>> pending{frame.items()};
   while (!pending.empty()) {
@@ -533,13 +536,13 @@ SourceResult<void> ManualPageCounter::visit(Engine& engine, const Frame& frame, 
     const FrameItem& item = items.front().second;
     items = items.subspan(1);
     if (const GroupItem* group = item.as_group()) {
-      pending.push_back(group->frame.items());
+      if (group->frame.may_start(updates)) pending.push_back(group->frame.items());
       continue;
     }
     const Tag* tag = std::get_if<Tag>(&item.value);
     if (!tag || !tag->as_start()) continue;
     const Content& elem = tag->as_start()->elem;
-    if (&elem.vtable() != &CounterUpdateElem::vtable()) continue;
+    if (&elem.vtable() != &updates) continue;
     const CounterUpdateElem& update = unpack<CounterUpdateElem>(elem);
     if (update.key.kind() != CounterKey::Kind::Page) continue;
     if (met != nullptr) *met = true;

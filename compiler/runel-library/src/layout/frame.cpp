@@ -53,7 +53,56 @@ std::vector<FrameEntry>& Frame::make_mut() {
   // Only the owner mutates; a count of one means nobody else can see the record.
   if (m_items.use_count() != 1) m_items = std::make_shared<FrameItems>(*m_items);
   m_items->hash.reset();
+  m_items->starts.store(0, std::memory_order_relaxed);
   return m_items->entries;
+}
+
+namespace {
+
+constexpr uint64_t kStartsKnown = uint64_t{1} << 63;
+
+uint64_t kind_bit(const ContentVtable& kind) {
+  auto address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&kind));
+  return uint64_t{1} << ((address * 0x9E3779B97F4A7C15ull >> 32) % 63);
+}
+
+}  // namespace
+
+bool Frame::may_start(const ContentVtable& kind) const {
+  uint64_t starts = m_items->starts.load(std::memory_order_relaxed);
+  if (starts == 0) {
+    // Lists still to finish, innermost last: nesting of any depth costs heap, not stack. Each
+    // finished list keeps its set, so that a later walk of a frame holding it stops there.
+    struct Open {
+      const FrameItems* items;
+      size_t next;
+      uint64_t bits;
+    };
+    std::vector<Open> open{{m_items.get(), 0, kStartsKnown}};
+    while (true) {
+      Open& top = open.back();
+      if (top.next == top.items->entries.size()) {
+        starts = top.bits;
+        top.items->starts.store(starts, std::memory_order_relaxed);
+        open.pop_back();
+        if (open.empty()) break;
+        open.back().bits |= starts;
+        continue;
+      }
+      const FrameItem& item = top.items->entries[top.next++].second;
+      if (const GroupItem* group = item.as_group()) {
+        const FrameItems& nested = *group->frame.m_items;
+        if (uint64_t known = nested.starts.load(std::memory_order_relaxed)) {
+          top.bits |= known;
+        } else {
+          open.push_back({&nested, 0, kStartsKnown});
+        }
+      } else if (const Tag* tag = std::get_if<Tag>(&item.value)) {
+        if (const Tag::Start* start = tag->as_start()) top.bits |= kind_bit(start->elem.vtable());
+      }
+    }
+  }
+  return (starts & kind_bit(kind)) != 0;
 }
 
 void Frame::push(Point pos, FrameItem item) { make_mut().emplace_back(pos, std::move(item)); }
@@ -96,6 +145,7 @@ void Frame::reserve(size_t count) {
   fresh->entries.reserve(std::max(count, entries.size()));
   fresh->entries.assign(entries.begin(), entries.end());
   fresh->hash = m_items->hash;
+  fresh->starts.store(m_items->starts.load(std::memory_order_relaxed), std::memory_order_relaxed);
   m_items = std::move(fresh);
 }
 

@@ -5,6 +5,7 @@
 // lazily filled 128-bit hash, cleared by every change, so hashing a frame again is one read.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -87,6 +88,9 @@ class Frame {
 
   // The item list's hash, computed and cached on first use.
   u128 items_hash() const;
+  // False when no element of `kind` starts in the frame or in any group within it, so that a walk
+  // looking for such starts may pass the frame by; true when one may. Computed once per list.
+  bool may_start(const ContentVtable& kind) const;
   // Whether both frames share one item record.
   bool shares_items_with(const Frame& other) const { return m_items == other.m_items; }
 
@@ -210,10 +214,20 @@ struct FrameItem {
 struct FrameItems {
   HashLock hash;
   std::vector<FrameEntry> entries;
+  // The kinds of element that start in the list or in a group within it, each kind a bit picked
+  // by its vtable's address, with the top bit set once computed (0: not yet). Filled lazily by
+  // any thread, like the hash, and cleared with it.
+  mutable std::atomic<uint64_t> starts{0};
 
   FrameItems() = default;
-  FrameItems(const FrameItems&) = default;
-  FrameItems& operator=(const FrameItems&) = default;
+  FrameItems(const FrameItems& other)
+      : hash(other.hash), entries(other.entries), starts(other.starts.load(std::memory_order_relaxed)) {}
+  FrameItems& operator=(const FrameItems& other) {
+    hash = other.hash;
+    entries = other.entries;
+    starts.store(other.starts.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    return *this;
+  }
   // Releases nested groups from a list instead of recursively, so that a chain of any depth
   // costs heap, not stack.
   ~FrameItems();
