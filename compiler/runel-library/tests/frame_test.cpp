@@ -256,6 +256,15 @@ TEST(FrameTest, MayStartFollowsEveryChangeOfTheList) {
   outer.hide();
   EXPECT_TRUE(outer.may_start(text));
 
+  // Merged, not grouped.
+  Frame part = Frame::soft(sz(1, 1));
+  part.push(Point::zero(), start);
+  Frame host = with_tags(FrameKind::Soft, 2);
+  EXPECT_FALSE(host.may_start(text));
+  host.push_frame(pt(1, 1), part);
+  EXPECT_EQ(host.layer(), 3u);
+  EXPECT_TRUE(host.may_start(text));
+
   // A reserved copy of a shared list answers as the list did.
   Frame reserved = clone;
   reserved.reserve(16);

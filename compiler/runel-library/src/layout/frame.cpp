@@ -59,7 +59,7 @@ std::vector<FrameEntry>& Frame::make_mut() {
 
 namespace {
 
-constexpr uint64_t kStartsKnown = uint64_t{1} << 63;
+constexpr uint64_t kStartsKnown = FrameItems::kStartsKnown;
 
 uint64_t kind_bit(const ContentVtable& kind) {
   auto address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&kind));
@@ -67,6 +67,15 @@ uint64_t kind_bit(const ContentVtable& kind) {
 }
 
 }  // namespace
+
+// The kinds an item adds to a list's set; 0 for a group whose own set is not known.
+uint64_t Frame::starts_of_item(const FrameItem& item) {
+  if (const GroupItem* group = item.as_group()) return group->frame.m_items->starts.load(std::memory_order_relaxed);
+  if (const Tag* tag = std::get_if<Tag>(&item.value)) {
+    if (const Tag::Start* start = tag->as_start()) return kStartsKnown | kind_bit(start->elem.vtable());
+  }
+  return kStartsKnown;
+}
 
 bool Frame::may_start(const ContentVtable& kind) const {
   uint64_t starts = m_items->starts.load(std::memory_order_relaxed);
@@ -105,13 +114,25 @@ bool Frame::may_start(const ContentVtable& kind) const {
   return (starts & kind_bit(kind)) != 0;
 }
 
-void Frame::push(Point pos, FrameItem item) { make_mut().emplace_back(pos, std::move(item)); }
+void Frame::keep_starts(uint64_t before, uint64_t added) {
+  if (before != 0 && added != 0) m_items->starts.store(before | added, std::memory_order_relaxed);
+}
+
+void Frame::push(Point pos, FrameItem item) {
+  const uint64_t before = m_items->starts.load(std::memory_order_relaxed);
+  const uint64_t added = starts_of_item(item);
+  make_mut().emplace_back(pos, std::move(item));
+  keep_starts(before, added);
+}
 
 void Frame::insert(size_t index, Point pos, FrameItem item) {
+  const uint64_t before = m_items->starts.load(std::memory_order_relaxed);
+  const uint64_t added = starts_of_item(item);
   auto& entries = make_mut();
   // Past the end would corrupt the list; a caller's bug, so stop rather than go on.
   if (index > entries.size()) fatal("assertion failed: index <= len");
   entries.emplace(entries.begin() + static_cast<std::ptrdiff_t>(index), pos, std::move(item));
+  keep_starts(before, added);
 }
 
 void Frame::prepend(Point pos, FrameItem item) { insert(0, pos, std::move(item)); }
@@ -162,6 +183,8 @@ void Frame::push_frame(Point pos, Frame frame) {
   }
   // The next layer is the end of the list: the items are appended, each placed as it is copied
   // or moved (a page body is often still shared with the memo that made it).
+  const uint64_t before = m_items->starts.load(std::memory_order_relaxed);
+  const uint64_t added = frame.m_items->starts.load(std::memory_order_relaxed);
   auto& entries = make_mut();
   std::vector<FrameEntry>& source = frame.m_items->entries;
   // Grown as push would grow it, so that many small pushes stay linear.
@@ -174,6 +197,7 @@ void Frame::push_frame(Point pos, Frame frame) {
   } else {
     for (const FrameEntry& entry : source) entries.emplace_back(place(entry.first), entry.second);
   }
+  keep_starts(before, added);
 }
 
 void Frame::translate(Point offset) {

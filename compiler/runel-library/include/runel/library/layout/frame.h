@@ -89,7 +89,7 @@ class Frame {
   // The item list's hash, computed and cached on first use.
   u128 items_hash() const;
   // False when no element of `kind` starts in the frame or in any group within it, so that a walk
-  // looking for such starts may pass the frame by; true when one may. Computed once per list.
+  // looking for such starts may pass the frame by; true when one may.
   bool may_start(const ContentVtable& kind) const;
   // Whether both frames share one item record.
   bool shares_items_with(const Frame& other) const { return m_items == other.m_items; }
@@ -102,6 +102,9 @@ class Frame {
   std::vector<FrameEntry>& make_mut();
   template <class F>
   void wrap(F&& set_field);
+  // Keeps the list's set of starting kinds known after a push that added `added` to `before`.
+  void keep_starts(uint64_t before, uint64_t added);
+  static uint64_t starts_of_item(const FrameItem& item);
 
   Size m_size;
   std::optional<Abs> m_baseline;
@@ -215,9 +218,11 @@ struct FrameItems {
   HashLock hash;
   std::vector<FrameEntry> entries;
   // The kinds of element that start in the list or in a group within it, each kind a bit picked
-  // by its vtable's address, with the top bit set once computed (0: not yet). Filled lazily by
-  // any thread, like the hash, and cleared with it.
-  mutable std::atomic<uint64_t> starts{0};
+  // by its vtable's address, with `kStartsKnown` set while the set is known (0: not known). Kept
+  // up by the pushes that build a list; any other change clears it, and the next question fills
+  // it again, from any thread, like the hash.
+  static constexpr uint64_t kStartsKnown = uint64_t{1} << 63;
+  mutable std::atomic<uint64_t> starts{kStartsKnown};
 
   FrameItems() = default;
   FrameItems(const FrameItems& other)
