@@ -306,16 +306,24 @@ CompileArgs compile_args(const Args& parsed) {
   return args;
 }
 
-// Where the last compile stays until the process ends.
+// Where the world and the last compile stay until the process ends.
 runel::PdfCompile*& kept_until_exit() {
   static runel::PdfCompile* kept = nullptr;
+  return kept;
+}
+runel::kit::ProjectWorld*& world_kept_until_exit() {
+  static runel::kit::ProjectWorld* kept = nullptr;
   return kept;
 }
 
 int compile_file(const CompileArgs& args) {
   std::optional<Project> project = project_of(args.input, args.root);
   if (!project) return 1;
-  runel::kit::ProjectWorld world = open_world(*project, !args.ignore_system_fonts, args.registry);
+  // The process ends soon after the compile: freeing the world's sources, trees and fonts, or the
+  // laid-out document, record by record would only cost time (at 1,000 sections, 8 ms for the
+  // world alone). Held from statics, both stay reachable, so leak checkers keep quiet.
+  runel::kit::ProjectWorld& world = *(world_kept_until_exit() = new runel::kit::ProjectWorld(
+                                          open_world(*project, !args.ignore_system_fonts, args.registry)));
   runel::PdfCompile run = runel::compile_pdf(world, args.options, runel::CacheUse::OneShot);
   runel::FileNamer name = host_namer(project->folder);
   std::string report = compile_report(world, run.compile, name);
@@ -331,8 +339,6 @@ int compile_file(const CompileArgs& args) {
     }
   }
   fmt::print(stderr, "{}{}", report, runel::timing_line(run));
-  // The process ends next: freeing the laid-out document record by record would only cost time.
-  // Held from a static, it stays reachable, so leak checkers keep quiet.
   kept_until_exit() = new runel::PdfCompile(std::move(run));
   return ok ? 0 : 1;
 }
