@@ -9,19 +9,28 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <thread>
 
 namespace runel::memo {
 
 namespace {
 
+// What the releasing thread does with one hand-over: an eviction first, when one is asked for.
+struct Batch {
+  Dropped dropped;
+  std::optional<size_t> max_age;
+  std::vector<std::string_view> emptied;
+};
+
 class Releaser {
  public:
-  void hand_over(Dropped dropped) {
-    if (dropped.empty()) return;
+  void hand_over(Batch batch) {
+    if (batch.dropped.empty() && !batch.max_age) return;
     std::lock_guard lock(m_mutex);
     if (!m_thread.joinable()) m_thread = std::thread([this] { run(); });
-    m_queue.push_back(std::move(dropped));
+    m_queue.push_back(std::move(batch));
     m_wake.notify_one();
   }
 
@@ -35,11 +44,15 @@ class Releaser {
     std::unique_lock lock(m_mutex);
     while (true) {
       m_wake.wait(lock, [&] { return !m_queue.empty(); });
-      Dropped batch = std::move(m_queue.front());
+      Batch batch = std::move(m_queue.front());
       m_queue.pop_front();
       m_busy = true;
       lock.unlock();
-      batch.clear();
+      if (batch.max_age) {
+        evict_into(*batch.max_age, batch.dropped);
+        for (std::string_view name : batch.emptied) evict_named_into(name, 0, batch.dropped);
+      }
+      batch.dropped.clear();
       lock.lock();
       m_busy = false;
       if (m_queue.empty()) m_idle.notify_all();
@@ -49,7 +62,7 @@ class Releaser {
   std::mutex m_mutex;
   std::condition_variable m_wake;
   std::condition_variable m_idle;
-  std::deque<Dropped> m_queue;
+  std::deque<Batch> m_queue;
   bool m_busy = false;
   std::thread m_thread;
 };
@@ -62,12 +75,16 @@ Releaser& releaser() {
 
 }  // namespace
 
-void release_later(Dropped dropped) { releaser().hand_over(std::move(dropped)); }
+void release_later(Dropped dropped) { releaser().hand_over(Batch{std::move(dropped), std::nullopt, {}}); }
 
 void evict_later(size_t max_age) {
   Dropped dropped;
   evict_into(max_age, dropped);
   release_later(std::move(dropped));
+}
+
+void evict_later(size_t max_age, std::vector<std::string_view> emptied, Dropped dropped) {
+  releaser().hand_over(Batch{std::move(dropped), max_age, std::move(emptied)});
 }
 
 void wait_released() { releaser().wait(); }

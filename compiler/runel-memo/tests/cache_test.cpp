@@ -369,6 +369,36 @@ TEST(MemoRelease, DroppedEntriesLiveUntilReleased) {
   EXPECT_EQ(destroyed.load(), 5);
 }
 
+// An eviction handed over walks the caches on the releasing thread: by the time everything handed
+// over is released, the old entries are gone from every cache, the named ones emptied, and all of
+// it destroyed with what came along.
+TEST(MemoRelease, AnEvictionHandedOverRunsOnTheReleasingThread) {
+  using ProbeCache = Cache<std::shared_ptr<const Probe>, TableTrack>;
+  ProbeCache kept("test later kept");
+  ProbeCache emptied("test later emptied");
+  Table table{{{1, 1}}};
+  std::atomic<int> destroyed{0};
+  auto lay_out = [&](ProbeCache& cache, int key) {
+    cache.call(static_cast<u128>(key), Input<TableTrack>{&table, nullptr}, [&](Recorder<int>* recorder) {
+      tracked_read(table, recorder, 1);
+      return std::make_shared<const Probe>(&destroyed);
+    });
+  };
+  lay_out(kept, 1);
+  lay_out(emptied, 1);
+  runel::memo::evict(1);
+  lay_out(kept, 2);
+  lay_out(emptied, 2);
+
+  runel::memo::Dropped along;
+  along.push_back(std::make_shared<const Probe>(&destroyed));
+  runel::memo::evict_later(1, {"test later emptied"}, std::move(along));
+  runel::memo::wait_released();
+  EXPECT_EQ(kept.size(), 1u);
+  EXPECT_EQ(emptied.size(), 0u);
+  EXPECT_EQ(destroyed.load(), 4);
+}
+
 // Enough keys to grow the key index several times; eviction then compacts it.
 TEST(MemoCache, ManyKeysSurviveGrowthAndEviction) {
   SumCache cache("test many keys");

@@ -336,19 +336,17 @@ SourceResult<PagedDocument> compile_loop(const World& world, const TraceTarget& 
       // What the iteration before this one made and this one did not reuse, the next will not
       // ask for either; nor this iteration's document. Both are freed beside the next iteration.
       if (caches == CacheUse::OneShot) {
-        memo::evict_into(1, dropped);
-        // The shaped segments all go: the next iteration lays out again only the few paragraphs
-        // whose answers changed, and shaping those anew costs less than keeping the glyphs of
-        // every paragraph of the document meanwhile.
-        memo::evict_named_into(kShapedSegments, 0, dropped);
-        // Kept pages and their walks serve only a layout that gives a page the very same parts,
-        // and each holds a page's entries through the next iteration; making one again costs a
-        // copy of its entries and a walk.
-        memo::evict_named_into(kPageFrames, 0, dropped);
-        memo::evict_named_into(kPageWalks, 0, dropped);
         dropped.push_back(std::make_shared<const PagedDocument>(std::move(document)));
+        // Walked beside the next iteration, which only gains from any entry it meets first. The
+        // shaped segments all go: the next iteration lays out again only the few paragraphs whose
+        // answers changed, and shaping those anew costs less than keeping the glyphs of every
+        // paragraph of the document meanwhile. Kept pages and their walks serve only a layout
+        // that gives a page the very same parts, and each holds a page's entries through the next
+        // iteration; making one again costs a copy of its entries and a walk.
+        memo::evict_later(1, {kShapedSegments, kPageFrames, kPageWalks}, std::move(dropped));
+      } else {
+        memo::release_later(std::move(dropped));
       }
-      memo::release_later(std::move(dropped));
     } else {
       IntrospectorHistory seen;
       seen.entries[0] = &EmptyIntrospector::shared();

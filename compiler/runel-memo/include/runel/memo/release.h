@@ -2,6 +2,9 @@
 // in the order it was handed over, while the caller goes on.
 #pragma once
 
+#include <string_view>
+#include <vector>
+
 #include "runel/memo/cache.h"
 
 namespace runel::memo {
@@ -13,6 +16,13 @@ void release_later(Dropped dropped);
 // an editor, freeing the entries an edit left behind costs about a millisecond that the next
 // keystroke need not wait for.
 void evict_later(size_t max_age);
+
+// `evict_into(max_age)`, then `evict_named_into(name, 0)` for each of `emptied`, all on the
+// releasing thread, and what they drop destroyed there with `dropped`: for a caller that goes on
+// at once with work the eviction does not change, only makes slower where it drops an entry before
+// the caller's first use of it. At 1,000 sections, the walk between a one-shot compile's second
+// and third iterations is 13 ms of the compiling thread. The names must outlive the call.
+void evict_later(size_t max_age, std::vector<std::string_view> emptied, Dropped dropped);
 
 // Returns once everything handed over so far is destroyed.
 void wait_released();
