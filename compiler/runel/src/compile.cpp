@@ -96,13 +96,15 @@ struct Layouts {
   const Route& route;
   const Content& content;
   StyleChain base;
+  // A one-shot compile's iterations never meet the document's entry of an earlier one.
+  bool once = false;
 
   // Lays the content out reading `introspector`.
   std::unique_ptr<Iteration> run(const Introspector& introspector) const {
     auto iteration = std::make_unique<Iteration>();
     TrackedIntrospector tracked(introspector, &iteration->recorder);
     Engine engine{iteration->sink, route, library.routines(), &world, &tracked, &trace_target, &library};
-    iteration->laid_out = create(engine, content, base);
+    iteration->laid_out = once ? layout_document_once(engine, content, base) : create(engine, content, base);
     return iteration;
   }
 };
@@ -234,7 +236,7 @@ SourceResult<PagedDocument> compile_loop(const World& world, const TraceTarget& 
                                 ? eval_uncached(world, library, trace_target, sink, route, source.value())
                                 : eval(world, library, trace_target, sink, route, source.value()));
   Content content = module.content();
-  const Layouts layouts{world, library, trace_target, route, content, base};
+  const Layouts layouts{world, library, trace_target, route, content, base, caches == CacheUse::OneShot};
 
   // The later iterations, laid out beside the first on what the last compile's read; each is
   // taken only if the real iteration before it answers every question it asked alike. On one

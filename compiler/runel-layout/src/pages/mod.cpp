@@ -130,6 +130,11 @@ SourceResult<PagedDocument> layout_document(Engine& engine, const Content& conte
                          [&](Engine& tracked, const Locator&) { return layout_document_impl(tracked, content, styles); });
 }
 
+SourceResult<PagedDocument> layout_document_once(Engine& engine, const Content& content, StyleChain styles) {
+  TimingScope timing("layout document");
+  return layout_document_impl(engine, content, styles);
+}
+
 SourceResult<PagedDocument> create(Engine& engine, const Content& content, StyleChain styles) {
   return layout_document(engine, content, styles);
 }

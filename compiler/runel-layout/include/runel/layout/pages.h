@@ -50,6 +50,11 @@ SourceResult<PagedDocument> create(Engine& engine, const Content& content, Style
 
 // Realizes the document, collects its page runs, lays them out in parallel and finalises the pages.
 SourceResult<PagedDocument> layout_document(Engine& engine, const Content& content, StyleChain styles);
+// `layout_document` without its memo, for the iterations of a compile that keeps no entry past
+// itself: each reads answers the one before it did not give, so the document's entry would never
+// be met again, while keying it hashes the whole content (10 ms at 1,000 sections) and the entry
+// holds the iteration's pages until the caches are aged.
+SourceResult<PagedDocument> layout_document_once(Engine& engine, const Content& content, StyleChain styles);
 
 // One run's pages: the page settings from the run's styles, the children flowed into page-sized
 // regions, and each page's furniture. At least one page.
