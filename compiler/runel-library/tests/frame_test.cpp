@@ -250,6 +250,8 @@ TEST(FrameTest, MayStartFollowsEveryChangeOfTheList) {
   EXPECT_FALSE(outer.may_start(text));
   outer.push_frame(pt(3, 3), middle);
   EXPECT_TRUE(outer.may_start(text));
+  outer.translate(pt(1, 2));
+  EXPECT_TRUE(outer.may_start(text));
   outer.transform(Transform::identity());
   outer.set_parent(GroupParent{Location(u128{9}), 1});
   EXPECT_TRUE(outer.may_start(text));

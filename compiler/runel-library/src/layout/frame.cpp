@@ -208,9 +208,12 @@ void Frame::translate(Point offset) {
 
 void Frame::translate_visual(Point offset) {
   if (offset.x.to_raw() == 0.0 && offset.y.to_raw() == 0.0) return;
+  // Moved, the items start what they started.
+  const uint64_t before = m_items->starts.load(std::memory_order_relaxed);
   for (auto& entry : make_mut()) {
     entry.first = Point(entry.first.x + offset.x, entry.first.y + offset.y);
   }
+  keep_starts(before, kStartsKnown);
 }
 
 namespace {
