@@ -99,15 +99,10 @@ bool Frame::may_start(const ContentVtable& kind) const {
         continue;
       }
       const FrameItem& item = top.items->entries[top.next++].second;
-      if (const GroupItem* group = item.as_group()) {
-        const FrameItems& nested = *group->frame.m_items;
-        if (uint64_t known = nested.starts.load(std::memory_order_relaxed)) {
-          top.bits |= known;
-        } else {
-          open.push_back({&nested, 0, kStartsKnown});
-        }
-      } else if (const Tag* tag = std::get_if<Tag>(&item.value)) {
-        if (const Tag::Start* start = tag->as_start()) top.bits |= kind_bit(start->elem.vtable());
+      if (uint64_t known = starts_of_item(item)) {
+        top.bits |= known;
+      } else {
+        open.push_back({item.as_group()->frame.m_items.get(), 0, kStartsKnown});
       }
     }
   }
