@@ -2,6 +2,7 @@
 // fills one region after the other.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 #include "flow_parts.h"
@@ -14,6 +15,7 @@
 #include "runel/library/gen/pdf/accessibility.gen.h"
 #include "runel/library/introspection/split_locator.h"
 #include "runel/library/text/text_elem.h"
+#include "runel/memo/release.h"
 #include "runel/timing/timing.h"
 
 namespace runel::flow {
@@ -200,7 +202,18 @@ SourceResult<Fragment> flow_regions(Engine& engine, std::span<const RealizedPair
       !config.line_numbers && fits_at_any_height_above(children)) {
     *least = demand;
   }
-  return Fragment(std::move(frames));
+  Fragment fragment(std::move(frames));
+  // A page flow's lines share their frames with the paragraphs' entries, which pool threads made:
+  // dropping the counts of thousands of them is a cache miss each, off the compiling thread here.
+  // Nothing past this point reads the children.
+  if (level == FlowLevel::Page) {
+    auto spent = std::make_shared<FlowArena>();
+    spent->lines.absorb(std::move(arena.lines));
+    spent->blocks.absorb(std::move(arena.blocks));
+    spent->placed.absorb(std::move(arena.placed));
+    memo::release_later(memo::Dropped{std::move(spent)});
+  }
+  return fragment;
 }
 
 }  // namespace runel::flow
