@@ -50,6 +50,17 @@ struct PreparedChild {
   bool breakable = false;
 };
 
+// What a block's height and breakability say of preparing it: a fractional block waits for its
+// share. Each is a walk of the block's style chain, so both are read on the pool: beside the
+// block's entry lookup when some paragraph of the flow held, else in the block's job.
+enum class BlockPrep : uint8_t { Fractional, Breakable, Unbreakable };
+
+BlockPrep block_prep(const PreparedChild& child) {
+  const BlockElem& block = unpack<BlockElem>(*child.elem);
+  if (block.height_with(child.styles).kind() == Sizing::Kind::Fr) return BlockPrep::Fractional;
+  return block.breakable_with(child.styles) ? BlockPrep::Breakable : BlockPrep::Unbreakable;
+}
+
 // The children as collection meets them: the same locator sequence (paragraphs, blocks and placed
 // elements each take the next one, noted in `locators`) and the same situations. Stops where
 // collection fails.
@@ -66,11 +77,8 @@ std::vector<PreparedChild> children_ahead(std::span<const RealizedPair> pairs, S
       situation = ParSituation::Consecutive;
     } else if (content->is<BlockElem>()) {
       const Locator& at = next(content);
-      const BlockElem& block = unpack<BlockElem>(*content);
-      // Fractional blocks wait for their share.
-      if (blocks && block.height_with(styles).kind() != Sizing::Kind::Fr) {
-        out.push_back({content, styles, at, std::nullopt, block.breakable_with(styles)});
-      }
+      // Whether it is breakable, or fractional and left out, is read later (`block_prep`).
+      if (blocks) out.push_back({content, styles, at, std::nullopt});
       situation = ParSituation::Other;
     } else if (content->is<PlaceElem>()) {
       next(content);
@@ -151,8 +159,14 @@ PreparedFlow prepare_children(Engine& engine, std::span<const RealizedPair> pair
       std::optional<StyleChain> last_chain;
       u128 chain = 0;
       for (size_t i = begin; i < end; i++) {
-        const PreparedChild& child = children[i];
+        PreparedChild& child = children[i];
         if (child.situation) continue;
+        const BlockPrep kind = block_prep(child);
+        if (kind == BlockPrep::Fractional) {
+          holds[i] = 1;
+          continue;
+        }
+        child.breakable = kind == BlockPrep::Breakable;
         if (child.breakable) {
           const u128 key = breakable_block_key(*child.elem, digest_of(child, last_chain, chain), past_first);
           holds[i] = breakable_block_cache().contains_keeping(layout_memo_key(key, engine));
@@ -166,6 +180,7 @@ PreparedFlow prepare_children(Engine& engine, std::span<const RealizedPair> pair
   // The predicate meets the children once each, in order.
   size_t at = 0;
   std::erase_if(children, [&](const PreparedChild&) { return holds[at++] != 0; });
+  const bool blocks_read = held > 0;
   // A lone paragraph is not worth a round of its own here: collection lays it out beside the
   // lookups of the others.
   if (children.size() == 1 && held > 0 && children.front().situation) prepared.fresh = children.front().elem;
@@ -178,7 +193,13 @@ PreparedFlow prepare_children(Engine& engine, std::span<const RealizedPair> pair
       for (const Frame& line : laid.value().frames()) line.items_hash();
       return true;
     }
-    if (child.breakable) {
+    bool breakable = child.breakable;
+    if (!blocks_read) {
+      const BlockPrep kind = block_prep(child);
+      if (kind == BlockPrep::Fractional) return true;
+      breakable = kind == BlockPrep::Breakable;
+    }
+    if (breakable) {
       return memo_breakable_block(forked, *child.elem, child.locator, child.styles, breakable_regions).is_ok();
     }
     return memo_unbreakable_block(forked, *child.elem, child.locator, child.styles, block_region).is_ok();
