@@ -1,6 +1,8 @@
 #include "runel/syntax/lines.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 
@@ -86,10 +88,35 @@ Step step(std::string_view text, size_t pos) {
 // Walks `text` from `pos` (a character boundary whose UTF-16 offset is `utf16`) up to `limit` and
 // appends every line start found; returns where it stopped, which is one byte past `limit` when a
 // carriage return just before it pairs with a line feed at it.
+// The count of plain bytes (ASCII other than 0x0A-0x0D) that `text` starts with, eight at a time,
+// stopping within eight bytes of the end. Each byte's high bit is set in `a` when it is at least
+// 0x0A and in `b` when at least 0x0E: exact for the bytes before the first one at or above 0x80,
+// the only ones that can carry into the byte above, and that byte stops the run itself.
+size_t plain_words(const char* text, size_t size) {
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  constexpr uint64_t kHigh = 0x8080808080808080;
+  size_t at = 0;
+  while (at + sizeof(uint64_t) <= size) {
+    uint64_t word;
+    std::memcpy(&word, text + at, sizeof word);
+    const uint64_t a = word + kOnes * (0x80 - 0x0A);
+    const uint64_t b = word + kOnes * (0x80 - 0x0E);
+    const uint64_t stop = (word | (a & ~b)) & kHigh;
+    if (stop != 0) return at + static_cast<size_t>(std::countr_zero(stop)) / 8;
+    at += sizeof(uint64_t);
+  }
+  return at;
+}
+
 std::pair<size_t, size_t> scan(std::string_view text, size_t pos, size_t utf16, size_t limit,
                                std::vector<LineStart>& out) {
   const size_t len = text.size();
   while (pos < limit) {
+    // Most of a source text is plain ASCII: it is passed over a word at a time.
+    const size_t plain = plain_words(text.data() + pos, limit - pos);
+    pos += plain;
+    utf16 += plain;
+    if (pos == limit) break;
     unsigned char b = static_cast<unsigned char>(text[pos]);
     // Plain ASCII dominates source text; keep it off the decoder.
     if (b < 0x80 && (b < 0x0A || b > 0x0D)) {

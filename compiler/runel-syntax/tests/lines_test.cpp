@@ -29,13 +29,14 @@ const std::string E_ACUTE = "\xC3\xA9";       // U+00E9
 const std::string EURO = "\xE2\x82\xAC";      // U+20AC
 const std::string GRIN = "\xF0\x9F\x98\x80";  // U+1F600
 
-TEST(LinesTest, BuildsTable) {
-  struct Case {
-    const char* name;
-    std::string text;
-    Table expected;
-  };
-  const Case cases[] = {
+struct TableCase {
+  const char* name;
+  std::string text;
+  Table expected;
+};
+
+std::vector<TableCase> table_cases() {
+  return {
       {"empty", "", {{0, 0}}},
       {"no break", "abc", {{0, 0}}},
       {"lf", "a" + LF + "b", {{0, 0}, {2, 2}}},
@@ -58,10 +59,29 @@ TEST(LinesTest, BuildsTable) {
       {"lead before break", "\xE2\n\x80\xA8", {{0, 0}, {2, 2}}},
       {"lead at end", "a\n\xF0", {{0, 0}, {2, 2}}},
   };
-  for (const Case& c : cases) {
+}
+
+TEST(LinesTest, BuildsTable) {
+  for (const TableCase& c : table_cases()) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(lines(c.text), c.expected);
     EXPECT_EQ(table_of(Lines::new_(c.text)), c.expected);
+  }
+}
+
+// Plain text is scanned several bytes at a time: each case after every count of plain bytes up to
+// two such steps, and before enough of them for a step, starts its lines as many bytes later.
+TEST(LinesTest, BuildsTableAtEveryOffset) {
+  for (const TableCase& c : table_cases()) {
+    for (size_t before = 0; before <= 16; before++) {
+      SCOPED_TRACE(std::string(c.name) + " after " + std::to_string(before));
+      Table expected = c.expected;
+      for (size_t i = 1; i < expected.size(); i++) {
+        expected[i].byte += before;
+        expected[i].utf16 += before;
+      }
+      EXPECT_EQ(lines(std::string(before, 'x') + c.text + std::string(17, 'x')), expected);
+    }
   }
 }
 
