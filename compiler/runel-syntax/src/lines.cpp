@@ -85,9 +85,6 @@ Step step(std::string_view text, size_t pos) {
   return {1, 1, false};
 }
 
-// Walks `text` from `pos` (a character boundary whose UTF-16 offset is `utf16`) up to `limit` and
-// appends every line start found; returns where it stopped, which is one byte past `limit` when a
-// carriage return just before it pairs with a line feed at it.
 // The count of plain bytes (ASCII other than 0x0A-0x0D) that `text` starts with, eight at a time,
 // stopping within eight bytes of the end. Each byte's high bit is set in `a` when it is at least
 // 0x0A and in `b` when at least 0x0E: exact for the bytes before the first one at or above 0x80,
@@ -108,6 +105,9 @@ size_t plain_words(const char* text, size_t size) {
   return at;
 }
 
+// Walks `text` from `pos` (a character boundary whose UTF-16 offset is `utf16`) up to `limit` and
+// appends every line start found; returns where it stopped, which is one byte past `limit` when a
+// carriage return just before it pairs with a line feed at it.
 std::pair<size_t, size_t> scan(std::string_view text, size_t pos, size_t utf16, size_t limit,
                                std::vector<LineStart>& out) {
   const size_t len = text.size();
@@ -118,7 +118,7 @@ std::pair<size_t, size_t> scan(std::string_view text, size_t pos, size_t utf16, 
     utf16 += plain;
     if (pos == limit) break;
     unsigned char b = static_cast<unsigned char>(text[pos]);
-    // Plain ASCII dominates source text; keep it off the decoder.
+    // Plain ASCII within the last word's reach; keep it off the decoder too.
     if (b < 0x80 && (b < 0x0A || b > 0x0D)) {
       pos++;
       utf16++;
