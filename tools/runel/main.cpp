@@ -34,15 +34,16 @@
 #include "runel/library/file_error.h"
 #include "runel/library/layout/frame.h"
 #include "runel/library/layout/transform.h"
-#include "runel/pdf/pdf.h"
 #include "runel/library/text/font/font.h"
 #include "runel/library/text/text_item.h"
+#include "runel/memo/release.h"
+#include "runel/pdf/pdf.h"
 #include "runel/syntax/file_id.h"
 #include "runel/syntax/lines.h"
 #include "runel/syntax/parser.h"
+#include "runel/syntax/path.h"
 #include "runel/syntax/source.h"
 #include "runel/syntax/syntax_node.h"
-#include "runel/syntax/path.h"
 #include "runel/utils/hash.h"
 #include "runel/utils/version.h"
 
@@ -340,6 +341,9 @@ int compile_file(const CompileArgs& args) {
   }
   fmt::print(stderr, "{}{}", report, runel::timing_line(run));
   kept_until_exit() = new runel::PdfCompile(std::move(run));
+  // The caches the compile dropped are still being freed, record by record: the exit frees them
+  // at once.
+  runel::memo::stop_releasing();
   return ok ? 0 : 1;
 }
 

@@ -6,6 +6,7 @@
 #define RUNEL_HAVE_MIMALLOC 1
 #endif
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -29,6 +30,10 @@ class Releaser {
   void hand_over(Batch batch) {
     if (batch.dropped.empty() && !batch.max_age) return;
     std::lock_guard lock(m_mutex);
+    if (m_stopping) {
+      m_kept.push_back(std::move(batch));
+      return;
+    }
     if (!m_thread.joinable()) m_thread = std::thread([this] { run(); });
     m_queue.push_back(std::move(batch));
     m_wake.notify_one();
@@ -37,6 +42,14 @@ class Releaser {
   void wait() {
     std::unique_lock lock(m_mutex);
     m_idle.wait(lock, [&] { return m_queue.empty() && !m_busy; });
+  }
+
+  void stop() {
+    std::unique_lock lock(m_mutex);
+    m_stopping = true;
+    m_idle.wait(lock, [&] { return !m_busy; });
+    for (Batch& batch : m_queue) m_kept.push_back(std::move(batch));
+    m_queue.clear();
   }
 
  private:
@@ -52,10 +65,13 @@ class Releaser {
         evict_into(*batch.max_age, batch.dropped);
         for (std::string_view name : batch.emptied) evict_named_into(name, 0, batch.dropped);
       }
-      batch.dropped.clear();
+      // Record by record, so that a stop waits for one record at most.
+      size_t done = 0;
+      while (done < batch.dropped.size() && !m_stopping.load(std::memory_order_relaxed)) batch.dropped[done++].reset();
       lock.lock();
+      if (done < batch.dropped.size()) m_kept.push_back(std::move(batch));
       m_busy = false;
-      if (m_queue.empty()) m_idle.notify_all();
+      if (m_queue.empty() || m_stopping) m_idle.notify_all();
     }
   }
 
@@ -64,6 +80,9 @@ class Releaser {
   std::condition_variable m_idle;
   std::deque<Batch> m_queue;
   bool m_busy = false;
+  std::atomic<bool> m_stopping{false};
+  // What a stop left unfreed: reachable until the process ends.
+  std::vector<Batch> m_kept;
   std::thread m_thread;
 };
 
@@ -88,6 +107,8 @@ void evict_later(size_t max_age, std::vector<std::string_view> emptied, Dropped 
 }
 
 void wait_released() { releaser().wait(); }
+
+void stop_releasing() { releaser().stop(); }
 
 void keep_freed_pages() {
 #ifdef RUNEL_HAVE_MIMALLOC

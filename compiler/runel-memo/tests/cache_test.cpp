@@ -6,6 +6,8 @@
 #include "runel/memo/release.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <thread>
@@ -574,6 +576,53 @@ TEST(MemoRecorder, ManyCallsStayDistinctPastTheScanLimit) {
     for (int i = 0; i < 40; i++) recorder.record(i % 20, static_cast<u128>(i % 20) << c.shift, 0);
     EXPECT_EQ(recorder.size(), 20u) << c.name;
   }
+}
+
+// A record that holds up the releasing thread until it is let go.
+struct Gate {
+  std::atomic<bool> entered{false};
+  std::atomic<bool> open{false};
+};
+struct GatedProbe {
+  explicit GatedProbe(Gate* gate) : gate(gate) {}
+  GatedProbe(const GatedProbe&) = delete;
+  ~GatedProbe() {
+    gate->entered = true;
+    while (!gate->open) std::this_thread::yield();
+  }
+  Gate* gate;
+};
+
+// A stop waits for the record being destroyed, then leaves the rest of its batch, the batches
+// queued behind it and those handed over later all alive; waiting for the releases returns at once.
+// Run in a child process, as the stop lasts until the process ends.
+TEST(MemoRelease, AStopFinishesTheRecordAtHandAndKeepsTheRest) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Gate gate;
+        std::atomic<int> destroyed{0};
+        runel::memo::Dropped first;
+        first.push_back(std::make_shared<const GatedProbe>(&gate));
+        first.push_back(std::make_shared<const Probe>(&destroyed));
+        runel::memo::release_later(std::move(first));
+        runel::memo::release_later(runel::memo::Dropped{std::make_shared<const Probe>(&destroyed)});
+        while (!gate.entered) std::this_thread::yield();
+        std::atomic<bool> stopped{false};
+        std::thread stop([&] {
+          runel::memo::stop_releasing();
+          stopped = true;
+        });
+        // Time for the stop to be asked before the record at hand is done.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const bool waited = !stopped;
+        gate.open = true;
+        stop.join();
+        runel::memo::release_later(runel::memo::Dropped{std::make_shared<const Probe>(&destroyed)});
+        runel::memo::wait_released();
+        std::_Exit(waited && destroyed.load() == 0 ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 }  // namespace cache_test

@@ -86,7 +86,6 @@ PdfCompile compile_pdf(const World& world, const PdfOptions& options, CacheUse c
     run.export_ms = ms_since(start);
   }
   memo::evict_later(3);
-  if (caches == CacheUse::OneShot) memo::wait_released();
   return run;
 }
 

@@ -27,6 +27,12 @@ void evict_later(size_t max_age, std::vector<std::string_view> emptied, Dropped 
 // Returns once everything handed over so far is destroyed.
 void wait_released();
 
+// For a process about to end: returns once the releasing thread has finished the record it is
+// destroying. What it had not destroyed yet, and everything handed over later, stays allocated and
+// reachable until the exit, when the system takes it back at once; `wait_released` returns at
+// once from then on. At 1,000 sections the tail a one-shot compile leaves is about 50 ms of frees.
+void stop_releasing();
+
 // Asks the process's allocator, when it is one that returns freed pages to the system soon after a
 // free (mimalloc), to keep them a quarter of a second first. A process that compiles again and
 // again, as an editor does on every keystroke, then serves the next compile from pages the last one
