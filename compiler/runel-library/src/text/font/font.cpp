@@ -9,7 +9,8 @@
 
 namespace runel {
 
-struct Font::Repr {
+// Aligned to a cache line of its own, apart from the shared count that copies write.
+struct alignas(64) Font::Repr {
   Bytes data;
   uint32_t index = 0;
   hb_face_t* face = nullptr;

@@ -19,7 +19,10 @@ namespace {
 std::atomic<size_t> g_live_instances{0};
 }  // namespace
 
-struct FontInstance::Repr {
+// Aligned to a cache line of its own: the shared count sits just before it, and every copy of an
+// instance on any thread writes that count, while shaping threads read `hb` and the metrics all
+// the time.
+struct alignas(64) FontInstance::Repr {
   Font font;
   hb_font_t* hb = nullptr;
   FontMetrics metrics;
@@ -28,7 +31,8 @@ struct FontInstance::Repr {
   unsigned glyph_count = 0;
   bool has_hmtx = false;
   bool has_vmtx = false;
-  mutable std::once_flag math_once;
+  // Written by whoever asks first: on a line apart from what is only read.
+  alignas(64) mutable std::once_flag math_once;
   mutable std::optional<MathConstants> math;
   // Outline boxes as asked for: measuring a CFF outline runs its charstring, and math layout asks
   // for the same few glyphs in every equation.
