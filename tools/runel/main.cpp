@@ -308,12 +308,12 @@ CompileArgs compile_args(const Args& parsed) {
 }
 
 // Where the world and the last compile stay until the process ends.
-runel::PdfCompile*& kept_until_exit() {
-  static runel::PdfCompile* kept = nullptr;
-  return kept;
-}
-runel::kit::ProjectWorld*& world_kept_until_exit() {
-  static runel::kit::ProjectWorld* kept = nullptr;
+struct KeptUntilExit {
+  runel::kit::ProjectWorld* world = nullptr;
+  runel::PdfCompile* compile = nullptr;
+};
+KeptUntilExit& kept_until_exit() {
+  static KeptUntilExit kept;
   return kept;
 }
 
@@ -323,7 +323,7 @@ int compile_file(const CompileArgs& args) {
   // The process ends soon after the compile: freeing the world's sources, trees and fonts, or the
   // laid-out document, record by record would only cost time (at 1,000 sections, 8 ms for the
   // world alone). Held from statics, both stay reachable, so leak checkers keep quiet.
-  runel::kit::ProjectWorld& world = *(world_kept_until_exit() = new runel::kit::ProjectWorld(
+  runel::kit::ProjectWorld& world = *(kept_until_exit().world = new runel::kit::ProjectWorld(
                                           open_world(*project, !args.ignore_system_fonts, args.registry)));
   runel::PdfCompile run = runel::compile_pdf(world, args.options, runel::CacheUse::OneShot);
   runel::FileNamer name = host_namer(project->folder);
@@ -340,7 +340,7 @@ int compile_file(const CompileArgs& args) {
     }
   }
   fmt::print(stderr, "{}{}", report, runel::timing_line(run));
-  kept_until_exit() = new runel::PdfCompile(std::move(run));
+  kept_until_exit().compile = new runel::PdfCompile(std::move(run));
   // The caches the compile dropped are still being freed, record by record: the exit frees them
   // at once.
   runel::memo::stop_releasing();
