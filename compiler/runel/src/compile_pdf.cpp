@@ -66,7 +66,8 @@ PdfCompile compile_pdf(const World& world, const PdfOptions& options, CacheUse c
   ExportAhead early(options);
   PdfCompile run{compile(world, caches, caches == CacheUse::Keep ? &early : nullptr), std::nullopt, {}};
   if (caches == CacheUse::OneShot) {
-    // The caches are freed while the export runs.
+    // The caches are freed while the export runs, and their pages go back to the system.
+    memo::return_freed_pages_soon();
     memo::evict_later(0);
   }
   run.compile_ms = ms_since(start);

@@ -41,4 +41,11 @@ void stop_releasing();
 // would only add to its peak. Idempotent; does nothing under any other allocator.
 void keep_freed_pages();
 
+// For a process that compiles once, when its layout is done: asks the allocator to give freed
+// pages back within a few milliseconds. The pages the releasing thread empties then belong to
+// threads the export hardly allocates on, so kept, they could serve nothing until the exit: at
+// 1,000 sections they held the peak about 55 MB higher. Until `keep_freed_pages` is called again;
+// does nothing under any other allocator.
+void return_freed_pages_soon();
+
 }  // namespace runel::memo
