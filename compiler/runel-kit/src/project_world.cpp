@@ -143,31 +143,53 @@ FileResult<std::filesystem::path> ProjectWorld::resolve(FileId id) const {
 FileResult<Bytes> ProjectWorld::read_bytes(FileId id) const {
   {
     std::lock_guard lock(m_lock);
-    if (auto found = m_files.find(id); found != m_files.end() && found->second.bytes) return *found->second.bytes;
+    if (auto found = m_files.find(id); found != m_files.end()) {
+      Entry& entry = found->second;
+      if (entry.bytes) return *entry.bytes;
+      // The source is the file's bytes, as read, without the mark.
+      if (entry.source) {
+        std::string text = entry.bom ? std::string(kByteOrderMark) : std::string();
+        text += entry.source->text();
+        return *(entry.bytes = Bytes::from_string(text));
+      }
+    }
   }
-  std::filesystem::path path = RUNEL_TRY(resolve(id));
-  const auto& spec = id.get().root.package_spec();
-  std::filesystem::path root = spec ? RUNEL_TRY(package_folder(*spec)) : m_root;
-  auto read = read_beneath(root, id.get().path.get_without_slash());
-  if (read.is_err()) return Err(file_error_of(read.error(), path));
-  Bytes bytes = read.release_value();
+  Bytes bytes = RUNEL_TRY(read_from_disk(id));
   std::lock_guard lock(m_lock);
   m_files[id].bytes = bytes;
   return bytes;
 }
 
+FileResult<Bytes> ProjectWorld::read_from_disk(FileId id) const {
+  std::filesystem::path path = RUNEL_TRY(resolve(id));
+  const auto& spec = id.get().root.package_spec();
+  std::filesystem::path root = spec ? RUNEL_TRY(package_folder(*spec)) : m_root;
+  auto read = read_beneath(root, id.get().path.get_without_slash());
+  if (read.is_err()) return Err(file_error_of(read.error(), path));
+  return read.release_value();
+}
+
 FileResult<Source> ProjectWorld::read_source(FileId id) const {
+  std::optional<Bytes> kept;
   {
     std::lock_guard lock(m_lock);
-    if (auto found = m_files.find(id); found != m_files.end() && found->second.source) return *found->second.source;
+    if (auto found = m_files.find(id); found != m_files.end()) {
+      if (found->second.source) return *found->second.source;
+      kept = found->second.bytes;
+    }
   }
-  Bytes bytes = RUNEL_TRY(read_bytes(id));
+  // Bytes read for the source alone are not kept: the source holds them, and a long main file
+  // would be held twice.
+  Bytes bytes = kept ? std::move(*kept) : RUNEL_TRY(read_from_disk(id));
   std::string_view text = bytes.as_chars();
   if (validate_utf8(text).is_err()) return Err(FileError::invalid_utf8());
-  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  const bool bom = text.starts_with(kByteOrderMark);
+  if (bom) text.remove_prefix(kByteOrderMark.size());
   Source source = Source::new_(id, std::string(text));
   std::lock_guard lock(m_lock);
-  m_files[id].source = source;
+  Entry& entry = m_files[id];
+  entry.source = source;
+  entry.bom = bom;
   return source;
 }
 

@@ -100,10 +100,13 @@ class ProjectWorld final : public World {
   struct Entry {
     std::optional<Bytes> bytes;
     std::optional<Source> source;
+    // Whether the file the source was read from began with a byte-order mark.
+    bool bom = false;
   };
 
   FileResult<std::filesystem::path> package_folder(const PackageSpec& spec) const;
   FileResult<Bytes> read_bytes(FileId id) const;
+  FileResult<Bytes> read_from_disk(FileId id) const;
   FileResult<Source> read_source(FileId id) const;
 
   Library m_library;
