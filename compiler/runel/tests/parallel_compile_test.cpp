@@ -343,6 +343,28 @@ TEST(ParallelCompile, RegionsLaidOutAheadGiveTheSequentialFile) {
   }
 }
 
+// The second iteration's outline lists the headings that the first one's could not, so its flow
+// has more children; past the outline's page its pages start where the first iteration's did,
+// shifted by as many children, yet miss the memo, their references resolved now. They are laid
+// out ahead from the shifted starts, and the flow takes them in order.
+TEST(ParallelCompile, RegionsLaidOutAheadFromStartsPastNewChildren) {
+  std::string text =
+      "#set page(height: 8cm, width: 10cm, margin: 1cm)\n#set heading(numbering: \"1.\")\n#outline()\n"
+      "#colbreak()\n";
+  for (int s = 1; s <= 6; ++s) {
+    std::string n = std::to_string(s);
+    text += "= Part " + n + " <part" + n + ">\n#lorem(" + std::to_string(300 + 40 * (s % 3)) + ")\n\n";
+    text += "See @part" + std::to_string(s > 1 ? s - 1 : 1) + ".\n\n";
+  }
+  std::unique_ptr<MemoryWorld> world = compile_test::project("/parallel/shifted.rnl", text);
+  Compiled one = compiled_at(1, *world, CacheUse::OneShot);
+  Compiled eight = compiled_at(8, *world, CacheUse::OneShot);
+  ASSERT_GT(one.pages, 15u);
+  EXPECT_EQ(eight.pages, one.pages);
+  EXPECT_TRUE(eight.pdf == one.pdf) << "the files differ";
+  EXPECT_GT(eight.counts["layout_region"].first, one.counts["layout_region"].first + one.pages / 2);
+}
+
 // A long flow's children are collected in parts on the pool: its warnings come in the order of one
 // collection and stop where that one stops, at the first error, even with parts after it.
 TEST(ParallelCompile, AFlowCollectedInPartsWarnsAndFailsAsOneCollection) {

@@ -515,8 +515,9 @@ class RegionPlanner {
   RegionPlanner& operator=(const RegionPlanner&) = delete;
 
   // Before region `index` is composed (its locator taken from `locator` just now, from the start
-  // `after_region` noted): when the regions before it missed the memo and it starts where it
-  // started the last time, lays out it and the later regions ahead.
+  // `after_region` noted): when the regions before it missed the memo and it starts where a region
+  // started the last time (shifted by the children the flow gained or lost), lays out it and the
+  // regions that came after that one ahead.
   void before_region(Engine& engine, size_t index, SplitLocator& locator, const Regions& regions,
                      const RegionHistory& history);
   // After a region: where the next one starts.

@@ -1,17 +1,21 @@
 // Page regions laid out ahead from where they started before (see `RegionPlanner`).
 //
-// A start is kept as positions in the flow's children, so it applies to the next layout of the
-// flow when that has as many children: the front, the pending tags, the broken block and the
-// queued floats by index, the handled locations by value. Starts that carry footnotes, or more
-// than a few tags or floats, are not kept.
+// A start is kept as positions in the flow's children: the front, the pending tags, the broken
+// block and the queued floats by index, the handled locations by value. Starts that carry
+// footnotes, or more than a few tags or floats, are not kept. The next layout of the flow may have
+// more or fewer children, as a document's second iteration has once its outline lists the
+// headings: past the children that came or went, the starts hold shifted by the difference, and
+// the flow's pages often start there again after a while, at other page numbers.
 //
 // A region laid out ahead reads its own copies of the blocks and placed elements it may reach
 // (their one-entry layout caches are not shared between threads); it hashes and describes them
 // by value and by position as the flow's own would, so its memo entry is the one the flow's call
 // in order looks for.
 #include <algorithm>
+#include <cstddef>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -163,6 +167,24 @@ bool starts_alike(const RegionStart& planned, const RegionStart& now) {
          planned.handled.size() == now.handled.size();
 }
 
+// `start` with every position moved by `by` children; none when one would fall before the first.
+std::optional<RegionStart> shifted(const RegionStart& start, std::ptrdiff_t by) {
+  if (by == 0) return start;
+  bool below = false;
+  auto move = [&](size_t at) {
+    const std::ptrdiff_t moved = static_cast<std::ptrdiff_t>(at) + by;
+    below |= moved < 0;
+    return static_cast<size_t>(moved);
+  };
+  RegionStart out = start;
+  out.front = move(out.front);
+  for (size_t& at : out.tags) at = move(at);
+  if (out.broken) out.broken->block = move(out.broken->block);
+  for (size_t& at : out.floats) at = move(at);
+  if (below) return std::nullopt;
+  return out;
+}
+
 // One region to lay out ahead: its start, the children it may read (to the next planned start and
 // as far again), its locator and its regions.
 struct AheadRegion {
@@ -254,6 +276,10 @@ struct RegionPlanner::Impl {
   std::span<const FlowChild> children;
   u128 key = 0;
   std::shared_ptr<const region_plan::FlowPlan> last;
+  // How many children this layout of the flow has more than the last one, and then the planned
+  // starts' fronts with their indices, by front.
+  std::ptrdiff_t shift = 0;
+  std::vector<std::pair<size_t, size_t>> fronts;
   region_plan::FlowPlan next;
   size_t rounds = 0;
   // Regions below this index were laid out ahead already.
@@ -273,7 +299,15 @@ RegionPlanner::RegionPlanner(const FlowConfig& config, const Regions& regions, c
   m_impl->next.starts.push_back(RegionStart());
   if (parallel_slots() < 2) return;
   std::shared_ptr<const FlowPlan> last = plan_store().find(m_impl->key);
-  if (last && last->children == children.size()) m_impl->last = std::move(last);
+  if (!last) return;
+  m_impl->shift = static_cast<std::ptrdiff_t>(children.size()) - static_cast<std::ptrdiff_t>(last->children);
+  if (m_impl->shift != 0) {
+    for (size_t i = 0; i < last->starts.size(); i++) {
+      if (last->starts[i]) m_impl->fronts.emplace_back(last->starts[i]->front, i);
+    }
+    std::sort(m_impl->fronts.begin(), m_impl->fronts.end());
+  }
+  m_impl->last = std::move(last);
 }
 
 RegionPlanner::~RegionPlanner() = default;
@@ -298,33 +332,50 @@ void RegionPlanner::before_region(Engine& engine, size_t index, SplitLocator& lo
   if (!m_impl || !m_impl->last) return;
   Impl& impl = *m_impl;
   const FlowPlan& plan = *impl.last;
-  if (history.misses_in_row < kMissesBeforeAhead || impl.rounds >= kRoundsAhead || index < impl.ahead_until ||
-      index >= plan.starts.size() || !plan.starts[index]) {
-    return;
-  }
+  if (history.misses_in_row < kMissesBeforeAhead || impl.rounds >= kRoundsAhead || index < impl.ahead_until) return;
   // The flow noted the start of this region when the one before ended.
   const std::optional<RegionStart>& now = impl.next.starts[index];
-  if (!now || !starts_alike(*plan.starts[index], *now)) return;
+  if (!now) return;
+  // The planned region this one starts as: the same one in a flow of as many children, else one
+  // whose shifted start is this one's, at whatever index.
+  size_t from = plan.starts.size();
+  if (impl.shift == 0) {
+    if (index < plan.starts.size() && plan.starts[index] && starts_alike(*plan.starts[index], *now)) from = index;
+  } else if (const std::ptrdiff_t front = static_cast<std::ptrdiff_t>(now->front) - impl.shift; front >= 0) {
+    auto it =
+        std::lower_bound(impl.fronts.begin(), impl.fronts.end(), std::pair{static_cast<size_t>(front), size_t{0}});
+    for (; it != impl.fronts.end() && it->first == static_cast<size_t>(front); ++it) {
+      std::optional<RegionStart> planned = shifted(*plan.starts[it->second], impl.shift);
+      if (planned && starts_alike(*planned, *now)) {
+        from = it->second;
+        break;
+      }
+    }
+  }
+  if (from >= plan.starts.size()) return;
   impl.rounds++;
-  impl.ahead_until = plan.starts.size();
+  impl.ahead_until = index + (plan.starts.size() - from);
 
   // The locator of region `index` was just taken: later regions take the next ones in turn.
   const u128 unit = unit_key();
   const uint64_t taken = locator.disambiguator(unit);
+  std::deque<RegionStart> starts;
   std::vector<AheadRegion> ahead;
   Regions at = regions;
-  for (size_t i = index; i < plan.starts.size(); i++) {
-    if (i > index) advance_regions(at);
-    const std::optional<RegionStart>& start = plan.starts[i];
+  for (size_t k = from; k < plan.starts.size(); k++) {
+    if (k > from) advance_regions(at);
+    if (!plan.starts[k]) continue;
+    std::optional<RegionStart> start = shifted(*plan.starts[k], impl.shift);
     if (!start || !fits(impl.children, *start) || nothing_left(impl.children, *start)) continue;
     // To the next start and as far again; the last region to the end.
     size_t end = impl.children.size();
-    if (i + 1 < plan.starts.size() && plan.starts[i + 1]) {
-      size_t next = std::max(plan.starts[i + 1]->front, start->front);
+    if (k + 1 < plan.starts.size() && plan.starts[k + 1]) {
+      std::optional<RegionStart> after = shifted(*plan.starts[k + 1], impl.shift);
+      size_t next = std::max(after ? after->front : start->front, start->front);
       end = std::min(end, next + (next - start->front) + 16);
     }
-    locator.set_disambiguator(unit, taken - 1 + (i - index));
-    ahead.push_back(AheadRegion{&*start, end, locator.next_inner(unit), at});
+    locator.set_disambiguator(unit, taken - 1 + (k - from));
+    ahead.push_back(AheadRegion{&starts.emplace_back(std::move(*start)), end, locator.next_inner(unit), at});
   }
   locator.set_disambiguator(unit, taken);
   if (ahead.size() < 2) return;
