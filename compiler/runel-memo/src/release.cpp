@@ -112,18 +112,14 @@ void stop_releasing() { releaser().stop(); }
 
 namespace {
 
-// Sets how long the process's allocator keeps a freed page before giving it back; false under any
-// other allocator.
-bool set_freed_page_delay([[maybe_unused]] long millis) {
+// Sets how long the process's allocator keeps a freed page before giving it back; nothing under
+// any other allocator.
+void set_freed_page_delay([[maybe_unused]] long millis) {
 #ifdef RUNEL_HAVE_MIMALLOC
   // Looked up, not linked: only the executables bring mimalloc, and sanitizer builds keep their
   // own allocator. The delay is read again at every decommit.
   static const auto set = reinterpret_cast<decltype(&mi_option_set)>(dlsym(RTLD_DEFAULT, "mi_option_set"));
-  if (set == nullptr) return false;
-  set(mi_option_decommit_delay, millis);
-  return true;
-#else
-  return false;
+  if (set != nullptr) set(mi_option_decommit_delay, millis);
 #endif
 }
 
@@ -132,14 +128,14 @@ bool set_freed_page_delay([[maybe_unused]] long millis) {
 void keep_freed_pages() {
   // Longer than the gap between two keystrokes' compiles while typing, shorter than a pause: a
   // second kept a 1,000-section document's editor 300 MB above its live pages.
-  (void)set_freed_page_delay(250);
+  set_freed_page_delay(250);
 }
 
 void return_freed_pages_soon() {
   // Short enough that a page the releasing thread empties is back with the system before the
   // export has grown by much; at 0, every free of a page's last block costs a call into the
   // kernel that holds up the other threads' page faults.
-  (void)set_freed_page_delay(2);
+  set_freed_page_delay(2);
 }
 
 }  // namespace runel::memo

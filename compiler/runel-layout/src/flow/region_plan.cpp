@@ -167,22 +167,19 @@ bool starts_alike(const RegionStart& planned, const RegionStart& now) {
          planned.handled.size() == now.handled.size();
 }
 
-// `start` with every position moved by `by` children; none when one would fall before the first.
-std::optional<RegionStart> shifted(const RegionStart& start, std::ptrdiff_t by) {
-  if (by == 0) return start;
+// Moves every position of `start` by `by` children; false when one would fall before the first.
+bool shift_positions(RegionStart& start, std::ptrdiff_t by) {
   bool below = false;
-  auto move = [&](size_t at) {
+  auto move = [&](size_t& at) {
     const std::ptrdiff_t moved = static_cast<std::ptrdiff_t>(at) + by;
     below |= moved < 0;
-    return static_cast<size_t>(moved);
+    at = static_cast<size_t>(moved);
   };
-  RegionStart out = start;
-  out.front = move(out.front);
-  for (size_t& at : out.tags) at = move(at);
-  if (out.broken) out.broken->block = move(out.broken->block);
-  for (size_t& at : out.floats) at = move(at);
-  if (below) return std::nullopt;
-  return out;
+  move(start.front);
+  for (size_t& at : start.tags) move(at);
+  if (start.broken) move(start.broken->block);
+  for (size_t& at : start.floats) move(at);
+  return !below;
 }
 
 // One region to lay out ahead: its start, the children it may read (to the next planned start and
@@ -345,8 +342,8 @@ void RegionPlanner::before_region(Engine& engine, size_t index, SplitLocator& lo
     auto it =
         std::lower_bound(impl.fronts.begin(), impl.fronts.end(), std::pair{static_cast<size_t>(front), size_t{0}});
     for (; it != impl.fronts.end() && it->first == static_cast<size_t>(front); ++it) {
-      std::optional<RegionStart> planned = shifted(*plan.starts[it->second], impl.shift);
-      if (planned && starts_alike(*planned, *now)) {
+      RegionStart planned = *plan.starts[it->second];
+      if (shift_positions(planned, impl.shift) && starts_alike(planned, *now)) {
         from = it->second;
         break;
       }
@@ -359,23 +356,32 @@ void RegionPlanner::before_region(Engine& engine, size_t index, SplitLocator& lo
   // The locator of region `index` was just taken: later regions take the next ones in turn.
   const u128 unit = unit_key();
   const uint64_t taken = locator.disambiguator(unit);
+  // The shifted starts, which the regions point at; a flow of as many children points at the plan.
   std::deque<RegionStart> starts;
   std::vector<AheadRegion> ahead;
   Regions at = regions;
   for (size_t k = from; k < plan.starts.size(); k++) {
     if (k > from) advance_regions(at);
     if (!plan.starts[k]) continue;
-    std::optional<RegionStart> start = shifted(*plan.starts[k], impl.shift);
-    if (!start || !fits(impl.children, *start) || nothing_left(impl.children, *start)) continue;
+    const RegionStart* start = &*plan.starts[k];
+    if (impl.shift != 0) {
+      RegionStart& moved = starts.emplace_back(*start);
+      if (!shift_positions(moved, impl.shift)) {
+        starts.pop_back();
+        continue;
+      }
+      start = &moved;
+    }
+    if (!fits(impl.children, *start) || nothing_left(impl.children, *start)) continue;
     // To the next start and as far again; the last region to the end.
     size_t end = impl.children.size();
     if (k + 1 < plan.starts.size() && plan.starts[k + 1]) {
-      std::optional<RegionStart> after = shifted(*plan.starts[k + 1], impl.shift);
-      size_t next = std::max(after ? after->front : start->front, start->front);
+      const std::ptrdiff_t after = static_cast<std::ptrdiff_t>(plan.starts[k + 1]->front) + impl.shift;
+      size_t next = std::max(static_cast<size_t>(std::max<std::ptrdiff_t>(after, 0)), start->front);
       end = std::min(end, next + (next - start->front) + 16);
     }
     locator.set_disambiguator(unit, taken - 1 + (k - from));
-    ahead.push_back(AheadRegion{&starts.emplace_back(std::move(*start)), end, locator.next_inner(unit), at});
+    ahead.push_back(AheadRegion{start, end, locator.next_inner(unit), at});
   }
   locator.set_disambiguator(unit, taken);
   if (ahead.size() < 2) return;
