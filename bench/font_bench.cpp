@@ -108,10 +108,7 @@ void BM_Bbox100(benchmark::State& state) {
   std::span<const Bytes> fonts = embedded_fonts();
   Font font = Font::iter(state.range(0) == 0 ? fonts.front() : fonts.back()).at(0);
   std::vector<TextGlyph> glyphs(100);
-  for (size_t i = 0; i < glyphs.size(); i++) {
-    glyphs[i].id = static_cast<uint16_t>(36 + i);
-    glyphs[i].x_advance = Em(0.5);
-  }
+  for (size_t i = 0; i < glyphs.size(); i++) glyphs[i].id = static_cast<uint16_t>(36 + i);
   TextItem item{.font = font.instantiate(variant(400), Abs::pt(11), FontVariations{}),
                 .size = Abs::pt(11),
                 .fill = Color(ProcessColor::luma(0)),
@@ -121,7 +118,9 @@ void BM_Bbox100(benchmark::State& state) {
                 .text = SharedString(),
                 .glyphs = std::move(glyphs),
                 .offsets = {},
-                .spans = {}};
+                .spans = {},
+                .exact_advances = {}};
+  for (size_t i = 0; i < item.glyphs.size(); i++) item.set_advance(i, Em(0.5));
   for (auto _ : state) benchmark::DoNotOptimize(item.bbox());
 }
 BENCHMARK(BM_Bbox100)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

@@ -56,17 +56,25 @@ Font load(const char* file) {
 }
 
 std::shared_ptr<const TextItem> line(const FontInstance& font, std::string_view text) {
-  auto item = std::make_shared<TextItem>(TextItem{font, Abs::pt(10), Paint(Color(ProcessColor::luma(0))),
-                                                  std::nullopt, Lang::english(), std::nullopt, SharedString(text), {},
-                                                  {}, {}});
+  auto item = std::make_shared<TextItem>(TextItem{font,
+                                                  Abs::pt(10),
+                                                  Paint(Color(ProcessColor::luma(0))),
+                                                  std::nullopt,
+                                                  Lang::english(),
+                                                  std::nullopt,
+                                                  SharedString(text),
+                                                  {},
+                                                  {},
+                                                  {},
+                                                  {}});
   for (size_t i = 0; i < text.size(); ++i) {
     hb_codepoint_t glyph = 0;
     hb_font_get_nominal_glyph(font.ttf(), static_cast<unsigned char>(text[i]), &glyph);
     TextGlyph g;
     g.id = static_cast<uint16_t>(glyph);
-    g.x_advance = font.x_advance(g.id).value_or(Em(0.5));
     g.range = {static_cast<uint16_t>(i), static_cast<uint16_t>(i + 1)};
     item->glyphs.push_back(g);
+    item->set_advance(i, font.x_advance(g.id).value_or(Em(0.5)));
   }
   return item;
 }

@@ -62,13 +62,14 @@ void encode_text(DisplayListEncoder& encoder, Point pos, const TextItem& text) {
   // Em::at counts a product that is not finite as 0, so such a glyph moves no later one.
   double x = pos.x.to_raw();
   double y = pos.y.to_raw();
+  TextItem::Advances advance = text.advances();
   for (size_t i = 0; i < text.glyphs.size(); i++) {
     const TextGlyph& glyph = text.glyphs[i];
     const GlyphOffsets shift = text.offsets_of(i);
     put_u16(out, glyph.id);
     put_f32(out, (x + shift.x_offset.at(text.size).to_raw()) / kUnitsPerPoint);
     put_f32(out, (y - shift.y_offset.at(text.size).to_raw()) / kUnitsPerPoint);
-    x += glyph.x_advance.at(text.size).to_raw();
+    x += advance[i].at(text.size).to_raw();
     y -= shift.y_advance.at(text.size).to_raw();
   }
 }

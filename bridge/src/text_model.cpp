@@ -58,9 +58,11 @@ TextRun text_run(const PageTransform& m, double x, double y, const TextItem& tex
   run.cw.reserve(text.glyphs.size());
   run.cc.reserve(text.glyphs.size());
   double pen = 0;
-  for (const TextGlyph& glyph : text.glyphs) {
+  TextItem::Advances advances = text.advances();
+  for (size_t i = 0; i < text.glyphs.size(); i++) {
+    const TextGlyph& glyph = text.glyphs[i];
     // Em::at counts a product that is not finite as 0.
-    double advance = in_points(glyph.x_advance.at(text.size));
+    double advance = in_points(advances[i].at(text.size));
     run.cx.push_back(scale_x * pen);
     run.cw.push_back(scale_x * advance);
     run.cc.push_back(units_before(std::min<size_t>(glyph.range.start, chars.size())));

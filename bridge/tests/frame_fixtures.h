@@ -35,13 +35,14 @@ inline TextItem text_item(const Font& font, double size, std::string text, std::
                 .text = SharedString(text),
                 .glyphs = {},
                 .offsets = {},
-                .spans = {}};
+                .spans = {},
+                .exact_advances = {}};
   for (size_t i = 0; i < advances.size(); i++) {
     TextGlyph glyph;
     glyph.id = static_cast<uint16_t>(i + 1);
-    glyph.x_advance = Em(advances[i]);
     if (i < clusters.size()) glyph.range = TextGlyph::Range{clusters[i], clusters[i]};
     item.glyphs.push_back(glyph);
+    item.set_advance(i, Em(advances[i]));
   }
   return item;
 }

@@ -64,8 +64,9 @@ void walk(const Frame& frame, Point origin, PageContents& out) {
     if (item.tag() != FrameItem::Kind::Text) continue;
     const TextItem& text = *std::get<std::shared_ptr<const TextItem>>(item.value);
     Abs pen = at.x;
-    for (const TextGlyph& glyph : text.glyphs) {
-      Abs width = glyph.x_advance.at(text.size);
+    for (size_t i = 0; i < text.glyphs.size(); i++) {
+      const TextGlyph& glyph = text.glyphs[i];
+      Abs width = text.advance_of(i).at(text.size);
       std::string cluster(text.text.view().substr(glyph.range.start, glyph.range.end - glyph.range.start));
       out.glyphs.push_back(PlacedGlyph{cluster, points(pen), points(width), points(at.y), points(text.size)});
       pen += width;

@@ -64,10 +64,11 @@ FrameHit text_at(const World& world, const TextItem& text, Point pos, Point clic
   Abs top = pos.y - text.size;
   if (!(top <= click.y && click.y <= top + text.size)) return FrameHit::miss();
   Abs pen = pos.x;
+  TextItem::Advances advance = text.advances();
   for (size_t i = 0; i < text.glyphs.size(); ++i) {
     const TextGlyph& glyph = text.glyphs[i];
     const Span span = text.span_of(i);
-    Abs width = glyph.x_advance.at(text.size);
+    Abs width = advance[i].at(text.size);
     if (!is_in_rect(Point(pen, pos.y - text.size), Size(width, text.size), click)) {
       pen += width;
       continue;
@@ -255,7 +256,8 @@ std::optional<Point> locate_span_in_frame(const Frame& frame, Span span) {
             std::find_if(text.spans.begin(), text.spans.end(), [&](const GlyphSpan& at) { return at.span == span; });
         if (stretch == text.spans.end() || stretch->start >= text.glyphs.size()) break;
         Abs pen = pos.x;
-        for (size_t i = 0; i < stretch->start; ++i) pen += text.glyphs[i].x_advance.at(text.size);
+        TextItem::Advances advance = text.advances();
+        for (size_t i = 0; i < stretch->start; ++i) pen += advance[i].at(text.size);
         return Point(pen, pos.y);
       }
       default:

@@ -43,29 +43,39 @@ Fixture fixture(const std::string& path, std::string text) {
 
 struct SpannedGlyph {
   TextGlyph glyph;
+  double advance_em = 0;
   Span span;
 };
 
 SpannedGlyph glyph(Span span, double advance_em, uint16_t span_offset, uint16_t start, uint16_t end) {
   TextGlyph g;
-  g.x_advance = Em(advance_em);
   g.span_offset = span_offset;
   g.range = {start, end};
-  return {g, span};
+  return {g, advance_em, span};
 }
 
 // A run at 10pt, so an advance of 0.5em is 5pt wide; a stretch of spans where the span changes.
 FrameItem text(std::vector<SpannedGlyph> spanned) {
   static const Font font = test_support::test_font("regular.ttf");
-  std::vector<TextGlyph> glyphs;
+  TextItem item{font.instantiate(FontVariant{}, pt(10), {}),
+                pt(10),
+                Paint(Color(ProcessColor::luma(0))),
+                std::nullopt,
+                Lang::english(),
+                std::nullopt,
+                SharedString("x"),
+                {},
+                {},
+                {},
+                {}};
   std::vector<GlyphSpan> spans;
   for (const SpannedGlyph& g : spanned) {
-    if (spans.empty() || !(spans.back().span == g.span)) spans.push_back({glyphs.size(), g.span});
-    glyphs.push_back(g.glyph);
+    if (spans.empty() || !(spans.back().span == g.span)) spans.push_back({item.glyphs.size(), g.span});
+    item.glyphs.push_back(g.glyph);
+    item.set_advance(item.glyphs.size() - 1, Em(g.advance_em));
   }
-  return FrameItem{std::make_shared<const TextItem>(
-      TextItem{font.instantiate(FontVariant{}, pt(10), {}), pt(10), Paint(Color(ProcessColor::luma(0))), std::nullopt,
-               Lang::english(), std::nullopt, SharedString("x"), std::move(glyphs), {}, std::move(spans)})};
+  item.spans = spans;
+  return FrameItem{std::make_shared<const TextItem>(std::move(item))};
 }
 
 // One glyph per byte of the leaf's text, each 5pt wide.

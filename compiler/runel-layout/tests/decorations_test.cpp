@@ -314,12 +314,13 @@ class Runs {
         .glyphs = {},
         .offsets = {},
         .spans = {},
+        .exact_advances = {},
     };
     for (size_t i = 0; i < glyphs; i++) {
       TextGlyph glyph;
-      glyph.x_advance = Em(0.6);
       glyph.id = this->glyph();
       item.glyphs.push_back(glyph);
+      item.set_advance(i, Em(0.6));
     }
     return item;
   }

@@ -41,10 +41,18 @@ TEST(FrameDump, LinksNameTheirDestinations) {
 TEST(FrameDump, GroupsShowTheirTransformAndTextItsHiddenCharacters) {
   Frame inner = Frame::soft(Size(Abs::pt(10), Abs::pt(10)));
   Font font = test_support::test_font("regular.ttf");
-  inner.push(Point(), FrameItem{std::make_shared<const TextItem>(
-                          TextItem{font.instantiate(FontVariant{}, Abs::pt(10), {}), Abs::pt(10),
-                                   Paint(Color(ProcessColor::luma(0))), std::nullopt, Lang::english(), std::nullopt,
-                                   SharedString("a\u00ad\"b\""), {}, {}, {}})});
+  inner.push(Point(),
+             FrameItem{std::make_shared<const TextItem>(TextItem{font.instantiate(FontVariant{}, Abs::pt(10), {}),
+                                                                 Abs::pt(10),
+                                                                 Paint(Color(ProcessColor::luma(0))),
+                                                                 std::nullopt,
+                                                                 Lang::english(),
+                                                                 std::nullopt,
+                                                                 SharedString("a\u00ad\"b\""),
+                                                                 {},
+                                                                 {},
+                                                                 {},
+                                                                 {}})});
   GroupItem group(std::move(inner));
   group.transform = Transform::translate(Abs::pt(1), Abs::pt(2));
   Frame frame = Frame::soft(Size(Abs::pt(10), Abs::pt(10)));

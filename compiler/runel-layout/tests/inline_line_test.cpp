@@ -355,8 +355,8 @@ TEST(InlineCommit, ExtraJustificationSkipsACjkCharacterAtTheEnd) {
   const auto& item = std::get<std::shared_ptr<const TextItem>>(frame.items()[0].second.value);
   std::span<const ShapedGlyph> shaped = par.prepared.items[0].second.text()->glyphs.as_slice();
   ASSERT_EQ(item->glyphs.size(), 3u);
-  EXPECT_NEAR((item->glyphs[0].x_advance - shaped[0].x_advance).at(shaped[0].size).to_pt(), 15, 1e-6);
-  EXPECT_EQ(item->glyphs[2].x_advance, shaped[2].x_advance);
+  EXPECT_NEAR((item->advance_of(0) - shaped[0].x_advance).at(shaped[0].size).to_pt(), 15, 1e-6);
+  EXPECT_EQ(item->advance_of(2), shaped[2].x_advance);
 }
 
 TEST(InlineCommit, NumberedLinesCarryOneMarkerAtTheBaseline) {

@@ -134,8 +134,8 @@ TEST(ShapedTextOps, BuildJustifiesTheWindowOnly) {
   const TextItem& item = *items[0];
   EXPECT_EQ(item.text.view(), "a b ");  // the trailing space stays in the text
   ASSERT_EQ(item.glyphs.size(), 4u);
-  EXPECT_NEAR(item.glyphs[1].x_advance.get(), space.get() - 0.1, 1e-9);
-  EXPECT_EQ(item.glyphs[3].x_advance, Em::zero());
+  EXPECT_NEAR(item.advance_of(1).get(), space.get() - 0.1, 1e-9);
+  EXPECT_EQ(item.advance_of(3), Em::zero());
   EXPECT_EQ(item.spans, (GlyphSpans{{0, source}, {2, second}}));
   EXPECT_EQ(item.span_of(1), source);
   EXPECT_EQ(item.glyphs[1].span_offset, 1);

@@ -31,7 +31,8 @@ TextItem text_item(const Font& font, FontVariations variations = {}, std::option
                   .text = SharedString("A"),
                   .glyphs = {},
                   .offsets = {},
-                  .spans = {}};
+                  .spans = {},
+                  .exact_advances = {}};
 }
 
 u128 frame_of(FrameItem item) {

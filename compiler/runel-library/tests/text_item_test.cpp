@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <vector>
 
@@ -17,25 +18,33 @@ namespace text_item_test {
 constexpr uint16_t kA = 1;
 constexpr uint16_t kSpace = 2;
 
-TextGlyph glyph(uint16_t id, double x_advance) {
-  TextGlyph g;
-  g.id = id;
-  g.x_advance = Em(x_advance);
-  return g;
-}
+struct Glyph {
+  uint16_t id = 0;
+  double advance = 0;
+};
 
-TextItem item(Abs size, std::vector<TextGlyph> glyphs, std::vector<GlyphOffsets> offsets = {}) {
+Glyph glyph(uint16_t id, double advance) { return Glyph{id, advance}; }
+
+TextItem item(Abs size, const std::vector<Glyph>& glyphs, std::vector<GlyphOffsets> offsets = {}) {
   Font font = test::load_font("extents.ttf");
-  return TextItem{.font = font.instantiate(FontVariant{}, size, FontVariations{}),
-                  .size = size,
-                  .fill = Color(ProcessColor::luma(0)),
-                  .stroke = std::nullopt,
-                  .lang = Lang::english(),
-                  .region = std::nullopt,
-                  .text = SharedString("A"),
-                  .glyphs = std::move(glyphs),
-                  .offsets = kept_offsets(std::move(offsets)),
-                  .spans = {}};
+  TextItem out{.font = font.instantiate(FontVariant{}, size, FontVariations{}),
+               .size = size,
+               .fill = Color(ProcessColor::luma(0)),
+               .stroke = std::nullopt,
+               .lang = Lang::english(),
+               .region = std::nullopt,
+               .text = SharedString("A"),
+               .glyphs = {},
+               .offsets = kept_offsets(std::move(offsets)),
+               .spans = {},
+               .exact_advances = {}};
+  for (size_t i = 0; i < glyphs.size(); i++) {
+    TextGlyph record;
+    record.id = glyphs[i].id;
+    out.glyphs.push_back(record);
+    out.set_advance(i, Em(glyphs[i].advance));
+  }
+  return out;
 }
 
 std::vector<double> pt(const TextItem::Rect& r) {
@@ -47,6 +56,47 @@ TEST(TextItem, WidthSumsTheAdvancesAtTheSize) {
   EXPECT_EQ(item(Abs::pt(20), {}).width(), Abs::zero());
   // An infinite size makes no infinite width.
   EXPECT_EQ(item(Abs::inf(), {glyph(kA, 0.5)}).width(), Abs::zero());
+}
+
+// extents.ttf has 1000 units per em: a whole number of them that fits a record stays in it, any
+// other advance is kept exactly beside the records, and every one reads back bit for bit.
+TEST(TextItem, AdvancesReadBackExactly) {
+  struct Case {
+    const char* name;
+    std::vector<double> advances;
+    bool exact_kept;
+  };
+  const Case cases[] = {
+      {"whole units", {0.5, 0.25, 0.0, -0.1, 32.767}, false},
+      {"a fraction of a unit", {0.5, 0.5004, 0.25}, true},
+      {"a negative zero", {0.5, -0.0}, true},
+      {"past a record's units", {0.5, 40.0}, true},
+      {"a fraction first, then whole units", {0.1234567, 0.5, 0.25}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Glyph> glyphs;
+    for (double advance : c.advances) glyphs.push_back(glyph(kA, advance));
+    TextItem text = item(Abs::pt(10), glyphs);
+    EXPECT_EQ(!text.exact_advances.empty(), c.exact_kept);
+    TextItem::Advances advance = text.advances();
+    Em sum;
+    for (size_t i = 0; i < c.advances.size(); i++) {
+      EXPECT_EQ(std::bit_cast<uint64_t>(advance[i].get()), std::bit_cast<uint64_t>(c.advances[i])) << i;
+      sum += Em(c.advances[i]);
+    }
+    EXPECT_EQ(text.width(), sum.at(Abs::pt(10)));
+  }
+  // Changing one advance of a run later, as math does, keeps the others.
+  TextItem text = item(Abs::pt(10), {glyph(kA, 0.5), glyph(kA, 0.25)});
+  text.set_advance(0, Em(0.55));
+  EXPECT_EQ(text.advance_of(0), Em(0.55));
+  text.set_advance(1, Em(0.0001234));
+  EXPECT_EQ(text.advance_of(0), Em(0.55));
+  EXPECT_EQ(text.advance_of(1), Em(0.0001234));
+  text.set_advance(0, Em(0.5));
+  EXPECT_EQ(text.advance_of(0), Em(0.5));
+  EXPECT_EQ(text.advance_of(1), Em(0.0001234));
 }
 
 TEST(TextItem, BboxOfNoOutlineIsTheEmptyBox) {
@@ -62,7 +112,7 @@ TEST(TextItem, BboxOfNoOutlineIsTheEmptyBox) {
 TEST(TextItem, BboxFoldsEachOutlineAtThePenAndOffsets) {
   struct Case {
     const char* name;
-    std::vector<TextGlyph> glyphs;
+    std::vector<Glyph> glyphs;
     std::vector<GlyphOffsets> offsets;
     std::vector<double> box;  // x0, y0, x1, y1 in pt at 10 pt
   };
@@ -91,7 +141,7 @@ TEST(TextItem, HashSeesEveryField) {
     return h.finish128();
   };
   EXPECT_EQ(hash(base), hash(item(Abs::pt(10), {glyph(kA, 0.5)})));
-  std::vector<TextItem> changed(8, base);
+  std::vector<TextItem> changed(10, base);
   changed[0].size = Abs::pt(11);
   changed[1].fill = Color(ProcessColor::luma(1));
   changed[2].text = SharedString("B");
@@ -100,6 +150,8 @@ TEST(TextItem, HashSeesEveryField) {
   changed[5].region = Region{{'G', 'B'}};
   changed[6].spans = {{0, Span::from_raw(0x0001'0000'0000'0042)}};
   changed[7].spans = {{1, Span::from_raw(0x0001'0000'0000'0042)}};
+  changed[8].set_advance(0, Em(0.501));
+  changed[9].set_advance(0, Em(0.5001));
   for (size_t i = 0; i < changed.size(); i++) EXPECT_NE(hash(changed[i]), hash(base)) << i;
 }
 
@@ -126,7 +178,7 @@ TEST(TextItem, OffsetsAreKeptOnlyWhenOneIsSet) {
       EXPECT_EQ(kept, c.offsets);
     }
   }
-  const std::vector<TextGlyph> glyphs = {glyph(kA, 0.5), glyph(kA, 0.5)};
+  const std::vector<Glyph> glyphs = {glyph(kA, 0.5), glyph(kA, 0.5)};
   TextItem none = item(Abs::pt(10), glyphs);
   TextItem zero = item(Abs::pt(10), glyphs, {{Em(0), Em(0), Em(0)}, {Em(0), Em(0), Em(0)}});
   TextItem raised = item(Abs::pt(10), glyphs, {{Em(0), Em(0), Em(0)}, {Em(0), Em(0), Em(0.3)}});
@@ -156,7 +208,7 @@ TEST(TextItem, SpanOfTakesTheStretchAtOrBeforeTheGlyph) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TextItem text = item(Abs::pt(10), std::vector<TextGlyph>(5, glyph(kA, 0.5)));
+    TextItem text = item(Abs::pt(10), std::vector<Glyph>(5, glyph(kA, 0.5)));
     text.spans = c.spans;
     for (size_t i = 0; i < 5; ++i) EXPECT_EQ(text.span_of(i), c.expected[i]) << i;
   }

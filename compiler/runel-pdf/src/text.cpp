@@ -100,6 +100,7 @@ std::vector<pw::Glyph> writer_glyphs(const TextItem& text) {
   float size = to_pt(text.size);
   size_t n = text.glyphs.size();
   std::vector<pw::Glyph> out(n);
+  const TextItem::Advances advance = text.advances();
   // The source stretches are walked along with the glyphs, from locals the stores cannot alias.
   const std::span<const GlyphSpan> stretches = text.spans;
   constexpr uint64_t kNone = UINT64_MAX;
@@ -116,7 +117,7 @@ std::vector<pw::Glyph> writer_glyphs(const TextItem& text) {
     o.id = g.id;
     o.text_start = g.range.start;
     o.text_end = g.range.end;
-    o.x_advance = static_cast<float>(g.x_advance.get()) * size;
+    o.x_advance = static_cast<float>(advance[i].get()) * size;
     o.location = span.raw();
   }
   // Nearly every run has none.

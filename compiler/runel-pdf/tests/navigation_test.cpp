@@ -541,11 +541,13 @@ TEST(PdfNavigation, WriterErrorsBecomeDiagnostics) {
   auto line = std::make_shared<TextItem>(*run(font, "x"));
   line->text = SharedString(text);
   line->glyphs.clear();
+  line->exact_advances.clear();
+  const std::shared_ptr<const TextItem> x = run(font, "x");
   for (uint16_t i = 0; i < 8192; ++i) {
-    TextGlyph g = run(font, "x")->glyphs[0];
-    g.x_advance = Em(g.x_advance.get() + 0.01);
+    TextGlyph g = x->glyphs[0];
     g.range = {i, static_cast<uint16_t>(i + 1)};
     line->glyphs.push_back(g);
+    line->set_advance(i, Em(x->advance_of(0).get() + 0.01));
   }
   Frame frame = a4();
   frame.push(Point(Abs::pt(10), Abs::pt(10)), FrameItem{std::shared_ptr<const TextItem>(line)});

@@ -108,8 +108,17 @@ std::shared_ptr<const TextItem> run(const FontInstance& font, std::string_view t
   hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &n);
   int x_scale = 0, y_scale = 0;
   hb_font_get_scale(font.ttf(), &x_scale, &y_scale);
-  auto item = std::make_shared<TextItem>(TextItem{font, size, Paint(Color(ProcessColor::luma(0))), std::nullopt,
-                                                  Lang::english(), std::nullopt, SharedString(text), {}, {}, {}});
+  auto item = std::make_shared<TextItem>(TextItem{font,
+                                                  size,
+                                                  Paint(Color(ProcessColor::luma(0))),
+                                                  std::nullopt,
+                                                  Lang::english(),
+                                                  std::nullopt,
+                                                  SharedString(text),
+                                                  {},
+                                                  {},
+                                                  {},
+                                                  {}});
   std::vector<GlyphOffsets> offsets;
   for (unsigned i = 0; i < n; ++i) {
     uint32_t start = infos[i].cluster;
@@ -121,9 +130,9 @@ std::shared_ptr<const TextItem> run(const FontInstance& font, std::string_view t
       }
     TextGlyph g;
     g.id = static_cast<uint16_t>(infos[i].codepoint);
-    g.x_advance = Em(static_cast<double>(pos[i].x_advance) / x_scale);
     g.range = {static_cast<uint16_t>(start), static_cast<uint16_t>(end)};
     item->glyphs.push_back(g);
+    item->set_advance(i, Em(static_cast<double>(pos[i].x_advance) / x_scale));
     offsets.push_back({Em(static_cast<double>(pos[i].x_offset) / x_scale), Em(0),
                        Em(static_cast<double>(pos[i].y_offset) / y_scale)});
   }

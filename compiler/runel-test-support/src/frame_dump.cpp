@@ -100,11 +100,12 @@ void dump_text(std::string& out, const std::string& indent, Point pos, const Tex
   if (text.stroke) out += stroke(*text.stroke);
   out += "\n";
   Em x;
+  TextItem::Advances advance = text.advances();
   for (size_t i = 0; i < text.glyphs.size(); i++) {
     const TextGlyph& glyph = text.glyphs[i];
     out += i % kGlyphsPerLine == 0 ? indent + "  glyphs" : "";
     out += fmt::format(" {}@{}", glyph.id, pt((x + text.offsets_of(i).x_offset).at(text.size)));
-    x += glyph.x_advance;
+    x += advance[i];
     if (i % kGlyphsPerLine == kGlyphsPerLine - 1 || i + 1 == text.glyphs.size()) out += "\n";
   }
 }

@@ -79,10 +79,10 @@ void glyph_crossings_in_run(const TextItem& text, Abs offset, Abs x0, Abs width,
   double x_start = x0.to_raw();
   double x_end = (x0 + width).to_raw();
   Abs pen = x0;
+  TextItem::Advances advance = text.advances();
   for (size_t i = 0; i < text.glyphs.size(); i++) {
-    const TextGlyph& glyph = text.glyphs[i];
     double origin = (pen + text.offsets_of(i).x_offset.at(text.size)).to_raw();
-    pen += glyph.x_advance.at(text.size);
+    pen += advance[i].at(text.size);
     if (!crossings[i]) continue;
     for (double units : *crossings[i]) {
       double x = origin + units * per_unit;

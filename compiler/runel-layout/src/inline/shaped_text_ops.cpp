@@ -124,6 +124,8 @@ Frame ShapedText::build(Engine& engine, const SpanMap& spans, double justificati
     out.reserve(end - i);
     // Filled from the first glyph with an offset on: most runs have none.
     std::vector<GlyphOffsets> offsets;
+    // Likewise from the first advance that is no whole number of font units.
+    std::vector<Em> exact;
     GlyphSpans item_spans;
     // Glyphs before the first stretch are detached, so detached glyphs first need none.
     Span last_span = Span::detached();
@@ -132,6 +134,7 @@ Frame ShapedText::build(Engine& engine, const SpanMap& spans, double justificati
     for (size_t k = i; k < end; ++k) {
       const ShapedGlyph& glyph = list[k];
       TextGlyph record;
+      Em x_advance;
       Em x_offset;
       if (k >= window_start && k < window_end) {
         const auto& [left, right] = justification_ratio < 0 ? glyph.adjustability.shrinkability
@@ -140,7 +143,7 @@ Frame ShapedText::build(Engine& engine, const SpanMap& spans, double justificati
         double jr = right.get() * justification_ratio;
         if (glyph.justifiable) jr += finite_or_zero(extra_justification.to_raw() / glyph.size.to_raw());
         if (justified) frame_width += inline_guards::em_at_exact(Em(jl + jr), glyph.size);
-        record.x_advance = Em(glyph.x_advance.get() + jl + jr);
+        x_advance = Em(glyph.x_advance.get() + jl + jr);
         x_offset = Em(glyph.x_offset.get() + jl);
       }
       if (offsets.empty() && std::bit_cast<uint64_t>(x_offset.get()) != 0) offsets.resize(k - i);
@@ -155,7 +158,7 @@ Frame ShapedText::build(Engine& engine, const SpanMap& spans, double justificati
                                                          : saturate_u16(offset + span_offset_setting);
       record.range = {saturate_u16(glyph.range.start - group_start), saturate_u16(glyph.range.end - group_start)};
       record.id = glyph.glyph_id;
-      out.push_back(record);
+      TextItem::append_glyph(out, exact, record, x_advance, *first.font);
     }
     frame.set_size(Size(frame_width, frame.height()));
 
@@ -171,6 +174,7 @@ Frame ShapedText::build(Engine& engine, const SpanMap& spans, double justificati
         .offsets = std::move(offsets),
         // Copied at their count when they spilled: a run's stretches stay as long as its page does.
         .spans = item_spans.size() > 1 ? GlyphSpans(item_spans) : std::move(item_spans),
+        .exact_advances = std::move(exact),
     };
     Abs w = item.width();
     auto shared = std::make_shared<const TextItem>(std::move(item));

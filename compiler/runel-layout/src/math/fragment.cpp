@@ -25,7 +25,7 @@ void GlyphFragment::update_metrics() {
   Abs w0 = item.width();
   double ic_em = math_metrics::finite(hb_ot_math_get_glyph_italics_correction(font, id) / upem);
   extended = hb_ot_math_is_glyph_extended_shape(face, id) != 0;
-  if (!extended) item.glyphs[0].x_advance = Em(item.glyphs[0].x_advance.get() + ic_em);
+  if (!extended) item.set_advance(0, Em(item.advance_of(0).get() + ic_em));
   Abs ic = math_metrics::finite(Em(ic_em).at(s));
   italics_correction = ic;
 

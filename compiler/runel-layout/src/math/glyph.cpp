@@ -91,6 +91,7 @@ void assemble(Engine& engine, GlyphFragment& glyph, std::span<const hb_ot_math_g
   }
   TextGlyph first = glyph.item.glyphs.empty() ? TextGlyph{} : glyph.item.glyphs[0];
   std::vector<TextGlyph> records;
+  std::vector<Em> exact;
   std::vector<GlyphOffsets> offsets;
   Abs width;
   Abs top;
@@ -109,22 +110,23 @@ void assemble(Engine& engine, GlyphFragment& glyph, std::span<const hb_ot_math_g
     GlyphOffsets pair{.x_offset = Em(0.0), .y_advance = Em(0.0), .y_offset = Em(0.0)};
     std::optional<GlyphExtents> box = glyph.item.font.outline_extents(record.id);
     double upem = math_metrics::units_per_em(glyph.item.font);
+    Em advance(0.0);
     if (vertical) {
-      record.x_advance = Em(0.0);
       pair.y_advance = Em(e);
       if (box) pair.y_offset = Em(math_metrics::finite(-(box->y_bearing + box->height) / upem));
       width = width.max(font_scaled(glyph, hb_font_get_glyph_h_advance(glyph.item.font.ttf(), record.id)));
     } else {
-      record.x_advance = Em(e);
+      advance = Em(e);
       if (box) {
         top = top.max(font_scaled(glyph, box->y_bearing));
         bottom = bottom.max(font_scaled(glyph, -(box->y_bearing + box->height)));
       }
     }
-    records.push_back(record);
+    TextItem::append_glyph(records, exact, record, advance, glyph.item.font);
     offsets.push_back(pair);
   }
   glyph.item.glyphs = std::move(records);
+  glyph.item.exact_advances = std::move(exact);
   glyph.item.offsets = kept_offsets(std::move(offsets));
   glyph.italics_correction = italics;
   glyph.extended = true;
@@ -201,6 +203,7 @@ bool has_dotless_letter(std::string_view text) {
 struct MathGlyphShaping {
   FontInstance font;
   std::vector<TextGlyph> glyphs;
+  std::vector<Em> exact_advances;     // as `TextItem::exact_advances`
   std::vector<GlyphOffsets> offsets;  // as `TextItem::offsets`
 };
 
@@ -216,15 +219,15 @@ std::shared_ptr<const MathGlyphShaping> shape_math_glyph(Engine& engine, StyleCh
   ShapedText shaped = shape_text(engine, 0, text, styles, Dir::LTR, lang, region);
   std::span<const ShapedGlyph> glyphs = shaped.glyphs.as_slice();
   if (glyphs.empty() || glyphs[0].glyph_id == 0) return nullptr;
-  auto out = std::make_shared<MathGlyphShaping>(MathGlyphShaping{.font = *glyphs[0].font, .glyphs = {}, .offsets = {}});
+  auto out = std::make_shared<MathGlyphShaping>(
+      MathGlyphShaping{.font = *glyphs[0].font, .glyphs = {}, .exact_advances = {}, .offsets = {}});
   std::vector<GlyphOffsets> offsets;
   for (const ShapedGlyph& glyph : glyphs) {
     if (!(*glyph.font == out->font)) break;
     TextGlyph record;
-    record.x_advance = glyph.x_advance;
     record.range = {static_cast<uint16_t>(glyph.range.start), static_cast<uint16_t>(glyph.range.end)};
     record.id = glyph.glyph_id;
-    out->glyphs.push_back(record);
+    TextItem::append_glyph(out->glyphs, out->exact_advances, record, glyph.x_advance, out->font);
     offsets.push_back(GlyphOffsets{.x_offset = glyph.x_offset, .y_advance = Em(0.0), .y_offset = glyph.y_offset});
   }
   out->offsets = kept_offsets(std::move(offsets));
@@ -335,7 +338,8 @@ std::optional<GlyphFragment> glyph_fragment(MathContext& ctx, StyleChain styles,
                              .text = SharedString(text),
                              .glyphs = shaped->glyphs,
                              .offsets = shaped->offsets,
-                             .spans = {}});
+                             .spans = {},
+                             .exact_advances = shaped->exact_advances});
   if (std::optional<Stroke> given = TextElem::get_stroke(styles)) out.item.stroke = given->resolve(styles).unwrap_or_default();
   if (!out.item.glyphs.empty() && !span.is_detached()) out.item.spans = {GlyphSpan{.start = 0, .span = span}};
   out.shift = TextElem::get_baseline(styles).resolve(styles);
@@ -423,8 +427,9 @@ void stretch_glyph(Engine& engine, GlyphFragment& glyph, Abs target, Abs shortfa
       TextGlyph record = glyph.item.glyphs[0];
       double upem = math_metrics::units_per_em(glyph.item.font);
       record.id = static_cast<uint16_t>(best);
-      record.x_advance = Em(math_metrics::finite(hb_font_get_glyph_h_advance(font, best) / upem));
       glyph.item.glyphs.assign(1, record);
+      glyph.item.exact_advances.clear();
+      glyph.item.set_advance(0, Em(math_metrics::finite(hb_font_get_glyph_h_advance(font, best) / upem)));
       glyph.item.offsets.clear();
       glyph.update_metrics();
     }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <utility>
 
 #include "runel/memo/cache.h"
 
@@ -13,7 +14,7 @@ namespace runel {
 
 // `TextItem::hash` writes glyph and offset records whole: a padding byte would make equal items
 // hash apart.
-static_assert(sizeof(TextGlyph) == sizeof(Em) + 2 * sizeof(uint16_t) + sizeof(TextGlyph::Range));
+static_assert(sizeof(TextGlyph) == sizeof(int16_t) + 2 * sizeof(uint16_t) + sizeof(TextGlyph::Range));
 static_assert(sizeof(TextGlyph::Range) == 2 * sizeof(uint16_t));
 static_assert(sizeof(GlyphOffsets) == 3 * sizeof(Em));
 static_assert(sizeof(GlyphSpan) == sizeof(uint64_t) + sizeof(Span));
@@ -123,9 +124,59 @@ Span TextItem::span_of_searching(size_t i) const {
   return after == spans.begin() ? Span::detached() : std::prev(after)->span;
 }
 
+TextItem::Advances::Advances(const TextItem& item)
+    : m_glyphs(item.glyphs.data()),
+      m_exact(item.exact_advances.empty() ? nullptr : item.exact_advances.data()),
+      m_units_per_em(item.exact_advances.empty() ? item.font.metrics().units_per_em : 0) {}
+
+std::optional<int16_t> TextItem::whole_units(Em advance, double units_per_em) {
+  const double units = std::nearbyint(advance.get() * units_per_em);
+  if (!(std::abs(units) <= std::numeric_limits<int16_t>::max())) return std::nullopt;
+  const auto whole = static_cast<int16_t>(units);
+  // Bit for bit, so that a negative zero or a fraction of a unit stays exact.
+  if (std::bit_cast<uint64_t>(from_units(whole, units_per_em).get()) != std::bit_cast<uint64_t>(advance.get()))
+    return std::nullopt;
+  return whole;
+}
+
+namespace {
+
+// Moves every record's advance into `exact`, which held none.
+void keep_exact(std::vector<TextGlyph>& glyphs, std::vector<Em>& exact, double units_per_em) {
+  exact.reserve(glyphs.capacity());
+  for (TextGlyph& glyph : glyphs) exact.push_back(TextItem::from_units(std::exchange(glyph.advance, 0), units_per_em));
+}
+
+}  // namespace
+
+void TextItem::append_glyph(std::vector<TextGlyph>& glyphs, std::vector<Em>& exact, TextGlyph glyph, Em advance,
+                            const FontInstance& font) {
+  const double units_per_em = font.metrics().units_per_em;
+  std::optional<int16_t> whole = exact.empty() ? whole_units(advance, units_per_em) : std::nullopt;
+  glyph.advance = whole.value_or(0);
+  if (!whole) {
+    if (exact.empty()) keep_exact(glyphs, exact, units_per_em);
+    exact.push_back(advance);
+  }
+  glyphs.push_back(glyph);
+}
+
+void TextItem::set_advance(size_t i, Em advance) {
+  if (exact_advances.empty()) {
+    const double units_per_em = font.metrics().units_per_em;
+    if (std::optional<int16_t> whole = whole_units(advance, units_per_em)) {
+      glyphs[i].advance = *whole;
+      return;
+    }
+    keep_exact(glyphs, exact_advances, units_per_em);
+  }
+  exact_advances[i] = advance;
+}
+
 Abs TextItem::width() const {
   Em sum;
-  for (const TextGlyph& glyph : glyphs) sum += glyph.x_advance;
+  Advances advance = advances();
+  for (size_t i = 0; i < glyphs.size(); i++) sum += advance[i];
   return sum.at(size);
 }
 
@@ -144,6 +195,7 @@ TextItem::Rect outline_box(const TextItem& item) {
   double min_x = inf, min_y = inf, max_x = -inf, max_y = -inf;
   double upem = font.metrics().units_per_em;
   Abs pen_x, pen_y;
+  TextItem::Advances advance = item.advances();
   for (size_t i = 0; i < item.glyphs.size(); i++) {
     const TextGlyph& glyph = item.glyphs[i];
     const GlyphOffsets shift = item.offsets_of(i);
@@ -161,7 +213,7 @@ TextItem::Rect outline_box(const TextItem& item) {
       min_y = std::min({min_y, (y + bottom).to_raw(), (y + top).to_raw()});
       max_y = std::max({max_y, (y + bottom).to_raw(), (y + top).to_raw()});
     }
-    pen_x += glyph.x_advance.at(size);
+    pen_x += advance[i].at(size);
     pen_y += shift.y_advance.at(size);
   }
   return TextItem::Rect{Point(Abs::raw(min_x), Abs::raw(-min_y)), Point(Abs::raw(max_x), Abs::raw(-max_y))};
@@ -205,6 +257,8 @@ void TextItem::hash(StableHasher& h) const {
   h.write(offsets.data(), offsets.size() * sizeof(GlyphOffsets));
   h.write_length_prefix(spans.size());
   h.write(spans.data(), spans.size() * sizeof(GlyphSpan));
+  h.write_length_prefix(exact_advances.size());
+  h.write(exact_advances.data(), exact_advances.size() * sizeof(Em));
 }
 
 }  // namespace runel

@@ -25,8 +25,8 @@
 
 namespace runel {
 
-// One glyph of a run. Its advance is font-relative; its offsets, vertical advance and source span
-// are the item's (`TextItem::offsets_of`, `TextItem::span_of`).
+// One glyph of a run. Its advance, offsets, vertical advance and source span are read through the
+// item (`TextItem::advance_of`, `TextItem::offsets_of`, `TextItem::span_of`).
 struct TextGlyph {
   // The byte range of the glyph's cluster within the item's text.
   struct Range {
@@ -35,7 +35,10 @@ struct TextGlyph {
     friend bool operator==(const Range&, const Range&) = default;
   };
 
-  Em x_advance;
+  // The advance in the font's units, where the item keeps no exact advances: a shaped advance is
+  // a whole number of them, and a double per glyph would make the most numerous record of a
+  // document half as large again.
+  int16_t advance = 0;
   // The glyph's offset into its span's text.
   uint16_t span_offset = 0;
   Range range;
@@ -44,7 +47,7 @@ struct TextGlyph {
   friend bool operator==(const TextGlyph&, const TextGlyph&) = default;
 };
 
-static_assert(sizeof(TextGlyph) == 16);
+static_assert(sizeof(TextGlyph) == 10);
 
 // The source of the item's glyphs from `start` on, up to the next stretch's start. A run's glyphs
 // mostly come from one piece of markup, so a stretch per change costs far less than a span per glyph.
@@ -154,7 +157,39 @@ struct TextItem {
   std::vector<GlyphOffsets> offsets;
   // The glyphs' sources, by rising start; none for glyphs that come from no source.
   GlyphSpans spans;
+  // One per glyph, or none when every advance is a whole number of the font's units that fits a
+  // record (`TextGlyph::advance`), as nearly every shaped glyph's is. Written by `set_advance`.
+  std::vector<Em> exact_advances;
 
+  // Reads advances with the font's units per em looked up once, for a walk over many glyphs.
+  class Advances {
+   public:
+    explicit Advances(const TextItem& item);
+    Em operator[](size_t i) const {
+      return m_exact != nullptr ? m_exact[i] : from_units(m_glyphs[i].advance, m_units_per_em);
+    }
+
+   private:
+    const TextGlyph* m_glyphs;
+    const Em* m_exact;
+    double m_units_per_em;
+  };
+
+  // `units` of a font with `units_per_em`, as shaping turns them into an advance.
+  static Em from_units(int16_t units, double units_per_em) { return units == 0 ? Em(0.0) : Em(units / units_per_em); }
+
+  // `advance` as a record keeps it, if it can: exactly a whole number of units that fits.
+  static std::optional<int16_t> whole_units(Em advance, double units_per_em);
+  // Appends `glyph` with `advance` to the records and exact advances of a run in `font` being
+  // built, as `set_advance` keeps them.
+  static void append_glyph(std::vector<TextGlyph>& glyphs, std::vector<Em>& exact, TextGlyph glyph, Em advance,
+                           const FontInstance& font);
+
+  Em advance_of(size_t i) const { return Advances(*this)[i]; }
+  Advances advances() const { return Advances(*this); }
+  // Sets glyph `i`'s advance: in its record where it is a whole number of the font's units that
+  // fits one, else in `exact_advances`, which from then on holds every glyph's (and the records none).
+  void set_advance(size_t i, Em advance);
   GlyphOffsets offsets_of(size_t i) const { return offsets.empty() ? GlyphOffsets{} : offsets[i]; }
   // The span of glyph `i`: its stretch's, detached before the first stretch.
   Span span_of(size_t i) const {
@@ -179,6 +214,6 @@ struct TextItem {
 
 // One per run of a page: a change that grows it is meant, not found. Its list of source stretches
 // spares every glyph a span, and holds a run's one stretch without an allocation of its own.
-static_assert(sizeof(TextItem) <= 168);
+static_assert(sizeof(TextItem) <= 192);
 
 }  // namespace runel
