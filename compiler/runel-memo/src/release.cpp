@@ -6,6 +6,7 @@
 #define RUNEL_HAVE_MIMALLOC 1
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -65,15 +66,36 @@ class Releaser {
         evict_into(*batch.max_age, batch.dropped);
         for (std::string_view name : batch.emptied) evict_named_into(name, 0, batch.dropped);
       }
-      // Record by record, so that a stop waits for one record at most.
-      size_t done = 0;
-      while (done < batch.dropped.size() && !m_stopping.load(std::memory_order_relaxed)) batch.dropped[done++].reset();
+      bool all_freed = free_records(batch.dropped);
       lock.lock();
-      if (done < batch.dropped.size()) m_kept.push_back(std::move(batch));
+      if (!all_freed) m_kept.push_back(std::move(batch));
       m_busy = false;
       if (m_queue.empty() || m_stopping) m_idle.notify_all();
     }
   }
+
+  // Record by record, so that a stop waits for one record a thread at most. A long list is shared
+  // with a few threads beside this one: the 83,000 entries a one-shot compile's second iteration
+  // leaves at 1,000 sections took this thread alone 83 ms, longer than the third iteration, whose
+  // peak they then stayed in. Whether every record was freed.
+  bool free_records(Dropped& dropped) {
+    auto free_from = [&](size_t begin, size_t end) {
+      for (size_t i = begin; i < end && !m_stopping.load(std::memory_order_relaxed); i++) dropped[i].reset();
+    };
+    const size_t helpers =
+        dropped.size() < kRecordsPerHelper ? 0 : std::min(kHelpers, dropped.size() / kRecordsPerHelper);
+    const size_t share = dropped.size() / (helpers + 1);
+    std::vector<std::thread> threads;
+    threads.reserve(helpers);
+    for (size_t h = 0; h < helpers; h++)
+      threads.emplace_back(free_from, (h + 1) * share, h + 1 == helpers ? dropped.size() : (h + 2) * share);
+    free_from(0, helpers == 0 ? dropped.size() : share);
+    for (std::thread& thread : threads) thread.join();
+    return std::none_of(dropped.begin(), dropped.end(), [](const auto& record) { return record != nullptr; });
+  }
+
+  static constexpr size_t kHelpers = 3;
+  static constexpr size_t kRecordsPerHelper = 4096;
 
   std::mutex m_mutex;
   std::condition_variable m_wake;

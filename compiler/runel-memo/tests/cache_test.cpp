@@ -371,6 +371,20 @@ TEST(MemoRelease, DroppedEntriesLiveUntilReleased) {
   EXPECT_EQ(destroyed.load(), 5);
 }
 
+// A long batch is freed on several threads: every record of it, up to the last of an uneven share,
+// is destroyed by the time the releases are waited for.
+TEST(MemoRelease, ALongBatchIsFreedWhole) {
+  for (size_t count : {4095u, 4096u, 3 * 4096u + 5, 40000u + 3}) {
+    SCOPED_TRACE(count);
+    std::atomic<int> destroyed{0};
+    runel::memo::Dropped dropped;
+    for (size_t i = 0; i < count; i++) dropped.push_back(std::make_shared<const Probe>(&destroyed));
+    runel::memo::release_later(std::move(dropped));
+    runel::memo::wait_released();
+    EXPECT_EQ(destroyed.load(), static_cast<int>(count));
+  }
+}
+
 // An eviction handed over walks the caches on the releasing thread: by the time everything handed
 // over is released, the old entries are gone from every cache, the named ones emptied, and all of
 // it destroyed with what came along.
