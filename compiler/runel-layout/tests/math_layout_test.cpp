@@ -9,16 +9,18 @@
 
 #include "element_run.h"
 #include "math/equation.h"
+#include "math/fragment.h"
 #include "math/run.h"
+#include "runel/layout/paged_document.h"
 #include "runel/library/gen/layout/container.gen.h"
 #include "runel/library/gen/model/par.gen.h"
 #include "runel/library/gen/text/text.gen.h"
 #include "runel/library/layout/page.h"
 #include "runel/library/text/text_elem.h"
 #include "runel/library/visualize/shape.h"
-#include "runel/layout/paged_document.h"
 #include "runel/memo/cache.h"
 #include "runel/test_support/document_run.h"
+#include "runel/test_support/full_worlds.h"
 
 namespace runel::math_layout_test {
 
@@ -50,6 +52,35 @@ std::string pieces(std::vector<MathFragment> fragments) {
     }
   }
   return out;
+}
+
+// A vertical assembly is drawn as one item per part: each keeps its own glyph's advance, also when
+// the assembly's advances are kept exactly rather than in font units.
+TEST(MathRuns, VerticalPartsKeepTheirOwnAdvances) {
+  Font font = test_support::test_font("regular.ttf");
+  TextItem item{.font = font.instantiate(FontVariant{}, Abs::pt(10), {}),
+                .size = Abs::pt(10),
+                .fill = Color(ProcessColor::luma(0)),
+                .stroke = std::nullopt,
+                .lang = Lang::english(),
+                .region = std::nullopt,
+                .text = SharedString("("),
+                .glyphs = std::vector<TextGlyph>(2),
+                .offsets = {GlyphOffsets{Em(0), Em(0.5), Em(0)}, GlyphOffsets{Em(0), Em(0.5), Em(0)}},
+                .spans = {},
+                .exact_advances = {}};
+  const Em advances[] = {Em(0.1234567), Em(0.25)};
+  for (size_t i = 0; i < 2; i++) item.set_advance(i, advances[i]);
+  ASSERT_FALSE(item.exact_advances.empty());
+  Frame frame = MathFragment(GlyphFragment(std::move(item))).into_frame();
+  std::vector<Em> drawn;
+  for (const auto& [pos, entry] : frame.items()) {
+    if (const auto* text = std::get_if<std::shared_ptr<const TextItem>>(&entry.value)) {
+      ASSERT_EQ((*text)->glyphs.size(), 1u);
+      drawn.push_back((*text)->advance_of(0));
+    }
+  }
+  EXPECT_EQ(drawn, std::vector<Em>(std::begin(advances), std::end(advances)));
 }
 
 TEST(MathRuns, ParagraphPiecesBreakAfterOperatorsAndRelations) {

@@ -152,6 +152,7 @@ Frame MathFragment::into_frame() && {
           const GlyphOffsets pair = g.item.offsets_of(i);
           TextItem part = g.item;
           part.glyphs.assign(1, g.item.glyphs[i]);
+          if (!part.exact_advances.empty()) part.exact_advances.assign(1, g.item.exact_advances[i]);
           const Span span = g.item.span_of(i);
           part.spans.clear();
           if (!span.is_detached()) part.spans.push_back(GlyphSpan{.start = 0, .span = span});
