@@ -84,7 +84,7 @@ FrameHit text_at(const World& world, const TextItem& text, Point pos, Point clic
     if (!node) return FrameHit::found(std::nullopt);
     size_t offset = node->offset();
     if (is_text_leaf(node->kind())) {
-      offset += glyph.span_offset;
+      offset += text.span_offset_of(i);
       if (click.x - pen > width / 2.0) {
         offset += glyph.range.end > glyph.range.start ? glyph.range.end - glyph.range.start : 0;
       }

@@ -45,13 +45,13 @@ struct SpannedGlyph {
   TextGlyph glyph;
   double advance_em = 0;
   Span span;
+  uint16_t span_offset = 0;
 };
 
 SpannedGlyph glyph(Span span, double advance_em, uint16_t span_offset, uint16_t start, uint16_t end) {
   TextGlyph g;
-  g.span_offset = span_offset;
   g.range = {start, end};
-  return {g, advance_em, span};
+  return {g, advance_em, span, span_offset};
 }
 
 // A run at 10pt, so an advance of 0.5em is 5pt wide; a stretch of spans where the span changes.
@@ -68,13 +68,11 @@ FrameItem text(std::vector<SpannedGlyph> spanned) {
                 {},
                 {},
                 {}};
-  std::vector<GlyphSpan> spans;
   for (const SpannedGlyph& g : spanned) {
-    if (spans.empty() || !(spans.back().span == g.span)) spans.push_back({item.glyphs.size(), g.span});
+    item.spans.note(item.glyphs.size(), g.span, int32_t{g.span_offset} - int32_t{g.glyph.range.start});
     item.glyphs.push_back(g.glyph);
     item.set_advance(item.glyphs.size() - 1, Em(g.advance_em));
   }
-  item.spans = spans;
   return FrameItem{std::make_shared<const TextItem>(std::move(item))};
 }
 

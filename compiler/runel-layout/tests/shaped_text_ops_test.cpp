@@ -136,11 +136,11 @@ TEST(ShapedTextOps, BuildJustifiesTheWindowOnly) {
   ASSERT_EQ(item.glyphs.size(), 4u);
   EXPECT_NEAR(item.advance_of(1).get(), space.get() - 0.1, 1e-9);
   EXPECT_EQ(item.advance_of(3), Em::zero());
-  EXPECT_EQ(item.spans, (GlyphSpans{{0, source}, {2, second}}));
+  EXPECT_EQ(item.spans, (GlyphSpans{{0, 0, source}, {2, -2, second}}));
   EXPECT_EQ(item.span_of(1), source);
-  EXPECT_EQ(item.glyphs[1].span_offset, 1);
+  EXPECT_EQ(item.span_offset_of(1), 1);
   EXPECT_EQ(item.span_of(3), second);
-  EXPECT_EQ(item.glyphs[3].span_offset, 1);
+  EXPECT_EQ(item.span_offset_of(3), 1);
   EXPECT_NEAR(frame.width().to_pt(), item.width().to_pt(), 1e-6);
   EXPECT_EQ(frame.baseline(), frame.height() - run.measure(world.engine()).second);
 }
@@ -154,15 +154,23 @@ TEST(ShapedTextOps, BuildOffsetsAndSpanOffsets) {
   std::span<ShapedGlyph> glyphs = run.glyphs.to_mut();
   glyphs[1].y_offset = Em(0.5);
   glyphs[1].size = Abs::pt(6);
-  Frame frame = run.build(world.engine(), SpanMap(), 0.0, Abs::zero());
-  ASSERT_EQ(frame.items().size(), 2u);
-  Abs raised = frame.items()[0].first.y - frame.items()[1].first.y;
+  // Without a source the glyphs need no stretch; with one, an offset past a record's range saturates.
+  Frame detached = run.build(world.engine(), SpanMap(), 0.0, Abs::zero());
+  ASSERT_EQ(detached.items().size(), 2u);
+  Abs raised = detached.items()[0].first.y - detached.items()[1].first.y;
   EXPECT_NEAR(raised.to_pt(), 5.5, 1e-9);
-  for (const TextItem* item : text_items(frame)) {
+  for (const TextItem* item : text_items(detached)) {
     EXPECT_TRUE(item->spans.empty());
+    for (size_t i = 0; i < item->glyphs.size(); ++i) EXPECT_EQ(item->span_of(i), Span::detached());
+  }
+  SpanMap spans;
+  const Span source = Span::from_raw(0x0001'0000'0000'0042);
+  spans.push(2, source);
+  Frame attached = run.build(world.engine(), spans, 0.0, Abs::zero());
+  for (const TextItem* item : text_items(attached)) {
     for (size_t i = 0; i < item->glyphs.size(); ++i) {
-      EXPECT_EQ(item->glyphs[i].span_offset, 65535);
-      EXPECT_EQ(item->span_of(i), Span::detached());
+      EXPECT_EQ(item->span_of(i), source);
+      EXPECT_EQ(item->span_offset_of(i), 65535);
     }
   }
 }

@@ -141,15 +141,16 @@ TEST(TextItem, HashSeesEveryField) {
     return h.finish128();
   };
   EXPECT_EQ(hash(base), hash(item(Abs::pt(10), {glyph(kA, 0.5)})));
-  std::vector<TextItem> changed(10, base);
+  std::vector<TextItem> changed(11, base);
   changed[0].size = Abs::pt(11);
   changed[1].fill = Color(ProcessColor::luma(1));
   changed[2].text = SharedString("B");
   changed[3].glyphs[0].range.end = 1;
-  changed[4].glyphs[0].span_offset = 1;
+  changed[4].glyphs[0].range.start = 1;
   changed[5].region = Region{{'G', 'B'}};
-  changed[6].spans = {{0, Span::from_raw(0x0001'0000'0000'0042)}};
-  changed[7].spans = {{1, Span::from_raw(0x0001'0000'0000'0042)}};
+  changed[6].spans = {{0, 0, Span::from_raw(0x0001'0000'0000'0042)}};
+  changed[7].spans = {{1, 0, Span::from_raw(0x0001'0000'0000'0042)}};
+  changed[10].spans = {{0, 1, Span::from_raw(0x0001'0000'0000'0042)}};
   changed[8].set_advance(0, Em(0.501));
   changed[9].set_advance(0, Em(0.5001));
   for (size_t i = 0; i < changed.size(); i++) EXPECT_NE(hash(changed[i]), hash(base)) << i;
@@ -201,10 +202,10 @@ TEST(TextItem, SpanOfTakesTheStretchAtOrBeforeTheGlyph) {
   const Span none = Span::detached();
   const Case cases[] = {
       {"no stretch", {}, {none, none, none, none, none}},
-      {"one from the start", {{0, one}}, {one, one, one, one, one}},
-      {"one from the middle", {{2, one}}, {none, none, one, one, one}},
-      {"three", {{0, one}, {1, two}, {4, three}}, {one, two, two, two, three}},
-      {"a detached stretch between", {{0, one}, {2, none}, {3, three}}, {one, one, none, three, three}},
+      {"one from the start", {{0, 0, one}}, {one, one, one, one, one}},
+      {"one from the middle", {{2, 0, one}}, {none, none, one, one, one}},
+      {"three", {{0, 0, one}, {1, 0, two}, {4, 0, three}}, {one, two, two, two, three}},
+      {"a detached stretch between", {{0, 0, one}, {2, 0, none}, {3, 0, three}}, {one, one, none, three, three}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -214,10 +215,39 @@ TEST(TextItem, SpanOfTakesTheStretchAtOrBeforeTheGlyph) {
   }
 }
 
+// A glyph's offset into its span's text is its cluster's start moved by its stretch's offset, and
+// a stretch starts wherever the span or the offset changes.
+TEST(TextItem, SpanOffsetsComeFromTheClusterAndItsStretch) {
+  const Span one = Span::from_raw(0x0001'0000'0000'0011);
+  const Span two = Span::from_raw(0x0001'0000'0000'0022);
+  struct Source {
+    Span span;
+    uint16_t cluster;
+    uint16_t span_offset;
+  };
+  // Two words from one text, a ligature's two glyphs, a smart quote whose text is longer than its
+  // source, a piece of another span, and an offset past the cluster's start (a raw block's line).
+  const std::vector<Source> glyphs = {{one, 0, 4}, {one, 1, 5}, {one, 2, 6}, {one, 2, 6},    {one, 3, 7},
+                                      {one, 6, 8}, {two, 7, 0}, {two, 8, 1}, {two, 9, 65535}};
+  TextItem text = item(Abs::pt(10), std::vector<Glyph>(glyphs.size(), glyph(kA, 0.5)));
+  for (size_t i = 0; i < glyphs.size(); i++) {
+    text.glyphs[i].range = {glyphs[i].cluster, static_cast<uint16_t>(glyphs[i].cluster + 1)};
+    text.spans.note(i, glyphs[i].span, int32_t{glyphs[i].span_offset} - int32_t{glyphs[i].cluster});
+  }
+  EXPECT_EQ(text.spans.size(), 4u);
+  for (size_t i = 0; i < glyphs.size(); i++) {
+    EXPECT_EQ(text.span_of(i), glyphs[i].span) << i;
+    EXPECT_EQ(text.span_offset_of(i), glyphs[i].span_offset) << i;
+  }
+}
+
 // The stretches grown one by one, past the one kept in the value, read back alike after a copy, a
 // move and an assignment over a longer or shorter list.
 TEST(TextItem, StretchesSurviveGrowthCopyAndMove) {
-  auto stretch = [](size_t i) { return GlyphSpan{i * 3, Span::from_raw(0x0001'0000'0000'0100 + i)}; };
+  auto stretch = [](size_t i) {
+    return GlyphSpan{static_cast<uint32_t>(i * 3), static_cast<int32_t>(i) - 2,
+                     Span::from_raw(0x0001'0000'0000'0100 + i)};
+  };
   const size_t counts[] = {0, 1, 2, 5, 9};
   for (size_t n : counts) {
     SCOPED_TRACE(n);

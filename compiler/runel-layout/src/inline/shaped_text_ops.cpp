@@ -127,8 +127,9 @@ Frame ShapedText::build(Engine& engine, const SpanMap& spans, double justificati
     // Likewise from the first advance that is no whole number of font units.
     std::vector<Em> exact;
     GlyphSpans item_spans;
-    // Glyphs before the first stretch are detached, so detached glyphs first need none.
+    // Glyphs before the first stretch are detached at offset 0, so such glyphs first need none.
     Span last_span = Span::detached();
+    int32_t last_offset = 0;
     // Grows by each glyph's justification, in order, as the frame would one glyph at a time.
     Abs frame_width = frame.width();
     for (size_t k = i; k < end; ++k) {
@@ -149,14 +150,19 @@ Frame ShapedText::build(Engine& engine, const SpanMap& spans, double justificati
       if (offsets.empty() && std::bit_cast<uint64_t>(x_offset.get()) != 0) offsets.resize(k - i);
       if (!offsets.empty()) offsets.push_back(GlyphOffsets{.x_offset = x_offset, .y_advance = Em(), .y_offset = Em()});
       auto [span, within] = spans.lookup(glyph.range.start, span_hint);
-      if (!(span == last_span)) {
-        item_spans.push_back(GlyphSpan{.start = k - i, .span = span});
-        last_span = span;
-      }
       size_t offset = within < 65536 ? within : 0;
-      record.span_offset = span_offset_setting > kU16Max ? static_cast<uint16_t>(kU16Max)
-                                                         : saturate_u16(offset + span_offset_setting);
+      const uint16_t span_offset =
+          span_offset_setting > kU16Max ? static_cast<uint16_t>(kU16Max) : saturate_u16(offset + span_offset_setting);
       record.range = {saturate_u16(glyph.range.start - group_start), saturate_u16(glyph.range.end - group_start)};
+      // A glyph without a source has no text to be in: it keeps its stretch's offset. Past the 64 KiB
+      // a record counts, the offset is a saturated constant and the glyphs each start a stretch.
+      const int32_t stretch_offset =
+          span.is_detached() ? last_offset : int32_t{span_offset} - int32_t{record.range.start};
+      if (!(span == last_span) || stretch_offset != last_offset) {
+        item_spans.push_back(GlyphSpan{.start = static_cast<uint32_t>(k - i), .offset = stretch_offset, .span = span});
+        last_span = span;
+        last_offset = stretch_offset;
+      }
       record.id = glyph.glyph_id;
       TextItem::append_glyph(out, exact, record, x_advance, *first.font);
     }

@@ -154,8 +154,9 @@ Frame MathFragment::into_frame() && {
           part.glyphs.assign(1, g.item.glyphs[i]);
           if (!part.exact_advances.empty()) part.exact_advances.assign(1, g.item.exact_advances[i]);
           const Span span = g.item.span_of(i);
+          const int32_t offset = int32_t{g.item.span_offset_of(i)} - int32_t{g.item.glyphs[i].range.start};
           part.spans.clear();
-          if (!span.is_detached()) part.spans.push_back(GlyphSpan{.start = 0, .span = span});
+          if (!span.is_detached()) part.spans.push_back(GlyphSpan{.start = 0, .offset = offset, .span = span});
           part.offsets = kept_offsets({GlyphOffsets{.x_offset = pair.x_offset, .y_advance = Em(0.0), .y_offset = Em(0.0)}});
           frame.push(Point(Abs::zero(), pen - pair.y_offset.at(g.item.size)),
                      FrameItem{std::make_shared<const TextItem>(std::move(part))});

@@ -341,7 +341,10 @@ std::optional<GlyphFragment> glyph_fragment(MathContext& ctx, StyleChain styles,
                              .spans = {},
                              .exact_advances = shaped->exact_advances});
   if (std::optional<Stroke> given = TextElem::get_stroke(styles)) out.item.stroke = given->resolve(styles).unwrap_or_default();
-  if (!out.item.glyphs.empty() && !span.is_detached()) out.item.spans = {GlyphSpan{.start = 0, .span = span}};
+  // Each glyph points at the start of the glyph text's source.
+  if (!span.is_detached())
+    for (size_t k = 0; k < out.item.glyphs.size(); k++)
+      out.item.spans.note(k, span, -int32_t{out.item.glyphs[k].range.start});
   out.shift = TextElem::get_baseline(styles).resolve(styles);
   out.modifiers = FrameModifiers::from_styles(styles);
   out.class_ = cls;

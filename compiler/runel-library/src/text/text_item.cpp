@@ -14,10 +14,10 @@ namespace runel {
 
 // `TextItem::hash` writes glyph and offset records whole: a padding byte would make equal items
 // hash apart.
-static_assert(sizeof(TextGlyph) == sizeof(int16_t) + 2 * sizeof(uint16_t) + sizeof(TextGlyph::Range));
+static_assert(sizeof(TextGlyph) == sizeof(int16_t) + sizeof(uint16_t) + sizeof(TextGlyph::Range));
 static_assert(sizeof(TextGlyph::Range) == 2 * sizeof(uint16_t));
 static_assert(sizeof(GlyphOffsets) == 3 * sizeof(Em));
-static_assert(sizeof(GlyphSpan) == sizeof(uint64_t) + sizeof(Span));
+static_assert(sizeof(GlyphSpan) == sizeof(uint32_t) + sizeof(int32_t) + sizeof(Span));
 
 namespace {
 
@@ -99,6 +99,11 @@ void GlyphSpans::assign(const GlyphSpan* from, size_t count) {
 
 void GlyphSpans::clear() { release(); }
 
+void GlyphSpans::note(size_t index, Span span, int32_t offset) {
+  if (!empty() && back().span == span && back().offset == offset) return;
+  push_back(GlyphSpan{.start = static_cast<uint32_t>(index), .offset = offset, .span = span});
+}
+
 void GlyphSpans::push_back(const GlyphSpan& stretch) {
   if (m_cap == 0 && m_size == 0) {
     m_one = stretch;
@@ -118,10 +123,10 @@ void GlyphSpans::push_back(const GlyphSpan& stretch) {
 
 bool operator==(const GlyphSpans& a, const GlyphSpans& b) { return std::equal(a.begin(), a.end(), b.begin(), b.end()); }
 
-Span TextItem::span_of_searching(size_t i) const {
+const GlyphSpan* TextItem::stretch_of_searching(size_t i) const {
   auto after = std::upper_bound(spans.begin(), spans.end(), i,
                                 [](size_t at, const GlyphSpan& stretch) { return at < stretch.start; });
-  return after == spans.begin() ? Span::detached() : std::prev(after)->span;
+  return after == spans.begin() ? nullptr : std::prev(after);
 }
 
 TextItem::Advances::Advances(const TextItem& item)

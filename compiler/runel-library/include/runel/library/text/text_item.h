@@ -25,8 +25,9 @@
 
 namespace runel {
 
-// One glyph of a run. Its advance, offsets, vertical advance and source span are read through the
-// item (`TextItem::advance_of`, `TextItem::offsets_of`, `TextItem::span_of`).
+// One glyph of a run. Its advance, offsets, vertical advance, source span and offset into the
+// span's text are read through the item (`TextItem::advance_of`, `TextItem::offsets_of`,
+// `TextItem::span_of`, `TextItem::span_offset_of`).
 struct TextGlyph {
   // The byte range of the glyph's cluster within the item's text.
   struct Range {
@@ -39,21 +40,21 @@ struct TextGlyph {
   // a whole number of them, and a double per glyph would make the most numerous record of a
   // document half as large again.
   int16_t advance = 0;
-  // The glyph's offset into its span's text.
-  uint16_t span_offset = 0;
   Range range;
   uint16_t id = 0;
 
   friend bool operator==(const TextGlyph&, const TextGlyph&) = default;
 };
 
-static_assert(sizeof(TextGlyph) == 10);
+static_assert(sizeof(TextGlyph) == 8);
 
 // The source of the item's glyphs from `start` on, up to the next stretch's start. A run's glyphs
 // mostly come from one piece of markup, so a stretch per change costs far less than a span per glyph.
 struct GlyphSpan {
-  // Wide, so that the record has no padding and hashes as it lies.
-  uint64_t start = 0;
+  uint32_t start = 0;
+  // What a glyph of the stretch adds to its cluster's start for its offset into the span's text:
+  // within one piece of markup the two move together, so the stretch holds it for all its glyphs.
+  int32_t offset = 0;
   Span span;
 
   friend bool operator==(const GlyphSpan&, const GlyphSpan&) = default;
@@ -83,6 +84,8 @@ class GlyphSpans {
 
   void clear();
   void push_back(const GlyphSpan& stretch);
+  // Starts a stretch at glyph `index` unless the last one has the same span and offset.
+  void note(size_t index, Span span, int32_t offset);
 
   friend bool operator==(const GlyphSpans& a, const GlyphSpans& b);
 
@@ -193,8 +196,18 @@ struct TextItem {
   GlyphOffsets offsets_of(size_t i) const { return offsets.empty() ? GlyphOffsets{} : offsets[i]; }
   // The span of glyph `i`: its stretch's, detached before the first stretch.
   Span span_of(size_t i) const {
-    if (spans.size() == 1) return spans[0].start <= i ? spans[0].span : Span::detached();
-    return span_of_searching(i);
+    const GlyphSpan* stretch = stretch_of(i);
+    return stretch != nullptr ? stretch->span : Span::detached();
+  }
+  // Glyph `i`'s offset into its span's text: its cluster's start, moved by its stretch's offset.
+  uint16_t span_offset_of(size_t i) const {
+    const GlyphSpan* stretch = stretch_of(i);
+    return static_cast<uint16_t>(glyphs[i].range.start + (stretch != nullptr ? stretch->offset : 0));
+  }
+  // The stretch glyph `i` is in, none before the first.
+  const GlyphSpan* stretch_of(size_t i) const {
+    if (spans.size() == 1) return spans[0].start <= i ? &spans[0] : nullptr;
+    return stretch_of_searching(i);
   }
 
   // The sum of the x advances at the item's size.
@@ -209,7 +222,7 @@ struct TextItem {
   void hash(StableHasher& h) const;
 
  private:
-  Span span_of_searching(size_t i) const;
+  const GlyphSpan* stretch_of_searching(size_t i) const;
 };
 
 // One per run of a page: a change that grows it is meant, not found. Its list of source stretches
