@@ -152,7 +152,7 @@ Frame MathFragment::into_frame() && {
           const GlyphOffsets pair = g.item.offsets_of(i);
           TextItem part = g.item;
           part.glyphs.assign(1, g.item.glyphs[i]);
-          if (!part.exact_advances.empty()) part.exact_advances.assign(1, g.item.exact_advances[i]);
+          if (!part.exact_advances.empty()) part.exact_advances = {g.item.exact_advances[i]};
           const Span span = g.item.span_of(i);
           const int32_t offset = int32_t{g.item.span_offset_of(i)} - int32_t{g.item.glyphs[i].range.start};
           part.spans.clear();

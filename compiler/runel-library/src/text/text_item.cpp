@@ -173,7 +173,9 @@ void TextItem::set_advance(size_t i, Em advance) {
       glyphs[i].advance = *whole;
       return;
     }
-    keep_exact(glyphs, exact_advances, units_per_em);
+    std::vector<Em> exact;
+    keep_exact(glyphs, exact, units_per_em);
+    exact_advances = std::move(exact);
   }
   exact_advances[i] = advance;
 }

@@ -104,6 +104,36 @@ class GlyphSpans {
   uint32_t m_cap = 0;
 };
 
+// One value per glyph of a run, or none, as nearly every run has: one pointer wide while empty,
+// where a vector would be three. A copy copies the values; any thread may read.
+template <class T>
+class PerGlyph {
+ public:
+  PerGlyph() = default;
+  PerGlyph(std::vector<T> values)  // NOLINT: implicit like the vector it holds
+      : m_values(values.empty() ? nullptr : std::make_unique<std::vector<T>>(std::move(values))) {}
+  PerGlyph(std::initializer_list<T> values) : PerGlyph(std::vector<T>(values)) {}
+  PerGlyph(const PerGlyph& other) : PerGlyph(other.m_values ? *other.m_values : std::vector<T>()) {}
+  PerGlyph(PerGlyph&&) noexcept = default;
+  PerGlyph& operator=(const PerGlyph& other) {
+    if (this != &other) *this = PerGlyph(other);
+    return *this;
+  }
+  PerGlyph& operator=(PerGlyph&&) noexcept = default;
+
+  bool empty() const { return m_values == nullptr; }
+  size_t size() const { return m_values ? m_values->size() : 0; }
+  const T* data() const { return m_values ? m_values->data() : nullptr; }
+  const T* begin() const { return data(); }
+  const T* end() const { return data() + size(); }
+  const T& operator[](size_t i) const { return (*m_values)[i]; }
+  T& operator[](size_t i) { return (*m_values)[i]; }
+  void clear() { m_values.reset(); }
+
+ private:
+  std::unique_ptr<std::vector<T>> m_values;
+};
+
 // A glyph's offsets and vertical advance, font-relative, y pointing up.
 struct GlyphOffsets {
   Em x_offset;
@@ -157,12 +187,12 @@ struct TextItem {
   // One per glyph, or none when all are zero, as for nearly every run: shaping offsets only marks
   // and justification only some scripts, and only math moves glyphs vertically. Kept in each
   // glyph, they would make the most numerous record of a document twice as large.
-  std::vector<GlyphOffsets> offsets;
+  PerGlyph<GlyphOffsets> offsets;
   // The glyphs' sources, by rising start; none for glyphs that come from no source.
   GlyphSpans spans;
   // One per glyph, or none when every advance is a whole number of the font's units that fits a
   // record (`TextGlyph::advance`), as nearly every shaped glyph's is. Written by `set_advance`.
-  std::vector<Em> exact_advances;
+  PerGlyph<Em> exact_advances;
 
   // Reads advances with the font's units per em looked up once, for a walk over many glyphs.
   class Advances {
@@ -227,6 +257,6 @@ struct TextItem {
 
 // One per run of a page: a change that grows it is meant, not found. Its list of source stretches
 // spares every glyph a span, and holds a run's one stretch without an allocation of its own.
-static_assert(sizeof(TextItem) <= 192);
+static_assert(sizeof(TextItem) <= 160);
 
 }  // namespace runel
