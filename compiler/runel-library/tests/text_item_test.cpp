@@ -79,6 +79,10 @@ TEST(TextItem, AdvancesReadBackExactly) {
     for (double advance : c.advances) glyphs.push_back(glyph(kA, advance));
     TextItem text = item(Abs::pt(10), glyphs);
     EXPECT_EQ(!text.exact_advances.empty(), c.exact_kept);
+    // Built glyph by glyph: the exact advances grow with the records.
+    if (c.exact_kept) {
+      EXPECT_EQ(text.exact_advances.size(), text.glyphs.size());
+    }
     TextItem::Advances advance = text.advances();
     Em sum;
     for (size_t i = 0; i < c.advances.size(); i++) {

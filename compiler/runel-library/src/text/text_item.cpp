@@ -131,8 +131,9 @@ const GlyphSpan* TextItem::stretch_of_searching(size_t i) const {
 
 TextItem::Advances::Advances(const TextItem& item)
     : m_glyphs(item.glyphs.data()),
-      m_exact(item.exact_advances.empty() ? nullptr : item.exact_advances.data()),
-      m_units_per_em(item.exact_advances.empty() ? item.font.metrics().units_per_em : 0) {}
+      m_exact(item.exact_advances.data()),
+      m_exact_count(item.exact_advances.size()),
+      m_units_per_em(item.font.metrics().units_per_em) {}
 
 std::optional<int16_t> TextItem::whole_units(Em advance, double units_per_em) {
   const double units = std::nearbyint(advance.get() * units_per_em);
@@ -167,14 +168,18 @@ void TextItem::append_glyph(std::vector<TextGlyph>& glyphs, std::vector<Em>& exa
 }
 
 void TextItem::set_advance(size_t i, Em advance) {
+  const double units_per_em = font.metrics().units_per_em;
   if (exact_advances.empty()) {
-    const double units_per_em = font.metrics().units_per_em;
     if (std::optional<int16_t> whole = whole_units(advance, units_per_em)) {
       glyphs[i].advance = *whole;
       return;
     }
-    std::vector<Em> exact;
-    keep_exact(glyphs, exact, units_per_em);
+  }
+  // The first time, every glyph's advance moves over; later, those of the glyphs added since.
+  if (exact_advances.size() < glyphs.size()) {
+    std::vector<Em> exact(exact_advances.begin(), exact_advances.end());
+    for (size_t k = exact.size(); k < glyphs.size(); k++)
+      exact.push_back(from_units(std::exchange(glyphs[k].advance, 0), units_per_em));
     exact_advances = std::move(exact);
   }
   exact_advances[i] = advance;

@@ -198,13 +198,15 @@ struct TextItem {
   class Advances {
    public:
     explicit Advances(const TextItem& item);
+    // A glyph added past the exact advances without `set_advance` reads its record's.
     Em operator[](size_t i) const {
-      return m_exact != nullptr ? m_exact[i] : from_units(m_glyphs[i].advance, m_units_per_em);
+      return i < m_exact_count ? m_exact[i] : from_units(m_glyphs[i].advance, m_units_per_em);
     }
 
    private:
     const TextGlyph* m_glyphs;
     const Em* m_exact;
+    size_t m_exact_count;
     double m_units_per_em;
   };
 
