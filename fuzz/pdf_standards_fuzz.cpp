@@ -51,10 +51,10 @@ std::shared_ptr<const TextItem> text_run(std::string_view bytes) {
   for (size_t i = 0; i < bytes.size(); ++i) {
     TextGlyph g;
     g.id = static_cast<uint16_t>(static_cast<uint8_t>(bytes[i]) * 7);
-    g.x_advance = Em(0.5);
     auto start = static_cast<uint16_t>(std::min(i, text.size()));
     g.range = {start, static_cast<uint16_t>(std::min(i + (i % 3 == 2 ? 0 : 1), text.size()))};
     item->glyphs.push_back(g);
+    item->set_advance(i, Em(0.5));
   }
   return item;
 }

@@ -134,9 +134,9 @@ std::shared_ptr<const TextItem> text_run(bool german) {
   for (uint16_t i = 0; i < 3; ++i) {
     TextGlyph g;
     g.id = static_cast<uint16_t>(i + 1);
-    g.x_advance = Em(0.5);
     g.range = {i, static_cast<uint16_t>(i + 1)};
     item->glyphs.push_back(g);
+    item->set_advance(i, Em(0.5));
   }
   return item;
 }
