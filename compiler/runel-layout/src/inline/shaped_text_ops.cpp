@@ -127,9 +127,6 @@ Frame ShapedText::build(Engine& engine, const SpanMap& spans, double justificati
     // Likewise from the first advance that is no whole number of font units.
     std::vector<Em> exact;
     GlyphSpans item_spans;
-    // Glyphs before the first stretch are detached at offset 0, so such glyphs first need none.
-    Span last_span = Span::detached();
-    int32_t last_offset = 0;
     // Grows by each glyph's justification, in order, as the frame would one glyph at a time.
     Abs frame_width = frame.width();
     for (size_t k = i; k < end; ++k) {
@@ -154,14 +151,13 @@ Frame ShapedText::build(Engine& engine, const SpanMap& spans, double justificati
       const uint16_t span_offset =
           span_offset_setting > kU16Max ? static_cast<uint16_t>(kU16Max) : saturate_u16(offset + span_offset_setting);
       record.range = {saturate_u16(glyph.range.start - group_start), saturate_u16(glyph.range.end - group_start)};
-      // A glyph without a source has no text to be in: it keeps its stretch's offset. Past the 64 KiB
-      // a record counts, the offset is a saturated constant and the glyphs each start a stretch.
-      const int32_t stretch_offset =
-          span.is_detached() ? last_offset : int32_t{span_offset} - int32_t{record.range.start};
-      if (!(span == last_span) || stretch_offset != last_offset) {
-        item_spans.push_back(GlyphSpan{.start = static_cast<uint32_t>(k - i), .offset = stretch_offset, .span = span});
-        last_span = span;
-        last_offset = stretch_offset;
+      // A glyph without a source has no text to be in: it keeps its stretch's offset, and glyphs
+      // before the first stretch, detached at offset 0, need none. Past the 64 KiB a record counts,
+      // the offset is a saturated constant and the glyphs each start a stretch.
+      if (span.is_detached()) {
+        if (!item_spans.empty()) item_spans.note(k - i, span, item_spans.back().offset);
+      } else {
+        item_spans.note(k - i, span, int32_t{span_offset} - int32_t{record.range.start});
       }
       record.id = glyph.glyph_id;
       TextItem::append_glyph(out, exact, record, x_advance, *first.font);

@@ -147,10 +147,11 @@ std::optional<int16_t> TextItem::whole_units(Em advance, double units_per_em) {
 
 namespace {
 
-// Moves every record's advance into `exact`, which held none.
+// Moves the advances of the records past `exact`'s end into it: every record's the first time.
 void keep_exact(std::vector<TextGlyph>& glyphs, std::vector<Em>& exact, double units_per_em) {
   exact.reserve(glyphs.capacity());
-  for (TextGlyph& glyph : glyphs) exact.push_back(TextItem::from_units(std::exchange(glyph.advance, 0), units_per_em));
+  for (size_t k = exact.size(); k < glyphs.size(); k++)
+    exact.push_back(TextItem::from_units(std::exchange(glyphs[k].advance, 0), units_per_em));
 }
 
 }  // namespace
@@ -178,8 +179,7 @@ void TextItem::set_advance(size_t i, Em advance) {
   // The first time, every glyph's advance moves over; later, those of the glyphs added since.
   if (exact_advances.size() < glyphs.size()) {
     std::vector<Em> exact(exact_advances.begin(), exact_advances.end());
-    for (size_t k = exact.size(); k < glyphs.size(); k++)
-      exact.push_back(from_units(std::exchange(glyphs[k].advance, 0), units_per_em));
+    keep_exact(glyphs, exact, units_per_em);
     exact_advances = std::move(exact);
   }
   exact_advances[i] = advance;
