@@ -235,6 +235,27 @@ TEST(CellGrid, ResolvedStrokeIsWrittenBackIntoTheCell) {
   EXPECT_EQ(written_stroke("table(stroke: none, [a])"), "none");
 }
 
+// Cells given the same settings as the cell before them share its records; a cell given other
+// settings keeps its own, and what the one after it shares is then that cell's.
+TEST(CellGrid, CellsWithTheSameSettingsShareTheirRecords) {
+  Resolved resolved = resolve("table(columns: 2, [a], [b], table.cell(inset: 1pt, fill: red)[c], [d], [e])");
+  ASSERT_TRUE(resolved.grid) << resolved.error;
+  auto cell = [&](size_t x, size_t y) -> const TableCell& {
+    return unpack<TableCell>(cell_at(*resolved.grid, x, y).body);
+  };
+  auto same = [](const auto& a, const auto& b) { return a && b && &*a == &*b; };
+  EXPECT_TRUE(same(cell(0, 0).stroke, cell(1, 0).stroke));
+  EXPECT_TRUE(same(cell(0, 0).inset, cell(1, 0).inset));
+  EXPECT_TRUE(same(cell(0, 0).fill, cell(1, 0).fill));
+  // Its own inset and fill, the grid's stroke.
+  EXPECT_FALSE(same(cell(1, 0).inset, cell(0, 1).inset));
+  EXPECT_FALSE(same(cell(1, 0).fill, cell(0, 1).fill));
+  EXPECT_TRUE(same(cell(1, 0).stroke, cell(0, 1).stroke));
+  EXPECT_EQ(debug_of(cell(1, 1).inset), debug_of(cell(0, 0).inset));
+  EXPECT_TRUE(same(cell(1, 1).inset, cell(0, 2).inset));
+  EXPECT_TRUE(same(cell(1, 1).stroke, cell(0, 0).stroke));
+}
+
 TEST(CellGrid, PerCellFunctionsGetThePositionAndFailAtTheFunction) {
   Resolved by_row = resolve("table(columns: 2, fill: (x, y) => if y == 1 { red }, [a], [b], [c])");
   ASSERT_TRUE(by_row.grid) << by_row.error;

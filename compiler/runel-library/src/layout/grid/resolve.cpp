@@ -128,9 +128,37 @@ struct GridSettings {
   bool breakable = true;
 };
 
+// The settings that the last resolved cell of a grid was given, as its fields hold them.
+template <class CellElem>
+struct LastCellSettings {
+  decltype(CellElem::inset) inset;
+  decltype(CellElem::align) align;
+  decltype(CellElem::fill) fill;
+  decltype(CellElem::stroke) stroke;
+  decltype(CellElem::breakable) breakable;
+};
+
+// Sets `slot` to `value`, sharing the last cell's record where the value is the same: the cells of
+// a grid mostly get the very settings of their neighbours, and a record per cell and field would
+// make the strokes and insets alone about as large as the rest of a small table.
+template <class T>
+void set_like_last(FieldSlot<T>& slot, T value, FieldSlot<T>& last) {
+  if constexpr (std::is_same_v<FieldSlot<T>, Sparse<T>>) {
+    // Read through a constant view: the mutable one would give `last` a record of its own.
+    if (last && *std::as_const(last) == value) {
+      slot = last;
+      return;
+    }
+    slot = std::move(value);
+    last = slot;
+  } else {
+    slot = std::move(value);
+  }
+}
+
 template <class CellElem>
 Cell resolve_cell(Content content, size_t x, size_t y, GridSettings grid, std::optional<TableCellKind> kind,
-                  StyleChain styles) {
+                  StyleChain styles, LastCellSettings<CellElem>& last) {
   CellElem& cell = unpack_mut<CellElem>(content);
   NonZero<uint64_t> colspan = cell.colspan_with(styles);
   NonZero<uint64_t> rowspan = cell.rowspan_with(styles);
@@ -160,11 +188,11 @@ Cell resolve_cell(Content content, size_t x, size_t y, GridSettings grid, std::o
 
   cell.x = Smart<uint64_t>::custom(x);
   cell.y = Smart<uint64_t>::custom(y);
-  cell.fill = Smart<std::optional<Paint>>::custom(fill);
-  cell.align = align;
-  cell.inset = Smart<Sides<std::optional<Rel<Length>>>>::custom(inset);
-  cell.stroke = unresolve_side_strokes(stroke);
-  cell.breakable = Smart<bool>::custom(breakable);
+  set_like_last(cell.fill, Smart<std::optional<Paint>>::custom(fill), last.fill);
+  set_like_last(cell.align, align, last.align);
+  set_like_last(cell.inset, Smart<Sides<std::optional<Rel<Length>>>>::custom(inset), last.inset);
+  set_like_last(cell.stroke, unresolve_side_strokes(stroke), last.stroke);
+  set_like_last(cell.breakable, Smart<bool>::custom(breakable), last.breakable);
   if constexpr (std::is_same_v<CellElem, TableCell>) {
     if (!cell.kind) cell.kind = kind;
   } else {
@@ -571,7 +599,7 @@ class Resolver {
         settings.stroke = resolve_strokes(RUNEL_TRY(resolve_per_cell(m_stroke, m_engine, m_styles, x, y)), m_styles);
         break;
     }
-    return resolve_cell<CellElem>(std::move(content), x, y, std::move(settings), kind, m_styles);
+    return resolve_cell<CellElem>(std::move(content), x, y, std::move(settings), kind, m_styles, m_last_cell);
   }
 
   SourceResult<void> fill_absent() {
@@ -675,6 +703,7 @@ class Resolver {
   InsetPerCell m_inset = InsetPerCell(Sides<std::optional<Rel<Length>>>());
   StrokePerCell m_stroke = StrokePerCell(Sides<std::optional<std::optional<Stroke>>>());
   std::vector<CellStrokes> m_resolved_strokes;
+  LastCellSettings<CellElem> m_last_cell;
   std::vector<GridEntry> m_entries;
   size_t m_auto_index = 0;
   SmallBitSet m_header_rows;
