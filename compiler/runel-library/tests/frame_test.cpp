@@ -228,6 +228,37 @@ TEST(FrameTest, ChangingSharedListLeavesCloneIntact) {
   EXPECT_EQ(f.layer(), 6u);
 }
 
+// An element's start and end made as a pair read, hash and outlive each other as the two made apart.
+TEST(TagTest, APairIsTheStartAndTheEndMadeApart) {
+  const Location location(u128{7});
+  const Content elem = TextElem::packed(SharedString("x")).located(location);
+  auto hash = [](const Tag& tag) {
+    StableHasher h;
+    tag.hash(h);
+    return h.finish128();
+  };
+  for (const TagFlags flags : {TagFlags{}, TagFlags{false, true}, TagFlags{true, false}}) {
+    auto [start, end] = Tag::pair(elem, 42, flags);
+    ASSERT_EQ(start.kind(), Tag::Kind::Start);
+    ASSERT_EQ(end.kind(), Tag::Kind::End);
+    EXPECT_EQ(start.as_end(), nullptr);
+    EXPECT_EQ(end.as_start(), nullptr);
+    EXPECT_TRUE(start.as_start()->elem.ptr_eq(elem));
+    EXPECT_EQ(end.as_end()->location, location);
+    EXPECT_EQ(end.as_end()->key, u128{42});
+    EXPECT_EQ(start.flags(), flags);
+    EXPECT_EQ(end.flags(), flags);
+    EXPECT_EQ(start.location(), location);
+    EXPECT_EQ(end.location(), location);
+    EXPECT_EQ(hash(start), hash(Tag::start(elem, flags)));
+    EXPECT_EQ(hash(end), hash(Tag::end(location, 42, flags)));
+    // The record lives while either tag does.
+    start = Tag();
+    EXPECT_EQ(end.as_end()->key, u128{42});
+    EXPECT_EQ(end.debug(), Tag::end(location, 42, flags).debug());
+  }
+}
+
 // Walks for footnotes and page-counter updates pass a frame by on this answer: a stale "none" after
 // a change would lose the element.
 TEST(FrameTest, MayStartFollowsEveryChangeOfTheList) {

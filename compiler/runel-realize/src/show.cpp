@@ -128,8 +128,9 @@ SourceResult<Tags> prepare(RealizeState& state, Content& elem, StyleChain styles
   Tags tags;
   if (elem.header().location) {
     TagFlags flags{locatable || labelled || had_location, tagged};
-    tags.start = &arena_store(state, TagElem::packed(Tag::start(elem, flags)));
-    tags.end = &arena_store(state, TagElem::packed(Tag::end(*elem.header().location, key, flags)));
+    auto [start, end] = Tag::pair(elem, key, flags);
+    tags.start = &arena_store(state, TagElem::packed(std::move(start)));
+    tags.end = &arena_store(state, TagElem::packed(std::move(end)));
   }
   elem.mark_prepared();
   return tags;

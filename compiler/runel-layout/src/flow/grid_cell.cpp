@@ -66,8 +66,7 @@ SourceResult<Fragment> layout_grid_cell(const Content& body, Engine& engine, con
   std::vector<Frame> frames = std::move(fragment).into_frames();
   if (frames.empty()) return Fragment(std::move(frames));
   Location location = *tagged->first.header().location;
-  Tag start = Tag::start(std::move(tagged->first));
-  Tag end = Tag::end(location, tagged->second);
+  auto [start, end] = Tag::pair(std::move(tagged->first), tagged->second);
   if (frames.size() == 1) {
     frames[0].prepend(Point(), FrameItem{std::move(start)});
     frames[0].push(Point(), FrameItem{std::move(end)});

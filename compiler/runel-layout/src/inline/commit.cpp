@@ -164,8 +164,9 @@ SourceResult<Frame> commit_line(Engine& engine, const PreparedParagraph& prepare
     u128 key = hash128(marker);
     Location location = locator.next_location(engine, key, marker.span());
     marker.set_location(location);
-    out.push(Point(Abs::zero(), top), FrameItem{Tag::start(std::move(marker))});
-    out.push(Point(Abs::zero(), top), FrameItem{Tag::end(location, key)});
+    auto [start, end] = Tag::pair(std::move(marker), key);
+    out.push(Point(Abs::zero(), top), FrameItem{std::move(start)});
+    out.push(Point(Abs::zero(), top), FrameItem{std::move(end)});
   }
 
   std::stable_sort(children.begin(), children.end(), [](const Child& a, const Child& b) { return a.key < b.key; });

@@ -290,22 +290,30 @@ std::string Frame::debug() const {
 
 Tag::Tag() {
   // Shared by every default tag: a member filled in later need not allocate first.
-  static const auto* const empty = new std::shared_ptr<const std::variant<Start, End>>(
-      std::make_shared<const std::variant<Start, End>>(Start{}));
+  static const auto* const empty = new std::shared_ptr<const Head>(std::make_shared<const Start>());
   m_value = *empty;
 }
 
 Tag Tag::start(Content elem, TagFlags flags) {
-  return Tag(std::make_shared<const std::variant<Start, End>>(Start{std::move(elem), flags}));
+  return Tag(std::make_shared<const Start>(Start{{Kind::Start, flags}, std::move(elem)}));
 }
 
 Tag Tag::end(Location location, u128 key, TagFlags flags) {
-  return Tag(std::make_shared<const std::variant<Start, End>>(End{location, key, flags}));
+  return Tag(std::make_shared<const End>(End{{Kind::End, flags}, location, key}));
 }
 
-const TagFlags& Tag::flags() const {
-  if (const Start* start = as_start()) return start->flags;
-  return as_end()->flags;
+std::pair<Tag, Tag> Tag::pair(Content elem, u128 key, TagFlags flags) {
+  struct Both {
+    Start start;
+    End end;
+  };
+  const BoxLocation& location = elem.header().location;
+  if (!location) fatal("internal error: a start tag's element has no location");
+  End end{{Kind::End, flags}, *location, key};
+  auto both = std::make_shared<const Both>(Both{Start{{Kind::Start, flags}, std::move(elem)}, end});
+  const Head* start = &both->start;
+  std::shared_ptr<const Head> end_of(both, &both->end);
+  return {Tag(std::shared_ptr<const Head>(std::move(both), start)), Tag(std::move(end_of))};
 }
 
 Location Tag::location() const {

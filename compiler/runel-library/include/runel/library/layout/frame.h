@@ -141,17 +141,21 @@ struct TagFlags {
 // is invisible to introspection.
 //
 // The record is shared and immutable: frames hold tags by the thousand, and out of line a tag
-// keeps every frame item small; a copy is one count.
+// keeps every frame item small; a copy is one count. An element's start and end made together
+// share one record.
 struct Tag {
   enum class Kind : uint8_t { Start, End };
-  struct Start {
-    Content elem;
+  // What both kinds begin with.
+  struct Head {
+    Kind kind = Kind::Start;
     TagFlags flags;
   };
-  struct End {
+  struct Start : Head {
+    Content elem;
+  };
+  struct End : Head {
     Location location;
     u128 key;
-    TagFlags flags;
   };
 
   // The start of an empty element, for members filled in later.
@@ -160,11 +164,14 @@ struct Tag {
   // The start of an element, which must carry a location.
   static Tag start(Content elem, TagFlags flags = {});
   static Tag end(Location location, u128 key, TagFlags flags = {});
+  // An element's start and end, in one record: `start(elem, flags)` and `end(its location, key,
+  // flags)`.
+  static std::pair<Tag, Tag> pair(Content elem, u128 key, TagFlags flags = {});
 
-  Kind kind() const { return static_cast<Kind>(m_value->index()); }
-  const Start* as_start() const { return std::get_if<Start>(m_value.get()); }
-  const End* as_end() const { return std::get_if<End>(m_value.get()); }
-  const TagFlags& flags() const;
+  Kind kind() const { return m_value->kind; }
+  const Start* as_start() const { return kind() == Kind::Start ? static_cast<const Start*>(m_value.get()) : nullptr; }
+  const End* as_end() const { return kind() == Kind::End ? static_cast<const End*>(m_value.get()) : nullptr; }
+  const TagFlags& flags() const { return m_value->flags; }
   // The element's location; a start tag of an unlocated element is an internal error.
   Location location() const;
   // The kind, the element's hash or the end's location and key, then both flags.
@@ -172,8 +179,8 @@ struct Tag {
   std::string debug() const;
 
  private:
-  explicit Tag(std::shared_ptr<const std::variant<Start, End>> value) : m_value(std::move(value)) {}
-  std::shared_ptr<const std::variant<Start, End>> m_value;
+  explicit Tag(std::shared_ptr<const Head> value) : m_value(std::move(value)) {}
+  std::shared_ptr<const Head> m_value;
 };
 
 struct ImageItem {
