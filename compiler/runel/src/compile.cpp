@@ -339,6 +339,11 @@ SourceResult<PagedDocument> compile_loop(const World& world, const TraceTarget& 
       // ask for either; nor this iteration's document. Both are freed beside the next iteration.
       if (caches == CacheUse::OneShot) {
         dropped.push_back(std::make_shared<const PagedDocument>(std::move(document)));
+        // So is its recorder, once checked, unless an answer asked ahead holds its address.
+        if (!look_ahead) {
+          dropped.push_back(std::shared_ptr<const Iteration>(std::move(spent.back())));
+          spent.pop_back();
+        }
         // Walked beside the next iteration, which only gains from any entry it meets first. The
         // shaped segments all go: the next iteration lays out again only the few paragraphs whose
         // answers changed, and shaping those anew costs less than keeping the glyphs of every
