@@ -51,6 +51,42 @@ std::vector<double> pt(const TextItem::Rect& r) {
   return {r.p0.x.to_pt(), r.p0.y.to_pt(), r.p1.x.to_pt(), r.p1.y.to_pt()};
 }
 
+// A run's stroke and font are counted handles: copies share, assignment and moves keep the
+// counts right (the sanitizer build sees a miscount), and strokes compare by value.
+TEST(TextItem, StrokesAndFontsAreSharedHandles) {
+  FixedStroke thin = FixedStroke::default_();
+  FixedStroke thick = thin;
+  thick.thickness = Abs::pt(2);
+  RunStroke none;
+  RunStroke a = thin;
+  RunStroke b = a;
+  RunStroke c = thin;
+  EXPECT_FALSE(none.has_value());
+  EXPECT_TRUE(b.has_value());
+  EXPECT_EQ(&*a, &*b);
+  EXPECT_NE(&*a, &*c);
+  EXPECT_EQ(a, c);
+  EXPECT_NE(a, RunStroke(thick));
+  EXPECT_NE(a, none);
+  b = RunStroke(thick);
+  EXPECT_EQ(b->thickness, Abs::pt(2));
+  EXPECT_EQ(a->thickness, Abs::pt(1));
+  RunStroke moved = std::move(a);
+  EXPECT_FALSE(a.has_value());  // NOLINT: a moved-from stroke is none
+  a = moved;
+  a = a;
+  EXPECT_EQ(std::optional<FixedStroke>(a), std::optional<FixedStroke>(thin));
+  EXPECT_EQ(std::optional<FixedStroke>(none), std::nullopt);
+
+  TextItem one = item(Abs::pt(10), {glyph(kA, 0.5)});
+  TextItem two = one;
+  EXPECT_EQ(one.font, two.font);
+  two.font = one.font;
+  FontInstance kept = std::move(two.font);
+  EXPECT_EQ(kept, one.font);
+  EXPECT_EQ(kept.metrics().units_per_em, one.font.metrics().units_per_em);
+}
+
 TEST(TextItem, WidthSumsTheAdvancesAtTheSize) {
   EXPECT_DOUBLE_EQ(item(Abs::pt(20), {glyph(kA, 0.5), glyph(kA, 0.6)}).width().to_pt(), 22.0);
   EXPECT_EQ(item(Abs::pt(20), {}).width(), Abs::zero());

@@ -27,19 +27,21 @@ Abs units_at(double units, double units_per_em, Abs size) { return Em(units / un
 }  // namespace
 
 RunStroke::RunStroke(std::optional<FixedStroke> stroke) {
-  if (stroke) m_stroke = std::make_shared<const FixedStroke>(std::move(*stroke));
+  if (stroke) m_block = new Block{{}, std::move(*stroke)};
 }
 
-RunStroke::RunStroke(FixedStroke stroke) : m_stroke(std::make_shared<const FixedStroke>(std::move(stroke))) {}
+RunStroke::RunStroke(FixedStroke stroke) : m_block(new Block{{}, std::move(stroke)}) {}
+
+void RunStroke::destroy(Block* block) { delete block; }
 
 RunStroke::operator std::optional<FixedStroke>() const {
-  if (!m_stroke) return std::nullopt;
-  return *m_stroke;
+  if (m_block == nullptr) return std::nullopt;
+  return m_block->stroke;
 }
 
 bool operator==(const RunStroke& a, const RunStroke& b) {
-  if (a.m_stroke == b.m_stroke) return true;
-  return a.m_stroke && b.m_stroke && *a.m_stroke == *b.m_stroke;
+  if (a.m_block == b.m_block) return true;
+  return a.m_block != nullptr && b.m_block != nullptr && a.m_block->stroke == b.m_block->stroke;
 }
 
 static_assert(sizeof(GlyphSpans) == 24);

@@ -19,11 +19,10 @@ namespace {
 std::atomic<size_t> g_live_instances{0};
 }  // namespace
 
-// Aligned to a cache line of its own: the shared count sits just before it, and every copy of an
-// instance on any thread writes that count, while shaping threads read `hb` and the metrics all
-// the time.
-struct alignas(64) FontInstance::Repr {
-  Font font;
+// Aligned to cache lines, the count on one of its own: every copy of an instance on any thread
+// writes that count, while shaping threads read `hb` and the metrics all the time.
+struct alignas(64) FontInstance::Repr : FontInstance::Counted {
+  alignas(64) Font font;
   hb_font_t* hb = nullptr;
   FontMetrics metrics;
   FontVariations coordinates;
@@ -166,46 +165,50 @@ FontInstance Font::instantiate(FontVariant variant, Abs size, const FontVariatio
       for (const auto& [tag, value] : coordinates.items) settings.push_back(hb_variation_t{sfnt::tag_of(tag), value});
       hb_font_set_variations(hb, settings.data(), static_cast<unsigned>(settings.size()));
       hb_font_make_immutable(hb);
-      return FontInstance(std::make_shared<const FontInstance::Repr>(*this, hb, std::move(coordinates)));
+      return FontInstance(new FontInstance::Repr(*this, hb, std::move(coordinates)));
     });
   });
 }
 
 size_t FontInstance::live_count() { return g_live_instances.load(std::memory_order_relaxed); }
 
-const Font& FontInstance::font() const { return m_repr->font; }
-const FontMetrics& FontInstance::metrics() const { return m_repr->metrics; }
-hb_font_t* FontInstance::ttf() const { return m_repr->hb; }
-const FontVariations& FontInstance::coordinates() const { return m_repr->coordinates; }
+FontInstance::FontInstance(Repr* repr) : m_counted(repr) {}
+const FontInstance::Repr* FontInstance::repr() const { return static_cast<const Repr*>(m_counted); }
+void FontInstance::destroy(Counted* counted) { delete static_cast<Repr*>(counted); }
+
+const Font& FontInstance::font() const { return repr()->font; }
+const FontMetrics& FontInstance::metrics() const { return repr()->metrics; }
+hb_font_t* FontInstance::ttf() const { return repr()->hb; }
+const FontVariations& FontInstance::coordinates() const { return repr()->coordinates; }
 
 const MathConstants& FontInstance::math() const {
-  std::call_once(m_repr->math_once, [this] { m_repr->math = MathConstants::new_(*this); });
-  return *m_repr->math;
+  std::call_once(repr()->math_once, [this] { repr()->math = MathConstants::new_(*this); });
+  return *repr()->math;
 }
 
 std::optional<Em> FontInstance::x_advance(uint16_t glyph) const {
-  if (glyph >= m_repr->glyph_count || !m_repr->has_hmtx) return std::nullopt;
-  return Em(hb_font_get_glyph_h_advance(m_repr->hb, glyph) / m_repr->metrics.units_per_em);
+  if (glyph >= repr()->glyph_count || !repr()->has_hmtx) return std::nullopt;
+  return Em(hb_font_get_glyph_h_advance(repr()->hb, glyph) / repr()->metrics.units_per_em);
 }
 
 std::optional<Em> FontInstance::y_advance(uint16_t glyph) const {
-  if (glyph >= m_repr->glyph_count || !m_repr->has_vmtx) return std::nullopt;
+  if (glyph >= repr()->glyph_count || !repr()->has_vmtx) return std::nullopt;
   // HarfBuzz's y axis points up, so a downward advance comes negative.
-  return Em(-hb_font_get_glyph_v_advance(m_repr->hb, glyph) / m_repr->metrics.units_per_em);
+  return Em(-hb_font_get_glyph_v_advance(repr()->hb, glyph) / repr()->metrics.units_per_em);
 }
 
 std::optional<GlyphExtents> FontInstance::outline_extents(uint16_t glyph) const {
   {
-    std::lock_guard lock(m_repr->extents_lock);
-    if (auto it = m_repr->extents.find(glyph); it != m_repr->extents.end()) return it->second;
+    std::lock_guard lock(repr()->extents_lock);
+    if (auto it = repr()->extents.find(glyph); it != repr()->extents.end()) return it->second;
   }
   hb_glyph_extents_t extents{};
   std::optional<GlyphExtents> out;
-  if (hb_font_get_glyph_extents(m_repr->hb, glyph, &extents) && (extents.width != 0 || extents.height != 0)) {
+  if (hb_font_get_glyph_extents(repr()->hb, glyph, &extents) && (extents.width != 0 || extents.height != 0)) {
     out = GlyphExtents{extents.x_bearing, extents.y_bearing, extents.width, extents.height};
   }
-  std::lock_guard lock(m_repr->extents_lock);
-  m_repr->extents.emplace(glyph, out);
+  std::lock_guard lock(repr()->extents_lock);
+  repr()->extents.emplace(glyph, out);
   return out;
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "runel/library/layout/abs.h"
@@ -21,6 +22,7 @@
 #include "runel/library/visualize/stroke.h"
 #include "runel/syntax/span.h"
 #include "runel/utils/hash.h"
+#include "runel/utils/ref_count.h"
 #include "runel/utils/shared_string.h"
 
 namespace runel {
@@ -147,7 +149,7 @@ struct GlyphOffsets {
 // negative zero counts as set).
 std::vector<GlyphOffsets> kept_offsets(std::vector<GlyphOffsets> offsets);
 
-// A run's stroke, which nearly every run lacks: behind one shared pointer it keeps the item about
+// A run's stroke, which nearly every run lacks: behind one counted pointer it keeps the item about
 // 90 bytes smaller than an optional would, and the runs of one text share it. Reads like the optional.
 class RunStroke {
  public:
@@ -155,17 +157,35 @@ class RunStroke {
   RunStroke(std::nullopt_t) {}                  // NOLINT: implicit like the optional's
   RunStroke(std::optional<FixedStroke> stroke);  // NOLINT: implicit by design
   RunStroke(FixedStroke stroke);                 // NOLINT: implicit by design
+  RunStroke(const RunStroke& other) : m_block(other.m_block) {
+    if (m_block != nullptr) m_block->refs.retain();
+  }
+  RunStroke(RunStroke&& other) noexcept : m_block(std::exchange(other.m_block, nullptr)) {}
+  RunStroke& operator=(RunStroke other) noexcept {
+    std::swap(m_block, other.m_block);
+    return *this;
+  }
+  ~RunStroke() {
+    if (m_block != nullptr && m_block->refs.release()) destroy(m_block);
+  }
 
-  bool has_value() const { return m_stroke != nullptr; }
+  bool has_value() const { return m_block != nullptr; }
   explicit operator bool() const { return has_value(); }
-  const FixedStroke& operator*() const { return *m_stroke; }
-  const FixedStroke* operator->() const { return m_stroke.get(); }
+  const FixedStroke& operator*() const { return m_block->stroke; }
+  const FixedStroke* operator->() const { return &m_block->stroke; }
   operator std::optional<FixedStroke>() const;  // NOLINT: implicit by design
 
   friend bool operator==(const RunStroke& a, const RunStroke& b);
 
  private:
-  std::shared_ptr<const FixedStroke> m_stroke;
+  // One pointer, where a shared pointer takes two: a run record is the most numerous but one.
+  struct Block {
+    RefCount refs;
+    FixedStroke stroke;
+  };
+  static void destroy(Block* block);
+
+  Block* m_block = nullptr;
 };
 
 struct TextItem {
@@ -258,7 +278,8 @@ struct TextItem {
 };
 
 // One per run of a page: a change that grows it is meant, not found. Its list of source stretches
-// spares every glyph a span, and holds a run's one stretch without an allocation of its own.
-static_assert(sizeof(TextItem) <= 160);
+// spares every glyph a span, and holds a run's one stretch without an allocation of its own. With
+// its shared count a run takes 160 bytes, a size class of its own; 16 more take the next, 192.
+static_assert(sizeof(TextItem) <= 144);
 
 }  // namespace runel
