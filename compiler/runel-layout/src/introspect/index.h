@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -55,7 +56,10 @@ struct ElemSpan {
 // a few elements share: such a build keeps what differs in maps of its own on top. Nothing
 // changes them once built but the kinds, filled once.
 struct IndexShape {
-  absl::flat_hash_map<u128, absl::InlinedVector<Location, 1>, IntrospectWordHash> keys;
+  // The location of each key's first end; `more_keys` holds every location of a key with several,
+  // as few have: a list in each entry would make the map half as large again.
+  absl::flat_hash_map<u128, Location, IntrospectWordHash> keys;
+  absl::flat_hash_map<u128, std::vector<Location>, IntrospectWordHash> more_keys;
   absl::flat_hash_map<Location, ElemSpan, IntrospectLocationHash> elems_index;
   absl::flat_hash_map<Label, absl::InlinedVector<size_t, 1>, IntrospectLabelHash> labels;
   // The positions in `elems` of each element kind's elements, in document order. Filled by the
@@ -63,6 +67,23 @@ struct IndexShape {
   // times an iteration, and walking them all for every kind costs more than one grouping pass.
   std::once_flag kinds_once;
   absl::flat_hash_map<const ContentVtable*, std::vector<size_t>> kinds;
+
+  // Notes an end with the key at `location`, after those noted before it.
+  void add_key(u128 key, Location location) {
+    auto [first, fresh] = keys.try_emplace(key, location);
+    if (fresh) return;
+    std::vector<Location>& all = more_keys[key];
+    if (all.empty()) all.push_back(first->second);
+    all.push_back(location);
+  }
+  // The locations of the ends with the key, in document order.
+  std::span<const Location> key_locations(u128 key) const {
+    if (!more_keys.empty()) {
+      if (auto it = more_keys.find(key); it != more_keys.end()) return it->second;
+    }
+    auto it = keys.find(key);
+    return it == keys.end() ? std::span<const Location>() : std::span<const Location>(&it->second, 1);
+  }
 };
 
 // An index's elements in document order, in chunks that lists made one from another share. An
@@ -203,13 +224,12 @@ struct PagedIntrospector::Index {
     auto it = elems_index.find(location);
     return it == elems_index.end() || it->second.index == kNoIndex ? nullptr : &it->second;
   }
-  // The locations of the ends with the key, in document order; none when there are none.
-  const absl::InlinedVector<Location, 1>* key_locations(u128 key) const {
+  // The locations of the ends with the key, in document order; empty when there are none.
+  std::span<const Location> key_locations(u128 key) const {
     if (!key_overlay.empty()) {
-      if (auto it = key_overlay.find(key); it != key_overlay.end()) return it->second.empty() ? nullptr : &it->second;
+      if (auto it = key_overlay.find(key); it != key_overlay.end()) return it->second;
     }
-    auto it = keys.find(key);
-    return it == keys.end() || it->second.empty() ? nullptr : &it->second;
+    return shape->key_locations(key);
   }
   // The element's position in `elems`, kNoIndex when it is not in the document.
   size_t index_of(Location location) const {

@@ -445,9 +445,7 @@ std::unique_ptr<PagedIntrospector::Index> index_on(const Skeleton& skeleton,
   std::vector<std::pair<u128, absl::InlinedVector<Location, 1>>> lists;
   for (u128 key : touched) {
     absl::InlinedVector<Location, 1> list;
-    if (const absl::InlinedVector<Location, 1>* was = index->key_locations(key)) {
-      for (Location at : *was) list.push_back(locations.map(at));
-    }
+    for (Location at : index->key_locations(key)) list.push_back(locations.map(at));
     lists.emplace_back(keys.map(key), std::move(list));
   }
   for (const auto& [from, to] : renamed) index->span_overlay.insert_or_assign(from, ElemSpan{kNoIndex, kNoIndex});
@@ -522,7 +520,7 @@ void IntrospectBuilder::index_direct(std::span<const WalkStep> steps, NonZero<ui
     }
     const WalkStep& step = steps[n];
     if (step.op == WalkOp::End) {
-      m_index.keys[step.key].push_back(step.location);
+      m_index.shape->add_key(step.key, step.location);
       auto it = m_index.elems_index.find(step.location);
       if (it != m_index.elems_index.end()) it->second.end = m_index.elems.size();
       continue;
@@ -564,7 +562,7 @@ void IntrospectBuilder::replay(std::span<const WalkStep> steps, NonZero<uint64_t
 
 void IntrospectBuilder::finish() {
   m_index.keys.reserve(m_ends.size());
-  for (const auto& [key, location] : m_ends) m_index.keys[key].push_back(location);
+  for (const auto& [key, location] : m_ends) m_index.shape->add_key(key, location);
   m_index.elems.reserve(m_starts);
   visit_events(std::move(m_sink));
 }
@@ -716,13 +714,13 @@ size_t PagedIntrospector::label_count(Label label) const {
 }
 
 std::optional<Location> PagedIntrospector::locator(u128 key, Location anchor) const {
-  const absl::InlinedVector<Location, 1>* found = m_index->key_locations(key);
-  if (found == nullptr) return std::nullopt;
+  std::span<const Location> found = m_index->key_locations(key);
+  if (found.empty()) return std::nullopt;
   const size_t a = m_index->index_of(anchor);
   // Unsigned wrap-around ranks every candidate at or after the anchor before every one before it.
   std::optional<Location> best;
   size_t best_distance = 0;
-  for (Location candidate : *found) {
+  for (Location candidate : found) {
     const size_t distance = m_index->index_of(candidate) - a;
     if (!best || distance < best_distance) {
       best = candidate;

@@ -123,9 +123,8 @@ bool PagedIntrospector::Index::answers_as_before(const IntrospectorCall& call) c
     case IntrospectorOp::QueryLabelled: return changed_labels.empty();
     case IntrospectorOp::Locator: {
       if (rekeyed.contains(call.key()) || renamed.contains(*call.location())) return false;
-      const absl::InlinedVector<Location, 1>* found = key_locations(call.key());
-      return found == nullptr ||
-             std::none_of(found->begin(), found->end(), [&](Location at) { return renamed.contains(at); });
+      std::span<const Location> found = key_locations(call.key());
+      return std::none_of(found.begin(), found.end(), [&](Location at) { return renamed.contains(at); });
     }
     // The pages are as many, and each element stays on its page.
     case IntrospectorOp::Pages: return true;
