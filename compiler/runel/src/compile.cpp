@@ -331,6 +331,10 @@ SourceResult<PagedDocument> compile_loop(const World& world, const TraceTarget& 
       last = std::move(document);
     } else if (history.len < kMaxIterations - 1) {
       history.introspectors[history.len++] = document.introspector;
+      // A one-shot compile reads only the last; the ones before it are laid out again should
+      // the document not settle and its warnings want them.
+      std::shared_ptr<const PagedIntrospector> before;
+      if (caches == CacheUse::OneShot && history.len >= 2) before = std::move(history.introspectors[history.len - 2]);
       // Only the output's sink is read: this one's lists go beside the next iteration, not when
       // the loop ends. Its recorder stays, for the checks that hold its address.
       memo::Dropped dropped;
@@ -339,6 +343,7 @@ SourceResult<PagedDocument> compile_loop(const World& world, const TraceTarget& 
       // ask for either; nor this iteration's document. Both are freed beside the next iteration.
       if (caches == CacheUse::OneShot) {
         dropped.push_back(std::make_shared<const PagedDocument>(std::move(document)));
+        if (before) dropped.push_back(std::move(before));
         // So is its recorder, once checked, unless an answer asked ahead holds its address.
         if (!look_ahead) {
           dropped.push_back(std::shared_ptr<const Iteration>(std::move(spent.back())));
@@ -357,7 +362,16 @@ SourceResult<PagedDocument> compile_loop(const World& world, const TraceTarget& 
     } else {
       IntrospectorHistory seen;
       seen.entries[0] = &EmptyIntrospector::shared();
-      for (uint32_t i = 0; i < history.len; i++) seen.entries[i + 1] = history.introspectors[i].get();
+      for (uint32_t i = 0; i < history.len; i++) {
+        // Laid out as before, it reads as before; its warnings were reported then.
+        if (!history.introspectors[i]) {
+          std::unique_ptr<Iteration> again = layouts.run(*seen.entries[i]);
+          if (again->laid_out->is_ok()) history.introspectors[i] = again->laid_out->value().introspector;
+        }
+        seen.entries[i + 1] = history.introspectors[i]
+                                  ? static_cast<const Introspector*>(history.introspectors[i].get())
+                                  : &EmptyIntrospector::shared();
+      }
       seen.entries[5] = document.introspector.get();
       TrackedIntrospector tracked(history.last(), &iteration.recorder);
       Engine engine{iteration.sink, route, library.routines(), &world, &tracked, &trace_target, &library};

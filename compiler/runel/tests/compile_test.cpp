@@ -218,6 +218,23 @@ TEST(Compile, IterationsLaidOutAheadEndANonConvergingCompileAsBefore) {
   }
 }
 
+// A one-shot compile keeps only the last iteration's introspector; one that never converges lays
+// the earlier ones out again for its warnings, which read as a compile's that kept them all.
+TEST(Compile, AOneShotCompileThatNeverConvergesWarnsAsOneThatKeepsItsCaches) {
+  auto world = project("/compile/once-five.rnl", std::string(kGrow) + "#context moving()\n");
+  memo::evict(0);
+  CompileResult kept = compile(*world);
+  memo::evict(0);
+  CompileResult once = compile(*world, CacheUse::OneShot);
+  ASSERT_TRUE(kept.output.is_ok()) << first_error(kept);
+  ASSERT_TRUE(once.output.is_ok()) << first_error(once);
+  EXPECT_EQ(once.output.value().pages.size(), 5u);
+  EXPECT_EQ(messages(once.warnings), messages(kept.warnings));
+  ASSERT_EQ(once.warnings.size(), 3u);
+  EXPECT_EQ(hints(once.warnings[1]), hints(kept.warnings[1]));
+  EXPECT_EQ(hints(once.warnings[2]), hints(kept.warnings[2]));
+}
+
 TEST(Compile, TheSummaryCountsTheDistinctRecordWarnings) {
   struct Case {
     const char* path;
