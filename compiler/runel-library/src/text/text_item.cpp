@@ -27,7 +27,7 @@ Abs units_at(double units, double units_per_em, Abs size) { return Em(units / un
 }  // namespace
 
 RunStroke::RunStroke(std::optional<FixedStroke> stroke) {
-  if (stroke) m_block = new Block{{}, std::move(*stroke)};
+  if (stroke) m_block = CountedPtr<Block, &RunStroke::destroy>(new Block{{}, std::move(*stroke)});
 }
 
 RunStroke::RunStroke(FixedStroke stroke) : m_block(new Block{{}, std::move(stroke)}) {}
@@ -35,13 +35,13 @@ RunStroke::RunStroke(FixedStroke stroke) : m_block(new Block{{}, std::move(strok
 void RunStroke::destroy(Block* block) { delete block; }
 
 RunStroke::operator std::optional<FixedStroke>() const {
-  if (m_block == nullptr) return std::nullopt;
-  return m_block->stroke;
+  if (!m_block) return std::nullopt;
+  return m_block.get()->stroke;
 }
 
 bool operator==(const RunStroke& a, const RunStroke& b) {
   if (a.m_block == b.m_block) return true;
-  return a.m_block != nullptr && b.m_block != nullptr && a.m_block->stroke == b.m_block->stroke;
+  return a.m_block && b.m_block && a.m_block.get()->stroke == b.m_block.get()->stroke;
 }
 
 static_assert(sizeof(GlyphSpans) == 24);

@@ -173,7 +173,7 @@ FontInstance Font::instantiate(FontVariant variant, Abs size, const FontVariatio
 size_t FontInstance::live_count() { return g_live_instances.load(std::memory_order_relaxed); }
 
 FontInstance::FontInstance(Repr* repr) : m_counted(repr) {}
-const FontInstance::Repr* FontInstance::repr() const { return static_cast<const Repr*>(m_counted); }
+const FontInstance::Repr* FontInstance::repr() const { return static_cast<const Repr*>(m_counted.get()); }
 void FontInstance::destroy(Counted* counted) { delete static_cast<Repr*>(counted); }
 
 const Font& FontInstance::font() const { return repr()->font; }

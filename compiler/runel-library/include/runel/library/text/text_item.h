@@ -10,7 +10,6 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <utility>
 #include <vector>
 
 #include "runel/library/layout/abs.h"
@@ -21,6 +20,7 @@
 #include "runel/library/visualize/paint.h"
 #include "runel/library/visualize/stroke.h"
 #include "runel/syntax/span.h"
+#include "runel/utils/counted_ptr.h"
 #include "runel/utils/hash.h"
 #include "runel/utils/ref_count.h"
 #include "runel/utils/shared_string.h"
@@ -157,22 +157,11 @@ class RunStroke {
   RunStroke(std::nullopt_t) {}                  // NOLINT: implicit like the optional's
   RunStroke(std::optional<FixedStroke> stroke);  // NOLINT: implicit by design
   RunStroke(FixedStroke stroke);                 // NOLINT: implicit by design
-  RunStroke(const RunStroke& other) : m_block(other.m_block) {
-    if (m_block != nullptr) m_block->refs.retain();
-  }
-  RunStroke(RunStroke&& other) noexcept : m_block(std::exchange(other.m_block, nullptr)) {}
-  RunStroke& operator=(RunStroke other) noexcept {
-    std::swap(m_block, other.m_block);
-    return *this;
-  }
-  ~RunStroke() {
-    if (m_block != nullptr && m_block->refs.release()) destroy(m_block);
-  }
 
-  bool has_value() const { return m_block != nullptr; }
+  bool has_value() const { return static_cast<bool>(m_block); }
   explicit operator bool() const { return has_value(); }
-  const FixedStroke& operator*() const { return m_block->stroke; }
-  const FixedStroke* operator->() const { return &m_block->stroke; }
+  const FixedStroke& operator*() const { return m_block.get()->stroke; }
+  const FixedStroke* operator->() const { return &m_block.get()->stroke; }
   operator std::optional<FixedStroke>() const;  // NOLINT: implicit by design
 
   friend bool operator==(const RunStroke& a, const RunStroke& b);
@@ -185,7 +174,7 @@ class RunStroke {
   };
   static void destroy(Block* block);
 
-  Block* m_block = nullptr;
+  CountedPtr<Block, &RunStroke::destroy> m_block;
 };
 
 struct TextItem {

@@ -25,6 +25,7 @@
 #include "runel/library/text/font/font_variant.h"
 #include "runel/library/text/font/font_variations.h"
 #include "runel/library/text/font/metrics.h"
+#include "runel/utils/counted_ptr.h"
 #include "runel/utils/ref_count.h"
 
 struct hb_face_t;
@@ -123,18 +124,6 @@ class FontInstance {
   // The instances alive in this process: the caches pin them, so eviction is seen to free them.
   static size_t live_count();
 
-  FontInstance(const FontInstance& other) : m_counted(other.m_counted) {
-    if (m_counted != nullptr) m_counted->refs.retain();
-  }
-  FontInstance(FontInstance&& other) noexcept : m_counted(std::exchange(other.m_counted, nullptr)) {}
-  FontInstance& operator=(FontInstance other) noexcept {
-    std::swap(m_counted, other.m_counted);
-    return *this;
-  }
-  ~FontInstance() {
-    if (m_counted != nullptr && m_counted->refs.release()) destroy(m_counted);
-  }
-
   // The same font at the same coordinates: instances are shared, so this is identity.
   friend bool operator==(const FontInstance& a, const FontInstance& b) { return a.m_counted == b.m_counted; }
 
@@ -149,8 +138,8 @@ class FontInstance {
   const Repr* repr() const;
   static void destroy(Counted* counted);
 
-  // One pointer, where a shared pointer takes two: every run of a page holds one.
-  Counted* m_counted = nullptr;
+  // Every run of a page holds one.
+  CountedPtr<Counted, &FontInstance::destroy> m_counted;
 };
 
 }  // namespace runel
