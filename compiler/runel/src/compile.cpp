@@ -49,8 +49,9 @@ constexpr std::string_view kPageWalks = "introspect_page";
 constexpr std::array<const char*, kMaxIterations> kIterationNames = {"iter (1)", "iter (2)", "iter (3)", "iter (4)",
                                                                       "iter (5)"};
 
-// The introspectors of the iterations that did not stabilise, oldest first. Their pages are not
-// kept: only the memo may still want them.
+// The introspectors of the iterations that did not stabilise, oldest first; a one-shot compile
+// keeps only the last, the others null. Their pages are not kept: only the memo may still want
+// them.
 struct History {
   std::array<std::shared_ptr<const PagedIntrospector>, kMaxIterations - 1> introspectors;
   uint32_t len = 0;
@@ -336,7 +337,8 @@ SourceResult<PagedDocument> compile_loop(const World& world, const TraceTarget& 
       std::shared_ptr<const PagedIntrospector> before;
       if (caches == CacheUse::OneShot && history.len >= 2) before = std::move(history.introspectors[history.len - 2]);
       // Only the output's sink is read: this one's lists go beside the next iteration, not when
-      // the loop ends. Its recorder stays, for the checks that hold its address.
+      // the loop ends. Its recorder stays, for the checks that hold its address, but in a one-shot
+      // compile, which asks nothing ahead.
       memo::Dropped dropped;
       dropped.push_back(std::make_shared<const Sink>(std::move(iteration.sink)));
       // What the iteration before this one made and this one did not reuse, the next will not
