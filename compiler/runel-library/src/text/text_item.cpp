@@ -27,7 +27,7 @@ Abs units_at(double units, double units_per_em, Abs size) { return Em(units / un
 }  // namespace
 
 RunStroke::RunStroke(std::optional<FixedStroke> stroke) {
-  if (stroke) m_block = CountedPtr<Block, &RunStroke::destroy>(new Block{{}, std::move(*stroke)});
+  if (stroke) *this = RunStroke(std::move(*stroke));
 }
 
 RunStroke::RunStroke(FixedStroke stroke) : m_block(new Block{{}, std::move(stroke)}) {}
