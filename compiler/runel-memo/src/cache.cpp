@@ -88,6 +88,12 @@ void evict_named_into(std::string_view name, size_t max_age, Dropped& dropped) {
   }
 }
 
+void drop_unused_into(Dropped& dropped) {
+  CacheRegistry& registry = cache_registry();
+  std::lock_guard lock(registry.mutex);
+  for (CacheBase* cache : registry.caches) cache->drop_unused_into(dropped);
+}
+
 void for_each_cache(void (*visit)(const CacheBase&, void*), void* context) {
   CacheRegistry& registry = cache_registry();
   std::lock_guard lock(registry.mutex);

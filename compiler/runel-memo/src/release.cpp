@@ -19,17 +19,19 @@ namespace runel::memo {
 
 namespace {
 
-// What the releasing thread does with one hand-over: an eviction first, when one is asked for.
+// What the releasing thread does with one hand-over: an eviction first, when one is asked for,
+// of the entries older than `max_age` or, with `unused`, of those unused this round.
 struct Batch {
   Dropped dropped;
   std::optional<size_t> max_age;
   std::vector<std::string_view> emptied;
+  bool unused = false;
 };
 
 class Releaser {
  public:
   void hand_over(Batch batch) {
-    if (batch.dropped.empty() && !batch.max_age) return;
+    if (batch.dropped.empty() && !batch.max_age && !batch.unused) return;
     std::lock_guard lock(m_mutex);
     if (m_stopping) {
       m_kept.push_back(std::move(batch));
@@ -62,6 +64,7 @@ class Releaser {
       m_queue.pop_front();
       m_busy = true;
       lock.unlock();
+      if (batch.unused) drop_unused_into(batch.dropped);
       if (batch.max_age) {
         evict_into(*batch.max_age, batch.dropped);
         for (std::string_view name : batch.emptied) evict_named_into(name, 0, batch.dropped);
@@ -127,6 +130,8 @@ void evict_later(size_t max_age) {
 void evict_later(size_t max_age, std::vector<std::string_view> emptied, Dropped dropped) {
   releaser().hand_over(Batch{std::move(dropped), max_age, std::move(emptied)});
 }
+
+void drop_unused_later() { releaser().hand_over(Batch{{}, std::nullopt, {}, true}); }
 
 void wait_released() { releaser().wait(); }
 

@@ -415,6 +415,37 @@ TEST(MemoRelease, AnEvictionHandedOverRunsOnTheReleasingThread) {
   EXPECT_EQ(destroyed.load(), 4);
 }
 
+// Partway through a round: what the round has not used goes, and the round goes on, so that what
+// it used and made ages as if nothing had been dropped.
+TEST(MemoRelease, DroppingTheUnusedPartwayKeepsTheRound) {
+  using ProbeCache = Cache<std::shared_ptr<const Probe>, TableTrack>;
+  ProbeCache cache("test drop unused");
+  Table table{{{1, 1}}};
+  std::atomic<int> destroyed{0};
+  auto lay_out = [&](int key) {
+    cache.call(static_cast<u128>(key), Input<TableTrack>{&table, nullptr}, [&](Recorder<int>* recorder) {
+      tracked_read(table, recorder, 1);
+      return std::make_shared<const Probe>(&destroyed);
+    });
+  };
+  lay_out(1);
+  lay_out(2);
+  runel::memo::evict(1);
+  lay_out(1);  // a hit: used this round
+  lay_out(3);  // made this round
+  runel::memo::drop_unused_later();
+  runel::memo::wait_released();
+  EXPECT_EQ(cache.size(), 2u);
+  EXPECT_EQ(destroyed.load(), 1);
+  runel::memo::evict(1);
+  EXPECT_EQ(cache.size(), 2u);
+  lay_out(3);
+  runel::memo::evict(1);
+  EXPECT_EQ(cache.size(), 1u);
+  runel::memo::evict(0);
+  EXPECT_EQ(destroyed.load(), 3);
+}
+
 // Enough keys to grow the key index several times; eviction then compacts it.
 TEST(MemoCache, ManyKeysSurviveGrowthAndEviction) {
   SumCache cache("test many keys");

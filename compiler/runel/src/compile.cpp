@@ -100,12 +100,14 @@ struct Layouts {
   // A one-shot compile's iterations never meet the document's entry of an earlier one.
   bool once = false;
 
-  // Lays the content out reading `introspector`.
-  std::unique_ptr<Iteration> run(const Introspector& introspector) const {
+  // Lays the content out reading `introspector`; a one-shot compile's iterations after its first
+  // drop what their page runs left unused as soon as the runs end (`drop_unused`).
+  std::unique_ptr<Iteration> run(const Introspector& introspector, bool drop_unused = false) const {
     auto iteration = std::make_unique<Iteration>();
     TrackedIntrospector tracked(introspector, &iteration->recorder);
     Engine engine{iteration->sink, route, library.routines(), &world, &tracked, &trace_target, &library};
-    iteration->laid_out = once ? layout_document_once(engine, content, base) : create(engine, content, base);
+    iteration->laid_out =
+        once ? layout_document_once(engine, content, base, drop_unused) : create(engine, content, base);
     return iteration;
   }
 };
@@ -310,7 +312,10 @@ SourceResult<PagedDocument> compile_loop(const World& world, const TraceTarget& 
         spent.push_back(std::move(current));
       }
     }
-    if (!current) current = layouts.run(history.last());
+    // Past the first iteration, what the one before made and this one's page runs did not reuse
+    // would otherwise stay until this one ends: at 1,000 sections, 45 MB of the second iteration's
+    // peak, below its pages and its introspector.
+    if (!current) current = layouts.run(history.last(), history.len > 0);
     spent.push_back(std::move(current));
     Iteration& iteration = *spent.back();
     SourceResult<PagedDocument>& laid_out = *iteration.laid_out;

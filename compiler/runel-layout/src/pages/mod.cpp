@@ -9,7 +9,6 @@
 #include "runel/layout/layout_keys.h"
 #include "runel/layout/page_run_worker.h"
 #include "runel/layout/pages.h"
-#include "runel/parallel/parallel.h"
 #include "runel/library/engine/route.h"
 #include "runel/library/engine/routines.h"
 #include "runel/library/foundations/packed.h"
@@ -17,6 +16,8 @@
 #include "runel/library/gen/layout/page.gen.h"
 #include "runel/library/introspection/split_locator.h"
 #include "runel/library/model/document_info.h"
+#include "runel/memo/release.h"
+#include "runel/parallel/parallel.h"
 #include "runel/timing/timing.h"
 
 namespace runel {
@@ -42,7 +43,8 @@ Diagnostics too_many_pages(std::span<const RealizedPair> pairs) {
   return Route::check_layout_regions(Route::MAX_LAYOUT_REGIONS + 1).error().into_diagnostics(span);
 }
 
-SourceResult<PagedDocument> layout_document_impl(Engine& outer, const Content& content, StyleChain styles) {
+SourceResult<PagedDocument> layout_document_impl(Engine& outer, const Content& content, StyleChain styles,
+                                                 bool drop_unused) {
   Route route = Route::fork(outer.route);
   Engine engine{outer.sink, route, outer.routines, outer.world, outer.introspector, outer.trace_target, outer.library};
 
@@ -87,6 +89,7 @@ SourceResult<PagedDocument> layout_document_impl(Engine& outer, const Content& c
         if (result.is_ok()) made.fetch_add(result.value().size(), std::memory_order_relaxed);
         return std::move(result);
       });
+  if (drop_unused) memo::drop_unused_later();
 
   SharedVec<Page> pages;
   std::vector<Tag> tags;
@@ -126,13 +129,15 @@ SourceResult<PagedDocument> layout_document_impl(Engine& outer, const Content& c
 
 SourceResult<PagedDocument> layout_document(Engine& engine, const Content& content, StyleChain styles) {
   TimingScope timing("layout document");
-  return memoized_layout(document_cache(), document_key(content, styles), engine, nullptr,
-                         [&](Engine& tracked, const Locator&) { return layout_document_impl(tracked, content, styles); });
+  return memoized_layout(
+      document_cache(), document_key(content, styles), engine, nullptr,
+      [&](Engine& tracked, const Locator&) { return layout_document_impl(tracked, content, styles, false); });
 }
 
-SourceResult<PagedDocument> layout_document_once(Engine& engine, const Content& content, StyleChain styles) {
+SourceResult<PagedDocument> layout_document_once(Engine& engine, const Content& content, StyleChain styles,
+                                                 bool drop_unused) {
   TimingScope timing("layout document");
-  return layout_document_impl(engine, content, styles);
+  return layout_document_impl(engine, content, styles, drop_unused);
 }
 
 SourceResult<PagedDocument> create(Engine& engine, const Content& content, StyleChain styles) {

@@ -53,8 +53,12 @@ SourceResult<PagedDocument> layout_document(Engine& engine, const Content& conte
 // `layout_document` without its memo, for the iterations of a compile that keeps no entry past
 // itself: each reads answers the one before it did not give, so the document's entry would never
 // be met again, while keying it hashes the whole content (10 ms at 1,000 sections) and the entry
-// holds the iteration's pages until the caches are aged.
-SourceResult<PagedDocument> layout_document_once(Engine& engine, const Content& content, StyleChain styles);
+// holds the iteration's pages until the caches are aged. With `drop_unused`, the memo entries that
+// the page runs did not use go to the releasing thread as soon as the runs end: an iteration after
+// the compile's first has then asked for every entry it reuses, and the rest need not stay while
+// it finalises its pages and its introspector on top of them.
+SourceResult<PagedDocument> layout_document_once(Engine& engine, const Content& content, StyleChain styles,
+                                                 bool drop_unused);
 
 // One run's pages: the page settings from the run's styles, the children flowed into page-sized
 // regions, and each page's furniture. At least one page.

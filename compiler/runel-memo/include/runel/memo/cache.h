@@ -63,6 +63,11 @@ void evict_into(size_t max_age, Dropped& dropped);
 // one cache's entries are cheaper to make again than to keep.
 void evict_named_into(std::string_view name, size_t max_age, Dropped& dropped);
 
+// Moves into `dropped` every entry that no lookup used since the last `evict`, which this does not
+// count as a round: for a compile with no next compile, partway through an iteration that has
+// already asked for every entry it will reuse.
+void drop_unused_into(Dropped& dropped);
+
 // While on, a miss first drops the entries of its key that nothing used since the last `evict`:
 // for a compile with no next compile, whose rounds are its iterations. An entry that the
 // iteration before made and this one would not reuse goes as soon as its replacement is wanted,
@@ -92,6 +97,9 @@ class CacheBase {
   virtual void evict(size_t max_age) = 0;
   // Caches holding little may destroy at once, as `evict` does.
   virtual void evict_into(size_t max_age, Dropped& /*dropped*/) { evict(max_age); }
+  // The entries unused this round, as `memo::drop_unused_into` describes; caches holding little
+  // keep theirs until the round ends.
+  virtual void drop_unused_into(Dropped& /*dropped*/) {}
 
  protected:
   void count_hit() { m_counts[counter_slot()].hits.fetch_add(1, std::memory_order_relaxed); }
@@ -315,11 +323,16 @@ class Cache final : public CacheBase {
   // position, so the index changes only at the two keys' places.
   void evict(size_t max_age) override { evict_impl(max_age, nullptr); }
   void evict_into(size_t max_age, Dropped& dropped) override { evict_impl(max_age, &dropped); }
+  void drop_unused_into(Dropped& dropped) override { drop_older(m_round.load(std::memory_order_relaxed), 0, &dropped); }
 
  private:
   void evict_impl(size_t max_age, Dropped* dropped) {
     const uint32_t round = m_round.load(std::memory_order_relaxed) + 1;
     m_round.store(round, std::memory_order_relaxed);
+    drop_older(round, max_age, dropped);
+  }
+
+  void drop_older(uint32_t round, size_t max_age, Dropped* dropped) {
     m_tables.each([&](Table& table) {
       std::unique_lock lock(table.mutex);
       table.evict(round, max_age, dropped);

@@ -24,6 +24,9 @@ void evict_later(size_t max_age);
 // and third iterations is 13 ms of the compiling thread. The names must outlive the call.
 void evict_later(size_t max_age, std::vector<std::string_view> emptied, Dropped dropped);
 
+// `drop_unused_into`, on the releasing thread, and what it drops destroyed there.
+void drop_unused_later();
+
 // Returns once everything handed over so far is destroyed.
 void wait_released();
 
