@@ -94,6 +94,19 @@ void drop_unused_into(Dropped& dropped) {
   for (CacheBase* cache : registry.caches) cache->drop_unused_into(dropped);
 }
 
+void start_round() {
+  CacheRegistry& registry = cache_registry();
+  std::lock_guard lock(registry.mutex);
+  detail::g_eviction_round.fetch_add(1, std::memory_order_relaxed);
+  for (CacheBase* cache : registry.caches) cache->start_round();
+}
+
+void walk_round_into(size_t max_age, Dropped& dropped) {
+  CacheRegistry& registry = cache_registry();
+  std::lock_guard lock(registry.mutex);
+  for (CacheBase* cache : registry.caches) cache->walk_round_into(max_age, dropped);
+}
+
 void for_each_cache(void (*visit)(const CacheBase&, void*), void* context) {
   CacheRegistry& registry = cache_registry();
   std::lock_guard lock(registry.mutex);

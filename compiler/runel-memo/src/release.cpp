@@ -66,7 +66,7 @@ class Releaser {
       lock.unlock();
       if (batch.unused) drop_unused_into(batch.dropped);
       if (batch.max_age) {
-        evict_into(*batch.max_age, batch.dropped);
+        walk_round_into(*batch.max_age, batch.dropped);
         for (std::string_view name : batch.emptied) evict_named_into(name, 0, batch.dropped);
       }
       bool all_freed = free_records(batch.dropped);
@@ -128,6 +128,8 @@ void evict_later(size_t max_age) {
 }
 
 void evict_later(size_t max_age, std::vector<std::string_view> emptied, Dropped dropped) {
+  // Started here: the releasing thread may still be busy when the caller's next lookups come.
+  start_round();
   releaser().hand_over(Batch{std::move(dropped), max_age, std::move(emptied)});
 }
 

@@ -446,6 +446,44 @@ TEST(MemoRelease, DroppingTheUnusedPartwayKeepsTheRound) {
   EXPECT_EQ(destroyed.load(), 3);
 }
 
+// An eviction handed over starts its round at once: a hit that comes while the releasing thread is
+// still busy counts for the new round, so the new round's unused entries are not taken for it.
+TEST(MemoRelease, AnEvictionHandedOverStartsItsRoundAtOnce) {
+  using ProbeCache = Cache<std::shared_ptr<const Probe>, TableTrack>;
+  ProbeCache cache("test round at once");
+  Table table{{{1, 1}}};
+  std::atomic<int> destroyed{0};
+  auto lay_out = [&](int key) {
+    cache.call(static_cast<u128>(key), Input<TableTrack>{&table, nullptr}, [&](Recorder<int>* recorder) {
+      tracked_read(table, recorder, 1);
+      return std::make_shared<const Probe>(&destroyed);
+    });
+  };
+  lay_out(1);
+  lay_out(2);
+  // Holds the releasing thread until the hit below is done.
+  struct Blocker {
+    explicit Blocker(std::atomic<bool>* go) : go(go) {}
+    Blocker(const Blocker&) = delete;
+    ~Blocker() {
+      while (!go->load()) std::this_thread::yield();
+    }
+    std::atomic<bool>* go;
+  };
+  std::atomic<bool> go{false};
+  runel::memo::Dropped blocking;
+  blocking.push_back(std::make_shared<const Blocker>(&go));
+  runel::memo::release_later(std::move(blocking));
+  runel::memo::evict_later(1, {}, {});
+  lay_out(1);
+  go.store(true);
+  runel::memo::drop_unused_later();
+  runel::memo::wait_released();
+  EXPECT_EQ(cache.size(), 1u);
+  EXPECT_EQ(destroyed.load(), 1);
+  runel::memo::evict(0);
+}
+
 // Enough keys to grow the key index several times; eviction then compacts it.
 TEST(MemoCache, ManyKeysSurviveGrowthAndEviction) {
   SumCache cache("test many keys");

@@ -68,6 +68,12 @@ void evict_named_into(std::string_view name, size_t max_age, Dropped& dropped);
 // already asked for every entry it will reuse.
 void drop_unused_into(Dropped& dropped);
 
+// `evict_into` in two steps: the round starts at once, and its walk, which drops into `dropped`
+// what is older than `max_age` at that round, may come later, on another thread. What is used
+// between the two counts for the new round.
+void start_round();
+void walk_round_into(size_t max_age, Dropped& dropped);
+
 // While on, a miss first drops the entries of its key that nothing used since the last `evict`:
 // for a compile with no next compile, whose rounds are its iterations. An entry that the
 // iteration before made and this one would not reuse goes as soon as its replacement is wanted,
@@ -100,6 +106,10 @@ class CacheBase {
   // The entries unused this round, as `memo::drop_unused_into` describes; caches holding little
   // keep theirs until the round ends.
   virtual void drop_unused_into(Dropped& /*dropped*/) {}
+  // `memo::start_round` and `memo::walk_round_into`. Caches aged by the process-wide round, which
+  // `start_round` counts, have nothing of their own to start and walk as `evict_into` does.
+  virtual void start_round() {}
+  virtual void walk_round_into(size_t max_age, Dropped& dropped) { evict_into(max_age, dropped); }
 
  protected:
   void count_hit() { m_counts[counter_slot()].hits.fetch_add(1, std::memory_order_relaxed); }
@@ -324,6 +334,10 @@ class Cache final : public CacheBase {
   void evict(size_t max_age) override { evict_impl(max_age, nullptr); }
   void evict_into(size_t max_age, Dropped& dropped) override { evict_impl(max_age, &dropped); }
   void drop_unused_into(Dropped& dropped) override { drop_older(m_round.load(std::memory_order_relaxed), 0, &dropped); }
+  void start_round() override { m_round.fetch_add(1, std::memory_order_relaxed); }
+  void walk_round_into(size_t max_age, Dropped& dropped) override {
+    drop_older(m_round.load(std::memory_order_relaxed), max_age, &dropped);
+  }
 
  private:
   void evict_impl(size_t max_age, Dropped* dropped) {

@@ -17,11 +17,12 @@ void release_later(Dropped dropped);
 // keystroke need not wait for.
 void evict_later(size_t max_age);
 
-// `evict_into(max_age)`, then `evict_named_into(name, 0)` for each of `emptied`, all on the
-// releasing thread, and what they drop destroyed there with `dropped`: for a caller that goes on
-// at once with work the eviction does not change, only makes slower where it drops an entry before
-// the caller's first use of it. At 1,000 sections, the walk between a one-shot compile's second
-// and third iterations is 13 ms of the compiling thread. The names must outlive the call.
+// `evict_into(max_age)`, then `evict_named_into(name, 0)` for each of `emptied`, and what they
+// drop destroyed there with `dropped`: the round starts here, its walk comes on the releasing
+// thread. For a caller that goes on at once with work the eviction does not change, only makes
+// slower where it drops an entry before the caller's first use of it; what the caller uses
+// meanwhile counts for the new round. At 1,000 sections, the walk between a one-shot compile's
+// second and third iterations is 13 ms of the compiling thread. The names must outlive the call.
 void evict_later(size_t max_age, std::vector<std::string_view> emptied, Dropped dropped);
 
 // `drop_unused_into`, on the releasing thread, and what it drops destroyed there.
