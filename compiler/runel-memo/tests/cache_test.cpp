@@ -289,6 +289,16 @@ struct Probe {
   std::atomic<int>* destroyed;
 };
 
+using ProbeCache = Cache<std::shared_ptr<const Probe>, TableTrack>;
+
+// The entry under `key`: a probe counting into `destroyed`, made on a miss after reading cell 1.
+void make_probe(ProbeCache& cache, const Table& table, std::atomic<int>& destroyed, int key) {
+  cache.call(static_cast<u128>(key), Input<TableTrack>{&table, nullptr}, [&](Recorder<int>* recorder) {
+    tracked_read(table, recorder, 1);
+    return std::make_shared<const Probe>(&destroyed);
+  });
+}
+
 struct AgedValue {
   runel::memo::EntryAge age;
   std::shared_ptr<const Probe> probe;
@@ -332,7 +342,6 @@ TEST(MemoAgedCache, EntriesAgeFromTheirOwnLastUse) {
 // What `evict_into` drops leaves the caches at once but lives until its list is destroyed, here
 // on the releasing thread; what it keeps stays a hit.
 TEST(MemoRelease, DroppedEntriesLiveUntilReleased) {
-  using ProbeCache = Cache<std::shared_ptr<const Probe>, TableTrack>;
   ProbeCache cache("test release");
   AgedMap map;
   Table table{{{1, 1}}};
@@ -389,17 +398,11 @@ TEST(MemoRelease, ALongBatchIsFreedWhole) {
 // over is released, the old entries are gone from every cache, the named ones emptied, and all of
 // it destroyed with what came along.
 TEST(MemoRelease, AnEvictionHandedOverRunsOnTheReleasingThread) {
-  using ProbeCache = Cache<std::shared_ptr<const Probe>, TableTrack>;
   ProbeCache kept("test later kept");
   ProbeCache emptied("test later emptied");
   Table table{{{1, 1}}};
   std::atomic<int> destroyed{0};
-  auto lay_out = [&](ProbeCache& cache, int key) {
-    cache.call(static_cast<u128>(key), Input<TableTrack>{&table, nullptr}, [&](Recorder<int>* recorder) {
-      tracked_read(table, recorder, 1);
-      return std::make_shared<const Probe>(&destroyed);
-    });
-  };
+  auto lay_out = [&](ProbeCache& cache, int key) { make_probe(cache, table, destroyed, key); };
   lay_out(kept, 1);
   lay_out(emptied, 1);
   runel::memo::evict(1);
@@ -418,16 +421,10 @@ TEST(MemoRelease, AnEvictionHandedOverRunsOnTheReleasingThread) {
 // Partway through a round: what the round has not used goes, and the round goes on, so that what
 // it used and made ages as if nothing had been dropped.
 TEST(MemoRelease, DroppingTheUnusedPartwayKeepsTheRound) {
-  using ProbeCache = Cache<std::shared_ptr<const Probe>, TableTrack>;
   ProbeCache cache("test drop unused");
   Table table{{{1, 1}}};
   std::atomic<int> destroyed{0};
-  auto lay_out = [&](int key) {
-    cache.call(static_cast<u128>(key), Input<TableTrack>{&table, nullptr}, [&](Recorder<int>* recorder) {
-      tracked_read(table, recorder, 1);
-      return std::make_shared<const Probe>(&destroyed);
-    });
-  };
+  auto lay_out = [&](int key) { make_probe(cache, table, destroyed, key); };
   lay_out(1);
   lay_out(2);
   runel::memo::evict(1);
@@ -449,16 +446,10 @@ TEST(MemoRelease, DroppingTheUnusedPartwayKeepsTheRound) {
 // An eviction handed over starts its round at once: a hit that comes while the releasing thread is
 // still busy counts for the new round, so the new round's unused entries are not taken for it.
 TEST(MemoRelease, AnEvictionHandedOverStartsItsRoundAtOnce) {
-  using ProbeCache = Cache<std::shared_ptr<const Probe>, TableTrack>;
   ProbeCache cache("test round at once");
   Table table{{{1, 1}}};
   std::atomic<int> destroyed{0};
-  auto lay_out = [&](int key) {
-    cache.call(static_cast<u128>(key), Input<TableTrack>{&table, nullptr}, [&](Recorder<int>* recorder) {
-      tracked_read(table, recorder, 1);
-      return std::make_shared<const Probe>(&destroyed);
-    });
-  };
+  auto lay_out = [&](int key) { make_probe(cache, table, destroyed, key); };
   lay_out(1);
   lay_out(2);
   // Holds the releasing thread until the hit below is done.
