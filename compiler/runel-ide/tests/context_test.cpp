@@ -152,6 +152,7 @@ TEST(Complete, AnswersNothingOrEntriesForAnyCursor) {
       "#import \"missing.rnl\": *\n#x.\n<broken @ref #cite(<",
       "#[unclosed \"string\n/* comment",
       "\xff\xfe invalid é ü",
+      "@F",
   };
   int index = 0;
   for (const char* text : sources) {

@@ -105,7 +105,8 @@ void offer_code_completions(CompletionContext& ctx, bool after_hash) {
 namespace complete {
 
 bool complete_markup(CompletionContext& ctx) {
-  if (ctx.leaf.kind() == SyntaxKind::RefMarker) {
+  // A cursor before the marker's `@` (at the start of the file) is not in the reference.
+  if (ctx.leaf.kind() == SyntaxKind::RefMarker && ctx.cursor > ctx.leaf.offset()) {
     ctx.apply_from = ctx.leaf.offset() + 1;
     push_label_entries(ctx);
     return true;
