@@ -29,6 +29,13 @@ ProjectFonts build_fonts(bool installed) {
   return fonts;
 }
 
+// The bytes a source was read from: its text behind the mark, if the file began with one.
+Bytes bytes_of(const Source& source, bool bom) {
+  std::string text = bom ? std::string(kByteOrderMark) : std::string();
+  text += source.text();
+  return Bytes::from_string(text);
+}
+
 }  // namespace
 
 ClockReading system_clock_reading() {
@@ -146,12 +153,7 @@ FileResult<Bytes> ProjectWorld::read_bytes(FileId id) const {
     if (auto found = m_files.find(id); found != m_files.end()) {
       Entry& entry = found->second;
       if (entry.bytes) return *entry.bytes;
-      // The source is the file's bytes, as read, without the mark.
-      if (entry.source) {
-        std::string text = entry.bom ? std::string(kByteOrderMark) : std::string();
-        text += entry.source->text();
-        return *(entry.bytes = Bytes::from_string(text));
-      }
+      if (entry.source) return *(entry.bytes = bytes_of(*entry.source, entry.bom));
     }
   }
   Bytes bytes = RUNEL_TRY(read_from_disk(id));
@@ -207,6 +209,19 @@ FileResult<Bytes> ProjectWorld::file(FileId id) const {
     if (m_main_text) return Bytes::from_string(m_main_text->text());
   }
   return read_bytes(id);
+}
+
+std::vector<Source> ProjectWorld::release_trees() const {
+  std::vector<Source> released;
+  std::lock_guard lock(m_lock);
+  for (auto& [id, entry] : m_files) {
+    if (!entry.source) continue;
+    // Read from these bytes again, the file gives the same text even if the disk changed since.
+    if (!entry.bytes) entry.bytes = bytes_of(*entry.source, entry.bom);
+    released.push_back(std::move(*entry.source));
+    entry.source.reset();
+  }
+  return released;
 }
 
 const FontBook& ProjectWorld::book() const { return project_fonts(m_installed_fonts).book; }

@@ -291,6 +291,44 @@ TEST(ProjectWorld, SetMainTextEditsTheMainSourceInPlace) {
   EXPECT_EQ(source_text(world, world.main()), after.text());
 }
 
+// A one-shot compile lets the trees go once it has evaluated; a diagnostic's span must then find
+// the same place in the text parsed again, whatever the disk holds by then.
+TEST(ProjectWorld, ReleasedTreesParseAgainFromTheTextAsRead) {
+  TempFolder tmp;
+  const std::string main_text = "= Head\n\n*Bold* and _more_ #(1 + 2).";
+  tmp.write("main.rnl", "\xEF\xBB\xBF" + main_text);
+  tmp.write("a.rnl", "#let x = 1");
+  ProjectWorld world(empty_library(), tmp.root(), project_file("main.rnl"), quiet());
+  FileId a = project_file("a.rnl");
+  const Source before = world.source(world.main()).value();
+  ASSERT_EQ(source_text(world, a), "#let x = 1");
+  std::vector<std::pair<std::string, Span>> old_leaves;
+  leaves(before.root(), old_leaves);
+
+  EXPECT_EQ(world.release_trees().size(), 2u);
+  EXPECT_TRUE(world.release_trees().empty());
+  tmp.write("main.rnl", "changed");
+  tmp.write("a.rnl", "changed");
+
+  const Source again = world.source(world.main()).value();
+  EXPECT_NE(&again.root(), &before.root());
+  EXPECT_EQ(again.text(), main_text);
+  EXPECT_EQ(again.hash128(), before.hash128());
+  std::vector<std::pair<std::string, Span>> new_leaves;
+  leaves(again.root(), new_leaves);
+  EXPECT_EQ(new_leaves, old_leaves);
+  for (const auto& [text, span] : old_leaves)
+    EXPECT_EQ(again.range(span.number(), std::nullopt), before.range(span.number(), std::nullopt)) << text;
+  EXPECT_EQ(bytes_text(world, world.main()), "\xEF\xBB\xBF" + main_text);
+  EXPECT_EQ(source_text(world, a), "#let x = 1");
+
+  // The main text in memory keeps its tree, which its next edit starts from.
+  world.set_main_text(main_text + " Tail.");
+  const Source held = world.source(world.main()).value();
+  (void)world.release_trees();
+  EXPECT_EQ(&world.source(world.main()).value().root(), &held.root());
+}
+
 // With no handle out, the edit changes the world's own source: it must still read as the new
 // text parsed afresh, and a handle taken afterwards must keep its text through the next edit.
 TEST(ProjectWorld, SetMainTextWithNoHandleOutGivesTheNewText) {

@@ -239,6 +239,14 @@ SourceResult<PagedDocument> compile_loop(const World& world, const TraceTarget& 
                                 ? eval_uncached(world, library, trace_target, sink, route, source.value())
                                 : eval(world, library, trace_target, sink, route, source.value()));
   Content content = module.content();
+  if (caches == CacheUse::OneShot) {
+    // The layout reads no tree but the nodes its closures hold: the files' trees go beside it, and
+    // a diagnostic finds its place in the same text parsed again.
+    memo::Dropped trees;
+    trees.push_back(std::make_shared<const Source>(source.release_value()));
+    for (Source& tree : world.release_trees()) trees.push_back(std::make_shared<const Source>(std::move(tree)));
+    memo::release_later(std::move(trees));
+  }
   const Layouts layouts{world, library, trace_target, route, content, base, caches == CacheUse::OneShot};
 
   // The later iterations, laid out beside the first on what the last compile's read; each is

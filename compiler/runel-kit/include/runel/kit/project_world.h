@@ -95,6 +95,9 @@ class ProjectWorld final : public World {
   std::optional<Font> font(size_t index) const override;
   u128 font_answer(size_t index) const override;
   std::optional<Datetime> today(std::optional<TodayOffset> offset) const override;
+  // Keeps the text of every file whose source was read, and parses it again when asked; the main
+  // text given by `set_main_text` keeps its tree, which its next edit starts from.
+  std::vector<Source> release_trees() const override;
 
  private:
   struct Entry {

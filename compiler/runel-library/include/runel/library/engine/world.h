@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <vector>
 
 #include "runel/library/foundations/datetime.h"
 #include "runel/syntax/file_id.h"
@@ -54,6 +55,12 @@ class World {
   // Today's date, the current UTC time moved by the offset or, without one, the local date; none
   // when it cannot be determined.
   virtual std::optional<Datetime> today(std::optional<TodayOffset> offset) const = 0;
+  // For a compile that has evaluated its files and keeps nothing past itself: from now on it reads
+  // no tree, only spans through a later `source`. A world may let go of the trees it keeps, so long
+  // as that `source` parses each file's same text again (numbered alike), and hands them over for
+  // the caller to destroy off its own path. At 1,000 sections the main file's tree is 17 MB of the
+  // layout's peak. By default it keeps them.
+  virtual std::vector<Source> release_trees() const { return {}; }
 };
 
 }  // namespace runel
