@@ -664,6 +664,14 @@ SourceResult<void> convert_page(ExportContext& ec, pw::Document& writer, const P
   return emit_link_annotations(fc, writer, pdf_index, ec.tagging.get());
 }
 
+// The items of a frame and of the groups in it: what a page's record holds grows with them.
+size_t item_weight(const Frame& frame) {
+  size_t weight = frame.items().size();
+  for (const auto& [pos, item] : frame.items())
+    if (item.tag() == FrameItem::Kind::Group) weight += item_weight(item.as_group()->frame);
+  return weight;
+}
+
 // Converts the exported pages in order. Pages are walked on their own on the pool ahead of the
 // one being drawn into the document (a third of a cold export is walking them), and drawn from
 // their records in page order, which alone reads and changes the export's state: so the file is the
@@ -718,6 +726,22 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer, Tracin
   std::atomic<size_t> drawn{0};
   std::atomic<bool> drawing{false};
   const size_t ahead = 4 * slots;
+  // A record holds what its page draws, which grows with the page's items: a page of an outline,
+  // each dot of its leaders an item, holds thirty times what a page of prose does, and at 1,000
+  // sections the outline's twenty pages recorded at once were the export's peak. Without kept
+  // pages, walkers also keep the items of the pages taken and not drawn yet to a budget; the page
+  // the drawing waits for is always taken, as every page before it is drawn. A page of prose holds
+  // about 230 items, so the budget leaves prose its pages ahead, and an outline six of its pages.
+  constexpr size_t kItemBudget = 32000;
+  std::vector<uint32_t> weights;
+  if (!ec.options.keep_pages) {
+    weights.resize(count);
+    for_each_index(count, [&](size_t j) {
+      weights[j] = static_cast<uint32_t>(std::min<size_t>(item_weight(pages[exported[j]].frame), UINT32_MAX));
+    });
+  }
+  std::mutex claiming;
+  size_t pending = 0;  // under `claiming`
   constexpr size_t kWakeEvery = 4;
   // Whether the drawing may follow a kept trace; then the walkers find where each kept page's links
   // go, which is most of replaying a page of references. A resolver of late links is the caller's,
@@ -740,10 +764,20 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer, Tracin
     auto start = guess->words.begin() + (j == 0 ? 0 : guess->ends[j - 1]);
     return std::equal(words.begin(), words.end(), start, guess->words.begin() + guess->ends[j]);
   };
-  // Takes the next page nobody took and records it; false when none is left.
+  // Takes the next page nobody took and records it; false when none is left, or while the pages
+  // taken and not drawn hold the budget's items.
   auto claim = [&] {
-    size_t j = next.fetch_add(1, std::memory_order_relaxed);
-    if (j >= count) return false;
+    size_t j = 0;
+    {
+      std::lock_guard lock(claiming);
+      j = next.load(std::memory_order_relaxed);
+      if (j >= count) return false;
+      if (!weights.empty()) {
+        if (pending != 0 && pending + weights[j] > kItemBudget && drawing.load(std::memory_order_relaxed)) return false;
+        pending += weights[j];
+      }
+      next.store(j + 1, std::memory_order_relaxed);
+    }
     if (!stop.load(std::memory_order_relaxed)) {
       size_t i = exported[j];
       prepared[j] = prepare_page(ec, settings, pages[i], ec.page_map.at(i), placeholder);
@@ -903,6 +937,10 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer, Tracin
           tracing.made = nullptr;
       }
       prepared[j] = Prepared();
+      if (!weights.empty()) {
+        std::lock_guard lock(claiming);
+        pending -= weights[j];
+      }
       if (drawn_result.is_err()) stop.store(true, std::memory_order_relaxed);
       // Past every page once the drawing ends, so that no walker waits for it.
       bool last = drawn_result.is_err() || j + 1 == count;

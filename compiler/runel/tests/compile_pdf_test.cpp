@@ -802,5 +802,20 @@ TEST(CompilePdf, OneShotFreesTheLayoutAndKeepsTheFile) {
   EXPECT_EQ(freed, full);
 }
 
+// Pages of tens of thousands of items each, past what a one-shot export records ahead of its
+// drawing at once, behind pages enough to keep the walkers busy until the drawing runs: each is
+// taken once every page before it is drawn, and the file is that of an export keeping its pages.
+TEST(CompilePdf, AOneShotExportOfPagesPastItsBudgetGivesTheSameFile) {
+  std::string text = "#set page(height: auto)\n";
+  for (int i = 0; i < 80; i++) text += "Page.\n#pagebreak()\n";
+  std::string heavy;
+  for (int i = 0; i < 200; i++) heavy += "#box(width: 1fr, repeat[.])\\\n";
+  text += heavy + "#pagebreak()\n" + heavy + "#pagebreak()\n" + heavy;
+  Project one_shot(text);
+  std::vector<uint8_t> once = pdf_of(compile_pdf(one_shot.world(), PdfOptions::default_(), CacheUse::OneShot));
+  Project kept(text);
+  EXPECT_EQ(once, pdf_of(compile_pdf(kept.world())));
+}
+
 }  // namespace compile_pdf_test
 }  // namespace runel
