@@ -768,14 +768,15 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer, Tracin
   // taken and not drawn hold the budget's items.
   auto claim = [&] {
     size_t j = 0;
-    {
+    if (weights.empty()) {
+      j = next.fetch_add(1, std::memory_order_relaxed);
+      if (j >= count) return false;
+    } else {
       std::lock_guard lock(claiming);
       j = next.load(std::memory_order_relaxed);
       if (j >= count) return false;
-      if (!weights.empty()) {
-        if (pending != 0 && pending + weights[j] > kItemBudget && drawing.load(std::memory_order_relaxed)) return false;
-        pending += weights[j];
-      }
+      if (pending != 0 && pending + weights[j] > kItemBudget && drawing.load(std::memory_order_relaxed)) return false;
+      pending += weights[j];
       next.store(j + 1, std::memory_order_relaxed);
     }
     if (!stop.load(std::memory_order_relaxed)) {
