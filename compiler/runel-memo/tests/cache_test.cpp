@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <thread>
 
 namespace cache_test {
@@ -299,6 +300,17 @@ void make_probe(ProbeCache& cache, const Table& table, std::atomic<int>& destroy
   });
 }
 
+// A cache of probes over one table, its entries counted as they are destroyed.
+struct Probes {
+  explicit Probes(std::string_view name) : cache(name) {}
+  // The entry under `key`, made on a miss.
+  void lay_out(int key) { make_probe(cache, table, destroyed, key); }
+
+  ProbeCache cache;
+  Table table{{{1, 1}}};
+  std::atomic<int> destroyed{0};
+};
+
 struct AgedValue {
   runel::memo::EntryAge age;
   std::shared_ptr<const Probe> probe;
@@ -421,37 +433,31 @@ TEST(MemoRelease, AnEvictionHandedOverRunsOnTheReleasingThread) {
 // Partway through a round: what the round has not used goes, and the round goes on, so that what
 // it used and made ages as if nothing had been dropped.
 TEST(MemoRelease, DroppingTheUnusedPartwayKeepsTheRound) {
-  ProbeCache cache("test drop unused");
-  Table table{{{1, 1}}};
-  std::atomic<int> destroyed{0};
-  auto lay_out = [&](int key) { make_probe(cache, table, destroyed, key); };
-  lay_out(1);
-  lay_out(2);
+  Probes probes("test drop unused");
+  probes.lay_out(1);
+  probes.lay_out(2);
   runel::memo::evict(1);
-  lay_out(1);  // a hit: used this round
-  lay_out(3);  // made this round
+  probes.lay_out(1);  // a hit: used this round
+  probes.lay_out(3);  // made this round
   runel::memo::drop_unused_later();
   runel::memo::wait_released();
-  EXPECT_EQ(cache.size(), 2u);
-  EXPECT_EQ(destroyed.load(), 1);
+  EXPECT_EQ(probes.cache.size(), 2u);
+  EXPECT_EQ(probes.destroyed.load(), 1);
   runel::memo::evict(1);
-  EXPECT_EQ(cache.size(), 2u);
-  lay_out(3);
+  EXPECT_EQ(probes.cache.size(), 2u);
+  probes.lay_out(3);
   runel::memo::evict(1);
-  EXPECT_EQ(cache.size(), 1u);
+  EXPECT_EQ(probes.cache.size(), 1u);
   runel::memo::evict(0);
-  EXPECT_EQ(destroyed.load(), 3);
+  EXPECT_EQ(probes.destroyed.load(), 3);
 }
 
 // An eviction handed over starts its round at once: a hit that comes while the releasing thread is
 // still busy counts for the new round, so the new round's unused entries are not taken for it.
 TEST(MemoRelease, AnEvictionHandedOverStartsItsRoundAtOnce) {
-  ProbeCache cache("test round at once");
-  Table table{{{1, 1}}};
-  std::atomic<int> destroyed{0};
-  auto lay_out = [&](int key) { make_probe(cache, table, destroyed, key); };
-  lay_out(1);
-  lay_out(2);
+  Probes probes("test round at once");
+  probes.lay_out(1);
+  probes.lay_out(2);
   // Holds the releasing thread until the hit below is done.
   struct Blocker {
     explicit Blocker(std::atomic<bool>* go) : go(go) {}
@@ -466,12 +472,12 @@ TEST(MemoRelease, AnEvictionHandedOverStartsItsRoundAtOnce) {
   blocking.push_back(std::make_shared<const Blocker>(&go));
   runel::memo::release_later(std::move(blocking));
   runel::memo::evict_later(1, {}, {});
-  lay_out(1);
+  probes.lay_out(1);
   go.store(true);
   runel::memo::drop_unused_later();
   runel::memo::wait_released();
-  EXPECT_EQ(cache.size(), 1u);
-  EXPECT_EQ(destroyed.load(), 1);
+  EXPECT_EQ(probes.cache.size(), 1u);
+  EXPECT_EQ(probes.destroyed.load(), 1);
   runel::memo::evict(0);
 }
 
