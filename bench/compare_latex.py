@@ -24,6 +24,11 @@ HEADLINE = 110
 GOAL_FULL_RATIO = 0.25   # cold full compile / pdfLaTeX's two passes, at most
 GOAL_EDIT_SPEEDUP = 100  # pdfLaTeX's two passes / edit and recompile, at least
 GOAL_PEAK_MB = 150       # peak resident memory of the cold compile, at most
+# The long document has goals of its own: the same ratio, and a peak that grows less than its pages.
+GOALS = {
+    HEADLINE: {"full_ratio_max": GOAL_FULL_RATIO, "edit_speedup_min": GOAL_EDIT_SPEEDUP, "peak_mb_max": GOAL_PEAK_MB},
+    1000: {"full_ratio_max": 0.25, "peak_mb_max": 200},
+}
 
 TIMING = re.compile(r"⏱CORE compile  layout=([0-9.]+)ms  pdfEmit=([0-9.]+)ms  pages=([0-9]+)")
 
@@ -38,6 +43,11 @@ def run(cmd, cwd):
     proc.returncode = os.waitstatus_to_exitcode(status)
     seconds = time.monotonic() - start
     return seconds, usage.ru_maxrss / 1024.0, proc.returncode, err.decode("utf-8", "replace")
+
+
+def goal_text(goals, key, form):
+    """The " (goal <= x)" of a row with that goal; nothing for a row without."""
+    return " (goal %s)" % (form % goals[key]) if key in goals else ""
 
 
 def median_run(runs, once):
@@ -139,7 +149,7 @@ def main(argv):
     table = [head]
     for row in rows:
         runel, latex = row["runel"], row["latex"]
-        headline = row["sections"] == HEADLINE
+        goals = GOALS.get(row["sections"], {})
         ratio, speedup = row.get("full_ratio"), row.get("edit_speedup")
         table.append([
             str(row["sections"]),
@@ -148,9 +158,9 @@ def main(argv):
             fmt_s(runel["seconds"]),
             fmt_s(row["runel_edit_s"]),
             fmt_s(latex["seconds"]) if latex else "-",
-            "-" if ratio is None else "%.3fx%s" % (ratio, " (goal <= %.2f)" % GOAL_FULL_RATIO if headline else ""),
-            "-" if speedup is None else "%.0fx%s" % (speedup, " (goal >= %d)" % GOAL_EDIT_SPEEDUP if headline else ""),
-            "%.0f%s" % (runel["peak_mb"], " (goal <= %d)" % GOAL_PEAK_MB if headline else ""),
+            "-" if ratio is None else "%.3fx%s" % (ratio, goal_text(goals, "full_ratio_max", "<= %.2f")),
+            "-" if speedup is None else "%.0fx%s" % (speedup, goal_text(goals, "edit_speedup_min", ">= %d")),
+            "%.0f%s" % (runel["peak_mb"], goal_text(goals, "peak_mb_max", "<= %d")),
             "%.0f" % latex["peak_mb"] if latex else "-",
         ])
     widths = [max(len(line[i]) for line in table) for i in range(len(head))]
@@ -165,6 +175,7 @@ def main(argv):
         with open(args.out, "w", encoding="utf-8") as out:
             json.dump({"goals": {"sections": HEADLINE, "full_ratio_max": GOAL_FULL_RATIO,
                                  "edit_speedup_min": GOAL_EDIT_SPEEDUP, "peak_mb_max": GOAL_PEAK_MB},
+                       "goals_by_sections": {str(n): g for n, g in GOALS.items()},
                        "pdflatex": pdflatex, "rows": rows}, out, indent=2)
             out.write("\n")
     return 0
