@@ -64,7 +64,16 @@ RUNEL_BRIDGE_EXPORT uint8_t* compile_runel_to_pdf_in_project(const char* project
                                                              const char* preview_source, uint32_t compiler_version,
                                                              size_t* length) RUNEL_BRIDGE_NOEXCEPT;
 
-/* Releases a buffer of compile_runel_to_pdf_in_project. */
+/* The export's compile: like compile_runel_to_pdf_in_project, but the PDF is this compile's
+ * document or nothing. When this compile fails (for an older compiler: reports an error), it
+ * returns NULL with `length` set to 0, never the document an earlier compile left; the preview's
+ * pages keep that one as before. Release the PDF with free_pdf_buffer. */
+RUNEL_BRIDGE_EXPORT uint8_t* runel_compile_pdf_for_export(const char* project_root, const char* main_path,
+                                                          const char* source, const char* preview_path,
+                                                          const char* preview_source, uint32_t compiler_version,
+                                                          size_t* length) RUNEL_BRIDGE_NOEXCEPT;
+
+/* Releases a buffer of compile_runel_to_pdf_in_project or runel_compile_pdf_for_export. */
 RUNEL_BRIDGE_EXPORT void free_pdf_buffer(uint8_t* buffer) RUNEL_BRIDGE_NOEXCEPT;
 
 /* The diagnostics of the last compile, warnings first. With `ignore_package_warnings` exactly 1,

@@ -164,6 +164,7 @@ size_t compile_driver(BridgeState& state, std::optional<std::string> root, std::
     for (const CompilerDiagnostic& error : result.output.error()) record_diagnostic(world, state, tables, records, error);
   }
   state.diagnostics = std::move(records);
+  state.document_current = result.output.is_ok();
   if (result.output.is_ok()) {
     state.document = std::make_shared<const PagedDocument>(result.output.release_value());
   } else {

@@ -129,6 +129,8 @@ struct BridgeState {
   Library library;
   std::optional<Source> main_source;
   std::shared_ptr<const PagedDocument> document;
+  // Whether `document` is the newest compile's: false after a failed compile, which keeps it.
+  bool document_current = false;
   std::optional<Source> preview_source;
   FileId main_id;
   FileId preview_id;

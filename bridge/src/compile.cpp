@@ -57,6 +57,49 @@ double ms_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+bool has_error(const std::vector<DiagnosticRecord>& diagnostics) {
+  for (const DiagnosticRecord& record : diagnostics)
+    if (record.severity == 0) return true;
+  return false;
+}
+
+// The two PDF entries. Only `own_document` decides what a failed compile exports: the previous
+// document, or nothing.
+uint8_t* compile_to_pdf(const char* project_root, const char* main_path, const char* source, const char* preview_path,
+                        const char* preview_source, uint32_t compiler_version, size_t* length, bool own_document) {
+  note_active_version(compiler_version);
+  if (compiler_version != 0) {
+    uint8_t* pdf = compat_compile_pdf(compiler_version, project_root, main_path, source, preview_path, preview_source,
+                                      length);
+    // An older compiler may hand back its previous document too; its errors tell.
+    if (pdf != nullptr && own_document && has_error(lock_state().state.diagnostics)) {
+      std::free(pdf);
+      if (length != nullptr) *length = 0;
+      return nullptr;
+    }
+    return pdf;
+  }
+  Texts texts = texts_of(project_root, main_path, source, preview_path, preview_source);
+  if (!texts.source) return nullptr;
+  StateAccess access = lock_state();
+  // An edit's export starts on its likely output while the compile still checks it.
+  const PdfOptions options = PdfOptions::default_();
+  ExportAhead early(options);
+  auto start = std::chrono::steady_clock::now();
+  size_t pages = drive(access.state, texts, &early);
+  double compile_ms = ms_since(start);
+  if (own_document && !access.state.document_current) {
+    if (length != nullptr) *length = 0;
+    return nullptr;
+  }
+  start = std::chrono::steady_clock::now();
+  size_t ignored = 0;
+  uint8_t* pdf = export_pdf(access.state, length != nullptr ? length : &ignored, &early);
+  double export_ms = ms_since(start);
+  std::fputs(timing_line(compile_ms, export_ms, pages).c_str(), stderr);
+  return pdf;
+}
+
 }  // namespace
 
 }  // namespace runel::bridge
@@ -75,26 +118,15 @@ extern "C" uint8_t* compile_runel_to_pdf_in_project(const char* project_root, co
                                                     const char* source, const char* preview_path,
                                                     const char* preview_source, uint32_t compiler_version,
                                                     size_t* length) noexcept {
-  bridge::note_active_version(compiler_version);
-  if (compiler_version != 0) {
-    return bridge::compat_compile_pdf(compiler_version, project_root, main_path, source, preview_path, preview_source,
-                                      length);
-  }
-  bridge::Texts texts = bridge::texts_of(project_root, main_path, source, preview_path, preview_source);
-  if (!texts.source) return nullptr;
-  bridge::StateAccess access = bridge::lock_state();
-  // An edit's export starts on its likely output while the compile still checks it.
-  const runel::PdfOptions options = runel::PdfOptions::default_();
-  runel::ExportAhead early(options);
-  auto start = std::chrono::steady_clock::now();
-  size_t pages = bridge::drive(access.state, texts, &early);
-  double compile_ms = bridge::ms_since(start);
-  start = std::chrono::steady_clock::now();
-  size_t ignored = 0;
-  uint8_t* pdf = bridge::export_pdf(access.state, length != nullptr ? length : &ignored, &early);
-  double export_ms = bridge::ms_since(start);
-  std::fputs(runel::timing_line(compile_ms, export_ms, pages).c_str(), stderr);
-  return pdf;
+  return bridge::compile_to_pdf(project_root, main_path, source, preview_path, preview_source, compiler_version,
+                                length, false);
+}
+
+extern "C" uint8_t* runel_compile_pdf_for_export(const char* project_root, const char* main_path, const char* source,
+                                                 const char* preview_path, const char* preview_source,
+                                                 uint32_t compiler_version, size_t* length) noexcept {
+  return bridge::compile_to_pdf(project_root, main_path, source, preview_path, preview_source, compiler_version,
+                                length, true);
 }
 
 extern "C" void free_pdf_buffer(uint8_t* buffer) noexcept { std::free(buffer); }

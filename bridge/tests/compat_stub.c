@@ -38,9 +38,11 @@ uint8_t compat_compile(const char* root, const char* main_path, const char* sour
   CompatDiagnostic* item = malloc(sizeof *item);
   item->start = 1;
   item->end = 3;
-  item->severity = 1;
+  /* "stale": an error, with a PDF all the same, as a library that keeps its last document. */
+  int stale = source != NULL && strcmp(source, "stale") == 0;
+  item->severity = stale ? 0 : 1;
   item->in_package = 1;
-  item->message = "stub warning";
+  item->message = stale ? "stub error" : "stub warning";
   item->path = NULL;
   out->items = item;
   out->item_count = 1;

@@ -109,6 +109,18 @@ TEST(Compat, ReleasesTheCompileStateOfTheVersionLeft) {
   length = 9;
   EXPECT_EQ(compile(2, "no pdf", &length), nullptr);
   EXPECT_EQ(length, 0u);
+  // A PDF beside an error is the library's old document: the preview's entry takes it, the
+  // export's does not.
+  pdf = compile(2, "stale", &length);
+  EXPECT_NE(pdf, nullptr);
+  free_pdf_buffer(pdf);
+  length = 9;
+  EXPECT_EQ(runel_compile_pdf_for_export(nullptr, "main.rnl", "stale", nullptr, nullptr, 2, &length), nullptr);
+  EXPECT_EQ(length, 0u);
+  pdf = runel_compile_pdf_for_export(nullptr, "main.rnl", "Text", nullptr, nullptr, 2, &length);
+  ASSERT_NE(pdf, nullptr);
+  EXPECT_EQ(length, 9u);
+  free_pdf_buffer(pdf);
 
   // Jumps go to the library: a yes without a path is no jump.
   uint32_t offset = 0;

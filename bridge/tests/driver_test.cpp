@@ -249,6 +249,40 @@ TEST(CompileEntries, AFailureBeforeAnySuccessGivesNoPdf) {
   EXPECT_THAT(err, testing::StartsWith("Runel compilation failed with 1 errors\nError: "));
 }
 
+TEST(CompileEntries, TheExportGivesNoPdfForAFailedCompile) {
+  TempFolder tmp;
+  auto exported = [&](const char* source, size_t& length) {
+    testing::internal::CaptureStderr();
+    uint8_t* pdf = runel_compile_pdf_for_export(tmp.root().c_str(), "main.rnl", source, nullptr, nullptr, 0, &length);
+    testing::internal::GetCapturedStderr();
+    return pdf;
+  };
+  size_t length = 0;
+  uint8_t* good = exported("A\n#pagebreak()\nB", length);
+  ASSERT_NE(good, nullptr);
+  free_pdf_buffer(good);
+  // Twice: the second call meets the same text and compiles nothing, which must not make it good.
+  for (int i = 0; i < 2; i++) {
+    length = 5;
+    EXPECT_EQ(exported("#tea-price", length), nullptr) << i;
+    EXPECT_EQ(length, 0u);
+  }
+  // The preview keeps the last good pages, and its entry still exports them.
+  EXPECT_EQ(runel_page_count(), 2u);
+  EXPECT_EQ(diagnostics().front().severity, 0u);
+  testing::internal::CaptureStderr();
+  uint8_t* kept = compile_runel_to_pdf_in_project(tmp.root().c_str(), "main.rnl", "#tea-price", nullptr, nullptr, 0,
+                                                  &length);
+  testing::internal::GetCapturedStderr();
+  EXPECT_NE(kept, nullptr);
+  free_pdf_buffer(kept);
+  // Mended, the export is the new text's.
+  uint8_t* mended = exported("One page", length);
+  ASSERT_NE(mended, nullptr);
+  free_pdf_buffer(mended);
+  EXPECT_EQ(runel_page_count(), 1u);
+}
+
 TEST(CompileEntries, AnUnregisteredOlderCompilerIsUnavailable) {
   TempFolder tmp;
   ASSERT_EQ(compile(tmp.root(), "Text"), 1u);

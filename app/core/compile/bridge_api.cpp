@@ -11,6 +11,7 @@ const BridgeApi& BridgeApi::real() {
   static const BridgeApi api{
       .compileInProject = &runel_compile_in_project,
       .compileToPdfInProject = &compile_runel_to_pdf_in_project,
+      .compileToPdfForExport = &runel_compile_pdf_for_export,
       .freePdfBuffer = &free_pdf_buffer,
       .getDiagnostics = &runel_get_diagnostics,
       .freeDiagnosticsResult = &runel_free_diagnostics_result,

@@ -8,6 +8,8 @@
 struct BridgeApi {
   decltype(&runel_compile_in_project) compileInProject;
   decltype(&compile_runel_to_pdf_in_project) compileToPdfInProject;
+  // The export's: no PDF when its own compile fails.
+  decltype(&runel_compile_pdf_for_export) compileToPdfForExport;
   decltype(&free_pdf_buffer) freePdfBuffer;
   decltype(&runel_get_diagnostics) getDiagnostics;
   decltype(&runel_free_diagnostics_result) freeDiagnosticsResult;

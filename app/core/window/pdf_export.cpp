@@ -23,7 +23,7 @@ std::optional<QByteArray> compilePdfForExport(const PdfExportRequest& request) {
   QMutexLocker hold(&session.lock());
   const BridgeApi& api = BridgeApi::current();
   size_t length = 0;
-  uint8_t* buffer = api.compileToPdfInProject(root.constData(), main.constData(), source.constData(), nullptr,
+  uint8_t* buffer = api.compileToPdfForExport(root.constData(), main.constData(), source.constData(), nullptr,
                                               nullptr, request.runelVersion, &length);
   // The bridge now holds the export's document: whoever asks next compiles theirs again.
   static const quint64 exportOwner = BridgeSession::newOwner();
@@ -37,11 +37,18 @@ std::optional<QByteArray> compilePdfForExport(const PdfExportRequest& request) {
 
 std::optional<QString> writePdfFile(const QByteArray& bytes, const QString& path) {
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-  if (file.write(bytes) != bytes.size()) {
-    const QString error = file.errorString();
-    file.cancelWriting();
-    return error;
+  // Unbuffered, so a short write (a full disk, a size limit) shows here: a buffered one is
+  // flushed by commit, which then keeps the truncated file and reports success.
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return file.errorString();
+  // A short write says nothing; the write after it fails with the system's reason.
+  for (qint64 written = 0; written < bytes.size();) {
+    const qint64 step = file.write(bytes.constData() + written, bytes.size() - written);
+    if (step <= 0) {
+      const QString error = file.errorString();
+      file.cancelWriting();
+      return error;
+    }
+    written += step;
   }
   if (!file.commit()) return file.errorString();
   return std::nullopt;

@@ -20,7 +20,8 @@ QString exportFileName(const QUrl& source);
 // The folder that holds the source.
 QString exportFolder(const QUrl& source);
 
-// The bridge's PDF of the request, none when it has none. Runs under the bridge session's lock
+// The PDF of the request's own compile: none when that compile fails, even while the preview
+// still shows an earlier document. Runs under the bridge session's lock
 // and leaves the session without a holder, so the next preview query replays its own compile.
 std::optional<QByteArray> compilePdfForExport(const PdfExportRequest& request);
 

@@ -83,7 +83,7 @@ class StandInBridge {
 public:
   StandInBridge() {
     api_ = BridgeApi::real();
-    api_.compileToPdfInProject = &fakePdf;
+    api_.compileToPdfForExport = &fakePdf;
     api_.freePdfBuffer = &fakeFreePdf;
     api_.jumpFromClick = &fakeClick;
     api_.freeString = &fakeFreeString;

@@ -13,7 +13,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <sys/resource.h>
+
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -108,6 +111,7 @@ struct CountingBridge {
     api.jumpFromCursor = &cursor;
     if (standInPdf) {
       api.compileToPdfInProject = &pdf;
+      api.compileToPdfForExport = &pdf;
       api.freePdfBuffer = &freePdf;
     }
     BridgeApi::install(&api);
@@ -479,6 +483,63 @@ private Q_SLOTS:
     p.folder.write("readme.txt", "x");
     QVERIFY(p.select("readme.txt"));
     QVERIFY(!view.records().exportDocument);
+  }
+
+  // Through the real bridge: the preview may keep the last good pages, the export never does.
+  void anExportOfABrokenDocumentWritesNothing() {
+    OpenProject p;
+    p.folder.write("main.rnl", "Tea costs nothing.\n");
+    p.folder.write("broken.pdf", "earlier file");
+    QVERIFY(p.open());
+    QVERIFY(p.settle("main.rnl"));
+    QTRY_VERIFY_WITH_TIMEOUT(p.compiler().displayListGeneration() >= 1, 15000);
+    QVERIFY(p.idle());
+    ProjectWindowView& view = p.view();
+    QSignalSpy done(&view, &ProjectWindowView::pdfExportFinished);
+    const auto exportTo = [&](const QString& path) {
+      p.panels.exportAnswer = path;
+      const int before = done.count();
+      view.exportPDF();
+      return QTest::qWaitFor([&] { return done.count() > before; }, 20000);
+    };
+
+    p.editor()->perform(4, true);
+    p.type("#tea-price ");
+    QVERIFY(p.idle());
+    QVERIFY(exportTo(p.folder.path("broken.pdf")));
+    QCOMPARE(p.panels.errors, QStringList{exportNoPdfMessage()});
+    QCOMPARE(p.folder.read("broken.pdf"), QByteArray("earlier file"));
+    QVERIFY(exportTo(p.folder.path("new.pdf")));
+    QCOMPARE(p.panels.errors.size(), 2);
+    QVERIFY(!QFile::exists(p.folder.path("new.pdf")));
+
+    // Mended, the export holds the current text.
+    p.editor()->performSelect(4, 11, true);
+    p.type("very little ");
+    QCOMPARE(p.workspace().document.text(), QStringLiteral("Tea very little costs nothing.\n"));
+    QVERIFY(exportTo(p.folder.path("broken.pdf")));
+    QCOMPARE(p.panels.errors.size(), 2);
+    QVERIFY(run("pdftotext", {p.folder.path("broken.pdf"), "-"}).contains("Tea very little costs nothing."));
+
+    // A folder in the file's place, and a write cut short: the error's text, nothing left behind.
+    QDir().mkdir(p.folder.path("taken.pdf"));
+    QVERIFY(exportTo(p.folder.path("taken.pdf")));
+    QCOMPARE(p.panels.errors.size(), 3);
+    QVERIFY(!p.panels.errors.last().isEmpty());
+    QVERIFY(QFileInfo(p.folder.path("taken.pdf")).isDir());
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 512;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool finished = exportTo(p.folder.path("full.pdf"));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    QVERIFY(finished);
+    QCOMPARE(p.panels.errors.size(), 4);
+    QVERIFY(!p.panels.errors.last().isEmpty());
+    const QStringList left = QDir(p.folder.path(".")).entryList({"full*", "*.pdf.*"}, QDir::Files | QDir::Hidden);
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
   }
 
   void jumpsFollowTheCaretAndTheClick() {
