@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QImage>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,6 +17,7 @@
 #include "ui/shell/panels.h"
 #include "ui/shell/shell_windows.h"
 #include "ui/shell/vorel_app.h"
+#include "ui/editor/vorel_text_view.h"
 
 namespace shell_test {
 
@@ -138,6 +141,49 @@ private Q_SLOTS:
     QVERIFY(liveItem->isChecked());
     QVERIFY(item(project, "Show Next Tab")->isEnabled());
     QVERIFY(!item(project, "Save")->isEnabled());
+  }
+
+  // Ctrl+W as a writer presses it: on whatever has the keyboard focus, the editor's text included.
+  void ctrlWClosesTheKeyWindow() {
+    FakePanels panels;
+    VorelApp app(panels);
+    QTemporaryDir dir;
+    QFile main(dir.filePath("main.rnl"));
+    QVERIFY(main.open(QIODevice::WriteOnly));
+    main.write("Text\n");
+    main.close();
+    QPointer<ProjectWindow> project = app.openProject(dir.path());
+    QVERIFY(vorel_test::activate(project));
+    VorelTextView* text = nullptr;
+    QVERIFY(QTest::qWaitFor([&] { return (text = project->findChild<VorelTextView*>()) != nullptr; }));
+    text->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), text);
+    QTest::keyClick(text, Qt::Key_W, Qt::ControlModifier);
+    QTRY_VERIFY(!project);
+
+    // A window's own menu acts for it, even while the system calls another one active.
+    project = app.openProject(dir.path());
+    QPointer<QMainWindow> other = app.openWindow("welcome");
+    QVERIFY(vorel_test::activate(other));
+    item(project, "Close")->trigger();
+    QTRY_VERIFY(!project);
+    QVERIFY(other);
+    other->close();
+
+    // The last window to close ends the program's event loop.
+    QPointer<QMainWindow> welcome = app.openWindow("welcome");
+    QVERIFY(vorel_test::activate(welcome));
+    QTimer::singleShot(0, [&] {
+      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : welcome.data(), Qt::Key_W,
+                      Qt::ControlModifier);
+    });
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    giveUp.start(10000);
+    QCOMPARE(QApplication::exec(), 0);
+    QTRY_VERIFY(!welcome);
+    QVERIFY(app.windows().isEmpty());
   }
 
   void openFolderGoesThroughThePanel() {

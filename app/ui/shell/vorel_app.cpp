@@ -19,12 +19,22 @@
 
 namespace {
 
-const FocusedRecords* activeRecords() {
-  auto* project = qobject_cast<ProjectWindow*>(QApplication::activeWindow());
+// Every window has a menu bar of its own, which acts for that window: the one its keys and clicks
+// reach, whether or not the system has made it the active window (without a window manager it
+// may not have).
+const FocusedRecords* recordsOf(QMainWindow* window) {
+  auto* project = qobject_cast<ProjectWindow*>(window);
   return project ? &project->records() : nullptr;
 }
 
 void logLine(const QString& text) { std::fprintf(stderr, "Vorel: %s\n", text.toUtf8().constData()); }
+
+// A closed window waits for its deletion until the event loop's next turn: it is gone already.
+template <typename Window>
+Window* open(const QPointer<Window>& window) {
+  return window && !(window->testAttribute(Qt::WA_WState_ExplicitShowHide) && window->isHidden()) ? window.data()
+                                                                                                     : nullptr;
+}
 
 void raise(QMainWindow* window) {
   window->show();
@@ -47,9 +57,9 @@ VorelApp::~VorelApp() {
 }
 
 QMainWindow* VorelApp::openWindow(const QString& id) {
-  if (QMainWindow* open = byId_.value(id)) {
-    raise(open);
-    return open;
+  if (QMainWindow* shown = open(byId_.value(id))) {
+    raise(shown);
+    return shown;
   }
   QMainWindow* window = nullptr;
   if (id == QLatin1String("welcome")) {
@@ -87,9 +97,9 @@ ProjectWindow* VorelApp::openProject(const QString& folder) {
     return nullptr;
   }
   const QString canonical = info.canonicalFilePath();
-  if (ProjectWindow* open = projects_.value(canonical)) {
-    raise(open);
-    return open;
+  if (ProjectWindow* shown = open(projects_.value(canonical))) {
+    raise(shown);
+    return shown;
   }
   auto* window = new ProjectWindow(canonical, panels_);
   window->setAttribute(Qt::WA_DeleteOnClose);
@@ -113,7 +123,7 @@ ProjectWindow* VorelApp::openFolderArgument(const QString& folder) {
 }
 
 ProjectWindow* VorelApp::projectWindow(const QString& folder) const {
-  return projects_.value(QFileInfo(folder).canonicalFilePath());
+  return open(projects_.value(QFileInfo(folder).canonicalFilePath()));
 }
 
 QList<QMainWindow*> VorelApp::windows() const {
@@ -140,16 +150,16 @@ void VorelApp::installMenuBar(QMainWindow* window) {
       action->setData(int(id));
       if (item.key) action->setShortcut(QKeySequence(*item.key));
       action->setCheckable(item.isSwitch);
-      connect(action, &QAction::triggered, this, [this, id] {
+      connect(action, &QAction::triggered, this, [this, id, owner = QPointer<QMainWindow>(window)] {
         // A switch's proposed state is ignored: the record's toggle decides. The action runs on a
         // copy, since it may publish new records and so replace the closure being called.
-        const FocusedRecords* active = activeRecords();
+        const FocusedRecords* own = owner ? recordsOf(owner) : nullptr;
         std::optional<FocusedRecords> records;
-        if (active) records = *active;
+        if (own) records = *own;
         if (!performRecordCommand(id, records ? &*records : nullptr)) {
           if (id == CommandId::newWelcomeWindow) openWindow(QStringLiteral("welcome"));
           else if (id == CommandId::openFolder) openFolder();
-          else if (id == CommandId::closeTabOrWindow) closeKeyWindow();
+          else if (id == CommandId::closeTabOrWindow && owner) owner->close();
         }
         refreshMenus();
       });
@@ -161,8 +171,8 @@ void VorelApp::installMenuBar(QMainWindow* window) {
 }
 
 void VorelApp::refreshMenus() {
-  const FocusedRecords* records = activeRecords();
   for (QMainWindow* window : windows()) {
+    const FocusedRecords* records = recordsOf(window);
     for (QAction* action : window->menuBar()->findChildren<QAction*>()) {
       if (!action->data().isValid()) continue;
       CommandState state = commandState(CommandId(action->data().toInt()), records);
@@ -171,8 +181,4 @@ void VorelApp::refreshMenus() {
       if (action->isCheckable()) action->setChecked(state.checked);
     }
   }
-}
-
-void VorelApp::closeKeyWindow() {
-  if (QWidget* key = QApplication::activeWindow()) key->close();
 }

@@ -1,6 +1,6 @@
 // VorelApp: the program's shell over the running QApplication. It owns the window registry (the
 // welcome window once, one project window per canonical folder, nothing restored) and builds
-// each window's menu bar from the command table, whose items follow the active window's records.
+// each window's menu bar from the command table, whose items follow that window's records.
 // Main thread.
 #pragma once
 
@@ -36,7 +36,6 @@ public:
 private:
   void installMenuBar(QMainWindow* window);
   void refreshMenus();
-  void closeKeyWindow();
 
   Panels& panels_;
   QHash<QString, QPointer<QMainWindow>> byId_;
