@@ -186,6 +186,30 @@ private Q_SLOTS:
     QVERIFY(app.windows().isEmpty());
   }
 
+  void escapeFromAMenuGivesTheKeysBack() {
+    FakePanels panels;
+    VorelApp app(panels);
+    QTemporaryDir dir;
+    QFile main(dir.filePath("main.rnl"));
+    QVERIFY(main.open(QIODevice::WriteOnly));
+    main.close();
+    ProjectWindow* project = app.openProject(dir.path());
+    QVERIFY(vorel_test::activate(project));
+    VorelTextView* text = nullptr;
+    QVERIFY(QTest::qWaitFor([&] { return (text = project->findChild<VorelTextView*>()) != nullptr; }));
+    text->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), text);
+
+    QMenuBar* bar = project->menuBar();
+    QAction* file = bar->actions().front();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file).center());
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QTRY_COMPARE(QApplication::focusWidget(), text);
+    project->close();
+  }
+
   void openFolderGoesThroughThePanel() {
     FakePanels panels;
     VorelApp app(panels);

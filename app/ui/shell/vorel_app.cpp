@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
@@ -165,6 +166,18 @@ void VorelApp::installMenuBar(QMainWindow* window) {
       });
     }
     connect(menu, &QMenu::aboutToShow, this, &VorelApp::refreshMenus);
+    // Escape out of a menu leaves Qt's menu bar holding the keyboard, invisibly here, so the
+    // next keys were lost: once the menu has gone, the bar hands the focus back.
+    connect(menu, &QMenu::aboutToHide, bar, [bar = QPointer<QMenuBar>(bar)] {
+      QMetaObject::invokeMethod(
+          bar,
+          [bar] {
+            if (!bar || !bar->hasFocus() || QApplication::activePopupWidget()) return;
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(bar, &escape);
+          },
+          Qt::QueuedConnection);
+    });
   }
   window->setMenuBar(bar);
   refreshMenus();
