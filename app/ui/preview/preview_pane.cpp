@@ -11,6 +11,7 @@
 #include "ui/preview/preview_colors.h"
 #include "ui/preview/preview_controller.h"
 #include "ui/symbols/symbol_catalog.h"
+#include "ui/widgets/wrapped_label.h"
 
 namespace {
 
@@ -24,8 +25,7 @@ QWidget* centredColumn(QWidget* parent, int spacing, QList<QWidget*> items) {
   return view;
 }
 
-QLabel* label(const QString& text, int pixels, QFont::Weight weight, const QColor& colour) {
-  auto* made = new QLabel(text);
+QLabel* styled(QLabel* made, int pixels, QFont::Weight weight, const QColor& colour) {
   QFont font;
   font.setPixelSize(pixels);
   font.setWeight(weight);
@@ -35,6 +35,10 @@ QLabel* label(const QString& text, int pixels, QFont::Weight weight, const QColo
   made->setPalette(palette);
   made->setAlignment(Qt::AlignCenter);
   return made;
+}
+
+QLabel* label(const QString& text, int pixels, QFont::Weight weight, const QColor& colour) {
+  return styled(new QLabel(text), pixels, weight, colour);
 }
 
 }  // namespace
@@ -54,9 +58,8 @@ PreviewPane::PreviewPane(PreviewPaneInputs inputs, QWidget* parent) : QWidget(pa
   tertiary.setAlphaF(0.3f);
   auto* triangle = new QLabel;
   triangle->setPixmap(QPixmap::fromImage(SymbolCatalog::image(u"exclamationmark.triangle", tertiary, 36, devicePixelRatioF())));
-  auto* explanation = label(tr("Fix the errors in the document to see the preview."), 12, QFont::Normal,
-                            secondaryLabelColor(colours));
-  explanation->setWordWrap(true);
+  QLabel* explanation = styled(new WrappedLabel(tr("Fix the errors in the document to see the preview.")), 12,
+                               QFont::Normal, secondaryLabelColor(colours));
   explanation->setMaximumWidth(300);
   failureView_ = centredColumn(this, 10, {triangle, label(tr("Can’t render preview"), 13, QFont::DemiBold, primaryLabelColor(colours)), explanation});
   stack_->addWidget(placeholder_);
