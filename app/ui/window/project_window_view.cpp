@@ -30,6 +30,7 @@
 #include "ui/preview/preview_pane.h"
 #include "ui/shell/panels.h"
 #include "ui/symbols/symbol_catalog.h"
+#include "ui/widgets/wrapped_label.h"
 #include "ui/window/code_editor_adapter.h"
 #include "ui/window/diagnostics_editor.h"
 #include "ui/window/editor_preview_split.h"
@@ -54,9 +55,7 @@ QWidget* makePlaceholder(QStringView symbol, const QString& title, const QString
   QFont font = heading->font();
   font.setPointSizeF(17);
   heading->setFont(font);
-  auto* text = new QLabel(message);
-  text->setWordWrap(true);
-  text->setAlignment(Qt::AlignCenter);
+  auto* text = new WrappedLabel(message);
   text->setMaximumWidth(320);
   QPalette secondary = text->palette();
   secondary.setColor(QPalette::WindowText, secondaryLabelColor(colours));
