@@ -30,6 +30,7 @@
 #include "core/workspace/workspace.h"
 #include "render/compile/runel_compiler.h"
 #include "render/editor/qt_color.h"
+#include "activate_window.h"
 #include "test_home.h"
 #include "ui/editor/vorel_text_view.h"
 #include "ui/preview/preview_pane.h"
@@ -426,6 +427,26 @@ private Q_SLOTS:
     QVERIFY(p.settle("Thesis.RNL"));
     QCOMPARE(view.splitter()->widget(0)->minimumWidth(), 200);
     QCOMPARE(view.splitter()->widget(0)->maximumWidth(), 460);
+  }
+
+  void typingAfterADoubleClickInTheTreeGoesIntoTheFile() {
+    OpenProject p;
+    p.folder.write("main.rnl", "Main\n");
+    p.folder.write("notes.rnl", "Notes\n");
+    QVERIFY(p.open());
+    QVERIFY(vorel_test::activate(p.window.get()));
+    QVERIFY(p.settle("main.rnl"));
+    ProjectSidebar* tree = p.view().sidebar();
+    QTreeWidgetItem* row = tree->itemFor(p.url("notes.rnl"));
+    QVERIFY(row);
+    tree->setFocus();
+    const QPoint at = tree->visualItemRect(row).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QVERIFY(p.settle("notes.rnl"));
+    QTRY_COMPARE(QApplication::focusWidget(), p.editor()->textView());
+    QTest::keyClicks(QApplication::focusWidget(), "X");
+    QCOMPARE(p.workspace().document.text(), QStringLiteral("XNotes\n"));
   }
 
   void exportsOfferTheNameAndReportFailures() {

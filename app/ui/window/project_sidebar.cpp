@@ -76,6 +76,7 @@ void ProjectSidebar::activate(QTreeWidgetItem* item) {
   std::shared_ptr<FileNode> node = nodeOf(item);
   if (!node || node->isDirectory) return;
   workspace_.selectFile(node->url);
+  Q_EMIT fileOpened(node->url);
 }
 
 QTreeWidgetItem* ProjectSidebar::itemFor(const QUrl& url) const {

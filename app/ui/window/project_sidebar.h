@@ -22,6 +22,10 @@ public:
   // The row of `url`, when it is listed.
   QTreeWidgetItem* itemFor(const QUrl& url) const;
 
+Q_SIGNALS:
+  // A file was opened from its row; the window then hands the keyboard to its content.
+  void fileOpened(const QUrl& url);
+
 private:
   void rebuild();
   void addChildren(QTreeWidgetItem* parent, const FileNode& folder);

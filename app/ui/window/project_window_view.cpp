@@ -124,6 +124,11 @@ void ProjectWindowView::buildLayout() {
   sidebar_->setMinimumWidth(sidebarMinimumWidth);
   sidebar_->setMaximumWidth(sidebarMaximumWidth);
   splitter_->addWidget(sidebar_);
+  // Typing after opening a file goes into it, once the selection pass shows it.
+  connect(sidebar_, &ProjectSidebar::fileOpened, this, [this](const QUrl& url) {
+    focusWhenShown_ = url;
+    if (shownSelection_ == url && !selectionPassQueued_) focusShownEditor();
+  });
 
   auto* detail = new QWidget;
   auto* column = new QVBoxLayout(detail);
@@ -313,9 +318,15 @@ void ProjectWindowView::scheduleSelectionPass() {
         shownSelection_ = workspace_->selectedFileURL();
         if (from != shownSelection_) selectedFileDidChange(from, shownSelection_);
         refreshContent();
+        if (!focusWhenShown_.isEmpty() && shownSelection_ == focusWhenShown_) focusShownEditor();
         schedulePublish();
       },
       Qt::QueuedConnection);
+}
+
+void ProjectWindowView::focusShownEditor() {
+  focusWhenShown_.clear();
+  if (content_ == ActiveFileContent::editor && host_) host_->setFocus(Qt::OtherFocusReason);
 }
 
 void ProjectWindowView::selectedFileDidChange(const QUrl& from, const QUrl& to) {

@@ -122,6 +122,7 @@ private:
   void compilerVersionDidChange();
   void scheduleSelectionPass();
   void refreshContent();
+  void focusShownEditor();
   void refreshPreview();
   void refreshToolbar();
   void schedulePublish();
@@ -151,6 +152,8 @@ private:
   // Values the queued passes compare with.
   QUrl shownSelection_;
   QUrl shownLock_;
+  // A file opened from the tree, whose editor takes the keyboard when it shows.
+  QUrl focusWhenShown_;
   bool selectionPassQueued_ = false;
   bool publishQueued_ = false;
 
