@@ -35,17 +35,12 @@ void moveTo(EditorCore& core, qint64 target, bool extending) {
 
 qint64 selectionEnd(const EditorCore& core) { return core.selection.location + core.selection.length; }
 
-// The visual line holding the head, the last one when none does; none without lines.
-std::optional<qsizetype> headLine(const EditorCore& core) {
-  if (core.lines.isEmpty()) return std::nullopt;
-  return core.lineIndex(core.selectionHead).value_or(core.lines.size() - 1);
-}
-
 void moveToLineEdge(EditorCore& core, bool end, bool extending) {
-  const std::optional<qsizetype> line = headLine(core);
-  if (!line) return;
-  const qint64 start = core.lines[*line].range.location;
-  moveTo(core, end ? start + core.lineText(*line).size() : start, extending);
+  const std::optional<qsizetype> row = core.headRow();
+  if (!row) return;
+  const qint64 target = end ? core.rowEnd(*row) : core.lines[*row].range.location;
+  if (end && core.needsRowEndAffinity(*row, target)) core.keepCaretAtRowEnd();
+  moveTo(core, target, extending);
 }
 
 void replaceAndPlace(EditorCore& core, TextRange range, const QString& text) {
@@ -150,7 +145,8 @@ void moveVertically(EditorCore& core, int delta, bool extending) {
   const qint64 reference =
       extending ? core.selectionHead : (delta < 0 ? core.selection.location : selectionEnd(core));
   const qsizetype count = core.lines.size();
-  const qsizetype from = core.lineIndex(reference).value_or(count - 1);
+  const qsizetype from =
+      reference == core.selectionHead ? *core.headRow() : core.lineIndex(reference).value_or(count - 1);
   const qsizetype to = std::clamp<qsizetype>(from + delta, 0, count - 1);
   if (to == from) {
     if (extending) return;
@@ -159,12 +155,30 @@ void moveVertically(EditorCore& core, int delta, bool extending) {
   }
   if (!core.preferredVerticalX)
     core.preferredVerticalX = core.lineCaretX(from, reference - core.lines[from].range.location);
-  const qint64 target = core.lines[to].range.location + core.lineIndexAtX(to, *core.preferredVerticalX);
+  const qint64 target =
+      std::min(core.lines[to].range.location + core.lineIndexAtX(to, *core.preferredVerticalX), core.rowEnd(to));
+  if (core.needsRowEndAffinity(to, target)) core.keepCaretAtRowEnd();
   if (extending)
     extend(core, target);
   else
     collapse(core, target);
   core.afterSelectionChange(true, true, true);
+}
+
+void movePage(EditorCore& core, int direction, bool extending) {
+  if (core.lines.isEmpty()) return;
+  const QRectF visible = core.visibleRect();
+  const std::optional<QRectF> before = core.headCaretRect();
+  const double row = core.cachedLineHeight > 0 ? core.cachedLineHeight : core.lines.front().height;
+  // A page keeps one row of the last one in view.
+  const int rows = std::max(1, int((visible.height() - row) / std::max(row, 1.0)));
+  moveVertically(core, direction * rows, extending);
+  // The view follows by as much as the caret moved, so the caret keeps its place on screen.
+  const std::optional<QRectF> after = core.headCaretRect();
+  if (before && after && before->bottom() > visible.top() && before->top() < visible.bottom()) {
+    const double y = std::max(0.0, visible.top() + after->top() - before->top());
+    if (std::abs(y - visible.top()) > 0.5) core.scrollToY(y);
+  }
 }
 
 void shiftSelectedLines(EditorCore& core, bool indent) {
@@ -275,6 +289,14 @@ bool perform(EditorCore& core, EditorSelector selector) {
       return true;
     case S::moveDownAndModifySelection:
       moveVertically(core, 1, true);
+      return true;
+    case S::pageUp:
+    case S::pageUpAndModifySelection:
+      movePage(core, -1, selector == S::pageUpAndModifySelection);
+      return true;
+    case S::pageDown:
+    case S::pageDownAndModifySelection:
+      movePage(core, 1, selector == S::pageDownAndModifySelection);
       return true;
     case S::moveWordLeft:
     case S::moveWordLeftAndModifySelection:

@@ -28,6 +28,9 @@ QString selectedText(const EditorCore& core);
 
 // A vertical move by `delta` visual lines, keeping the x of the first move of a run.
 void moveVertically(EditorCore& core, int delta, bool extend);
+// Page Up (-1) and Page Down (1): the caret moves by the rows of the visible height less one, and
+// the view scrolls with it, so the caret keeps its place on screen.
+void movePage(EditorCore& core, int direction, bool extend);
 // Indents (two spaces before every non-empty line) or outdents (one tab, else up to two
 // spaces) the lines a non-empty selection touches, as one incremental edit.
 void shiftSelectedLines(EditorCore& core, bool indent);

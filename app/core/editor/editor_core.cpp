@@ -7,6 +7,7 @@
 #include <QThreadPool>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/editor/editor_log.h"
 #include "core/editor/line_geometry.h"
@@ -286,6 +287,7 @@ void EditorCore::afterSelectionChange(bool scrollToHead, bool keepPreferredColum
     step.start();
   };
   if (!keepPreferredColumn) preferredVerticalX.reset();
+  caretAtRowEnd = std::exchange(pendingCaretAtRowEnd_, false);
   pendingAutoClose.reset();
   step.start();
   if (host_) host_->updateCaret();
@@ -364,7 +366,8 @@ std::optional<QRectF> EditorCore::caretRect(qint64 offset) const {
   return QRectF(origin + x, line.yPos, 0, line.height);
 }
 
-qint64 EditorCore::characterIndexAtPoint(QPointF point) const {
+qint64 EditorCore::characterIndexAtPoint(QPointF point, bool* atRowEnd) const {
+  if (atRowEnd) *atRowEnd = false;
   if (lines.isEmpty()) return 0;
   if (point.y() < lines.front().yPos) return lines.front().range.location;
   const auto it = std::partition_point(lines.begin(), lines.end(), [&point](const VorelLine& line) {
@@ -375,7 +378,45 @@ qint64 EditorCore::characterIndexAtPoint(QPointF point) const {
   const QString drawn = lineText(i);
   const double x = std::max(0.0, point.x() - (gutterWidth + LineGeometry::textInset));
   const qint64 index = typesetter_ ? typesetter_->indexAtX(drawn, x) : 0;
-  return it->range.location + std::clamp<qint64>(index, 0, drawn.size());
+  const qint64 offset = std::min(it->range.location + std::clamp<qint64>(index, 0, drawn.size()), rowEnd(i));
+  if (atRowEnd) *atRowEnd = needsRowEndAffinity(i, offset);
+  return offset;
+}
+
+bool EditorCore::isWrappedRow(qsizetype index) const {
+  return index >= 0 && index + 1 < lines.size() && !lines[index + 1].logicalLineNumber;
+}
+
+qint64 EditorCore::rowEnd(qsizetype index) const {
+  const qint64 start = lines[index].range.location;
+  const QString drawn = lineText(index);
+  qint64 end = drawn.size();
+  if (isWrappedRow(index)) {
+    while (end > 0 && (drawn.at(end - 1) == QLatin1Char(' ') || drawn.at(end - 1) == QLatin1Char('\t'))) --end;
+    // A row of blanks alone keeps its wrap point.
+    if (end == 0) end = drawn.size();
+  }
+  return start + end;
+}
+
+bool EditorCore::needsRowEndAffinity(qsizetype index, qint64 offset) const {
+  return isWrappedRow(index) && offset == lines[index + 1].range.location;
+}
+
+std::optional<qsizetype> EditorCore::headRow() const {
+  if (lines.isEmpty()) return std::nullopt;
+  const qsizetype row = lineIndex(selectionHead).value_or(lines.size() - 1);
+  if (caretAtRowEnd && row > 0 && needsRowEndAffinity(row - 1, selectionHead)) return row - 1;
+  return row;
+}
+
+std::optional<QRectF> EditorCore::headCaretRect() const {
+  const std::optional<qsizetype> row = headRow();
+  if (!row || *row == lineIndex(selectionHead)) return caretRect(selectionHead);
+  const VorelLine& line = lines[*row];
+  const QString drawn = lineText(*row);
+  const double x = typesetter_ ? typesetter_->caretOffset(drawn, drawn.size()) : 0;
+  return QRectF(gutterWidth + LineGeometry::textInset + x, line.yPos, 0, line.height);
 }
 
 std::optional<QRectF> EditorCore::rectForOffset(qint64 location, qint64 length) const {
@@ -468,7 +509,7 @@ void EditorCore::scrollHeadIntoView() {
   clock.start();
   if (!host_) return;
   const std::optional<QRectF> visible = host_->scrollVisibleRect();
-  const std::optional<QRectF> caret = caretRect(selectionHead);
+  const std::optional<QRectF> caret = headCaretRect();
   if (!visible || !caret) return;
   const double margin = 12;
   const double visibleHeight = visible->height();
@@ -481,10 +522,14 @@ void EditorCore::scrollHeadIntoView() {
   if (editorLogsOn() && msSince(clock) > 0.5) editorTimingLog(QStringLiteral("  scrollHeadIntoView"), msSince(clock));
 }
 
+void EditorCore::scrollToY(double y) {
+  if (host_) host_->scrollToY(y);
+}
+
 void EditorCore::centerHeadInView() {
   if (!host_) return;
   const std::optional<QRectF> visible = host_->scrollVisibleRect();
-  const std::optional<QRectF> caret = caretRect(selectionHead);
+  const std::optional<QRectF> caret = headCaretRect();
   if (!visible || !caret) return;
   const double visibleHeight = visible->height();
   const double y = std::min(std::max(caret->center().y() - visibleHeight * 0.5, 0.0),

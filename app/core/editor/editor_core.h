@@ -141,7 +141,22 @@ public:
   // The zero-width caret box at `offset`; none without lines.
   std::optional<QRectF> caretRect(qint64 offset) const;
   // The offset nearest to `point`: the first line's start above the text, the text's length below.
-  qint64 characterIndexAtPoint(QPointF point) const;
+  // Past a row's end it is the row's end (rowEnd); `atRowEnd`, when given, tells whether that
+  // offset must show at the end of this row rather than at the start of the next.
+  qint64 characterIndexAtPoint(QPointF point, bool* atRowEnd = nullptr) const;
+  // Rows. A wrapped row is one whose logical line goes on in the next row. Its last caret stop is
+  // before the blanks the wrap broke after, so text typed at its end stays on it; a row broken
+  // inside a word ends where the next begins, and the caret there shows on this row when it came
+  // from it (caretAtRowEnd).
+  bool isWrappedRow(qsizetype index) const;
+  qint64 rowEnd(qsizetype index) const;
+  // Whether `offset` at the end of lines[index] must be shown there (a wrap inside a word).
+  bool needsRowEndAffinity(qsizetype index, qint64 offset) const;
+  // For the next selection change only: the head shows at the end of the row before its own.
+  void keepCaretAtRowEnd() { pendingCaretAtRowEnd_ = true; }
+  // The row the head shows on, and its caret box there.
+  std::optional<qsizetype> headRow() const;
+  std::optional<QRectF> headCaretRect() const;
   // The box of a range on the line holding its start, at least 2 points wide.
   std::optional<QRectF> rectForOffset(qint64 location, qint64 length) const;
   // The drawn text of lines[index], without its line feed.
@@ -171,6 +186,8 @@ public:
   // Vertical scrolling that brings the head's caret into view with a 12-point margin, or centres it.
   void scrollHeadIntoView();
   void centerHeadInView();
+  // Scrolls the view to `y`, clamped by the widget.
+  void scrollToY(double y);
 
   // The visible part of the view: the scroll area's, else the view's own height, else 2000 points.
   QRectF visibleRect() const;
@@ -215,6 +232,8 @@ public:
 
   // Selection and caret.
   std::optional<double> preferredVerticalX;
+  // The head sits at a wrap inside a word and shows at the end of the row above (see rowEnd).
+  bool caretAtRowEnd = false;
   std::optional<TextRange> multiClickRange;
   bool cursorMovedByEdit = false;
   qint64 lastCaretOffset = -1;
@@ -300,6 +319,7 @@ private:
   bool plainText_ = false;
   bool spellCheckingEnabled_ = true;
   double boundsWidth_ = 0;
+  bool pendingCaretAtRowEnd_ = false;
   std::unique_ptr<QObject> typingTimer_;
   std::unique_ptr<QObject> cursorReportTimer_;
   std::unique_ptr<QObject> retokenizeTimer_;

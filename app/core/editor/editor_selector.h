@@ -9,6 +9,7 @@ enum class EditorSelector {
   moveWordLeftAndModifySelection, moveWordRightAndModifySelection,
   moveToBeginningOfLineAndModifySelection, moveToEndOfLineAndModifySelection,
   moveToBeginningOfDocumentAndModifySelection, moveToEndOfDocumentAndModifySelection,
+  pageUp, pageDown, pageUpAndModifySelection, pageDownAndModifySelection,
   deleteBackward, deleteForward, deleteWordBackward, deleteToBeginningOfLine,
   insertNewline, insertTab, insertBacktab, cancelOperation,
   undo, redo, cut, copy, paste, selectAll, find,

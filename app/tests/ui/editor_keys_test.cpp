@@ -135,16 +135,56 @@ private Q_SLOTS:
     QCOMPARE(editor.caret(), editor.text().size());
     editor.key(Qt::Key_Home, Qt::ControlModifier);
     QCOMPARE(editor.caret(), 0);
-    // A soft-wrapped line: End stops at the wrap, Home at the piece's start.
-    Editor wrapped(QStringLiteral("word ").repeated(30), 2, 200);
+    // Home on a soft-wrapped line goes to the start of the row.
+    Editor wrapped(QStringLiteral("word ").repeated(30), 12, 200);
     QVERIFY(wrapped.core().lines.size() > 2);
-    const VorelLine first = wrapped.core().lines[0];
-    wrapped.key(Qt::Key_End);
-    QCOMPARE(wrapped.caret(), first.range.location + wrapped.core().lineText(0).size());
-    QVERIFY(wrapped.caret() < wrapped.text().size());
-    wrapped.key(Qt::Key_Right);
+    wrapped.place(wrapped.core().lines[1].range.location + 2);
     wrapped.key(Qt::Key_Home);
     QCOMPARE(wrapped.caret(), wrapped.core().lines[1].range.location);
+  }
+
+  // End, or a click past a row's end, on a wrapped row: the caret shows at the end of that row and
+  // what is typed there joins the row's last word, never the next row's first.
+  void theCaretStaysOnTheRowItIsShownOn() {
+    const struct {
+      const char* name;
+      QString text;
+      bool click;
+    } cases[] = {
+        {"End, a row broken after a blank", QStringLiteral("word ").repeated(30), false},
+        {"a click, a row broken after a blank", QStringLiteral("word ").repeated(30), true},
+        {"End, a row broken inside a word", QStringLiteral("x").repeated(120), false},
+        {"a click, a row broken inside a word", QStringLiteral("x").repeated(120), true},
+    };
+    for (const auto& c : cases) {
+      Editor editor(c.text, 1, 200);
+      EditorCore& core = editor.core();
+      QVERIFY2(core.lines.size() > 2, c.name);
+      const VorelLine first = core.lines[0];
+      const QString firstRow = core.lineText(0);
+      const bool brokenAfterBlank = firstRow.endsWith(QLatin1Char(' '));
+      const auto toRowEnd = [&] {
+        if (c.click)
+          QTest::mouseClick(&editor.view, Qt::LeftButton, {},
+                            QPoint(editor.view.width() - 4, int(first.yPos + first.height / 2)));
+        else
+          editor.key(Qt::Key_End);
+      };
+      toRowEnd();
+      const std::optional<QRectF> caret = core.headCaretRect();
+      QVERIFY2(caret && std::abs(caret->center().y() - (first.yPos + first.height / 2)) < 1, c.name);
+      QVERIFY2(caret->left() > editor.view.width() / 2, c.name);
+      const qint64 at = editor.caret();
+      // Home goes to the start of the row the caret shows on.
+      editor.key(Qt::Key_Home);
+      QVERIFY2(editor.caret() == 0, c.name);
+      toRowEnd();
+      QVERIFY2(editor.caret() == at, c.name);
+      QTest::keyClicks(&editor.view, QStringLiteral("X"));
+      QVERIFY2(editor.text().mid(at - 1, 2) == QString(firstRow.at(at - 1)) + QLatin1Char('X'), c.name);
+      // After a blank the row has room for it.
+      if (brokenAfterBlank) QVERIFY2(core.lineIndex(at) == 0, c.name);
+    }
   }
 
   void tabIndentsLinesListsAndCarets() {

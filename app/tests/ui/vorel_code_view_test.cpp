@@ -76,6 +76,48 @@ private Q_SLOTS:
     delete fresh;
   }
 
+  void pageKeysMoveTheCaretWithTheView() {
+    VorelCodeViewConfig config;
+    config.font = mono();
+    config.document = document(QStringLiteral("line\n").repeated(200));
+    QWidget pane;
+    auto* layout = new QVBoxLayout(&pane);
+    VorelCodeView* view = VorelCodeView::make(config, &pane);
+    layout->addWidget(view);
+    view->update(config);
+    pane.resize(400, 300);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    VorelTextView* text = view->textView();
+    EditorCore& core = text->core();
+    text->moveCaret(12, false);  // line 3, column 2
+    const auto row = [&] { return *core.lineIndex(core.selectionHead); };
+    const auto onScreen = [&] { return core.headCaretRect()->top() - view->verticalScrollBar()->value(); };
+    const int rows = int((text->height() - core.lines[0].height) / core.lines[0].height);
+    QVERIFY(rows > 3);
+    const double before = onScreen();
+
+    QTest::keyClick(text, Qt::Key_PageDown);
+    QCOMPARE(row(), 2 + rows);
+    QCOMPARE(core.selectionHead - core.lines[row()].range.location, 2);  // the column stays
+    QVERIFY(view->verticalScrollBar()->value() > 0);
+    QVERIFY(std::abs(onScreen() - before) <= 1);
+    QTest::keyClick(text, Qt::Key_PageDown, Qt::ShiftModifier);
+    QCOMPARE(row(), 2 + 2 * rows);
+    QCOMPARE(core.selectionAnchor, 12 + 5 * rows);
+    // A selection collapses to its start, a page up.
+    QTest::keyClick(text, Qt::Key_PageUp);
+    QCOMPARE(core.selection, (TextRange{12, 0}));
+    QCOMPARE(view->verticalScrollBar()->value(), 0);
+    // On the first row Page Up goes to the start of the text; on the last, Page Down to its end.
+    QTest::keyClick(text, Qt::Key_PageUp);
+    QCOMPARE(core.selection, (TextRange{2, 0}));
+    QTest::keyClick(text, Qt::Key_PageUp);
+    QCOMPARE(core.selection, (TextRange{0, 0}));
+    for (int i = 0; i < 200 / rows + 1; ++i) QTest::keyClick(text, Qt::Key_PageDown);
+    QCOMPARE(core.selection.location, config.document->nativeText().size());
+  }
+
   void editsReachTheBoundTextOnlyInAShownWindow() {
     QStringList written;
     VorelCodeViewConfig config;

@@ -147,7 +147,7 @@ void VorelTextView::syncVisibleLineViews() {
 void VorelTextView::updateCaret() {
   if (core_.deferCaretToSelectionChange) return;
   const std::optional<QRectF> caret =
-      core_.selection.length == 0 ? core_.caretRect(core_.selectionHead) : std::optional<QRectF>();
+      core_.selection.length == 0 ? core_.headCaretRect() : std::optional<QRectF>();
   if (!caret || !hasFocus()) {
     caretSlide_->stop();
     caretView_->hide();
@@ -462,7 +462,7 @@ void VorelTextView::inputMethodEvent(QInputMethodEvent* event) {
 
 QVariant VorelTextView::inputMethodQuery(Qt::InputMethodQuery query) const {
   if (query == Qt::ImCursorRectangle) {
-    if (const std::optional<QRectF> caret = core_.caretRect(core_.selectionHead))
+    if (const std::optional<QRectF> caret = core_.headCaretRect())
       return caret->translated(0, -scrollY_).toAlignedRect();
   }
   if (query == Qt::ImEnabled) return true;
@@ -473,7 +473,10 @@ void VorelTextView::pressAt(QPointF point, int clickCount, bool extending) {
   if (!core_.presentedDocument) return;
   core_.closeTypingUndoGroup();
   core_.snippetSession.reset();
-  const qint64 index = core_.characterIndexAtPoint(point);
+  bool atRowEnd = false;
+  const qint64 index = core_.characterIndexAtPoint(point, &atRowEnd);
+  // A click past the end of a row broken inside a word stays on that row.
+  if (atRowEnd && clickCount < 2) core_.keepCaretAtRowEnd();
   if (extending) {
     core_.multiClickRange.reset();
     core_.selectionHead = index;
