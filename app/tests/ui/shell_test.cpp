@@ -44,6 +44,21 @@ QAction* item(QMainWindow* window, const QString& title) {
   return nullptr;
 }
 
+bool writeMain(const QTemporaryDir& dir) {
+  QFile main(dir.filePath("main.rnl"));
+  return main.open(QIODevice::WriteOnly) && main.write("Text\n") == 5;
+}
+
+// The project window made active with the keyboard in its editor; null when that fails.
+VorelTextView* focusedEditor(ProjectWindow* project) {
+  VorelTextView* text = nullptr;
+  if (!project || !vorel_test::activate(project) ||
+      !QTest::qWaitFor([&] { return (text = project->findChild<VorelTextView*>()) != nullptr; }))
+    return nullptr;
+  text->setFocus();
+  return QTest::qWaitFor([&] { return QApplication::focusWidget() == text; }) ? text : nullptr;
+}
+
 }  // namespace shell_test
 
 using namespace shell_test;
@@ -148,16 +163,10 @@ private Q_SLOTS:
     FakePanels panels;
     VorelApp app(panels);
     QTemporaryDir dir;
-    QFile main(dir.filePath("main.rnl"));
-    QVERIFY(main.open(QIODevice::WriteOnly));
-    main.write("Text\n");
-    main.close();
+    QVERIFY(writeMain(dir));
     QPointer<ProjectWindow> project = app.openProject(dir.path());
-    QVERIFY(vorel_test::activate(project));
-    VorelTextView* text = nullptr;
-    QVERIFY(QTest::qWaitFor([&] { return (text = project->findChild<VorelTextView*>()) != nullptr; }));
-    text->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), text);
+    VorelTextView* text = focusedEditor(project);
+    QVERIFY(text);
     QTest::keyClick(text, Qt::Key_W, Qt::ControlModifier);
     QTRY_VERIFY(!project);
 
@@ -190,15 +199,10 @@ private Q_SLOTS:
     FakePanels panels;
     VorelApp app(panels);
     QTemporaryDir dir;
-    QFile main(dir.filePath("main.rnl"));
-    QVERIFY(main.open(QIODevice::WriteOnly));
-    main.close();
+    QVERIFY(writeMain(dir));
     ProjectWindow* project = app.openProject(dir.path());
-    QVERIFY(vorel_test::activate(project));
-    VorelTextView* text = nullptr;
-    QVERIFY(QTest::qWaitFor([&] { return (text = project->findChild<VorelTextView*>()) != nullptr; }));
-    text->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), text);
+    VorelTextView* text = focusedEditor(project);
+    QVERIFY(text);
 
     QMenuBar* bar = project->menuBar();
     QAction* file = bar->actions().front();

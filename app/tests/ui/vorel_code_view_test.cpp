@@ -27,6 +27,17 @@ std::shared_ptr<OpenDocument> document(const QString& text) {
   return std::make_shared<OpenDocument>(QUrl::fromLocalFile(QStringLiteral("/proj/a.rnl")), text, std::nullopt);
 }
 
+// The editor pane made in `pane` and shown at `size`; null when the window never shows.
+VorelCodeView* showPane(QWidget& pane, const VorelCodeViewConfig& config, QSize size) {
+  auto* layout = new QVBoxLayout(&pane);
+  VorelCodeView* view = VorelCodeView::make(config, &pane);
+  layout->addWidget(view);
+  view->update(config);
+  pane.resize(size);
+  pane.show();
+  return QTest::qWaitForWindowExposed(&pane) ? view : nullptr;
+}
+
 class VorelCodeViewTest : public QObject {
   Q_OBJECT
 
@@ -38,13 +49,8 @@ private Q_SLOTS:
     config.viewHolder = &holder;
     config.document = document(QStringLiteral("line\n").repeated(200));
     QWidget pane;
-    auto* layout = new QVBoxLayout(&pane);
-    VorelCodeView* first = VorelCodeView::make(config, &pane);
-    layout->addWidget(first);
-    first->update(config);
-    pane.resize(400, 200);
-    pane.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    VorelCodeView* first = showPane(pane, config, QSize(400, 200));
+    QVERIFY(first);
     QCOMPARE(holder.scrollView.data(), first);
     QCOMPARE(holder.textView.data(), first->textView());
     EditorCore& core = first->textView()->core();
@@ -81,13 +87,8 @@ private Q_SLOTS:
     config.font = mono();
     config.document = document(QStringLiteral("line\n").repeated(200));
     QWidget pane;
-    auto* layout = new QVBoxLayout(&pane);
-    VorelCodeView* view = VorelCodeView::make(config, &pane);
-    layout->addWidget(view);
-    view->update(config);
-    pane.resize(400, 300);
-    pane.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    VorelCodeView* view = showPane(pane, config, QSize(400, 300));
+    QVERIFY(view);
     VorelTextView* text = view->textView();
     EditorCore& core = text->core();
     text->moveCaret(12, false);  // line 3, column 2
