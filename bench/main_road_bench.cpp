@@ -1,6 +1,9 @@
-// The project window's main road: one keystroke in the editor of gen_doc's 10-section document
-// to the repaint of the page it changed, through the real bridge (the scheduling, the compile,
-// the new generation and the page's render). Wall time; offscreen. Goal: the compile plus 10 ms.
+// The project window's main road: one keystroke in the editor to the repaint of the preview page
+// it changed, through the real bridge (the scheduling, the compile, the new generation and the
+// page's render), on gen_doc's 10-section document with the caret at its start and on its
+// 110-section one (about 100 pages) with the caret on the last page, which the preview shows.
+// Wall time; offscreen. Goal: at most 16 ms, one frame at 60 Hz, on 110 sections.
+// BM_CompileAlone is the compile of the same edit without the window.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -11,8 +14,11 @@
 #include <QTemporaryDir>
 #include <QKeyEvent>
 #include <cstdlib>
+#include <string>
 
 #include "bench_docs.h"
+#include "core/compile/bridge_api.h"
+#include "core/compile/bridge_session.h"
 #include "core/settings/app_settings.h"
 #include "render/compile/runel_compiler.h"
 #include "ui/editor/vorel_text_view.h"
@@ -39,29 +45,18 @@ public:
   void showExportError(QWidget*, const QString&) override {}
 };
 
-void setUp() {
-  static int argc = 1;
-  static char name[] = "bench_main_road";
-  static char* argv[] = {name, nullptr};
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QTemporaryDir home;
-  setenv("HOME", qPrintable(home.path()), 1);
-  setenv("XDG_CONFIG_HOME", qPrintable(home.path() + QStringLiteral("/config")), 1);
-  setenv("XDG_DATA_HOME", qPrintable(home.path() + QStringLiteral("/data")), 1);
-  setenv("XDG_CACHE_HOME", qPrintable(home.path() + QStringLiteral("/cache")), 1);
-  static QApplication app(argc, argv);
-}
-
 // A copy of the generated document, since the window writes its edits and session back.
 bool copyFolder(const QString& from, const QString& to) {
-  QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  // relativeFilePath reads a relative argument as relative to the folder, so both are absolute.
+  const QDir source(QFileInfo(from).absoluteFilePath());
+  QDirIterator it(source.path(), QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
   while (it.hasNext()) {
     const QString path = it.next();
-    const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(path);
+    const QString target = to + QLatin1Char('/') + source.relativeFilePath(path);
     QDir().mkpath(QFileInfo(target).absolutePath());
     if (!QFile::copy(path, target)) return false;
   }
-  return true;
+  return QFileInfo::exists(to + QStringLiteral("/main.rnl"));
 }
 
 template <typename Done>
@@ -75,63 +70,154 @@ bool waitFor(Done done, int ms) {
   return true;
 }
 
-void BM_KeystrokeToRepaint(benchmark::State& state) {
-  setUp();
+QString documentFolder(const std::string& sections) {
+  return QString::fromStdString((bench::docs_folder() / sections).string());
+}
+
+// The start of the last word of plain text that the bridge's document (the text's compile) lays
+// out on its last page, -1 when none does. Words are tried where a line, a list item or a
+// content block starts: the last page may hold no more than a table's cells.
+qint64 caretOnLastPage(const QString& text) {
+  QMutexLocker hold(&BridgeSession::shared().lock());
+  const BridgeApi& api = BridgeApi::current();
+  const size_t pages = api.pageCount();
+  if (pages < 2) return -1;
+  const auto onLastPage = [&](qsizetype at) {
+    uint64_t page = 0;
+    float x = 0, y = 0;
+    return api.jumpFromCursor(uint32_t(at), 0, &page, &x, &y) && page + 1 == pages;
+  };
+  for (qsizetype at = text.size() - 1; at > 0; --at) {
+    if (!text[at].isLetter()) continue;
+    const QChar before = text[at - 1];
+    const bool starts = before == QLatin1Char('\n') || before == QLatin1Char('[') ||
+                        (before == QLatin1Char(' ') && at >= 2 && text[at - 2] == QLatin1Char('-'));
+    if (starts && onLastPage(at)) return at;
+  }
+  return -1;
+}
+
+void BM_KeystrokeToRepaint(benchmark::State& state, std::string sections, bool lastPage) {
   AppSettings::shared().setPreviewBackend(PreviewBackend::smooth);
   QTemporaryDir project;
-  if (!copyFolder(QString::fromStdString((bench::docs_folder() / "10").string()), project.path())) {
+  if (!copyFolder(documentFolder(sections), project.path())) {
     state.SkipWithError("no generated document: run make bench");
     return;
   }
+  QFile mainFile(project.filePath(QStringLiteral("main.rnl")));
+  if (!mainFile.open(QIODevice::ReadOnly)) {
+    state.SkipWithError("unreadable main.rnl");
+    return;
+  }
+  const QString text = QString::fromUtf8(mainFile.readAll());
   NoPanels panels;
   ProjectWindowView view(QUrl::fromLocalFile(QFileInfo(project.path()).canonicalFilePath()), panels,
                          AppSettings::shared());
   view.resize(1280, 800);
   view.show();
-  const auto page = [&]() -> SmoothPageView* {
+  const auto preview = [&]() -> SmoothPreviewView* {
     PreviewPane* pane = view.previewPane();
     auto* screen = pane ? qobject_cast<SmoothMainView*>(pane->screen()) : nullptr;
-    return screen ? screen->previewView()->pageView(0) : nullptr;
+    return screen ? screen->previewView() : nullptr;
   };
-  if (!waitFor([&] { return page() && page()->content()->rendersShown() > 0; }, 60000)) {
+  const auto shown = [&](qsizetype page) {
+    SmoothPageView* pageView = preview() ? preview()->pageView(page) : nullptr;
+    return pageView ? pageView->content()->rendersShown() : 0;
+  };
+  if (!waitFor([&] { return shown(0) > 0; }, 60000)) {
     state.SkipWithError("the first page never showed");
     return;
   }
+  qint64 caret = 0;
+  qsizetype page = 0;
+  if (lastPage) {
+    caret = caretOnLastPage(text);
+    if (caret < 0) {
+      state.SkipWithError("no text on the last page");
+      return;
+    }
+    page = view.compiler().displayListDocument().pages().size() - 1;
+    preview()->revealPage(page);
+    if (!waitFor([&] { return shown(page) > 0; }, 60000)) {
+      state.SkipWithError("the last page never showed");
+      return;
+    }
+  }
   CodeEditorAdapter* editor = view.editorHost()->editor();
-  editor->perform(0, true);
+  editor->perform(caret, true);
   for (auto _ : state) {
     const quint64 generation = view.compiler().displayListGeneration();
-    const int shown = page()->content()->rendersShown();
+    const int before = shown(page);
     QElapsedTimer clock;
     clock.start();
     QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
     QApplication::sendEvent(editor->textView(), &press);
-    if (!waitFor([&] {
-          return view.compiler().displayListGeneration() > generation && page() &&
-                 page()->content()->rendersShown() > shown;
-        }, 60000)) {
+    if (!waitFor([&] { return view.compiler().displayListGeneration() > generation && shown(page) > before; },
+                 60000)) {
       state.SkipWithError("no repaint");
       return;
     }
     state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
   }
+  state.counters["pages"] = double(view.compiler().displayListDocument().pages().size());
 }
-BENCHMARK(BM_KeystrokeToRepaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// The compile the road waits for, alone: the same document edited by one letter each time.
-void BM_CompileAlone(benchmark::State& state) {
-  setUp();
-  const std::filesystem::path folder = bench::docs_folder() / "10";
+// The compile the road waits for, alone: the same document, one more letter at the same caret
+// each time.
+void BM_CompileAlone(benchmark::State& state, std::string sections, bool lastPage) {
+  const QString folder = documentFolder(sections);
+  QFile mainFile(folder + QStringLiteral("/main.rnl"));
+  if (!mainFile.open(QIODevice::ReadOnly)) {
+    state.SkipWithError("no generated document: run make bench");
+    return;
+  }
   PendingCompile request;
-  request.source = QString::fromStdString(bench::read_text(folder / "main.rnl"));
-  request.projectRoot = QUrl::fromLocalFile(QString::fromStdString(folder.string()));
+  request.source = QString::fromUtf8(mainFile.readAll());
+  request.projectRoot = QUrl::fromLocalFile(QFileInfo(folder).absoluteFilePath());
   request.mainRelativePath = QStringLiteral("main.rnl");
   request.backend = PreviewBackend::smooth;
+  benchmark::DoNotOptimize(RunelCompiler::compileAndDecode(request));  // warms the caches
+  const qint64 caret = lastPage ? caretOnLastPage(request.source) : 0;
+  if (caret < 0) {
+    state.SkipWithError("no text on the last page");
+    return;
+  }
   for (auto _ : state) {
-    request.source.prepend(QLatin1Char('a'));
+    request.source.insert(caret, QLatin1Char('a'));
+    QMutexLocker hold(&BridgeSession::shared().lock());
     benchmark::DoNotOptimize(RunelCompiler::compileAndDecode(request));
   }
 }
-BENCHMARK(BM_CompileAlone)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace main_road_bench
+
+// The application lives on main's stack: as a static it would outlive Qt's own statics, and the
+// pointing device it owns (made at the window's first enter event) would unregister from a device
+// list destroyed before it, which crashed at exit.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QTemporaryDir home;
+  setenv("HOME", qPrintable(home.path()), 1);
+  setenv("XDG_CONFIG_HOME", qPrintable(home.path() + QStringLiteral("/config")), 1);
+  setenv("XDG_DATA_HOME", qPrintable(home.path() + QStringLiteral("/data")), 1);
+  setenv("XDG_CACHE_HOME", qPrintable(home.path() + QStringLiteral("/cache")), 1);
+  int qtArgc = 1;
+  char* qtArgv[] = {argv[0], nullptr};
+  QApplication app(qtArgc, qtArgv);
+  using namespace main_road_bench;
+  for (auto [sections, lastPage] : {std::pair{"10", false}, std::pair{"110", true}}) {
+    benchmark::RegisterBenchmark(("BM_KeystrokeToRepaint/" + std::string(sections)).c_str(), BM_KeystrokeToRepaint,
+                                 sections, lastPage)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(20);
+    benchmark::RegisterBenchmark(("BM_CompileAlone/" + std::string(sections)).c_str(), BM_CompileAlone, sections,
+                                 lastPage)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(20);
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
