@@ -35,6 +35,13 @@ void isolateHome() {
   setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
 }
 
+void isolateWidgetTest() {
+  isolateHome();
+  setenv("VOREL_APPEARANCE", "light", 1);
+  const char* display = std::getenv("DISPLAY");
+  if ((!display || !*display) && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
 const char* homeFolder() { return home.c_str(); }
 
 }  // namespace vorel_test

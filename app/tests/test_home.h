@@ -8,6 +8,9 @@ namespace vorel_test {
 // Makes a fresh temporary folder and points HOME and the XDG variables beneath it.
 void isolateHome();
 
+// isolateHome(), then the light appearance, and the offscreen platform when there is no display.
+void isolateWidgetTest();
+
 // The folder that isolateHome() made.
 const char* homeFolder();
 

@@ -191,10 +191,7 @@ private Q_SLOTS:
 };
 
 int main(int argc, char** argv) {
-  vorel_test::isolateHome();
-  setenv("VOREL_APPEARANCE", "light", 1);
-  const char* display = std::getenv("DISPLAY");
-  if ((!display || !*display) && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  vorel_test::isolateWidgetTest();
   QApplication app(argc, argv);
   WrappedLabelTest test;
   return QTest::qExec(&test, argc, argv);
