@@ -216,7 +216,8 @@ Foresight& foresight() {
 }
 
 SourceResult<PagedDocument> compile_loop(const World& world, const TraceTarget& trace_target, Sink& sink,
-                                         CacheUse caches, bool look_ahead, DocumentAhead* taker) {
+                                         CacheUse caches, bool look_ahead, DocumentAhead* taker,
+                                         const std::atomic<bool>* cancel) {
   const Library& library = world.library();
   Styles paged = Styles::from(TargetElem::set_target(Target::Paged));
   // A chain borrows its outer link, so the outer one needs a name of its own.
@@ -233,7 +234,7 @@ SourceResult<PagedDocument> compile_loop(const World& world, const TraceTarget& 
   std::optional<PinnedWorld> pin;
   if (caches == CacheUse::OneShot) pin.emplace(world);
   else memo::keep_freed_pages();
-  Route route = Route::root();
+  Route route = Route::root(cancel);
   // A one-shot compile evaluates its main file once, so a cached module could never serve again.
   Module module = RUNEL_TRY(caches == CacheUse::OneShot
                                 ? eval_uncached(world, library, trace_target, sink, route, source.value())
@@ -309,6 +310,7 @@ SourceResult<PagedDocument> compile_loop(const World& world, const TraceTarget& 
   // A one-shot compile never asks again what the iteration before answered otherwise.
   DropStale drop_stale(caches == CacheUse::OneShot);
   while (!last) {
+    if (route.cancelled()) return Err(Route::cancelled_error().into_diagnostics(Span::detached()));
     TimingScope timing(kIterationNames[history.len]);
     // The first iteration laid out ahead read what it always reads.
     std::unique_ptr<Iteration> current = std::move(ahead[history.len]);
@@ -396,6 +398,7 @@ SourceResult<PagedDocument> compile_loop(const World& world, const TraceTarget& 
       last = std::move(document);
     }
   }
+  // A cancelled iteration ends the loop with its error above, so what is kept was all laid out.
   if (look_ahead) foresight().keep(main, library, history);
   // The iterations before the last hold their recorders and what is left of their documents, and
   // the history their introspectors: freeing them need not hold up the document's export.
@@ -414,18 +417,21 @@ SourceResult<PagedDocument> compile_loop(const World& world, const TraceTarget& 
 
 CompileResult compile(const World& world, CacheUse caches) { return compile(world, caches, nullptr); }
 
-CompileResult compile(const World& world, CacheUse caches, DocumentAhead* ahead) {
+CompileResult compile(const World& world, CacheUse caches, DocumentAhead* ahead, const std::atomic<bool>* cancel) {
   TimingScope scope("compile");
   Sink sink = Sink::new_();
   TraceTarget nothing;
-  SourceResult<PagedDocument> output = compile_loop(world, nothing, sink, caches, true, ahead);
+  SourceResult<PagedDocument> output = compile_loop(world, nothing, sink, caches, true, ahead, cancel);
+  // A compile that ended anyway is good whenever the flag came; one that failed after it was cut
+  // short, whatever its errors say.
+  const bool cancelled = output.is_err() && cancel != nullptr && cancel->load(std::memory_order_relaxed);
   if (output.is_err()) output = Err(deduplicate(output.release_error()));
-  return CompileResult{std::move(output), std::move(sink).warnings()};
+  return CompileResult{std::move(output), std::move(sink).warnings(), cancelled};
 }
 
 SourceResult<PagedDocument> compile_impl(const World& world, const TraceTarget& trace_target, Sink& sink,
                                          CacheUse caches) {
-  return compile_loop(world, trace_target, sink, caches, false, nullptr);
+  return compile_loop(world, trace_target, sink, caches, false, nullptr, nullptr);
 }
 
 SharedVec<TracedValue> trace(const World& world, Span span) {

@@ -183,6 +183,10 @@ SourceResult<Fragment> flow_regions(Engine& engine, std::span<const RealizedPair
     if (HintedResult<void> bound = Route::check_layout_regions(made); !bound.is_ok()) {
       return Err(bound.error().into_diagnostics(flow_span(remainder, pairs)));
     }
+    // Between pages a cancelled compile stops.
+    if (level == FlowLevel::Page && engine.route.cancelled()) {
+      return Err(Route::cancelled_error().into_diagnostics(flow_span(remainder, pairs)));
+    }
     Locator region = locator.next_inner(unit_key());
     // Only page flows are worth the memo: a nested flow is memoised as a whole.
     if (level == FlowLevel::Page) {

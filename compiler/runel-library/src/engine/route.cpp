@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "runel/memo/cache.h"
 #include "runel/memo/recorder.h"
 #include "runel/utils/fatal.h"
 
@@ -123,6 +124,13 @@ HintedResult<void> Route::check_layout_depth() const {
   return Err(HintedString::new_("maximum layout depth exceeded")
                  .and_hint_str("try to reduce the amount of nesting in your layout"));
 }
+
+bool Route::note_cancelled() {
+  memo::note_cancelled();
+  return true;
+}
+
+HintedString Route::cancelled_error() { return HintedString(SharedString("the compilation was cancelled")); }
 
 HintedResult<void> Route::check_layout_regions(size_t count) {
   if (count <= MAX_LAYOUT_REGIONS) return {};

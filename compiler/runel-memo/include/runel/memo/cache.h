@@ -81,6 +81,15 @@ void walk_round_into(size_t max_age, Dropped& dropped);
 bool drops_stale();
 void set_drops_stale(bool on);
 
+// Cancelled work. A body that saw its compile cancelled may answer with what no later compile
+// should reuse, so a miss whose body ran while any cancellation was seen keeps its output out of
+// the cache. Whoever stops work for a cancellation calls `note_cancelled` first.
+namespace detail {
+inline std::atomic<uint64_t> g_cancellations{0};
+}  // namespace detail
+inline uint64_t cancellations() { return detail::g_cancellations.load(std::memory_order_acquire); }
+inline void note_cancelled() { detail::g_cancellations.fetch_add(1, std::memory_order_acq_rel); }
+
 class CacheBase;
 // Calls `visit` with every live cache, in registration order, under the registry's lock: for
 // reading counters and sizes (the visitor must not create or destroy caches).
@@ -555,7 +564,9 @@ class Cache final : public CacheBase {
   template <size_t... I, class Body>
   Out run(u128 key, std::index_sequence<I...>, const Input<Tracks>&... inputs, Body& body) {
     [[maybe_unused]] std::tuple<Recorder<typename Tracks::Call>...> recorders(inputs.parent...);
+    const uint64_t cancelled_before = cancellations();
     Out out = body(&std::get<I>(recorders)...);
+    if (cancellations() != cancelled_before) return out;
     auto entry = std::make_shared<Entry>(out);
     entry->records.fill(std::get<I>(recorders).take()...);
     Table& table = table_of(key);

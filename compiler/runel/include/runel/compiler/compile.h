@@ -27,6 +27,9 @@ struct CompileResult {
   // In the order they reached the compile's sink, unique by span and message; present on failure
   // too.
   Diagnostics warnings;
+  // The compile failed because its cancel flag was set: its errors and warnings say nothing of
+  // the document.
+  bool cancelled = false;
 };
 
 // What a compile leaves in the memoisation caches. An editor or a watcher keeps every iteration's

@@ -6,6 +6,8 @@
 // needs only the output (the export) can start on it while they are still laid out and checked.
 #pragma once
 
+#include <atomic>
+
 #include "runel/compiler/compile.h"
 
 namespace runel {
@@ -22,7 +24,9 @@ class DocumentAhead {
 };
 
 // `compile`, handing `ahead` the likely output as soon as it is laid out (compiles that keep
-// their caches only; none when nothing was laid out ahead).
-CompileResult compile(const World& world, CacheUse caches, DocumentAhead* ahead);
+// their caches only; none when nothing was laid out ahead). While `cancel` is set, the compile
+// stops at its next loop turn, iteration or page and fails with `CompileResult::cancelled`.
+CompileResult compile(const World& world, CacheUse caches, DocumentAhead* ahead,
+                      const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace runel

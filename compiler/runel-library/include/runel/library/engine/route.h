@@ -50,8 +50,9 @@ class Route {
   // pages or regions has met a huge length or count, and must not eat the memory.
   static constexpr size_t MAX_LAYOUT_REGIONS = 200'000;
 
-  // The root is within every limit, so it adds no level.
-  static Route root() { return Route(nullptr, 0); }
+  // The root is within every limit, so it adds no level. A compile that may be cancelled gives it
+  // the flag its canceller sets; every segment over the root reads the same flag.
+  static Route root(const std::atomic<bool>* cancel = nullptr) { return Route(nullptr, 0, nullptr, cancel); }
   // A nested segment opened by the evaluator, one level deep.
   static Route extend(const Route& outer) { return Route(&outer, 1); }
   // A segment over `outer` that adds no level: the caller's route continued on another thread,
@@ -78,6 +79,13 @@ class Route {
   // Whether this segment or one outside it evaluates `id`.
   bool contains(FileId id) const;
 
+  // Whether the compile was cancelled: then the work in hand stops with `cancelled_error` and
+  // nothing it made is kept. Cheap enough for a loop's every turn.
+  bool cancelled() const {
+    return m_cancel != nullptr && m_cancel->load(std::memory_order_relaxed) && note_cancelled();
+  }
+  static HintedString cancelled_error();
+
   MessageResult<void> check_call_depth() const;
   HintedResult<void> check_show_depth() const;
   HintedResult<void> check_layout_depth() const;
@@ -85,8 +93,10 @@ class Route {
   static HintedResult<void> check_layout_regions(size_t count);
 
  private:
-  Route(const Route* outer, size_t levels, RouteRecorder* recorder = nullptr)
-      : m_outer(outer), m_levels(levels), m_recorder(recorder) {}
+  Route(const Route* outer, size_t levels, RouteRecorder* recorder = nullptr, const std::atomic<bool>* cancel = nullptr)
+      : m_outer(outer), m_levels(levels), m_recorder(recorder), m_cancel(outer != nullptr ? outer->m_cancel : cancel) {}
+  // Tells the memo caches that work stopped here; always true.
+  static bool note_cancelled();
 
   const Route* m_outer;
   size_t m_levels;
@@ -98,6 +108,7 @@ class Route {
   mutable std::atomic<size_t> m_least_within{SIZE_MAX};
   std::optional<FileId> m_file;
   RouteRecorder* m_recorder;
+  const std::atomic<bool>* m_cancel;
 };
 
 // Replays a recorded question against the caller's route (memo caches' description of a route).
