@@ -20,6 +20,7 @@
 #include "runel/syntax/path.h"
 #include "runel/syntax/try_intern.h"
 #include "packages.h"
+#include "render.h"
 #include "utf16.h"
 
 namespace runel::bridge {
@@ -139,7 +140,7 @@ size_t compile_driver(BridgeState& state, std::optional<std::string> root, std::
     state.project_packages = std::move(own);
     rebuild_known_packages(state, collect_known_packages());
   }
-  state.display_lists.clear();
+  retire_display_lists(state);
   {
     std::lock_guard lock(state.file_slots_lock);
     state.file_slots.clear();

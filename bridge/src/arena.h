@@ -98,15 +98,23 @@ struct ImageEntry {
   double height = 0;
   std::optional<RgbaPixels> pixels;
 };
-// An image is known by its 128-bit content hash, which the same shared image always has.
-struct ImageKeyHash {
+// An image is known by its 128-bit content hash, which the same shared image always has; a page's
+// display list by the hash of what it draws.
+struct Hash128 {
   size_t operator()(unsigned __int128 key) const noexcept {
     return static_cast<size_t>(key) ^ (static_cast<size_t>(key >> 64) * 0x9e3779b97f4a7c15ULL);
   }
 };
 struct ImageTable {
   std::vector<ImageEntry> images;
-  std::unordered_map<unsigned __int128, uint32_t, ImageKeyHash> index;
+  std::unordered_map<unsigned __int128, uint32_t, Hash128> index;
+};
+
+// A page's encoded display list, its revision, and the hash of the page content it was made of.
+struct PageList {
+  unsigned __int128 content = 0;
+  std::vector<uint8_t> bytes;
+  uint64_t revision = 0;
 };
 
 // How a file below the root is read; tests replace it to reach failures that root cannot meet.
@@ -115,7 +123,10 @@ using ReadBeneath = Result<Bytes, kit::ReadFailure> (*)(const std::filesystem::p
 struct BridgeState {
   FontBook book;
   const kit::FontStore* fonts = nullptr;
-  std::map<uint64_t, std::vector<uint8_t>> display_lists;
+  // The document's pages encoded so far, by index (render.h).
+  std::map<uint64_t, std::shared_ptr<const PageList>> display_lists;
+  // The lists of the document before, by content: a page a compile left as it was takes its own.
+  std::unordered_map<unsigned __int128, std::shared_ptr<const PageList>, Hash128> earlier_lists;
   mutable std::mutex file_slots_lock;
   mutable std::unordered_map<FileId, FileCacheEntry> file_slots;
   mutable std::mutex package_dirs_lock;

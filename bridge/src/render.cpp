@@ -11,6 +11,7 @@
 #include "runel/library/visualize/curve.h"
 #include "runel/library/visualize/paint.h"
 #include "runel/library/visualize/shape.h"
+#include "runel/utils/hash.h"
 #include "runel/utils/siphash.h"
 #include "runel_bridge.h"
 
@@ -247,13 +248,39 @@ uint32_t paint_to_rgba(const Paint& paint) {
   return uint32_t{c[0]} | uint32_t{c[1]} << 8 | uint32_t{c[2]} << 16 | uint32_t{c[3]} << 24;
 }
 
-const std::vector<uint8_t>* cached_page_display_list(BridgeState& state, uint64_t page) {
+unsigned __int128 page_content_hash(const Page& page) {
+  StableHasher h;
+  hash_frame(h, page.frame);
+  std::optional<Paint> fill = page.fill_or_white();
+  h.write_usize(fill ? 1 : 0);
+  if (fill) fill->hash(h);
+  return h.finish128();
+}
+
+const PageList* cached_page_display_list(BridgeState& state, uint64_t page) {
   auto cached = state.display_lists.find(page);
-  if (cached != state.display_lists.end()) return &cached->second;
+  if (cached != state.display_lists.end()) return cached->second.get();
   if (!state.document || page >= state.document->pages.size()) return nullptr;
+  const Page& source = state.document->pages[page];
+  const unsigned __int128 content = page_content_hash(source);
+  // Fonts and images keep their indices for the life of the process, so an earlier list of the
+  // same content holds the bytes an encoding would give.
+  auto earlier = state.earlier_lists.find(content);
+  if (earlier != state.earlier_lists.end()) return (state.display_lists[page] = earlier->second).get();
   DisplayListEncoder encoder{{}, state.font_table, state.image_table};
-  encode_page_display_list(encoder, state.document->pages[page]);
-  return &(state.display_lists[page] = std::move(encoder.out));
+  encode_page_display_list(encoder, source);
+  auto list = std::make_shared<PageList>();
+  list->content = content;
+  list->revision = display_list_revision(encoder.out);
+  list->bytes = std::move(encoder.out);
+  return (state.display_lists[page] = std::move(list)).get();
+}
+
+void retire_display_lists(BridgeState& state) {
+  if (state.display_lists.empty()) return;
+  state.earlier_lists.clear();
+  for (auto& [page, list] : state.display_lists) state.earlier_lists.emplace(list->content, std::move(list));
+  state.display_lists.clear();
 }
 
 uint64_t display_list_revision(std::span<const uint8_t> bytes) {
@@ -298,16 +325,16 @@ extern "C" uint8_t runel_page_size(size_t page, float* width, float* height) noe
 
 extern "C" uint64_t runel_page_revision(size_t page) noexcept {
   bridge::StateAccess access = bridge::lock_state();
-  const std::vector<uint8_t>* list = bridge::cached_page_display_list(access.state, page);
-  return list ? bridge::display_list_revision(*list) : 0;
+  const bridge::PageList* list = bridge::cached_page_display_list(access.state, page);
+  return list ? list->revision : 0;
 }
 
 extern "C" uint8_t* runel_page_display_list(size_t page, size_t* length) noexcept {
   if (length == nullptr) return nullptr;
   *length = 0;
   bridge::StateAccess access = bridge::lock_state();
-  const std::vector<uint8_t>* list = bridge::cached_page_display_list(access.state, page);
-  return list ? bridge::c_bytes(*list, length) : nullptr;
+  const bridge::PageList* list = bridge::cached_page_display_list(access.state, page);
+  return list ? bridge::c_bytes(list->bytes, length) : nullptr;
 }
 
 extern "C" uint8_t* runel_font_data(uint32_t font_index, size_t* length, int32_t* face_index) noexcept {

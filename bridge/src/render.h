@@ -27,6 +27,7 @@ namespace runel::bridge {
 struct FontTable;
 struct ImageTable;
 struct BridgeState;
+struct PageList;
 
 // The working record of one page: the bytes so far and the tables that fonts and images enter.
 struct DisplayListEncoder {
@@ -44,9 +45,17 @@ void encode_path(std::vector<uint8_t>& out, const Curve& curve, Abs dx, Abs dy);
 // Straight-alpha sRGB, red in the low byte; 0xFF000000 for gradients and tilings.
 uint32_t paint_to_rgba(const Paint& paint);
 
-// The page's list, encoded on the first request after a compile and kept in `display_lists`;
-// null without a document or for a page past its end. Needs `state_lock`.
-const std::vector<uint8_t>* cached_page_display_list(BridgeState& state, uint64_t page);
+// The page's list and revision, from `display_lists`, else from the document before's list of the
+// same content, else encoded, and kept in `display_lists`; null without a document or for a page
+// past its end. A keystroke changes a page or two of a long document, and the preview asks for
+// every page's revision after each compile. Needs `state_lock`.
+const PageList* cached_page_display_list(BridgeState& state, uint64_t page);
+// Before a compile that runs: the lists encoded for the document so far become the earlier lists.
+// When none was asked for since the last compile, the earlier lists stay as they are.
+void retire_display_lists(BridgeState& state);
+// What the page's list is made of: its frame (with everything the frame's hash holds) and its
+// background.
+unsigned __int128 page_content_hash(const Page& page);
 // SipHash-1-3 with zero keys over the byte count (eight bytes, little-endian), then the bytes.
 uint64_t display_list_revision(std::span<const uint8_t> bytes);
 

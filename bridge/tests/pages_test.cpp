@@ -91,17 +91,40 @@ TEST(PageEntries, AnswerFromTheLastGoodDocument) {
   EXPECT_EQ(runel_page_revision(1), second);
 }
 
-TEST(PageEntries, ARevisionEncodesThePageOnce) {
+TEST(PageEntries, APageIsEncodedOnceForAsLongAsItStaysTheSame) {
   runel::test::TempFolder tmp;
-  ASSERT_EQ(compile(tmp.root(), "Hello"), 1u);
-  uint64_t revision = runel_page_revision(0);
-  const uint8_t* encoded = lock_state().state.display_lists.at(0).data();
-  EXPECT_EQ(runel_page_revision(0), revision);
+  ASSERT_EQ(compile(tmp.root(), "A\n#pagebreak()\nB"), 2u);
+  const uint64_t first = runel_page_revision(0);
+  const uint64_t second = runel_page_revision(1);
+  const auto encoded = [](uint64_t page) { return lock_state().state.display_lists.at(page)->bytes.data(); };
+  const uint8_t* firstBytes = encoded(0);
+  const uint8_t* secondBytes = encoded(1);
+  EXPECT_EQ(runel_page_revision(0), first);
   display_list(0);
-  EXPECT_EQ(lock_state().state.display_lists.at(0).data(), encoded);
-  // A compile that runs empties the cache.
-  ASSERT_EQ(compile(tmp.root(), "Hello!"), 1u);
-  EXPECT_TRUE(lock_state().state.display_lists.empty());
+  EXPECT_EQ(encoded(0), firstBytes);
+
+  // An edit of the second page: the first keeps its list, the second is encoded anew.
+  ASSERT_EQ(compile(tmp.root(), "A\n#pagebreak()\nC"), 2u);
+  EXPECT_EQ(runel_page_revision(0), first);
+  EXPECT_EQ(encoded(0), firstBytes);
+  const uint64_t changed = runel_page_revision(1);
+  EXPECT_NE(changed, second);
+  EXPECT_NE(encoded(1), secondBytes);
+  EXPECT_EQ(display_list_revision(display_list(1)), changed);
+
+  const uint8_t* changedBytes = encoded(1);
+
+  // A page that moved takes the list of its content, whatever its index was.
+  ASSERT_EQ(compile(tmp.root(), "Z\n#pagebreak()\nA\n#pagebreak()\nC"), 3u);
+  EXPECT_EQ(runel_page_revision(2), changed);
+  EXPECT_EQ(encoded(2), changedBytes);
+  EXPECT_EQ(display_list_revision(display_list(0)), runel_page_revision(0));
+
+  // A failed compile keeps the document, whose lists then serve it after any number of them.
+  ASSERT_EQ(compile(tmp.root(), "#let"), 3u);
+  ASSERT_EQ(compile(tmp.root(), "#let x ="), 3u);
+  EXPECT_EQ(runel_page_revision(2), changed);
+  EXPECT_EQ(encoded(2), changedBytes);
 }
 
 TEST(PageEntries, AnEmptyListIsNullWithARevision) {
