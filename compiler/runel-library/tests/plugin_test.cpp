@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
@@ -102,7 +103,7 @@ TEST(PluginLoad, FailuresSayWhy) {
       {"a trapping start function", fixture("start_trap"), "unreachable executed"},
       {"an endless start function", fixture("start_spin"), "execution exceeded the limit of 10000 instructions"},
       {"4 GiB of memory", fixture("huge_memory"),
-       "failed to load WebAssembly module (memory of 65536 pages exceeds the limit of 16384 pages)"},
+       "failed to load WebAssembly module (memory of 65536 pages exceeds the limit of 4096 pages)"},
       {"a table of two million entries", fixture("huge_table"),
        "failed to load WebAssembly module (table of 2000000 entries exceeds the limit of 1048576 entries)"},
       {"0xFFFFFFF0 locals", many_locals(),
@@ -181,6 +182,22 @@ TEST(PluginCall, ThreadsRunOnTheirOwnInstances) {
   }
   for (std::thread& thread : threads) thread.join();
   for (int t = 0; t < 8; t++) EXPECT_EQ(right[t], 50) << t;
+}
+
+// Eight calls at once need eight instances; the pool keeps four of them when they come back.
+TEST(PluginCall, PoolKeepsFewIdleInstances) {
+  Plugin plugin = load("spin_count");
+  std::latch start(8);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; t++) {
+    threads.emplace_back([&] {
+      start.arrive_and_wait();
+      for (int i = 0; i < 2; i++) EXPECT_EQ(outcome(plugin.call("count", args({"twenty bytes of turns"}))), "");
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_GE(plugin.idle_instances(), 1u);
+  EXPECT_LE(plugin.idle_instances(), 4u);
 }
 
 TEST(PluginTransition, DerivesStateAndLeavesTheParent) {

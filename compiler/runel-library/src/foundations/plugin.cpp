@@ -160,9 +160,10 @@ std::unique_ptr<PluginInstance> pop(PluginPool& pool) {
   return out;
 }
 
+// Keeps the instance unless the pool is full; one it does not keep is released outside the lock.
 void push(PluginPool& pool, std::unique_ptr<PluginInstance> instance) {
   std::lock_guard lock(pool.mutex);
-  pool.idle.push_back(std::move(instance));
+  if (pool.idle.size() < wasm::kMaxIdleInstances) pool.idle.push_back(std::move(instance));
 }
 
 }  // namespace
@@ -242,6 +243,12 @@ MessageResult<Plugin> Plugin::transition(std::string_view name, std::vector<Byte
   auto pool = std::make_shared<PluginPool>();
   pool->idle.push_back(std::move(instance));
   return Plugin(Arc<Inner>::make(Inner{bytes(), lineage, m_inner->program, std::move(snapshot), std::move(pool)}));
+}
+
+size_t Plugin::idle_instances() const {
+  if (!m_inner->pool) return 0;
+  std::lock_guard lock(m_inner->pool->mutex);
+  return m_inner->pool->idle.size();
 }
 
 template <class H>

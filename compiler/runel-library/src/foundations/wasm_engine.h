@@ -1,11 +1,12 @@
 // The WebAssembly interpreter as plugins see it: wabt behind plain types. Only wasm_engine.cpp
 // includes wabt; it is compiled as C++17, so this header includes C++17 standard headers only.
 //
-// Modules are untrusted. Loading refuses memories above 16,384 pages, tables above 2^20 entries and
-// functions above 50,000 locals (wabt would abort on allocations past those) and blocks nested
-// deeper than 10,000 (walking them recurses), lowers larger maxima
-// so that growing past them answers -1, and meters the code: an appended i64 global is charged at
-// each function entry and loop header, and running it below zero stops the plugin.
+// Modules are untrusted. Loading refuses memories above the memory cap, tables above 2^20 entries
+// and functions above 50,000 locals (wabt would abort on allocations past those) and blocks nested
+// deeper than 10,000 (walking them recurses), lowers larger maxima so that growing past them
+// answers -1, and meters the code: an appended i64 global is charged at each function entry and
+// loop header, and running it below zero stops the plugin. These are the plugin engine's limits;
+// the pool's cap is here too, so that every figure bounding a plugin stands in one place.
 #pragma once
 
 #include <cstddef>
@@ -23,12 +24,17 @@
 
 namespace runel::wasm {
 
-inline constexpr uint64_t kMaxMemoryPages = 16384;
+// 256 MiB of linear memory per instance: plugins of real documents use a few MiB, and every pooled
+// instance and every snapshot may hold this much.
+inline constexpr uint64_t kMaxMemoryPages = 4096;
 inline constexpr uint64_t kMaxTableEntries = uint64_t{1} << 20;
 inline constexpr uint64_t kMaxLocals = 50000;
 inline constexpr uint64_t kMaxNesting = 10000;
 // The instructions one call (or the start function) may run.
 inline constexpr uint64_t kDefaultBudget = 2'000'000'000;
+// The idle instances a plugin's pool keeps; more, made by simultaneous calls, are released when
+// they come back, so that idle memory stays within four instances per plugin.
+inline constexpr size_t kMaxIdleInstances = 4;
 
 // The import module and fields of the two host functions.
 inline constexpr std::string_view kHostModule = "runel_env";

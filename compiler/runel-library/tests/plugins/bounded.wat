@@ -1,4 +1,5 @@
-;; Maxima above the limits are lowered: growing past them answers -1.
+;; Maxima above the limits are lowered: growing past them answers -1. The memory asks for one page
+;; past its cap.
 (module
   (memory (export "memory") 1)
   (table $t 1 funcref)
@@ -7,7 +8,7 @@
       (then (return (i32.const 0))))
     (i32.const 2))
   (func (export "grow_memory") (result i32)
-    (if (i32.eq (memory.grow (i32.const 20000)) (i32.const -1))
+    (if (i32.eq (memory.grow (i32.const 4096)) (i32.const -1))
       (then (return (i32.const 0))))
     (i32.const 2))
 )

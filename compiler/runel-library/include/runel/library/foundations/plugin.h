@@ -2,11 +2,11 @@
 //
 // A Plugin is a handle onto a shared record (one atomic increment to copy) that never changes once
 // built except for its pool of idle instances, so any thread may read and call it: each call takes
-// an instance from the pool (or makes one) and gives it back when it succeeded. Its identity is the
-// module bytes' content hash and its lineage: 0 when loaded, derived at each transition. Derived
-// plugins share their parent's compiled program and start their instances from the memory the
-// transition left. A PluginFunc pairs a plugin with an export name and is shared by the function
-// values that refer to it.
+// an instance from the pool (or makes one) and gives it back when it succeeded, unless the pool
+// already keeps its few idle instances. Its identity is the module bytes' content hash and its
+// lineage: 0 when loaded, derived at each transition. Derived plugins share their parent's compiled
+// program and start their instances from the memory the transition left. A PluginFunc pairs a
+// plugin with an export name and is shared by the function values that refer to it.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +45,8 @@ class Plugin {
   MessageResult<Bytes> call(std::string_view name, std::vector<Bytes> args) const;
   // Runs the export and derives a plugin whose instances start from the memory it left.
   MessageResult<Plugin> transition(std::string_view name, std::vector<Bytes> args) const;
+  // The instances waiting in the pool, which keeps only a few.
+  size_t idle_instances() const;
 
   // The module bytes' content hash, then the lineage.
   template <class H>
