@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <system_error>
 #include <memory>
 #include <string_view>
 #include <unordered_set>
@@ -13,6 +12,7 @@
 #include "arena.h"
 #include "c_results.h"
 #include "runel/ide/analyze.h"
+#include "runel/kit/read_beneath.h"
 #include "runel/library/text/font/lowercase.h"
 #include "runel/syntax/linked_node.h"
 #include "runel/syntax/syntax_node.h"
@@ -61,20 +61,18 @@ bool stays_below_root(std::string_view dir) {
   return true;
 }
 
-std::vector<PathEntry> list_matching(const std::filesystem::path& folder, const std::string& prefix) {
+// Listed beneath the root, so that neither the typed folder nor an entry leads out through a link.
+std::vector<PathEntry> list_matching(const std::filesystem::path& root, std::string_view folder,
+                                     const std::string& prefix) {
   std::vector<PathEntry> out;
-  std::error_code error;
-  std::filesystem::directory_iterator it(folder, error);
-  if (error) return out;
-  for (; it != std::filesystem::directory_iterator() && out.size() < k_max_path_entries; it.increment(error)) {
-    if (error) break;
-    std::string name = it->path().filename().string();
-    if (name.starts_with('.')) continue;
-    if (!prefix.empty() && !unicode_lowercase(name).starts_with(prefix)) continue;
+  std::optional<std::vector<kit::FolderEntry>> entries = kit::list_beneath(root, folder);
+  if (!entries) return out;
+  for (kit::FolderEntry& entry : *entries) {
+    if (out.size() >= k_max_path_entries) break;
+    if (entry.name.starts_with('.')) continue;
+    if (!prefix.empty() && !unicode_lowercase(entry.name).starts_with(prefix)) continue;
     // The entry's own type: a link to a folder is offered as a file.
-    std::error_code type_error;
-    bool is_dir = it->symlink_status(type_error).type() == std::filesystem::file_type::directory;
-    out.push_back(PathEntry{std::move(name), is_dir && !type_error});
+    out.push_back(PathEntry{std::move(entry.name), entry.folder && !entry.link});
   }
   return out;
 }
@@ -95,7 +93,9 @@ std::optional<Completions> complete_file_paths(const std::filesystem::path* root
   std::string_view dir = typed.substr(0, slash + 1);
   std::string prefix = unicode_lowercase(typed.substr(slash + 1));
   if (!stays_below_root(dir)) return std::nullopt;
-  std::vector<PathEntry> entries = list_matching(*root / std::filesystem::path(std::string(dir)).relative_path(), prefix);
+  std::string folder = std::filesystem::path(std::string(dir)).relative_path().string();
+  while (folder.ends_with('/')) folder.pop_back();
+  std::vector<PathEntry> entries = list_matching(*root, folder, prefix);
   if (entries.empty()) return std::nullopt;
   std::stable_sort(entries.begin(), entries.end(),
                    [](const PathEntry& a, const PathEntry& b) { return a.name < b.name; });

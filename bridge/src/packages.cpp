@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -15,6 +13,7 @@
 
 #include "runel/kit/curl_downloader.h"
 #include "runel/kit/packages.h"
+#include "runel/kit/read_beneath.h"
 #include "runel/kit/registry.h"
 #include "runel/syntax/package_manifest.h"
 #include "runel/utils/utf8.h"
@@ -84,15 +83,16 @@ std::optional<ModifiedTime> modified_time(const fs::path& path) {
   return ModifiedTime{static_cast<int64_t>(info.st_mtim.tv_sec), static_cast<uint32_t>(info.st_mtim.tv_nsec)};
 }
 
-std::optional<ProjectPackage> read_project_package(const fs::path& manifest) {
-  std::ifstream in(manifest, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad() || validate_utf8(text).is_err()) return std::nullopt;
-  auto parsed = PackageManifest::from_toml(text);
+// Read beneath the root, so that neither a link out nor a pipe in the manifest's place is read.
+std::optional<ProjectPackage> read_project_package(const fs::path& root, const std::string& manifest) {
+  Result<Bytes, kit::ReadFailure> bytes = kit::read_beneath(root, manifest);
+  if (bytes.is_err()) return std::nullopt;
+  auto text = bytes.value().as_str();
+  if (text.is_err()) return std::nullopt;
+  auto parsed = PackageManifest::from_toml(text.value());
   if (parsed.is_err()) return std::nullopt;
   const PackageInfo& info = parsed.value().package;
-  return ProjectPackage{info.description, info.name.str(), manifest.parent_path(), info.version};
+  return ProjectPackage{info.description, info.name.str(), (root / manifest).parent_path(), info.version};
 }
 
 bool same_path(const std::optional<fs::path>& a, const std::optional<fs::path>& b) {
@@ -147,23 +147,22 @@ std::vector<std::unique_ptr<PackageStore>>& retired_stores() {
 
 }  // namespace
 
-void find_package_manifests(const fs::path& folder, size_t depth, size_t& budget, std::vector<fs::path>& out) {
+void find_package_manifests(const fs::path& root, const std::string& relative, size_t depth, size_t& budget,
+                            std::vector<std::string>& out) {
   if (depth >= k_max_manifest_depth || budget == 0) return;
   --budget;
-  std::error_code error;
-  fs::directory_iterator it(folder, error);
-  if (error) return;
-  for (; it != fs::directory_iterator(); it.increment(error)) {
-    if (error) return;
-    std::string name = it->path().filename().string();
+  std::optional<std::vector<kit::FolderEntry>> entries = kit::list_beneath(root, relative);
+  if (!entries) return;
+  for (const kit::FolderEntry& entry : *entries) {
+    const std::string& name = entry.name;
     bool named = !name.empty() && validate_utf8(name).is_ok();
     if (named && (name.starts_with('.') || name == "node_modules" || name == "target")) continue;
-    std::error_code type_error;
-    if (it->is_directory(type_error)) {
-      find_package_manifests(it->path(), depth + 1, budget, out);
+    std::string path = relative.empty() ? name : relative + '/' + name;
+    if (entry.folder) {
+      find_package_manifests(root, path, depth + 1, budget, out);
       continue;
     }
-    if (named && name == "runel.toml") out.push_back(it->path());
+    if (named && name == "runel.toml") out.push_back(std::move(path));
   }
 }
 
@@ -171,27 +170,27 @@ void scan_project_packages(const std::optional<fs::path>& root) {
   ProjectPackageTable& table = project_packages_table();
   std::lock_guard lock(table.lock);
   if (!same_path(table.root, root)) table.manifests.clear();
-  std::vector<fs::path> manifests;
+  std::vector<std::string> manifests;
   table.root = root;
   if (root) {
     size_t budget = k_manifest_folder_budget;
-    find_package_manifests(*root, 0, budget, manifests);
+    find_package_manifests(*root, std::string(), 0, budget, manifests);
   }
   std::unordered_map<std::string, ManifestCacheEntry> old = std::exchange(table.manifests, {});
   std::vector<ProjectPackage> packages;
-  for (const fs::path& manifest : manifests) {
-    std::optional<ModifiedTime> time = modified_time(manifest);
+  for (const std::string& manifest : manifests) {
+    std::optional<ModifiedTime> time = modified_time(*root / manifest);
     if (!time) continue;
     ManifestCacheEntry entry{*time, std::nullopt};
-    auto known = old.find(manifest.native());
+    auto known = old.find(manifest);
     if (known != old.end() && known->second.modified == *time) {
       entry.package = std::move(known->second.package);
     } else {
-      entry.package = read_project_package(manifest);
+      entry.package = read_project_package(*root, manifest);
     }
     if (known != old.end()) old.erase(known);
     if (entry.package) packages.push_back(*entry.package);
-    table.manifests.insert_or_assign(manifest.native(), std::move(entry));
+    table.manifests.insert_or_assign(manifest, std::move(entry));
   }
   table.packages = std::move(packages);
 }

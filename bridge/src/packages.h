@@ -28,10 +28,12 @@ namespace runel::bridge {
 
 // ---- The project's packages ----
 
-// The manifests below `folder` in depth-first order: at most four levels (the root's included)
-// and `budget` folders in all; hidden folders, "node_modules" and "target" are never entered.
-void find_package_manifests(const std::filesystem::path& folder, size_t depth, size_t& budget,
-                            std::vector<std::filesystem::path>& out);
+// The manifests below the folder `relative` of `root` ("" for the root itself), as paths relative
+// to the root, in depth-first order: at most four levels (the root's included) and `budget`
+// folders in all; hidden folders, "node_modules" and "target" are never entered, nor a link that
+// leads out of the root.
+void find_package_manifests(const std::filesystem::path& root, const std::string& relative, size_t depth,
+                            size_t& budget, std::vector<std::string>& out);
 
 // Brings the project's package list up to date for `root` (none: empty). A manifest is read again
 // only when its modification time changed; an unusable one is remembered as such.

@@ -2,6 +2,8 @@
 // compile, the retry right after "#", labels after "@" and offsets in UTF-16 units.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -186,6 +188,23 @@ TEST(Autocomplete, PathsOutsideTheProjectAreNotListed) {
       EXPECT_FALSE(item.label.starts_with("\"/") || item.label.starts_with("\"~/")) << item.label;
     }
   }
+}
+
+// Through a link, completion lists only what stays inside the project; a link is offered as a file.
+TEST(Autocomplete, PathsThroughLinksStayInsideTheProject) {
+  test::TempFolder outside;
+  outside.write("secret.txt", "");
+  PathProject project;
+  ASSERT_EQ(symlink(outside.root().c_str(), project.root.path("away").c_str()), 0);
+  ASSERT_EQ(symlink("Report", project.root.path("near").c_str()), 0);
+  compile(project.root, "Text");
+  const auto at_end = [](const std::string& text) {
+    return labels_of(autocomplete(text.c_str(), static_cast<uint32_t>(text.size())));
+  };
+  EXPECT_EQ(at_end("#image(\"/away/"), (std::vector<std::string>{}));
+  EXPECT_EQ(at_end("#image(\"/a"), (std::vector<std::string>{}));
+  EXPECT_EQ(at_end("#image(\"/near/"), (std::vector<std::string>{"\"/near/one.rnl\"", "\"/near/parts/\""}));
+  EXPECT_EQ(at_end("#image(\"/n"), (std::vector<std::string>{"\"/near\""}));
 }
 
 TEST(Autocomplete, PathListingStopsAtAThousandEntries) {

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -64,6 +65,33 @@ TEST(ProjectPackages, FindsManifestsWithinTheWalksBounds) {
   scan_project_packages(std::nullopt);
   EXPECT_TRUE(project_package_list().empty());
   EXPECT_EQ(project_package_dir("top", version("1.0.0")), std::nullopt);
+}
+
+// A link that leads out of the project is never walked; one that stays inside is; a pipe in a
+// manifest's place is skipped without blocking the scan.
+TEST(ProjectPackages, TheWalkStaysInsideTheRootAndReadsOnlyFiles) {
+  test::TempFolder outside, root;
+  outside.write("runel.toml", manifest("outside", "0.1.0"));
+  outside.write("lib.rnl", "Outside text");
+  root.folder("pkgs/inside");
+  root.write("pkgs/inside/runel.toml", manifest("inside", "0.1.0"));
+  root.write("pkgs/inside/lib.rnl", "Inside text");
+  ASSERT_EQ(symlink(outside.root().c_str(), root.path("vendor").c_str()), 0);
+  ASSERT_EQ(symlink("pkgs/inside", root.path("linked").c_str()), 0);
+  root.folder("pipe");
+  ASSERT_EQ(mkfifo(root.path("pipe/runel.toml").c_str(), 0600), 0);
+  scan_project_packages(fs::path(root.root()));
+  EXPECT_EQ(listed_names(), (std::vector<std::string>{"inside", "inside"}));
+
+  // Through the bridge: the outside package is not found, the inside one imports.
+  const std::pair<const char*, bool> imports[] = {{"outside", false}, {"inside", true}};
+  for (const auto& [name, found] : imports) {
+    std::string source = std::string("#import \"@local/") + name + ":0.1.0\"\nDone.";
+    runel_compile_in_project(root.root().c_str(), "main.rnl", source.c_str(), nullptr, nullptr);
+    DiagnosticsResult result = runel_get_diagnostics(0);
+    EXPECT_EQ(result.count == 0, found) << name;
+    runel_free_diagnostics_result(result);
+  }
 }
 
 TEST(ProjectPackages, ListsNoFolderPastTheBudget) {

@@ -90,6 +90,7 @@ std::optional<std::vector<FolderEntry>> list_beneath(const std::filesystem::path
     std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
     bool is_folder = entry->d_type == DT_DIR;
+    bool is_link = entry->d_type == DT_LNK;
     if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
       // Resolved beneath the root, so a link that leads out is refused here.
       int target = open_beneath(folder, prefix + std::string(name));
@@ -99,8 +100,13 @@ std::optional<std::vector<FolderEntry>> list_beneath(const std::filesystem::path
       ::close(target);
       if (!known) continue;
       is_folder = S_ISDIR(info.st_mode);
+      if (entry->d_type == DT_UNKNOWN) {
+        struct stat own {};
+        is_link = ::fstatat(folder, (prefix + std::string(name)).c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0 &&
+                  S_ISLNK(own.st_mode);
+      }
     }
-    entries.push_back(FolderEntry{std::string(name), is_folder});
+    entries.push_back(FolderEntry{std::string(name), is_folder, is_link});
   }
   ::closedir(dir);
   ::close(folder);

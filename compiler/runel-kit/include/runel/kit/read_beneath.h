@@ -38,6 +38,7 @@ Result<Bytes, ReadFailure> read_beneath(const std::filesystem::path& root, std::
 struct FolderEntry {
   std::string name;
   bool folder = false;  // after following a link
+  bool link = false;    // the entry itself is a symbolic link
 };
 
 // The entries of the folder `relative` ("" for the root itself) in the file system's order, without
