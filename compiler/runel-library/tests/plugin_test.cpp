@@ -5,9 +5,12 @@
 #include <fstream>
 #include <iterator>
 #include <latch>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "runel/library/foundations/func.h"
 #include "runel/library/foundations/module.h"
@@ -24,14 +27,16 @@ Bytes fixture(const std::string& name) {
   return Bytes::from_vec(std::move(data));
 }
 
-Plugin load(const std::string& name, uint64_t budget = 2'000'000'000) {
-  MessageResult<Plugin> plugin = Plugin::new_(fixture(name), budget);
+// The fixture as if read from the file /<name>.wasm, under the default budget or the one given.
+Plugin load(const std::string& name, std::optional<uint64_t> budget = std::nullopt) {
+  SharedString file = "/" + name + ".wasm";
+  MessageResult<Plugin> plugin = budget ? Plugin::new_(fixture(name), file, *budget) : Plugin::new_(fixture(name), file);
   EXPECT_TRUE(plugin.is_ok()) << name << ": " << (plugin.is_err() ? plugin.error().str() : "");
   return plugin.release_value();
 }
 
-std::string load_error(Bytes bytes, uint64_t budget = 2'000'000'000) {
-  MessageResult<Plugin> plugin = Plugin::new_(std::move(bytes), budget);
+std::string load_error(Bytes bytes, uint64_t budget) {
+  MessageResult<Plugin> plugin = Plugin::new_(std::move(bytes), {}, budget);
   return plugin.is_err() ? plugin.error().str() : "loaded";
 }
 
@@ -101,7 +106,8 @@ TEST(PluginLoad, FailuresSayWhy) {
       {"a system-interface import", fixture("wasi"), "invalid import \"wasi_snapshot_preview1.fd_write\""},
       {"a host import of another signature", fixture("wrong_signature"), "import signature mismatch"},
       {"a trapping start function", fixture("start_trap"), "unreachable executed"},
-      {"an endless start function", fixture("start_spin"), "execution exceeded the limit of 10000 instructions"},
+      {"an endless start function", fixture("start_spin"),
+       "the start function of a plugin given as bytes exceeded the limit of 10000 instructions"},
       {"4 GiB of memory", fixture("huge_memory"),
        "failed to load WebAssembly module (memory of 65536 pages exceeds the limit of 4096 pages)"},
       {"a table of two million entries", fixture("huge_table"),
@@ -157,10 +163,63 @@ TEST(PluginCall, FollowsTheProtocol) {
       {"read_out_of_bounds", {}, "error: plugin tried to read out of bounds: pointer 0x10fff is out of bounds for read of length 64"},
       {"read_everything", {}, "error: plugin tried to read out of bounds: pointer 0x10 is out of bounds for read of length 4294967295"},
       {"write_out_of_bounds", args({"12345"}), "error: plugin tried to write out of bounds: pointer 0xfffe is out of bounds for write of length 5"},
-      {"spin", {}, "error: plugin panicked: execution exceeded the limit of 100000 instructions"},
+      {"spin", {}, "error: plugin panicked: function `spin` of plugin /protocol.wasm exceeded the limit of 100000 instructions"},
       {"recurse", {}, "error: plugin panicked: call stack exhausted"},
   };
   for (const Case& c : cases) EXPECT_EQ(outcome(plugin.call(c.name, c.args)), c.expected) << c.name;
+}
+
+// Two arguments of four little-endian bytes each: how often, and how long.
+std::vector<Bytes> times_length(uint32_t times, uint32_t length) {
+  std::vector<Bytes> out;
+  for (uint32_t n : {times, length}) {
+    std::vector<uint8_t> bytes = {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
+    out.push_back(Bytes::from_vec(std::move(bytes)));
+  }
+  return out;
+}
+
+// Each turn of the fixture's loop costs about 130 units before its bulk operation, which adds one
+// per 64 bytes (per 8 table entries), charged before it runs.
+TEST(PluginCall, BulkOperationsAreChargedByLengthBeforeTheyRun) {
+  struct Case {
+    const char* name;
+    uint32_t times, length;
+    uint64_t budget;
+    std::string expected;  // "" for success, "budget", or the trap's text
+  };
+  const uint32_t k64 = 65536, k32 = 32768, m256 = 256u << 20;
+  const Case cases[] = {
+      {"fill", 100, k64, 150000, ""},
+      {"fill", 200, k64, 150000, "budget"},
+      {"fill", 200, k32, 150000, ""},
+      {"copy", 200, k64, 150000, "budget"},
+      {"copy", 200, k32, 150000, ""},
+      {"init", 100, 16, 150000, ""},
+      {"table_fill", 100, 16, 150000, ""},
+      {"table_copy", 100, 16, 150000, ""},
+      {"table_init", 100, 16, 150000, ""},
+      // 256 MiB in a memory of one page: refused for want of units, not by the bounds.
+      {"fill", 40, m256, 4000000, "budget"},
+      {"copy", 40, m256, 4000000, "budget"},
+      {"init", 40, m256, 4000000, "budget"},
+      {"table_fill", 40, m256, 30000000, "budget"},
+      {"table_copy", 40, m256, 30000000, "budget"},
+      {"table_init", 40, m256, 30000000, "budget"},
+      // Enough units for one fill of 256 MiB: it runs, and traps on the bounds.
+      {"fill", 40, m256, 5000000, "out of bounds memory access: memory.fill out of bounds"},
+  };
+  for (const Case& c : cases) {
+    std::string expected = c.expected;
+    if (expected == "budget") {
+      expected = fmt::format("error: plugin panicked: function `{}` of plugin /bulk.wasm exceeded the limit of {} instructions",
+                             c.name, c.budget);
+    } else if (!expected.empty()) {
+      expected = "error: plugin panicked: " + expected;
+    }
+    EXPECT_EQ(outcome(load("bulk", c.budget).call(c.name, times_length(c.times, c.length))), expected)
+        << c.name << " " << c.times << " x " << c.length;
+  }
 }
 
 TEST(PluginCall, GrowingPastTheLoweredMaximaAnswersMinusOne) {

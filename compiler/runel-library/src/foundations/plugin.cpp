@@ -28,6 +28,14 @@ namespace runel {
 struct PluginProgram {
   Bytes bytes;
   std::shared_ptr<const wasm::Program> program;
+  SharedString name;  // the file it came from; empty for bytes given directly
+  uint64_t budget;
+
+  // Why `what` was stopped: it ran out of units.
+  SharedString out_of_budget(std::string_view what) const {
+    std::string plugin = name.empty() ? std::string("a plugin given as bytes") : "plugin " + name.str();
+    return SharedString(fmt::format("{} of {} exceeded the limit of {} instructions", what, plugin, budget));
+  }
 };
 
 // The memory a transition left: all of it, and its size in pages.
@@ -81,7 +89,7 @@ struct PluginInstance {
   wasm::InstancePtr instance;
 
   static MessageResult<std::unique_ptr<PluginInstance>> new_(const PluginProgram& program, const Snapshot* snapshot);
-  MessageResult<Bytes> call(std::string_view name, std::vector<Bytes> args);
+  MessageResult<Bytes> call(const PluginProgram& program, std::string_view name, std::vector<Bytes> args);
 };
 
 // Idle instances, most recently returned last; the lock is held only to push and pop.
@@ -95,6 +103,7 @@ MessageResult<std::unique_ptr<PluginInstance>> PluginInstance::new_(const Plugin
   TimingScope timing("create plugin instance");
   auto out = std::make_unique<PluginInstance>();
   wasm::Instantiated made = wasm::instantiate(program.program, &out->data);
+  if (made.out_of_budget) return Err(program.out_of_budget("the start function"));
   if (!made.instance) return Err(SharedString(made.error));
   out->instance = std::move(made.instance);
   // Whatever the start function left in the host data is not part of a call.
@@ -113,7 +122,7 @@ MessageResult<std::unique_ptr<PluginInstance>> PluginInstance::new_(const Plugin
   return out;
 }
 
-MessageResult<Bytes> PluginInstance::call(std::string_view name, std::vector<Bytes> args) {
+MessageResult<Bytes> PluginInstance::call(const PluginProgram& program, std::string_view name, std::vector<Bytes> args) {
   std::optional<wasm::Signature> signature = wasm::signature(*instance, name);
   if (!signature) return Err(SharedString(fmt::format("plugin does not export a function `{}`", name)));
   for (bool i32 : signature->params_i32) {
@@ -132,6 +141,9 @@ MessageResult<Bytes> PluginInstance::call(std::string_view name, std::vector<Byt
   for (const Bytes& arg : args) lengths.push_back(static_cast<uint32_t>(arg.size()));
   data.arguments = std::move(args);
   wasm::CallOutcome outcome = wasm::call(*instance, name, lengths);
+  if (outcome.out_of_budget) {
+    return Err(SharedString("plugin panicked: " + program.out_of_budget(fmt::format("function `{}`", name)).str()));
+  }
   if (!outcome.ok) return Err(SharedString("plugin panicked: " + outcome.error));
   if (std::optional<MemoryFault> fault = std::exchange(data.memory_fault, std::nullopt)) {
     const char* kind = fault->write ? "write" : "read";
@@ -168,9 +180,11 @@ void push(PluginPool& pool, std::unique_ptr<PluginInstance> instance) {
 
 }  // namespace
 
-MessageResult<Plugin> Plugin::new_(Bytes bytes) { return new_(std::move(bytes), wasm::kDefaultBudget); }
+MessageResult<Plugin> Plugin::new_(Bytes bytes, SharedString name) {
+  return new_(std::move(bytes), std::move(name), wasm::kDefaultBudget);
+}
 
-MessageResult<Plugin> Plugin::new_(Bytes bytes, uint64_t budget) {
+MessageResult<Plugin> Plugin::new_(Bytes bytes, SharedString name, uint64_t budget) {
   if (!wasm::available()) return Err(SharedString("this program was built without WebAssembly plugins"));
   std::span<const uint8_t> view = bytes.deref();
   wasm::Compiled compiled = wasm::compile(view.data(), view.size(), budget);
@@ -180,7 +194,8 @@ MessageResult<Plugin> Plugin::new_(Bytes bytes, uint64_t budget) {
     if (e.name == "memory") memory = e.kind == wasm::ExportKind::Memory;
   }
   if (!memory) return Err(SharedString("plugin does not export its memory"));
-  auto program = std::make_shared<const PluginProgram>(PluginProgram{bytes, std::move(compiled.program)});
+  auto program = std::make_shared<const PluginProgram>(
+      PluginProgram{bytes, std::move(compiled.program), std::move(name), budget});
   std::unique_ptr<PluginInstance> first = RUNEL_TRY(PluginInstance::new_(*program, nullptr));
   auto pool = std::make_shared<PluginPool>();
   pool->idle.push_back(std::move(first));
@@ -216,7 +231,7 @@ MessageResult<Bytes> Plugin::call(std::string_view name, std::vector<Bytes> args
   std::unique_ptr<PluginInstance> instance =
       RUNEL_TRY(acquire(*m_inner->program, m_inner->snapshot.get(), *m_inner->pool));
   // A failed instance is dropped: a trap may have left it anywhere.
-  Bytes output = RUNEL_TRY(instance->call(name, std::move(args)));
+  Bytes output = RUNEL_TRY(instance->call(*m_inner->program, name, std::move(args)));
   push(*m_inner->pool, std::move(instance));
   return output;
 }
@@ -232,7 +247,7 @@ MessageResult<Plugin> Plugin::transition(std::string_view name, std::vector<Byte
 
   std::unique_ptr<PluginInstance> instance =
       RUNEL_TRY(acquire(*m_inner->program, m_inner->snapshot.get(), *m_inner->pool));
-  RUNEL_TRY(instance->call(name, std::move(args)));
+  RUNEL_TRY(instance->call(*m_inner->program, name, std::move(args)));
   auto snapshot = std::make_shared<Snapshot>();
   {
     TimingScope timing("save snapshot");
@@ -319,16 +334,21 @@ namespace plugin_func {
 
 SourceResult<Module> plugin(Engine& engine, Spanned<DataSource> source) {
   Bytes bytes;
+  SharedString name;
   if (engine.world) {
-    bytes = RUNEL_TRY(Load::load(source, *engine.world)).data;
+    LoadedData loaded = RUNEL_TRY(Load::load(source, *engine.world));
+    bytes = std::move(loaded.data);
+    if (loaded.file) name = loaded.file->fmt();
   } else if (const Bytes* given = source.v.bytes()) {
     bytes = *given;
   } else {
     return Err(Diagnostics{CompilerDiagnostic::error_at(source.span, SharedString("cannot access file system from here"))});
   }
   TimingScope timing("load plugin");
+  // Equal bytes are one plugin and one module wherever they come from, so the messages name the
+  // file they were first loaded from.
   MessageResult<Module> module = load_cache().call(bytes.hash128(), [&]() -> MessageResult<Module> {
-    Plugin plugin = RUNEL_TRY(Plugin::new_(bytes));
+    Plugin plugin = RUNEL_TRY(Plugin::new_(bytes, name));
     return plugin.module();
   });
   if (module.is_err()) return Err(Diagnostics{CompilerDiagnostic::error_at(source.span, module.release_error())});

@@ -71,17 +71,20 @@ wabt::ReadBinaryOptions read_options(const wabt::Features& features) {
                                  /*fail_on_custom_section_error=*/true);
 }
 
-std::string budget_text(uint64_t budget) {
-  return "execution exceeded the limit of " + std::to_string(budget) + " instructions";
-}
+// The fuel global and, once a bulk operation needs it, the function's scratch local for lengths.
+struct Meter {
+  wabt::Index fuel;
+  wabt::Index scratch;
+  bool scratch_used = false;
+};
 
-// Puts the charge of `cost` instructions at the front of `list`: subtract, and trap below zero.
-void charge(wabt::ExprList& list, uint64_t cost, wabt::Index fuel) {
+// The instructions of a charge that does not stop the plugin: the subtraction's three, then the
+// store, the reload, the comparison and the `if`.
+constexpr uint64_t kChargeCost = 8;
+
+// Ends a charge whose new fuel is on the stack: store it, and trap when it is below zero.
+void push_check(std::vector<std::unique_ptr<wabt::Expr>>& seq, wabt::Index fuel) {
   using namespace wabt;
-  std::vector<std::unique_ptr<Expr>> seq;
-  seq.push_back(std::make_unique<GlobalGetExpr>(Var(fuel, Location())));
-  seq.push_back(std::make_unique<ConstExpr>(Const::I64(cost)));
-  seq.push_back(std::make_unique<BinaryExpr>(Opcode::I64Sub));
   seq.push_back(std::make_unique<GlobalSetExpr>(Var(fuel, Location())));
   seq.push_back(std::make_unique<GlobalGetExpr>(Var(fuel, Location())));
   seq.push_back(std::make_unique<ConstExpr>(Const::I64(0)));
@@ -89,35 +92,82 @@ void charge(wabt::ExprList& list, uint64_t cost, wabt::Index fuel) {
   auto check = std::make_unique<IfExpr>();
   check->true_.exprs.push_back(std::make_unique<UnreachableExpr>());
   seq.push_back(std::move(check));
+}
+
+// Puts the charge of `cost` units at the front of `list`.
+void charge(wabt::ExprList& list, uint64_t cost, wabt::Index fuel) {
+  using namespace wabt;
+  std::vector<std::unique_ptr<Expr>> seq;
+  seq.push_back(std::make_unique<GlobalGetExpr>(Var(fuel, Location())));
+  seq.push_back(std::make_unique<ConstExpr>(Const::I64(cost)));
+  seq.push_back(std::make_unique<BinaryExpr>(Opcode::I64Sub));
+  push_check(seq, fuel);
   for (size_t i = seq.size(); i-- > 0;) list.push_front(std::move(seq[i]));
 }
 
-// The instructions of a straight pass through `list`, loops counted as one: each loop body is
-// charged at its own header, so every backward branch pays for the pass it starts.
-uint64_t meter(wabt::ExprList& list, wabt::Index fuel) {
+// The log2 of the length a bulk operation moves per unit, or -1 for any other instruction. The
+// length is its last operand, an i32 while 64-bit memories stay switched off.
+int bulk_shift(wabt::ExprType type) {
+  using wabt::ExprType;
+  switch (type) {
+    case ExprType::MemoryFill:
+    case ExprType::MemoryCopy:
+    case ExprType::MemoryInit: return kBulkBytesPerUnitLog2;
+    case ExprType::TableFill:
+    case ExprType::TableCopy:
+    case ExprType::TableInit: return kTableEntriesPerUnitLog2;
+    default: return -1;
+  }
+}
+
+// Puts before `at` the charge of the length on top of the stack, leaving the stack as it was;
+// the units it runs.
+uint64_t charge_length(wabt::ExprList& list, wabt::ExprList::iterator at, unsigned shift, Meter& m) {
+  using namespace wabt;
+  m.scratch_used = true;
+  std::vector<std::unique_ptr<Expr>> seq;
+  seq.push_back(std::make_unique<LocalTeeExpr>(Var(m.scratch, Location())));
+  seq.push_back(std::make_unique<GlobalGetExpr>(Var(m.fuel, Location())));
+  seq.push_back(std::make_unique<LocalGetExpr>(Var(m.scratch, Location())));
+  seq.push_back(std::make_unique<ConvertExpr>(Opcode::I64ExtendI32U));
+  seq.push_back(std::make_unique<ConstExpr>(Const::I64(shift)));
+  seq.push_back(std::make_unique<BinaryExpr>(Opcode::I64ShrU));
+  seq.push_back(std::make_unique<BinaryExpr>(Opcode::I64Sub));
+  push_check(seq, m.fuel);
+  uint64_t cost = seq.size();
+  for (std::unique_ptr<Expr>& expr : seq) list.insert(at, std::move(expr));
+  return cost;
+}
+
+// The units of a straight pass through `list`, loops counted as one: each loop body is charged
+// at its own header, so every backward branch pays for the pass it starts.
+uint64_t meter(wabt::ExprList& list, Meter& m) {
   using namespace wabt;
   uint64_t cost = 0;
-  for (Expr& expr : list) {
+  for (auto it = list.begin(); it != list.end(); ++it) {
+    Expr& expr = *it;
     cost++;
     switch (expr.type()) {
-      case ExprType::Block: cost += meter(cast<BlockExpr>(&expr)->block.exprs, fuel); break;
+      case ExprType::Block: cost += meter(cast<BlockExpr>(&expr)->block.exprs, m); break;
       case ExprType::If: {
         auto* e = cast<IfExpr>(&expr);
-        cost += meter(e->true_.exprs, fuel) + meter(e->false_, fuel);
+        cost += meter(e->true_.exprs, m) + meter(e->false_, m);
         break;
       }
       case ExprType::Try: {
         auto* e = cast<TryExpr>(&expr);
-        cost += meter(e->block.exprs, fuel);
-        for (Catch& c : e->catches) cost += meter(c.exprs, fuel);
+        cost += meter(e->block.exprs, m);
+        for (Catch& c : e->catches) cost += meter(c.exprs, m);
         break;
       }
       case ExprType::Loop: {
         ExprList& body = cast<LoopExpr>(&expr)->block.exprs;
-        charge(body, std::max<uint64_t>(meter(body, fuel), 1), fuel);
+        charge(body, meter(body, m) + kChargeCost, m.fuel);
         break;
       }
-      default: break;
+      default:
+        if (int shift = bulk_shift(expr.type()); shift >= 0) cost += charge_length(list, it, shift, m);
+        break;
     }
   }
   return cost;
@@ -166,7 +216,10 @@ std::string bound(wabt::Module& module, uint64_t budget, bool metered) {
   module.AppendField(std::move(field));
   for (size_t i = module.num_func_imports; i < module.funcs.size(); i++) {
     Func& func = *module.funcs[i];
-    charge(func.exprs, std::max<uint64_t>(meter(func.exprs, fuel), 1), fuel);
+    // Appended last too, so no local moves.
+    Meter m{fuel, func.GetNumParamsAndLocals()};
+    charge(func.exprs, meter(func.exprs, m) + kChargeCost, fuel);
+    if (m.scratch_used) func.local_types.AppendDecl(Type::I32, 1);
   }
   return {};
 }
@@ -334,7 +387,7 @@ Instantiated instantiate(std::shared_ptr<const Program> program, Host* host) {
   interp::Trap::Ptr trap;
   raw->inst = interp::Instance::Instantiate(store, raw->module.ref(), imports, &trap);
   if (!raw->inst) {
-    if (p.metered && start_ran_out(store)) return Instantiated{nullptr, budget_text(p.budget)};
+    if (p.metered && start_ran_out(store)) return Instantiated{nullptr, {}, true};
     return Instantiated{nullptr, trap ? trap->message() : std::string("instantiation failed")};
   }
   if (p.has_memory_export) raw->memory = store.UnsafeGet<interp::Memory>(raw->inst->exports()[p.memory_export]);
@@ -377,7 +430,7 @@ CallOutcome call(Instance& instance, std::string_view name, const std::vector<ui
   interp::Values results{interp::Value::Make(uint32_t{0xFFFFFFFF})};
   interp::Trap::Ptr trap;
   if (wabt::Failed(func->Call(*instance.thread, args, results, &trap))) {
-    if (instance.fuel && instance.fuel->Get().Get<int64_t>() < 0) return CallOutcome{false, -1, budget_text(p.budget)};
+    if (instance.fuel && instance.fuel->Get().Get<int64_t>() < 0) return CallOutcome{false, -1, {}, true};
     return CallOutcome{false, -1, trap ? trap->message() : std::string("call failed")};
   }
   int32_t code = results.empty() ? -1 : results[0].Get<int32_t>();

@@ -5,8 +5,9 @@
 // and functions above 50,000 locals (wabt would abort on allocations past those) and blocks nested
 // deeper than 10,000 (walking them recurses), lowers larger maxima so that growing past them
 // answers -1, and meters the code: an appended i64 global is charged at each function entry and
-// loop header, and running it below zero stops the plugin. These are the plugin engine's limits;
-// the pool's cap is here too, so that every figure bounding a plugin stands in one place.
+// loop header and before each bulk memory or table operation, and running it below zero stops the
+// plugin. These are the plugin engine's limits; the pool's cap is here too, so that every figure
+// bounding a plugin stands in one place.
 #pragma once
 
 #include <cstddef>
@@ -30,8 +31,15 @@ inline constexpr uint64_t kMaxMemoryPages = 4096;
 inline constexpr uint64_t kMaxTableEntries = uint64_t{1} << 20;
 inline constexpr uint64_t kMaxLocals = 50000;
 inline constexpr uint64_t kMaxNesting = 10000;
-// The instructions one call (or the start function) may run.
-inline constexpr uint64_t kDefaultBudget = 2'000'000'000;
+// The units one call (or the start function) may run. A unit is one instruction the interpreter
+// executes, the metering's own included, so that loops of every shape run about as many units a
+// second: about 100 million on a 2.6 GHz server core (70 to 130 million beside other work), where
+// an endless loop stops after about three seconds; a slower machine takes longer, never more units.
+inline constexpr uint64_t kDefaultBudget = 300'000'000;
+// A bulk operation is charged one unit per 64 bytes it moves, a table entry counting as 8 bytes,
+// before it runs: memory.copy moves some 64 bytes in the time of one instruction, memory.fill more.
+inline constexpr unsigned kBulkBytesPerUnitLog2 = 6;
+inline constexpr unsigned kTableEntriesPerUnitLog2 = 3;
 // The idle instances a plugin's pool keeps; more, made by simultaneous calls, are released when
 // they come back, so that idle memory stays within four instances per plugin.
 inline constexpr size_t kMaxIdleInstances = 4;
@@ -91,6 +99,7 @@ using InstancePtr = std::unique_ptr<Instance, InstanceDeleter>;
 struct Instantiated {
   InstancePtr instance;
   std::string error;  // wabt's text alone
+  bool out_of_budget = false;  // the start function ran out of units; `error` is then empty
 };
 // Binds the two host functions to `host` (which must outlive the instance; other imports get
 // nothing, so instantiating fails on them) and runs the start function.
@@ -107,6 +116,7 @@ struct CallOutcome {
   bool ok = false;
   int32_t code = -1;   // the result, when ok
   std::string error;   // the trap's text otherwise
+  bool out_of_budget = false;  // the call ran out of units; `error` is then empty
 };
 // Calls the exported function with the parameters under a fresh budget.
 RUNEL_WASM_ENTRY CallOutcome call(Instance& instance, std::string_view name, const std::vector<uint32_t>& params);

@@ -29,10 +29,11 @@ struct Snapshot;
 
 class Plugin {
  public:
-  // Compiles the module, checks that it exports its memory and makes a first instance. `budget`
-  // is the number of instructions the start function and each call may run.
-  static MessageResult<Plugin> new_(Bytes bytes);
-  static MessageResult<Plugin> new_(Bytes bytes, uint64_t budget);
+  // Compiles the module, checks that it exports its memory and makes a first instance. `name` is
+  // the file the bytes came from, for messages (empty when they were given as bytes); `budget` is
+  // the number of units the start function and each call may run.
+  static MessageResult<Plugin> new_(Bytes bytes, SharedString name = {});
+  static MessageResult<Plugin> new_(Bytes bytes, SharedString name, uint64_t budget);
   // A plugin of these module bytes that was never compiled (for identity alone): calls fail.
   static Plugin unloaded(Bytes bytes);
 
