@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "runel/library/engine/limits.h"
 #include "runel/library/foundations/bytes.h"
 #include "runel/library/foundations/repr.h"
 #include "runel/library/foundations/version.h"
@@ -147,6 +148,7 @@ MessageResult<Array> Array::repeat(uint64_t count) const {
     return Err(SharedString(fmt::format("cannot repeat this array {} times", count)));
   }
   if (count == 1) return *this;
+  RUNEL_TRY(limits::check_value_size(total, sizeof(Value)));
   SharedVec<Value> out;
   out.reserve(total);
   for (uint64_t i = 0; i < count; i++) out.extend(as_slice());

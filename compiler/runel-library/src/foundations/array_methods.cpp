@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "runel/library/engine/limits.h"
 #include "runel/library/foundations/array.h"
 #include "runel/library/foundations/compare.h"
 #include "runel/library/foundations/dict.h"
@@ -93,16 +94,14 @@ bool contains(Array self_, Value value) {
 
 namespace {
 
-// How many items a range holds, so that its array is allocated once; capped, so that a huge range
-// still grows (and runs out of memory) only as far as it gets.
-size_t range_len(int64_t start, int64_t end, int64_t step, bool inclusive) {
-  constexpr __int128 kMaxReserved = __int128{1} << 20;
+// How many items a range holds, saturated: a count past the value budget fails anyway.
+uint64_t range_len(int64_t start, int64_t end, int64_t step, bool inclusive) {
   const __int128 distance = step > 0 ? __int128{end} - start : __int128{start} - end;
   const __int128 stride = step > 0 ? __int128{step} : -__int128{step};
   __int128 count = 0;
   if (inclusive && distance >= 0) count = distance / stride + 1;
   if (!inclusive && distance > 0) count = (distance + stride - 1) / stride;
-  return static_cast<size_t>(std::min(count, kMaxReserved));
+  return static_cast<uint64_t>(std::min<__int128>(count, UINT64_MAX));
 }
 
 }  // namespace
@@ -117,15 +116,15 @@ SourceResult<Array> range(Args& args) {
   int64_t start = second ? *first : 0;
   int64_t end = second ? *second : *first;
 
-  Array out;
-  out.reserve(range_len(start, end, step, inclusive));
-  int64_t x = start;
-  while (true) {
-    bool before = step > 0 ? (inclusive ? x <= end : x < end) : (inclusive ? x >= end : x > end);
-    if (!before) break;
-    out.push(Value(x));
-    if (__builtin_add_overflow(x, step, &x)) break;
+  uint64_t len = range_len(start, end, step, inclusive);
+  if (MessageResult<void> size = limits::check_value_size(len, sizeof(Value)); size.is_err()) {
+    return Err(HintedString(size.release_error()).into_diagnostics(args.span()));
   }
+  Array out;
+  out.reserve(len);
+  // Unsigned steps wrap instead of overflowing past the last item; every item is in range.
+  uint64_t x = static_cast<uint64_t>(start);
+  for (uint64_t i = 0; i < len; i++, x += static_cast<uint64_t>(step)) out.push(Value(static_cast<int64_t>(x)));
   return out;
 }
 
@@ -189,9 +188,36 @@ SourceResult<Array> zip(Args& args) {
   return out;
 }
 
-Array flatten(Array self_) {
+namespace {
+
+// How many items `array` flattens to, counted no further than `cap`: nested arrays may be one
+// shared array many times over, so a small value can flatten to a huge one.
+uint64_t flat_len(const Array& array, uint64_t cap) {
+  uint64_t count = 0;
+  std::vector<std::pair<const Array*, size_t>> levels{{&array, 0}};
+  while (!levels.empty() && count <= cap) {
+    auto& [items, next] = levels.back();
+    if (next == items->size()) {
+      levels.pop_back();
+      continue;
+    }
+    const Value& item = items->as_slice()[next++];
+    if (item.is<Array>()) {
+      levels.emplace_back(&item.as<Array>(), 0);
+    } else {
+      count++;
+    }
+  }
+  return count;
+}
+
+}  // namespace
+
+MessageResult<Array> flatten(Array self_) {
+  uint64_t len = flat_len(self_, limits::MAX_VALUE_BYTES / sizeof(Value));
+  RUNEL_TRY(limits::check_value_size(len, sizeof(Value)));
   Array out;
-  out.reserve(self_.size());
+  out.reserve(len);
   // An explicit stack of partly walked levels: nesting may be far deeper than the call stack.
   std::vector<std::pair<std::vector<Value>, size_t>> levels;
   levels.emplace_back(std::move(self_).into_values(), 0);
@@ -259,11 +285,13 @@ Array chunks(Array self_, NonZero<uint64_t> chunk_size, bool exact) {
   return out;
 }
 
-Array windows(Array self_, NonZero<uint64_t> window_size) {
+MessageResult<Array> windows(Array self_, NonZero<uint64_t> window_size) {
   size_t size = window_size.get();
   size_t len = self_.size();
   Array out;
   if (size > len) return out;
+  // Each window is an array of its own: the items made grow with the square of the length.
+  RUNEL_TRY(limits::check_value_size(len - size + 1, (size + 1) * sizeof(Value)));
   out.reserve(len - size + 1);
   for (size_t start = 0; start + size <= len; start++) {
     out.push(Value(Array::from(self_.as_slice().subspan(start, size))));

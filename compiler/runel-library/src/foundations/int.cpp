@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runel/library/engine/limits.h"
 #include "runel/library/foundations/args.h"
 #include "runel/library/foundations/decimal.h"
 #include "runel/library/foundations/native.h"
@@ -229,7 +230,8 @@ MessageResult<int64_t> from_bytes(Bytes bytes, Endianness endian, bool signed_) 
   return static_cast<int64_t>(bits);
 }
 
-Bytes to_bytes(int64_t self_, Endianness endian, size_t size) {
+MessageResult<Bytes> to_bytes(int64_t self_, Endianness endian, size_t size) {
+  RUNEL_TRY(limits::check_value_size(size));
   std::vector<uint8_t> out(size, 0);
   uint64_t bits = static_cast<uint64_t>(self_);
   size_t kept = std::min<size_t>(size, 8);

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "runel/library/engine/limits.h"
 #include "runel/library/foundations/args.h"
 #include "runel/library/foundations/array.h"
 #include "runel/library/foundations/bytes.h"
@@ -10,7 +11,9 @@
 #include "runel/library/foundations/dict.h"
 #include "runel/library/foundations/dynamic.h"
 #include "runel/library/foundations/module.h"
+#include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/scope.h"
+#include "runel/library/foundations/sequence.h"
 #include "runel/library/foundations/str.h"
 #include "runel/library/foundations/symbol.h"
 #include "runel/library/foundations/symbol_elem.h"
@@ -108,9 +111,33 @@ Content as_content(Value v) {
 
 }  // namespace
 
+MessageResult<void> check_joined_size(const Value& lhs, const Value& rhs) {
+  ValueKind a = lhs.kind(), b = rhs.kind();
+  if (is_text(a) && is_text(b)) {
+    return limits::check_value_size(uint64_t{joined_text(lhs).size()} + joined_text(rhs).size());
+  }
+  if (a == b && a == ValueKind::Bytes) {
+    return limits::check_value_size(uint64_t{lhs.as<Bytes>().size()} + rhs.as<Bytes>().size());
+  }
+  if (a == b && a == ValueKind::Array) {
+    return limits::check_value_size(uint64_t{lhs.as<Array>().size()} + rhs.as<Array>().size(), sizeof(Value));
+  }
+  if ((a == ValueKind::Content || b == ValueKind::Content) && (a == ValueKind::Content || is_text(a)) &&
+      (b == ValueKind::Content || is_text(b))) {
+    // A sequence's children join with the other side's; text becomes one child.
+    auto children = [](const Value& v) -> uint64_t {
+      if (!v.is<Content>() || !v.as<Content>().is<SequenceElem>()) return 1;
+      return unpack<SequenceElem>(v.as<Content>()).children.size();
+    };
+    return limits::check_value_size(children(lhs) + children(rhs), sizeof(Content));
+  }
+  return {};
+}
+
 MessageResult<Value> join(Value lhs, Value rhs) {
   if (rhs.is_none()) return lhs;
   if (lhs.is_none()) return rhs;
+  RUNEL_TRY(check_joined_size(lhs, rhs));
   ValueKind a = lhs.kind(), b = rhs.kind();
   if (is_text(a) && is_text(b)) {
     // Two symbols, or a symbol and a string, give a string; a string on the left grows in place.

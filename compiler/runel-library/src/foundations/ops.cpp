@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "runel/library/engine/limits.h"
 #include "runel/library/foundations/args.h"
 #include "runel/library/foundations/array.h"
 #include "runel/library/foundations/bytes.h"
@@ -18,6 +19,7 @@
 #include "runel/library/foundations/dict.h"
 #include "runel/library/foundations/duration.h"
 #include "runel/library/foundations/dynamic.h"
+#include "runel/library/foundations/logic.h"
 #include "runel/library/foundations/str_methods.h"
 #include "runel/library/foundations/symbol.h"
 #include "runel/library/foundations/symbol_elem.h"
@@ -127,6 +129,7 @@ MessageResult<Value> repeat_array(const Value& array, int64_t n) {
 
 MessageResult<Value> repeat_content(const Value& content, int64_t n) {
   uint64_t count = RUNEL_TRY(count_of(n));
+  RUNEL_TRY(limits::check_value_size(count, sizeof(Content)));
   return Value(content.as<Content>().repeat(count));
 }
 
@@ -160,6 +163,9 @@ HintedResult<Value> add(Value lhs, Value rhs) {
 
   if (std::optional<HintedResult<Value>> decimal = decimal_op(lhs, rhs, &Decimal::checked_add)) {
     return std::move(*decimal);
+  }
+  if (MessageResult<void> size = check_joined_size(lhs, rhs); size.is_err()) {
+    return Err(HintedString(size.release_error()));
   }
   switch (a) {
     case K::Int: {

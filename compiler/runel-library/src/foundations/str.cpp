@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "runel/library/engine/limits.h"
 #include "runel/library/errors.h"
 #include "runel/library/foundations/native.h"
 #include "runel/library/foundations/repr.h"
@@ -187,6 +188,7 @@ MessageResult<Str> repeat(const Str& self, uint64_t count) {
   if (__builtin_mul_overflow(static_cast<uint64_t>(self.size()), count, &total) || total > std::string().max_size()) {
     return Err(SharedString(fmt::format("cannot repeat this string {} times", count)));
   }
+  RUNEL_TRY(limits::check_value_size(total));
   if (total == 0) return Str();
   std::string out;
   out.reserve(total);

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "runel/library/engine/limits.h"
 #include "runel/library/foundations/args.h"
 #include "runel/library/gen/foundations/str.gen.h"
 #include "runel/library/layout/align.h"
@@ -322,6 +323,18 @@ Array matches(Str self, StrPattern pattern) {
   return out;
 }
 
+namespace {
+
+// Whether a replacement of `more` bytes after `made` keeps the result within the value budget: an
+// empty pattern matches between every two characters, so the result may far outgrow its input.
+SourceResult<void> grown(size_t made, size_t more, Span span) {
+  MessageResult<void> size = limits::check_value_size(uint64_t{made} + more);
+  if (size.is_err()) return Err(HintedString(size.release_error()).into_diagnostics(span));
+  return {};
+}
+
+}  // namespace
+
 SourceResult<Str> replace(Engine& engine, Context& context, const Str& self, const StrPattern& pattern,
                           const Spanned<Replacement>& replacement, std::optional<uint64_t> count) {
   std::string_view text = self;
@@ -342,6 +355,7 @@ SourceResult<Str> replace(Engine& engine, Context& context, const Str& self, con
     out.append(text.substr(last, m->start - last));
     last = m->end;
     if (!func) {
+      RUNEL_TRY(grown(out.size(), replacement.v.text()->size(), replacement.span));
       out.append(replacement.v.text()->view());
       continue;
     }
@@ -351,6 +365,7 @@ SourceResult<Str> replace(Engine& engine, Context& context, const Str& self, con
     Value piece = RUNEL_TRY(func->call_impl(engine, context, Args(at, std::move(items))));
     HintedResult<Str> piece_text = FromValue<Str>::from_value(std::move(piece));
     if (piece_text.is_err()) return Err(piece_text.error().into_diagnostics(at));
+    RUNEL_TRY(grown(out.size(), piece_text.value().size(), replacement.span));
     out.append(piece_text.value().view());
   }
   out.append(text.substr(last));

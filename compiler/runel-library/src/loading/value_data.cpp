@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "runel/library/engine/limits.h"
 #include "runel/library/foundations/array.h"
 #include "runel/library/foundations/bytes.h"
 #include "runel/library/foundations/content.h"
@@ -23,7 +24,16 @@ struct ValueBuilder::Frame {
 ValueBuilder::ValueBuilder() = default;
 ValueBuilder::~ValueBuilder() = default;
 
+bool ValueBuilder::grow(uint64_t bytes) {
+  m_made += bytes;
+  MessageResult<void> size = limits::check_value_size(m_made);
+  if (size.is_ok()) return true;
+  m_error = size.error().str();
+  return false;
+}
+
 bool ValueBuilder::put(Value value) {
+  if (!grow(sizeof(Value))) return false;
   if (m_stack.empty()) {
     m_result = std::move(value);
     return true;
@@ -57,10 +67,10 @@ bool ValueBuilder::unsigned_int128(unsigned __int128 value) {
 }
 
 bool ValueBuilder::float64(double value) { return put(Value(value)); }
-bool ValueBuilder::text(std::string_view value) { return put(Value(Str(value))); }
+bool ValueBuilder::text(std::string_view value) { return grow(value.size()) && put(Value(Str(value))); }
 
 bool ValueBuilder::bytes(std::span<const uint8_t> value) {
-  return put(Value(Bytes::from_vec(std::vector<uint8_t>(value.begin(), value.end()))));
+  return grow(value.size()) && put(Value(Bytes::from_vec(std::vector<uint8_t>(value.begin(), value.end()))));
 }
 
 bool ValueBuilder::begin_seq(std::optional<size_t> len) {
@@ -82,6 +92,7 @@ bool ValueBuilder::begin_map(std::optional<size_t>) {
 }
 
 bool ValueBuilder::key(std::string_view key) {
+  if (!grow(key.size())) return false;
   m_stack.back().key = Str(key);
   return true;
 }

@@ -33,5 +33,8 @@ HintedResult<Value> not_in(Value lhs, Value rhs);
 // records concatenate (growing the left buffer in place when nobody else holds it). Any other
 // pair fails with "cannot join integer with integer".
 MessageResult<Value> join(Value lhs, Value rhs);
+// Whether joining or adding two strings, bytes, arrays or contents stays within the engine's value
+// budget (limits.h); every other pair passes, its own operation decides.
+MessageResult<void> check_joined_size(const Value& lhs, const Value& rhs);
 
 }  // namespace runel::ops

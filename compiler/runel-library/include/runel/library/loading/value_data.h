@@ -18,7 +18,8 @@
 namespace runel {
 
 // Listens to one reader's events and builds the one value they describe. Keeps its own stack,
-// so nesting costs no recursion; the reader bounds the depth.
+// so nesting costs no recursion; the reader bounds the depth. What it builds stays within the
+// engine's value budget: YAML aliases repeat nodes, so the size is not bounded by the input's.
 class ValueBuilder final : public formats::DataEvents {
  public:
   ValueBuilder();
@@ -48,10 +49,13 @@ class ValueBuilder final : public formats::DataEvents {
  private:
   struct Frame;
   bool put(Value value);
+  // Counts `bytes` more against the budget; false, with the error set, past it.
+  bool grow(uint64_t bytes);
 
   std::vector<Frame> m_stack;
   Value m_result;
   std::string m_error;
+  uint64_t m_made = 0;  // about the bytes of what was built: its items and their text
 };
 
 // How a byte string reaches a writer: as such (CBOR), or as its representation "bytes(N)" for the
