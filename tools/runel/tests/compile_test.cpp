@@ -968,6 +968,24 @@ TEST_F(RunelCompile, AHeightBeyondThePageBoundFailsAtItsBlock) {
                 0);
 }
 
+// A range or a repetition past the value budget fails at its expression before allocating, where
+// either would otherwise take the whole memory.
+TEST_F(RunelCompile, AHugeRangeOrRepetitionFailsAtItsExpression) {
+  const std::string main = (m_dir / "main.rnl").string();
+  struct Case {
+    const char* code;
+    const char* at;  // line and column of the error
+  };
+  for (const Case& c :
+       {Case{"#range(9223372036854775807).len()\n", ":1:2"}, Case{"#(\"a\" * 4294967297).len()\n", ":1:3"}}) {
+    SCOPED_TRACE(c.code);
+    write(m_dir / "main.rnl", c.code);
+    Outcome run = compile({main});
+    EXPECT_EQ(run.status, 1);
+    expect_errors(run, main + c.at + ": error: value would take more than 256 MiB of memory\n", 0);
+  }
+}
+
 // `--pdf-standard a-2b,ua-1`: a file that declares both, or one error per violation and no file;
 // lists that cannot be met stop before compiling.
 TEST_F(RunelCompile, PdfStandardsAreDeclaredOrRefused) {
