@@ -190,6 +190,26 @@ TEST(CompileDriver, FailuresKeepTheLastDocumentAndReportWarningsFirst) {
                      items[2].message + "\n");
 }
 
+// A range or a repetition that would take the whole memory fails before allocating: the process
+// lives on with one error at the expression and the last document.
+TEST(CompileDriver, AValueBeyondTheBudgetIsOneErrorAtItsExpression) {
+  TempFolder tmp;
+  ASSERT_EQ(compile(tmp.root(), "A\n#pagebreak()\nB"), 2u);
+  struct Case {
+    const char* source;
+    uint32_t start, end;
+  };
+  for (const Case& c : {Case{"#range(9223372036854775807).len()", 1, 27}, Case{"#(\"a\" * 4294967297).len()", 2, 18}}) {
+    SCOPED_TRACE(c.source);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(compile(tmp.root(), c.source), 2u);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(
+        diagnostics(),
+        (std::vector<Item>{{c.start, c.end, 0, "value would take more than 256 MiB of memory", tmp.path("main.rnl")}}));
+  }
+}
+
 TEST(CompileDriver, ASpanAtTheEndOfTheFileGivesItsUtf16Length) {
   TempFolder tmp;
   testing::internal::CaptureStderr();
