@@ -1,7 +1,7 @@
 // The columns element: its body through the memoised fragment body with its count and gutter; the
 // flow layouter divides each region into the columns.
 #include "runel/layout/flow.h"
-#include "runel/library/engine/route.h"
+#include "runel/library/engine/limits.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/layout/columns.gen.h"
 #include "runel/library/introspection/locator.h"
@@ -14,7 +14,7 @@ SourceResult<Fragment> layout_columns(const Content& content, Engine& engine, Lo
   TimingScope timing("layout_columns", content.span().raw());
   const ColumnsElem& elem = unpack<ColumnsElem>(content);
   uint64_t count = elem.count_with(styles).get();
-  if (HintedResult<void> bound = Route::check_layout_regions(count); !bound.is_ok()) {
+  if (HintedResult<void> bound = limits::check_layout_regions(count); !bound.is_ok()) {
     return Err(bound.error().into_diagnostics(content.span()));
   }
   Rel<Length> gutter = elem.gutter_with(styles);

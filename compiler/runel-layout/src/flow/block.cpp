@@ -13,8 +13,8 @@
 #include "runel/layout/measure.h"
 #include "runel/layout/rect_shapes.h"
 #include "runel/layout/side_strokes.h"
+#include "runel/library/engine/limits.h"
 #include "runel/library/foundations/packed.h"
-#include "runel/library/engine/route.h"
 #include "runel/library/foundations/styles.h"
 #include "runel/library/gen/layout/container.gen.h"
 #include "runel/library/layout/frame.h"
@@ -83,7 +83,7 @@ void distribute_fixed_height(Abs height, Regions regions, Heights& out) {
       out.all().back() += remaining;
       return;
     }
-    if (count > Route::MAX_LAYOUT_REGIONS) return;
+    if (count > limits::MAX_LAYOUT_REGIONS) return;
     if (!regions.backlog.empty()) {
       regions.size.y = regions.backlog.front();
       regions.backlog = regions.backlog.subspan(1);
@@ -225,7 +225,7 @@ SourceResult<Fragment> layout_breakable_block(const Content& content, Engine& en
     full = resolved;
     last = std::nullopt;
     distribute_fixed_height(resolved, regions, heights);
-    if (HintedResult<void> bound = Route::check_layout_regions(heights.all().size()); !bound.is_ok()) {
+    if (HintedResult<void> bound = limits::check_layout_regions(heights.all().size()); !bound.is_ok()) {
       return Err(bound.error().into_diagnostics(content.span()));
     }
   } else {

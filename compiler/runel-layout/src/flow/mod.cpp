@@ -8,6 +8,7 @@
 #include "flow_parts.h"
 #include "layout_memo.h"
 #include "runel/layout/layout_keys.h"
+#include "runel/library/engine/limits.h"
 #include "runel/library/engine/realize_mode.h"
 #include "runel/library/engine/route.h"
 #include "runel/library/engine/routines.h"
@@ -180,7 +181,7 @@ SourceResult<Fragment> flow_regions(Engine& engine, std::span<const RealizedPair
     // Each region is divided into the columns; the ones still given are made at once.
     size_t made;
     if (__builtin_mul_overflow(frames.size() + 1 + regions.backlog.size(), config.column_count, &made)) made = SIZE_MAX;
-    if (HintedResult<void> bound = Route::check_layout_regions(made); !bound.is_ok()) {
+    if (HintedResult<void> bound = limits::check_layout_regions(made); !bound.is_ok()) {
       return Err(bound.error().into_diagnostics(flow_span(remainder, pairs)));
     }
     // Between pages a cancelled compile stops.

@@ -9,6 +9,7 @@
 #include "runel/layout/layout_keys.h"
 #include "runel/layout/page_run_worker.h"
 #include "runel/layout/pages.h"
+#include "runel/library/engine/limits.h"
 #include "runel/library/engine/route.h"
 #include "runel/library/engine/routines.h"
 #include "runel/library/foundations/packed.h"
@@ -40,7 +41,7 @@ SourceResult<std::vector<RunPage>> lay_out_job(Engine& engine, const RunJob& job
 // A document with more pages than a layout may make fails at the run that went past the bound.
 Diagnostics too_many_pages(std::span<const RealizedPair> pairs) {
   Span span = pairs.empty() ? Span::detached() : pairs.front().first->span();
-  return Route::check_layout_regions(Route::MAX_LAYOUT_REGIONS + 1).error().into_diagnostics(span);
+  return limits::check_layout_regions(limits::MAX_LAYOUT_REGIONS + 1).error().into_diagnostics(span);
 }
 
 SourceResult<PagedDocument> layout_document_impl(Engine& outer, const Content& content, StyleChain styles,
@@ -71,7 +72,7 @@ SourceResult<PagedDocument> layout_document_impl(Engine& outer, const Content& c
   if (jobs.size() == 1) jobs.front().only = true;
   // Each run is bounded on its own; once the runs done so far have made more pages than the whole
   // document may have, the others are not laid out, as the document fails anyway.
-  if (items.size() > Route::MAX_LAYOUT_REGIONS) {
+  if (items.size() > limits::MAX_LAYOUT_REGIONS) {
     // So many items come from page breaks: the last one stands for them.
     auto last_break = std::find_if(pairs.rbegin(), pairs.rend(),
                                    [](const RealizedPair& pair) { return pair.first->is<PagebreakElem>(); });
@@ -81,7 +82,7 @@ SourceResult<PagedDocument> layout_document_impl(Engine& outer, const Content& c
   std::atomic<size_t> made{0};
   std::vector<SourceResult<std::vector<RunPage>>> results =
       run_parallel(engine, std::span<const RunJob>(jobs), [&made](Engine& forked, const RunJob& job) {
-        if (made.load(std::memory_order_relaxed) > Route::MAX_LAYOUT_REGIONS) {
+        if (made.load(std::memory_order_relaxed) > limits::MAX_LAYOUT_REGIONS) {
           return SourceResult<std::vector<RunPage>>(Err(too_many_pages(job.pairs)));
         }
         auto [result, sink] = page_run_worker(forked, job, lay_out_job);
@@ -99,7 +100,7 @@ SourceResult<PagedDocument> layout_document_impl(Engine& outer, const Content& c
     if (std::holds_alternative<PageRunItem>(item)) {
       SourceResult<std::vector<RunPage>>& result = results[next_result++];
       if (!result.is_ok()) return Err(result.release_error());
-      if (pages.size() + result.value().size() > Route::MAX_LAYOUT_REGIONS) {
+      if (pages.size() + result.value().size() > limits::MAX_LAYOUT_REGIONS) {
         return Err(too_many_pages(std::get<PageRunItem>(item).pairs));
       }
       for (RunPage& page : result.value()) {

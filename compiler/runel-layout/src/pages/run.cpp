@@ -9,6 +9,7 @@
 #include "runel/layout/layout_keys.h"
 #include "runel/layout/pages.h"
 #include "runel/library/engine/engine.h"
+#include "runel/library/engine/limits.h"
 #include "runel/library/engine/realize_mode.h"
 #include "runel/library/engine/route.h"
 #include "runel/library/foundations/packed.h"
@@ -252,7 +253,7 @@ SourceResult<std::vector<RunPage>> layout_page_run_impl(Engine& outer, std::span
   Regions regions{area, area.y, Axes<bool>(area.x.is_finite(), area.y.is_finite()), {}, last};
 
   uint64_t columns = PageElem::get_columns(styles).get();
-  if (HintedResult<void> bound = Route::check_layout_regions(columns); !bound.is_ok()) {
+  if (HintedResult<void> bound = limits::check_layout_regions(columns); !bound.is_ok()) {
     const Property* rule = styles.find(PageElem::vtable(), PageElem::kColumnsField);
     return Err(bound.error().into_diagnostics(rule ? rule->span : Span::detached()));
   }

@@ -132,12 +132,4 @@ bool Route::note_cancelled() {
 
 HintedString Route::cancelled_error() { return HintedString(SharedString("the compilation was cancelled")); }
 
-HintedResult<void> Route::check_layout_regions(size_t count) {
-  if (count <= MAX_LAYOUT_REGIONS) return {};
-  return Err(HintedString(SharedString("layout would make more than " + std::to_string(MAX_LAYOUT_REGIONS) +
-                                      " pages or regions"))
-                 .and_hint_str("check for a very large length or count, such as a height, a spacing or a number "
-                               "of columns"));
-}
-
 }  // namespace runel

@@ -46,9 +46,6 @@ class Route {
   static constexpr size_t MAX_CALL_DEPTH = 80;
   static constexpr size_t MAX_SHOW_DEPTH = 64;
   static constexpr size_t MAX_LAYOUT_DEPTH = 72;
-  // Twenty times the pages of a very long real document: a layout loop that would make more
-  // pages or regions has met a huge length or count, and must not eat the memory.
-  static constexpr size_t MAX_LAYOUT_REGIONS = 200'000;
 
   // The root is within every limit, so it adds no level. A compile that may be cancelled gives it
   // the flag its canceller sets; every segment over the root reads the same flag.
@@ -89,8 +86,6 @@ class Route {
   MessageResult<void> check_call_depth() const;
   HintedResult<void> check_show_depth() const;
   HintedResult<void> check_layout_depth() const;
-  // Whether one layout may make `count` pages or regions.
-  static HintedResult<void> check_layout_regions(size_t count);
 
  private:
   Route(const Route* outer, size_t levels, RouteRecorder* recorder = nullptr, const std::atomic<bool>* cancel = nullptr)
