@@ -5,6 +5,8 @@
 //   compile/hit:   the entry again with unchanged arguments;
 //   compile/edit:  one letter of a middle paragraph changed, then the entry;
 //   compile/edit_pdf: the same through the PDF entry that the app's PDF previews call;
+//   compile/cancel: a cold compile of the 1,000-section document cancelled at points spread over
+//                  its run, timed from the cancel to the entry's return (max_ms the slowest);
 //   pages/encode:  every page's display list of that document, encoded afresh (per_page_ms);
 //   text/page:     the text model of its middle page;
 //   highlight/edit: the colouring of a 1 MB text after a one-letter edit;
@@ -15,7 +17,7 @@
 //   svg/1mb:       a 1 MB SVG drawn at scale 2;
 //   packages/scan: the project's packages among 256 folders with 20 unchanged manifests;
 //   packages/known: the known-package list with 1,000 index entries.
-// Goals: a state under 150 ms, a hit under 50 µs, an edit within 10% of bench_compile's edit/110;
+// Goals: a cancelled compile returns within 50 ms, a state under 150 ms, a hit under 50 µs, an edit within 10% of bench_compile's edit/110;
 // encoding under 0.2 ms a page, a text model under 0.5 ms, a highlight under 2 ms; a completion
 // under 5 ms, the first symbol table under 20 ms, the bibliography under 10 ms, a scan under 2 ms
 // and the known packages under 1 ms.
@@ -32,6 +34,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "arena.h"
@@ -135,6 +138,31 @@ void edit_pdf(benchmark::State& state) {
   if (kept >= 0) ::dup2(kept, STDERR_FILENO);
   for (int fd : {kept, sink})
     if (fd >= 0) ::close(fd);
+}
+
+void cancel(benchmark::State& state) {
+  const std::filesystem::path folder = bench::docs_folder() / "1000";
+  Document doc{folder.string(), read_text(folder / "main.rnl")};
+  if (!compiled(state, doc)) return;
+  double slowest = 0;
+  int64_t point = 0;
+  for (auto _ : state) {
+    memo::evict(0);
+    runel_invalidate_files();
+    doc.text[doc.text.size() / 2] = doc.text[doc.text.size() / 2] == 'a' ? 'b' : 'a';
+    std::thread worker(
+        [&] { runel_compile_in_project(doc.root.c_str(), "main.rnl", doc.text.c_str(), nullptr, nullptr); });
+    // Points 20, 60, ..., 460 ms into the compile, over and over: one asked before the compile
+    // starts would stop nothing.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20 + 40 * (point++ % 12)));
+    auto asked = std::chrono::steady_clock::now();
+    runel_cancel_compile();
+    worker.join();
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+    slowest = std::max(slowest, seconds * 1e3);
+    state.SetIterationTime(seconds);
+  }
+  state.counters["max_ms"] = slowest;
 }
 
 void encode(benchmark::State& state) {
@@ -287,6 +315,7 @@ BENCHMARK(cold)->Name("compile/cold")->Unit(benchmark::kMillisecond)->UseRealTim
 BENCHMARK(hit)->Name("compile/hit")->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(edit)->Name("compile/edit")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(edit_pdf)->Name("compile/edit_pdf")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(cancel)->Name("compile/cancel")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(24);
 BENCHMARK(encode)->Name("pages/encode")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(text_model)->Name("text/page")->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(highlight)->Name("highlight/edit")->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -73,6 +73,14 @@ RUNEL_BRIDGE_EXPORT uint8_t* runel_compile_pdf_for_export(const char* project_ro
                                                           const char* preview_source, uint32_t compiler_version,
                                                           size_t* length) RUNEL_BRIDGE_NOEXCEPT;
 
+/* Asks the preview compile running now (runel_compile_in_project or
+ * compile_runel_to_pdf_in_project) to stop early: it then returns without compiling further,
+ * keeps the previous document, pages and diagnostics, and the same texts asked again compile in
+ * full. A request made while no such compile runs is dropped when the next one starts; export
+ * compiles (runel_compile_pdf_for_export) are never stopped. Takes no lock, so it returns at once:
+ * call it from any thread when a newer request makes the running compile useless. */
+RUNEL_BRIDGE_EXPORT void runel_cancel_compile(void) RUNEL_BRIDGE_NOEXCEPT;
+
 /* Releases a buffer of compile_runel_to_pdf_in_project or runel_compile_pdf_for_export. */
 RUNEL_BRIDGE_EXPORT void free_pdf_buffer(uint8_t* buffer) RUNEL_BRIDGE_NOEXCEPT;
 

@@ -115,9 +115,14 @@ StateAccess lock_state() {
   return StateAccess{std::unique_lock(*lock), *state};
 }
 
+std::atomic<bool>& compile_cancel_flag() {
+  static std::atomic<bool> flag{false};
+  return flag;
+}
+
 size_t compile_driver(BridgeState& state, std::optional<std::string> root, std::optional<std::string> main_path,
                       std::string source, std::optional<std::string> preview_path,
-                      std::optional<std::string> preview_source, DocumentAhead* ahead) {
+                      std::optional<std::string> preview_source, DocumentAhead* ahead, bool cancellable) {
   std::string main_text = main_path.value_or(std::string(kDefaultMain));
   FileId main_id = project_file_id(main_text);
   FileId preview_id = main_id;
@@ -157,7 +162,16 @@ size_t compile_driver(BridgeState& state, std::optional<std::string> root, std::
   }
 
   ArenaWorld world(state);
-  CompileResult result = compile(world, CacheUse::Keep, ahead);
+  // A request made before this compile was meant for one that has ended.
+  std::atomic<bool>* cancel = cancellable ? &compile_cancel_flag() : nullptr;
+  if (cancel != nullptr) cancel->store(false);
+  CompileResult result = compile(world, CacheUse::Keep, ahead, cancel);
+  if (result.cancelled) {
+    // Nothing of it is reported; the same texts asked again compile in full. It counts as no
+    // round of eviction, so quick typing ages no entry.
+    state.force_recompile = true;
+    return pages();
+  }
   std::vector<DiagnosticRecord> records;
   Utf16Cache tables;
   for (const CompilerDiagnostic& warning : result.warnings) record_diagnostic(world, state, tables, records, warning);

@@ -8,6 +8,7 @@
 // while a compile holds `state_lock`.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -205,12 +206,18 @@ std::vector<FileId> list_project_files(const BridgeState& state);
 // "the system denied access to " + path + ". Check the permissions of the file and its folders."
 std::string permission_message(const std::filesystem::path& path);
 
+// The flag runel_cancel_compile sets and a cancellable compile reads; cleared when such a compile
+// starts, so a request made while none ran stops nothing. Read and set without `state_lock`.
+std::atomic<bool>& compile_cancel_flag();
+
 // Brings the state in step with the arguments and compiles when anything changed; returns the
 // page count of the last good document. Needs `state_lock`. A compile hands `ahead`, when given,
-// its likely output before it ends.
+// its likely output before it ends. A `cancellable` compile stops when compile_cancel_flag is set
+// and then leaves the document and the diagnostics as they were.
 size_t compile_driver(BridgeState& state, std::optional<std::string> root, std::optional<std::string> main_path,
                       std::string source, std::optional<std::string> preview_path,
-                      std::optional<std::string> preview_source, DocumentAhead* ahead = nullptr);
+                      std::optional<std::string> preview_source, DocumentAhead* ahead = nullptr,
+                      bool cancellable = false);
 
 // The stored document as PDF in a malloc'ed buffer; NULL (`length` untouched) without a document
 // or when the export fails. `early`, when given, holds an export made ahead, the default options',

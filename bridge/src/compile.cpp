@@ -48,9 +48,9 @@ Texts texts_of(const char* root, const char* main_path, const char* source, cons
   return Texts{path_arg(root), path_arg(main_path), text_arg(source), path_arg(preview_path), text_arg(preview_source)};
 }
 
-size_t drive(BridgeState& state, Texts& texts, DocumentAhead* ahead = nullptr) {
+size_t drive(BridgeState& state, Texts& texts, DocumentAhead* ahead = nullptr, bool cancellable = false) {
   return compile_driver(state, std::move(texts.root), std::move(texts.main_path), std::move(*texts.source),
-                        std::move(texts.preview_path), std::move(texts.preview_source), ahead);
+                        std::move(texts.preview_path), std::move(texts.preview_source), ahead, cancellable);
 }
 
 double ms_since(std::chrono::steady_clock::time_point start) {
@@ -86,7 +86,7 @@ uint8_t* compile_to_pdf(const char* project_root, const char* main_path, const c
   const PdfOptions options = PdfOptions::default_();
   ExportAhead early(options);
   auto start = std::chrono::steady_clock::now();
-  size_t pages = drive(access.state, texts, &early);
+  size_t pages = drive(access.state, texts, &early, !own_document);
   double compile_ms = ms_since(start);
   if (own_document && !access.state.document_current) {
     if (length != nullptr) *length = 0;
@@ -111,8 +111,10 @@ extern "C" size_t runel_compile_in_project(const char* project_root, const char*
   bridge::Texts texts = bridge::texts_of(project_root, main_path, source, preview_path, preview_source);
   if (!texts.source) return 0;
   bridge::StateAccess access = bridge::lock_state();
-  return bridge::drive(access.state, texts);
+  return bridge::drive(access.state, texts, nullptr, true);
 }
+
+extern "C" void runel_cancel_compile(void) noexcept { bridge::compile_cancel_flag().store(true); }
 
 extern "C" uint8_t* compile_runel_to_pdf_in_project(const char* project_root, const char* main_path,
                                                     const char* source, const char* preview_path,

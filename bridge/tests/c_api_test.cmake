@@ -52,7 +52,7 @@ endforeach()
 list(SORT names)
 set(entries compile_runel_to_pdf_in_project free_image_buffer free_pdf_buffer runel_compile_in_project
   runel_free_diagnostics_result runel_free_string runel_get_diagnostics runel_invalidate_files
-  runel_jump_from_click runel_jump_from_cursor runel_compile_pdf_for_export)
+  runel_jump_from_click runel_jump_from_cursor runel_compile_pdf_for_export runel_cancel_compile)
 # Pages, text model, outlines and syntax services.
 list(APPEND entries runel_page_count runel_page_size runel_page_revision runel_page_display_list runel_font_data
   runel_image_data runel_image_pdf_data runel_page_text_json runel_document_outline runel_free_document_outline_result

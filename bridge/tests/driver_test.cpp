@@ -303,6 +303,52 @@ TEST(CompileEntries, TheExportGivesNoPdfForAFailedCompile) {
   EXPECT_EQ(runel_page_count(), 1u);
 }
 
+// The included file's read stands for a newer keystroke arriving while the compile runs.
+Result<Bytes, kit::ReadFailure> read_and_cancel(const std::filesystem::path& root, std::string_view relative) {
+  runel_cancel_compile();
+  return kit::read_beneath(root, relative);
+}
+
+TEST(CompileEntries, ACancelledCompileKeepsWhatTheLastOneLeft) {
+  TempFolder tmp;
+  tmp.write("part.rnl", "Part.");
+  ASSERT_EQ(compile(tmp.root(), "A\n#pagebreak()\nB"), 2u);
+  ASSERT_EQ(compile(tmp.root(), "A\n#pagebreak()\nB\n#tea-price"), 2u);
+  const std::vector<Item> before = diagnostics();
+  ASSERT_FALSE(before.empty());
+  std::string long_text = "#include \"part.rnl\"\n";
+  for (int i = 0; i < 300; i++) long_text += "= Section\n#lorem(50)\n#pagebreak()\n";
+  long_text += "End.";
+
+  lock_state().state.read_beneath = read_and_cancel;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(compile(tmp.root(), long_text.c_str()), 2u);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(diagnostics(), before);
+  EXPECT_EQ(runel_page_count(), 2u);
+  // An export is never stopped.
+  size_t length = 0;
+  testing::internal::CaptureStderr();
+  uint8_t* pdf = runel_compile_pdf_for_export(tmp.root().c_str(), "main.rnl", long_text.c_str(), nullptr, nullptr, 0,
+                                              &length);
+  testing::internal::GetCapturedStderr();
+  lock_state().state.read_beneath = kit::read_beneath;
+  ASSERT_NE(pdf, nullptr);
+  free_pdf_buffer(pdf);
+  EXPECT_EQ(runel_page_count(), 301u);
+
+  // A request while nothing compiles is for a compile that has ended: the next one runs through,
+  // and the same text after a cancelled compile compiles again in full.
+  ASSERT_EQ(compile(tmp.root(), "One page"), 1u);
+  runel_cancel_compile();
+  EXPECT_EQ(compile(tmp.root(), long_text.c_str()), 301u);
+  lock_state().state.read_beneath = read_and_cancel;
+  EXPECT_EQ(compile(tmp.root(), "#include \"part.rnl\"\nOne page"), 301u);
+  lock_state().state.read_beneath = kit::read_beneath;
+  EXPECT_EQ(compile(tmp.root(), "#include \"part.rnl\"\nOne page"), 1u);
+  EXPECT_TRUE(diagnostics().empty());
+}
+
 TEST(CompileEntries, AnUnregisteredOlderCompilerIsUnavailable) {
   TempFolder tmp;
   ASSERT_EQ(compile(tmp.root(), "Text"), 1u);

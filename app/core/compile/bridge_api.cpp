@@ -12,6 +12,7 @@ const BridgeApi& BridgeApi::real() {
       .compileInProject = &runel_compile_in_project,
       .compileToPdfInProject = &compile_runel_to_pdf_in_project,
       .compileToPdfForExport = &runel_compile_pdf_for_export,
+      .cancelCompile = &runel_cancel_compile,
       .freePdfBuffer = &free_pdf_buffer,
       .getDiagnostics = &runel_get_diagnostics,
       .freeDiagnosticsResult = &runel_free_diagnostics_result,

@@ -10,6 +10,7 @@ struct BridgeApi {
   decltype(&compile_runel_to_pdf_in_project) compileToPdfInProject;
   // The export's: no PDF when its own compile fails.
   decltype(&runel_compile_pdf_for_export) compileToPdfForExport;
+  decltype(&runel_cancel_compile) cancelCompile;
   decltype(&free_pdf_buffer) freePdfBuffer;
   decltype(&runel_get_diagnostics) getDiagnostics;
   decltype(&runel_free_diagnostics_result) freeDiagnosticsResult;

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QThread>
 #include <QThreadPool>
+#include <utility>
 
 #include "core/compile/bridge_api.h"
 #include "core/compile/uptime.h"
@@ -92,7 +93,18 @@ void RunelCompiler::schedule(PendingCompile request) {
             .arg(rawValue(backend), inFlight_ ? QStringLiteral("true") : QStringLiteral("false"));
       },
       0);
-  if (!inFlight_) startNextCompile();
+  if (!inFlight_) {
+    startNextCompile();
+    return;
+  }
+  // The running compile is useless now: it stops, and its outcome is not shown.
+  cancelInFlight();
+}
+
+void RunelCompiler::cancelInFlight() {
+  if (!inFlight_) return;
+  superseded_ = true;
+  BridgeApi::current().cancelCompile();
 }
 
 void RunelCompiler::startNextCompile() {
@@ -127,7 +139,12 @@ void RunelCompiler::startNextCompile() {
 }
 
 void RunelCompiler::finishCompile(const CompileOutcome& outcome, const PendingCompile& request) {
-  apply(outcome, request);
+  // A compile asked to stop left the bridge's last document, or finished one that a newer request
+  // replaces at once.
+  if (std::exchange(superseded_, false) && pending_ && request.fileEpoch == fileEpoch_)
+    previewPerfLog(u"dropped(superseded)", [&] { return gen(request.generation); }, 0);
+  else
+    apply(outcome, request);
   inFlight_ = false;
   if (!pending_)
     setIsCompiling(false);
@@ -138,6 +155,7 @@ void RunelCompiler::finishCompile(const CompileOutcome& outcome, const PendingCo
 void RunelCompiler::resetForFileSwitch() {
   ++fileEpoch_;
   pending_.reset();
+  cancelInFlight();
   diagnostics_.clear();
   Q_EMIT diagnosticsChanged();
   errorMessage_.reset();

@@ -25,7 +25,8 @@ public:
   ~RunelCompiler() override;
 
   // The project window's scheduling step: takes the request's inputs, numbers it, re-arms the
-  // settle timer, makes it the waiting request and starts it when nothing runs.
+  // settle timer, makes it the waiting request and starts it when nothing runs; a running compile
+  // is asked to stop, and what it returns is not shown.
   void schedule(PendingCompile request);
   // The edited file changed: the waiting request goes and a running compile's outcome will drop.
   void resetForFileSwitch();
@@ -63,6 +64,8 @@ Q_SIGNALS:
 
 private:
   void startNextCompile();
+  // Asks the bridge to stop the running compile, whose outcome is then dropped.
+  void cancelInFlight();
   void finishCompile(const CompileOutcome& outcome, const PendingCompile& request);
   void armDisplaySettleTimer();
   void setIsCompiling(bool value);
@@ -82,6 +85,7 @@ private:
   std::unique_ptr<QObject> displaySettleTimer_;
   PreviewRenderState previewState_ = PreviewRenderState::compiling;
   bool inFlight_ = false;
+  bool superseded_ = false;
   std::optional<PendingCompile> pending_;
   quint64 fileEpoch_ = 0;
   quint64 generation_ = 0;

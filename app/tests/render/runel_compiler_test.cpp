@@ -33,6 +33,8 @@ struct Bridge {
   static inline QByteArray pdf;  // empty: a null buffer
   static inline size_t pages = 0;
   static inline int pdfFrees = 0;
+  static inline int cancels = 0;
+  static void cancel() noexcept { ++cancels; }
 
   static void record(const char* root, const char* main, const char* source, const char* pp, const char* ps) {
     calls.push_back({root ? root : "(null)", main ? main : "(null)", source, pp == nullptr, ps == nullptr,
@@ -74,7 +76,9 @@ struct Bridge {
     pdf.clear();
     pages = 0;
     pdfFrees = 0;
+    cancels = 0;
     api = BridgeApi::real();
+    api.cancelCompile = &cancel;
     api.compileInProject = &compile;
     api.compileToPdfInProject = &compilePdf;
     api.freePdfBuffer = &freePdf;
@@ -218,6 +222,36 @@ TEST(RunelCompilerSchedule, OnlyTheNewestWaitingRequestCompilesNext) {
   EXPECT_EQ(sources(), (std::vector<std::string>{"first", "fourth"}));
   EXPECT_EQ(compiling, (std::vector<bool>{true, true, false}));  // a chain never reads off
   EXPECT_EQ(compiler.generation(), 4u);
+}
+
+TEST(RunelCompilerSchedule, ANewerRequestStopsTheRunningCompileAndDropsWhatItReturns) {
+  Bridge bridge;
+  FakeTimers timers;
+  Lines lines;
+  Jobs jobs;
+  RunelCompiler compiler(jobs.executor());
+  Bridge::pages = 1;
+  compiler.schedule(request("first"));
+  EXPECT_EQ(Bridge::cancels, 0);
+  compiler.schedule(request("second"));
+  EXPECT_EQ(Bridge::cancels, 1);
+  // What the stopped compile returns is the bridge's last document, not the first request's.
+  Bridge::diagnostics = {error()};
+  jobs.runNext();
+  EXPECT_TRUE(compiler.diagnostics().isEmpty());
+  EXPECT_EQ(compiler.displayListGeneration(), 0u);
+  EXPECT_EQ(lines.count(u"dropped(superseded)"), 1);
+  Bridge::diagnostics = {warning()};
+  jobs.runNext();
+  EXPECT_EQ(compiler.diagnostics().size(), 1);
+  EXPECT_EQ(compiler.displayListGeneration(), 1u);
+  EXPECT_EQ(sources(), (std::vector<std::string>{"first", "second"}));
+  // An idle service asks nothing to stop; a file switch stops what runs.
+  compiler.schedule(request("third"));
+  compiler.resetForFileSwitch();
+  EXPECT_EQ(Bridge::cancels, 2);
+  jobs.runNext();
+  EXPECT_EQ(Bridge::cancels, 2);
 }
 
 TEST(RunelCompilerSchedule, AThousandRequestsDuringACompileCostOneSlot) {

@@ -119,6 +119,8 @@ void run_forked_jobs(Engine& outer, size_t count, EngineJobRef job) {
 
 void run_warm_jobs(const Engine& outer, size_t count, EngineJobRef job) {
   auto body = [&](size_t i) {
+    // Work only for the caches: after a cancellation, what is left of it is dropped.
+    if (outer.route.cancelled()) return;
     JobRecords records(outer);
     ForkedEngine forked(outer, records.world(), records.introspector());
     job.call(job.object, forked.engine(), i);

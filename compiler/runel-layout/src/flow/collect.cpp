@@ -118,7 +118,11 @@ class FlowCollector {
     if (level == FlowLevel::Inline) {
       RUNEL_TRY(collect_inline());
     } else {
-      for (const auto& [content, styles] : m_pairs) RUNEL_TRY(collect_one(*content, styles));
+      for (const auto& [content, styles] : m_pairs) {
+        // Paragraphs are laid out here, the long part of a flow: a cancelled compile stops between them.
+        if (m_engine.route.cancelled()) return Err(Route::cancelled_error().into_diagnostics(content->span()));
+        RUNEL_TRY(collect_one(*content, styles));
+      }
     }
     return std::move(m_out);
   }
