@@ -129,12 +129,15 @@ void DisplayListPreviewView::apply() {
 
 void DisplayListPreviewView::layoutPages() {
   PreviewLayout layout = layoutPreviewPages(document_ ? document_->pageSizes() : QList<QSizeF>());
+  // An edit rarely changes a page's size; then the cards stay where they are and the viewport,
+  // whose shadows cost milliseconds to paint, need not be painted again.
+  const bool moved = layout.frames != pageFrames_ || layout.documentSize != documentSize_;
   pageFrames_ = std::move(layout.frames);
   documentSize_ = layout.documentSize;
   widestPage_ = layout.widestPage;
   setOrigin(origin_);
   placePageViews();
-  viewport()->update();
+  if (moved) viewport()->update();
 }
 
 void DisplayListPreviewView::updateVisiblePages() {
