@@ -137,19 +137,22 @@ size_t compile_driver(BridgeState& state, std::optional<std::string> root, std::
     return pages();
   }
 
+  // Files read from disk are kept while their stamps hold; another project's are not.
+  if (!same_root(state.root, root)) {
+    std::lock_guard lock(state.file_slots_lock);
+    state.file_slots.clear();
+    state.rescan_packages = true;
+  }
   state.root = root ? std::optional<std::filesystem::path>(*root) : std::nullopt;
   state.main_id = main_id;
   state.preview_id = preview_id;
-  scan_project_packages(state.root);
+  state.compile_round++;
+  if (std::exchange(state.rescan_packages, false) || !project_manifests_unchanged()) scan_project_packages(state.root);
   if (std::vector<KnownPackage> own = project_package_list(); own != state.project_packages) {
     state.project_packages = std::move(own);
     rebuild_known_packages(state, collect_known_packages());
   }
   retire_display_lists(state);
-  {
-    std::lock_guard lock(state.file_slots_lock);
-    state.file_slots.clear();
-  }
   {
     std::lock_guard lock(state.package_dirs_lock);
     state.package_dirs.clear();

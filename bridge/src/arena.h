@@ -62,9 +62,23 @@ struct DiagnosticRecord {
   uint8_t in_package = 0;
 };
 
+// What identifies a file's contents on disk without reading it.
+struct FileStamp {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = 0;
+  int64_t modified_ns = 0;
+  int64_t changed_ns = 0;
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+// A file as read, kept across compiles while its stamp stays the same; a slot without a stamp
+// (text the editor gave) serves one compile only.
 struct FileCacheEntry {
   std::optional<Bytes> file;
   std::optional<Source> source;
+  std::optional<FileStamp> stamp;
+  uint64_t checked = 0;  // the compile round that last found the stamp unchanged
 };
 
 // The fonts and images that display lists name by index; they only grow.
@@ -147,6 +161,11 @@ struct BridgeState {
   FileId main_id;
   FileId preview_id;
   bool force_recompile = false;
+  // Counts the compiles that brought the state in step: a kept file is stat'ed once a round.
+  uint64_t compile_round = 0;
+  // The project's packages are walked for again only when this is set (a new root, or files said
+  // to have changed); their manifests' stamps are checked every round.
+  bool rescan_packages = true;
   ReadBeneath read_beneath = kit::read_beneath;
 
   BridgeState(Library library, FileId main);

@@ -170,6 +170,7 @@ extern "C" void runel_invalidate_files(void) noexcept {
   {
     std::lock_guard lock(access.state.file_slots_lock);
     access.state.file_slots.clear();
+    access.state.rescan_packages = true;
   }
   std::lock_guard lock(access.state.package_dirs_lock);
   access.state.package_dirs.clear();

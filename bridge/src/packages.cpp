@@ -166,6 +166,16 @@ void find_package_manifests(const fs::path& root, const std::string& relative, s
   }
 }
 
+bool project_manifests_unchanged() {
+  ProjectPackageTable& table = project_packages_table();
+  std::lock_guard lock(table.lock);
+  if (!table.root) return true;
+  for (const auto& [manifest, entry] : table.manifests) {
+    if (modified_time(*table.root / manifest) != entry.modified) return false;
+  }
+  return true;
+}
+
 void scan_project_packages(const std::optional<fs::path>& root) {
   ProjectPackageTable& table = project_packages_table();
   std::lock_guard lock(table.lock);

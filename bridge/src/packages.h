@@ -35,6 +35,10 @@ namespace runel::bridge {
 void find_package_manifests(const std::filesystem::path& root, const std::string& relative, size_t depth,
                             size_t& budget, std::vector<std::string>& out);
 
+// Whether every manifest the last scan found still has the modification time it had then; a
+// manifest added since needs a scan, which is asked for when files are said to have changed.
+bool project_manifests_unchanged();
+
 // Brings the project's package list up to date for `root` (none: empty). A manifest is read again
 // only when its modification time changed; an unusable one is remembered as such.
 void scan_project_packages(const std::optional<std::filesystem::path>& root);

@@ -1,5 +1,7 @@
 // What the compiler reads of the project: the two texts the editor sent, and the files below the
-// root, each read on its first request and kept until the next full compile.
+// root, each read on its first request and kept while its stamp on disk stays the same.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <string>
@@ -111,17 +113,53 @@ FileResult<std::filesystem::path> resolve_file_path(const BridgeState& state, Fi
   return host.release_value();
 }
 
-FileResult<Bytes> read_file_bytes(const BridgeState& state, FileId id) {
+namespace {
+
+std::optional<FileStamp> stamp_of(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return FileStamp{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+                   static_cast<int64_t>(info.st_size),
+                   static_cast<int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
+                   static_cast<int64_t>(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec};
+}
+
+// The slot of `id` when it may serve this round: checked this round already, or kept from an
+// earlier one with a stamp the file still has (then checked now). A slot that may not is dropped.
+std::optional<FileCacheEntry> fresh_slot(const BridgeState& state, FileId id) {
+  std::optional<FileCacheEntry> kept;
   {
     std::lock_guard lock(state.file_slots_lock);
-    if (auto found = state.file_slots.find(id); found != state.file_slots.end() && found->second.file) {
-      return *found->second.file;
-    }
+    auto found = state.file_slots.find(id);
+    if (found == state.file_slots.end()) return std::nullopt;
+    if (found->second.checked == state.compile_round) return found->second;
+    kept = found->second;
   }
+  std::optional<FileStamp> now;
+  if (kept->stamp) {
+    if (auto path = resolve_file_path(state, id); path.is_ok()) now = stamp_of(path.value());
+  }
+  std::lock_guard lock(state.file_slots_lock);
+  auto found = state.file_slots.find(id);
+  if (found == state.file_slots.end()) return std::nullopt;
+  if (!now || !found->second.stamp || *now != *found->second.stamp) {
+    state.file_slots.erase(found);
+    return std::nullopt;
+  }
+  found->second.checked = state.compile_round;
+  return found->second;
+}
+
+}  // namespace
+
+FileResult<Bytes> read_file_bytes(const BridgeState& state, FileId id) {
+  if (std::optional<FileCacheEntry> slot = fresh_slot(state, id); slot && slot->file) return *slot->file;
   std::filesystem::path base = RUNEL_TRY(base_folder(state, id));
   auto realized = id.get().path.realize(base);
   if (realized.is_err()) return Err(FileError::access_denied());
   std::filesystem::path path = realized.release_value();
+  // Taken before the read: a file changed after it reads again next round, never stays stale.
+  std::optional<FileStamp> stamp = stamp_of(path);
   // Beneath its folder: a link inside a package or the project cannot lead a read out of it.
   auto read = state.read_beneath(base, id.get().path.get_without_slash());
   if (read.is_err()) {
@@ -130,7 +168,10 @@ FileResult<Bytes> read_file_bytes(const BridgeState& state, FileId id) {
   }
   Bytes bytes = read.release_value();
   std::lock_guard lock(state.file_slots_lock);
-  state.file_slots[id].file = bytes;
+  FileCacheEntry& slot = state.file_slots[id];
+  slot.file = bytes;
+  slot.stamp = stamp;
+  slot.checked = state.compile_round;
   return bytes;
 }
 
@@ -147,12 +188,7 @@ std::optional<std::string> main_text_for_same_file(const BridgeState& state, con
 }
 
 FileResult<Source> read_source_file(const BridgeState& state, FileId id) {
-  {
-    std::lock_guard lock(state.file_slots_lock);
-    if (auto found = state.file_slots.find(id); found != state.file_slots.end() && found->second.source) {
-      return *found->second.source;
-    }
-  }
+  if (std::optional<FileCacheEntry> slot = fresh_slot(state, id); slot && slot->source) return *slot->source;
   Bytes bytes = RUNEL_TRY(read_file_bytes(state, id));
   std::string_view text = bytes.as_chars();
   if (validate_utf8(text).is_err()) return Err(FileError::invalid_utf8());
@@ -181,13 +217,16 @@ FileResult<Source> ArenaWorld::source(FileId id) const {
     if (std::optional<std::string> text = main_text_for_same_file(m_state, m_main_override, id)) {
       {
         std::lock_guard lock(m_state.file_slots_lock);
-        if (auto found = m_state.file_slots.find(id); found != m_state.file_slots.end() && found->second.source) {
+        if (auto found = m_state.file_slots.find(id); found != m_state.file_slots.end() && found->second.source &&
+                                                        !found->second.stamp &&
+                                                        found->second.checked == m_state.compile_round) {
           return *found->second.source;
         }
       }
       Source source = Source::new_(id, std::move(*text));
       std::lock_guard lock(m_state.file_slots_lock);
-      m_state.file_slots[id].source = source;
+      // The editor's text serves this round only.
+      m_state.file_slots[id] = FileCacheEntry{std::nullopt, source, std::nullopt, m_state.compile_round};
       return source;
     }
   }

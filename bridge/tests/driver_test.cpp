@@ -2,7 +2,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <atomic>
+#include <ctime>
+#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -342,11 +347,69 @@ TEST(CompileEntries, ACancelledCompileKeepsWhatTheLastOneLeft) {
   ASSERT_EQ(compile(tmp.root(), "One page"), 1u);
   runel_cancel_compile();
   EXPECT_EQ(compile(tmp.root(), long_text.c_str()), 301u);
+  // (A file read for the first time: one read before stays kept while it is unchanged.)
+  tmp.write("late.rnl", "Late.");
   lock_state().state.read_beneath = read_and_cancel;
-  EXPECT_EQ(compile(tmp.root(), "#include \"part.rnl\"\nOne page"), 301u);
+  EXPECT_EQ(compile(tmp.root(), "#include \"late.rnl\"\nOne page"), 301u);
   lock_state().state.read_beneath = kit::read_beneath;
-  EXPECT_EQ(compile(tmp.root(), "#include \"part.rnl\"\nOne page"), 1u);
+  EXPECT_EQ(compile(tmp.root(), "#include \"late.rnl\"\nOne page"), 1u);
   EXPECT_TRUE(diagnostics().empty());
+}
+
+// How often each file below the root was read.
+std::map<std::string, int>& reads() {
+  static std::map<std::string, int> counts;
+  return counts;
+}
+Result<Bytes, kit::ReadFailure> counted_read(const std::filesystem::path& root, std::string_view relative) {
+  reads()[std::string(relative)]++;
+  return kit::read_beneath(root, relative);
+}
+
+TEST(CompileDriver, AFileIsReadAgainOnlyWhenItChangesOrFilesAreSaidToHave) {
+  TempFolder tmp;
+  tmp.write("data.json", "{\"a\": 1}");
+  reads().clear();
+  lock_state().state.read_beneath = counted_read;
+  for (int i = 0; i < 5; i++) {
+    std::string text = "#json(\"data.json\").a, edit " + std::to_string(i);
+    EXPECT_EQ(compile(tmp.root(), text.c_str()), 1u);
+  }
+  EXPECT_EQ(reads()["data.json"], 1);
+  // A new size, the same time: the stamp tells.
+  tmp.write("data.json", "{\"a\": 22}");
+  EXPECT_EQ(compile(tmp.root(), "#json(\"data.json\").a, edit 5"), 1u);
+  EXPECT_EQ(reads()["data.json"], 2);
+  runel_invalidate_files();
+  EXPECT_EQ(compile(tmp.root(), "#json(\"data.json\").a, edit 6"), 1u);
+  EXPECT_EQ(reads()["data.json"], 3);
+  lock_state().state.read_beneath = kit::read_beneath;
+
+  // The project's packages: a changed manifest is seen at once; a new one once files are said to
+  // have changed, without which no compile walks the folders again.
+  const auto manifest = [](const char* version) {
+    return std::string("[package]\nname = \"p\"\nversion = \"") + version + "\"\nentrypoint = \"lib.rnl\"\n";
+  };
+  tmp.folder("p");
+  tmp.write("p/lib.rnl", "#let x = 1");
+  tmp.write("p/runel.toml", manifest("0.1.0"));
+  runel_invalidate_files();
+  const auto imports = [&](const char* spec) {
+    std::string text = std::string("#import \"@local/") + spec + "\": x\n#x";
+    compile(tmp.root(), text.c_str());
+    return diagnostics().empty();
+  };
+  EXPECT_TRUE(imports("p:0.1.0"));
+  std::string path = tmp.write("p/runel.toml", manifest("0.2.0"));
+  struct timespec later[2] = {{0, UTIME_OMIT}, {time(nullptr) + 10, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), later, 0), 0);
+  EXPECT_TRUE(imports("p:0.2.0"));
+  tmp.folder("q");
+  tmp.write("q/lib.rnl", "#let x = 2");
+  tmp.write("q/runel.toml", "[package]\nname = \"q\"\nversion = \"1.0.0\"\nentrypoint = \"lib.rnl\"\n");
+  EXPECT_FALSE(imports("q:1.0.0"));
+  runel_invalidate_files();
+  EXPECT_TRUE(imports("q:1.0.0"));
 }
 
 TEST(CompileEntries, AnUnregisteredOlderCompilerIsUnavailable) {
