@@ -3,7 +3,8 @@
 // page's render), on gen_doc's 10-section document with the caret at its start and on its
 // 110-section one (about 100 pages) with the caret on the last page, which the preview shows.
 // Wall time; offscreen. Goal: at most 16 ms, one frame at 60 Hz, on 110 sections.
-// BM_CompileAlone is the compile of the same edit without the window.
+// BM_CompileAlone is the compile of the same edit without the window, BM_PageQueries its page
+// queries alone.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -14,7 +15,9 @@
 #include <QTemporaryDir>
 #include <QKeyEvent>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "bench_docs.h"
 #include "core/compile/bridge_api.h"
@@ -162,14 +165,15 @@ void BM_KeystrokeToRepaint(benchmark::State& state, std::string sections, bool l
   state.counters["pages"] = double(view.compiler().displayListDocument().pages().size());
 }
 
-// The compile the road waits for, alone: the same document, one more letter at the same caret
-// each time.
-void BM_CompileAlone(benchmark::State& state, std::string sections, bool lastPage) {
+// The request of a compile of the document, compiled once, and the caret of the road's edits; no
+// request when the document or the text on its last page is missing.
+std::optional<std::pair<PendingCompile, qint64>> editedRequest(benchmark::State& state, const std::string& sections,
+                                                               bool lastPage) {
   const QString folder = documentFolder(sections);
   QFile mainFile(folder + QStringLiteral("/main.rnl"));
   if (!mainFile.open(QIODevice::ReadOnly)) {
     state.SkipWithError("no generated document: run make bench");
-    return;
+    return std::nullopt;
   }
   PendingCompile request;
   request.source = QString::fromUtf8(mainFile.readAll());
@@ -180,12 +184,37 @@ void BM_CompileAlone(benchmark::State& state, std::string sections, bool lastPag
   const qint64 caret = lastPage ? caretOnLastPage(request.source) : 0;
   if (caret < 0) {
     state.SkipWithError("no text on the last page");
-    return;
+    return std::nullopt;
   }
+  return std::pair{std::move(request), caret};
+}
+
+// The compile the road waits for, alone: the same document, one more letter at the same caret
+// each time.
+void BM_CompileAlone(benchmark::State& state, std::string sections, bool lastPage) {
+  auto edited = editedRequest(state, sections, lastPage);
+  if (!edited) return;
+  auto& [request, caret] = *edited;
   for (auto _ : state) {
     request.source.insert(caret, QLatin1Char('a'));
     QMutexLocker hold(&BridgeSession::shared().lock());
     benchmark::DoNotOptimize(RunelCompiler::compileAndDecode(request));
+  }
+}
+
+// Its part after the compile: every page's size and revision, which the compile service reads
+// for the preview. A revision costs an encoding of the page only where the edit changed it.
+void BM_PageQueries(benchmark::State& state, std::string sections, bool lastPage) {
+  auto edited = editedRequest(state, sections, lastPage);
+  if (!edited) return;
+  auto& [request, caret] = *edited;
+  for (auto _ : state) {
+    state.PauseTiming();
+    request.source.insert(caret, QLatin1Char('a'));
+    QMutexLocker hold(&BridgeSession::shared().lock());
+    compileInProject(request);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(loadDisplayListPages());
   }
 }
 
@@ -213,6 +242,10 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->Iterations(20);
     benchmark::RegisterBenchmark(("BM_CompileAlone/" + std::string(sections)).c_str(), BM_CompileAlone, sections,
+                                 lastPage)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(20);
+    benchmark::RegisterBenchmark(("BM_PageQueries/" + std::string(sections)).c_str(), BM_PageQueries, sections,
                                  lastPage)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(20);
