@@ -10,6 +10,7 @@
 //   pages/encode:  every page's display list of that document, encoded afresh (per_page_ms);
 //   text/page:     the text model of its middle page;
 //   highlight/edit: the colouring of a 1 MB text after a one-letter edit;
+//   brackets/edit: the bracket match in that text after an edit the colouring has not seen;
 //   outline/1000:  the document outline of 1,000 headings.
 //   complete/caret: completions at 100 carets spread over that document (per call);
 //   symbols/first, symbols/later: the symbol table built, then copied out;
@@ -18,7 +19,7 @@
 //   packages/scan: the project's packages among 256 folders with 20 unchanged manifests;
 //   packages/known: the known-package list with 1,000 index entries.
 // Goals: a cancelled compile returns within 50 ms, a state under 150 ms, a hit under 50 µs, an edit within 10% of bench_compile's edit/110;
-// encoding under 0.2 ms a page, a text model under 0.5 ms, a highlight under 2 ms; a completion
+// encoding under 0.2 ms a page, a text model under 0.5 ms, a highlight under 2 ms, a bracket match under 2 ms; a completion
 // under 5 ms, the first symbol table under 20 ms, the bibliography under 10 ms, a scan under 2 ms
 // and the known packages under 1 ms.
 #include <benchmark/benchmark.h>
@@ -207,6 +208,23 @@ void highlight(benchmark::State& state) {
   }
 }
 
+// The editor's bracket match on that text after a one-letter edit that the colouring has not seen.
+void brackets(benchmark::State& state) {
+  std::string paragraph = "= Section\nSome *strong* words, a #link(\"https://x.org\")[link] and $x^2 + y$.\n\n";
+  std::string text;
+  while (text.size() < (1u << 20)) text += paragraph;
+  const size_t middle = text.find("words", text.size() / 2) + 1;
+  const uint32_t bracket = static_cast<uint32_t>(text.find('(', middle));
+  runel_free_highlight_result(runel_highlight(text.c_str()));
+  for (auto _ : state) {
+    state.PauseTiming();
+    text[middle] = text[middle] == 'o' ? 'a' : 'o';
+    state.ResumeTiming();
+    uint32_t partner = 0;
+    benchmark::DoNotOptimize(runel_find_matching_bracket(text.c_str(), bracket, &partner));
+  }
+}
+
 void outline(benchmark::State& state) {
   std::string text;
   for (int i = 0; i < 1000; i++) text += "= Heading " + std::to_string(i) + "\nText.\n";
@@ -319,6 +337,7 @@ BENCHMARK(cancel)->Name("compile/cancel")->Unit(benchmark::kMillisecond)->UseMan
 BENCHMARK(encode)->Name("pages/encode")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(text_model)->Name("text/page")->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(highlight)->Name("highlight/edit")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(brackets)->Name("brackets/edit")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(outline)->Name("outline/1000")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(complete_carets)->Name("complete/caret")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(symbols_first)->Name("symbols/first")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);

@@ -309,8 +309,20 @@ extern "C" bool runel_find_matching_bracket(const char* source, uint32_t cursor,
   std::optional<std::string_view> text = bridge::source_arg(source);
   if (!text || partner == nullptr) return false;
   size_t offset = bridge::utf16_to_byte_offset(*text, cursor);
-  runel::SyntaxNode root = runel::parse(*text);
-  runel::LinkedNode linked(root);
+  // The colouring's kept tree, brought to this text on a copy of our own: an edit reparses only
+  // around itself, where parsing all of a long text again took the editor's thread for long.
+  std::optional<runel::Source> kept;
+  {
+    bridge::HighlightSourceSlot& slot = bridge::highlight_source_slot();
+    std::lock_guard lock(slot.lock);
+    if (slot.source) kept = *slot.source;
+  }
+  if (!kept) {
+    kept = bridge::main_source_from_text(*text);
+  } else if (kept->text() != *text) {
+    kept->replace(*text);
+  }
+  runel::LinkedNode linked(kept->root());
   std::optional<runel::LinkedNode> leaf = linked.leaf_at(offset, runel::LinkedNode::Side::After);
   if (!leaf || !bridge::is_bracket_leaf(*leaf)) leaf = linked.leaf_at(offset, runel::LinkedNode::Side::Before);
   if (!leaf || !bridge::is_bracket_leaf(*leaf)) return false;

@@ -205,6 +205,22 @@ TEST(MatchingBracket, FindsThePartnersStart) {
   EXPECT_EQ(partner(nullptr, 0), std::nullopt);
 }
 
+// Matching reads the colouring's kept tree, brought to its own text: it must neither answer for
+// the kept text nor change what the colouring builds on.
+TEST(MatchingBracket, AnswersForItsTextBesideTheColouringsTree) {
+  const std::string before = "#f(a, [b])\n" + std::string(2000, 'x');
+  HighlightResult first = runel_highlight(before.c_str());
+  const std::string after = "#f(aa, [b])\n" + std::string(2000, 'x');
+  EXPECT_EQ(partner(after.c_str(), 7), 9u);
+  EXPECT_EQ(partner(after.c_str(), 2), 10u);
+  EXPECT_EQ(partner(before.c_str(), 2), 9u);
+  HighlightResult again = runel_highlight(before.c_str());
+  ASSERT_EQ(again.count, first.count);
+  for (uint64_t i = 0; i < first.count; i++) EXPECT_EQ(again.items[i].start, first.items[i].start);
+  runel_free_highlight_result(first);
+  runel_free_highlight_result(again);
+}
+
 TEST(TextRanges, WordsAndTheirSmartQuotesAreOneRange) {
   EXPECT_EQ(ranges("don't stop"), (std::vector<std::pair<uint32_t, uint32_t>>{{0, 10}}));
   EXPECT_EQ(ranges("one *two* three"), (std::vector<std::pair<uint32_t, uint32_t>>{{0, 3}, {5, 3}, {10, 5}}));

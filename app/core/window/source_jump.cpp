@@ -2,7 +2,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QCoreApplication>
 #include <QMutexLocker>
+#include <QPointer>
+#include <QThreadPool>
 
 #include "core/compile/bridge_api.h"
 #include "core/compile/bridge_session.h"
@@ -43,4 +46,18 @@ std::optional<SourceJumpTarget> jumpFromPreviewClick(quint64 owner, qint64 page,
   if (QFileInfo(file).isRelative()) file = QDir(root.toLocalFile()).filePath(file);
   if (!liesBelow(file, root)) return std::nullopt;
   return SourceJumpTarget{QUrl::fromLocalFile(QFileInfo(file).canonicalFilePath()), qint64(offset)};
+}
+
+void requestJumpFromPreviewClick(QObject* context, quint64 owner, qint64 page, double x, double y, quint32 version,
+                                 const QUrl& root, std::function<void(std::optional<SourceJumpTarget>)> done) {
+  QPointer<QObject> guard(context);
+  QThreadPool::globalInstance()->start([=, done = std::move(done)] {
+    std::optional<SourceJumpTarget> target = jumpFromPreviewClick(owner, page, x, y, version, root);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [guard, done, target] {
+          if (guard) done(target);
+        },
+        Qt::QueuedConnection);
+  });
 }

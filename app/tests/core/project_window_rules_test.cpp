@@ -6,9 +6,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutexLocker>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+#include <QCoreApplication>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
 
 #include "core/compile/bridge_api.h"
 #include "core/compile/bridge_session.h"
@@ -357,5 +364,55 @@ TEST(SourceJump, OnlyPagesItCanAskAndFilesOfTheProject) {
   EXPECT_FALSE(jumpFromPreviewClick(owner, 0, 10, 20, 0, root));
   bridgeLog.answer = false;
   EXPECT_FALSE(jumpFromPreviewClick(owner, 0, 10, 20, 0, root));
+  BridgeSession::shared().forget(owner);
+}
+
+// A compile holds the session's lock for its whole run: the click's lookup waits for it on the
+// pool, never on the caller's thread, and the answer arrives once the compile ends.
+TEST(SourceJump, AClickDuringALongCompileDoesNotWaitOnTheCallersThread) {
+  StandInBridge bridge;
+  vorel_test::TempFolder folder;
+  folder.write("main.rnl", "= Title");
+  const QUrl root = QUrl::fromLocalFile(folder.dir.path());
+  const quint64 owner = BridgeSession::newOwner();
+  BridgeSession::shared().recordCompile(owner, PendingCompile{});
+  bridgeLog.clickPath = folder.path("main.rnl").toUtf8();
+
+  QSemaphore compiling, release;
+  QThreadPool compiles;
+  compiles.start([&] {
+    QMutexLocker hold(&BridgeSession::shared().lock());
+    compiling.release();
+    release.acquire();
+  });
+  compiling.acquire();
+  QObject context;
+  std::optional<SourceJumpTarget> answer;
+  bool answered = false;
+  requestJumpFromPreviewClick(&context, owner, 0, 10, 20, 0, root, [&](std::optional<SourceJumpTarget> target) {
+    answered = true;
+    answer = target;
+  });
+  // Returned while the compile still runs; nothing comes back until it ends.
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(answered);
+  EXPECT_EQ(bridgeLog.clicks, 0);
+  release.release();
+  for (int i = 0; i < 500 && !answered; i++) {
+    QThread::msleep(2);
+    QCoreApplication::processEvents();
+  }
+  ASSERT_TRUE(answered);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->offset, 9);
+
+  // Gone before the answer: nothing is called.
+  auto gone = std::make_unique<QObject>();
+  bool called = false;
+  requestJumpFromPreviewClick(gone.get(), owner, 0, 10, 20, 0, root, [&](std::optional<SourceJumpTarget>) { called = true; });
+  gone.reset();
+  QThreadPool::globalInstance()->waitForDone();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(called);
   BridgeSession::shared().forget(owner);
 }

@@ -12,6 +12,7 @@
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolButton>
 #include <sys/resource.h>
 
@@ -589,12 +590,16 @@ private Q_SLOTS:
     BridgeApi clickApi = bridge.api;
     clickApi.jumpFromClick = &CountingBridge::click;
     BridgeApi::install(&clickApi);
+    // The lookups run off the main thread; their answers come back to it.
     CountingBridge::clickPath = "";
     view.jumpFromPreviewClick(0, QPointF(10, 10));
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
     QCOMPARE(p.editor()->selection().location, 12);
     CountingBridge::clickPath = QFileInfo(p.folder.path("main.rnl")).canonicalFilePath().toUtf8();
     view.jumpFromPreviewClick(0, QPointF(10, 10));
-    QCOMPARE(p.editor()->selection().location, 3);
+    QTRY_COMPARE(p.editor()->selection().location, 3);
+    QThreadPool::globalInstance()->waitForDone();
     BridgeApi::install(&bridge.api);
 
     // The detached preview, twice: the window and then the split's preview again.

@@ -569,17 +569,23 @@ void ProjectWindowView::finishPDFExport(QPointer<ProjectWindowView> view, const 
 // --- jumps ---
 
 void ProjectWindowView::jumpFromPreviewClick(qsizetype page, QPointF point) {
-  const std::optional<SourceJumpTarget> target =
-      ::jumpFromPreviewClick(compiler().sessionOwner(), page, point.x(), point.y(), compilerVersion(), rootURL_);
-  if (!target) return;
+  // Off the main thread, which a compile's lock would otherwise hold up; the newest click wins.
+  const quint64 click = ++previewClicks_;
+  requestJumpFromPreviewClick(this, compiler().sessionOwner(), page, point.x(), point.y(), compilerVersion(), rootURL_,
+                              [this, click](std::optional<SourceJumpTarget> target) {
+                                if (target && click == previewClicks_) jumpToSource(*target);
+                              });
+}
+
+void ProjectWindowView::jumpToSource(const SourceJumpTarget& target) {
   CodeEditorAdapter* editor = host_ ? host_->editor() : nullptr;
   const QUrl& selected = workspace_->selectedFileURL();
-  if (!selected.isEmpty() && samePath(selected, target->url)) {
-    if (editor) editor->perform(target->offset, true);
+  if (!selected.isEmpty() && samePath(selected, target.url)) {
+    if (editor) editor->perform(target.offset, true);
     return;
   }
-  if (editor) editor->performQueue(target->offset, 0, true);
-  workspace_->selectFile(target->url);
+  if (editor) editor->performQueue(target.offset, 0, true);
+  workspace_->selectFile(target.url);
 }
 
 void ProjectWindowView::handleCursorChange(qint64 offset, bool movedByEdit) {

@@ -19,6 +19,7 @@
 #include "core/preview/cursor_jump_dispatcher.h"
 #include "core/shell/focused_records.h"
 #include "core/window/pdf_export.h"
+#include "core/window/source_jump.h"
 #include "core/window/window_content.h"
 #include "render/compile/runel_compiler.h"
 #include "ui/preview/preview_controller.h"
@@ -91,6 +92,7 @@ public:
   void cycleTabs(int offset);
 
   // Jumps.
+  // Asks the bridge off the main thread; the answer moves the caret when it comes.
   void jumpFromPreviewClick(qsizetype page, QPointF point);
   void handleCursorChange(qint64 offset, bool movedByEdit);
   void revealRange(const QUrl& url, qint64 start, qint64 length, bool focusEditor);
@@ -129,6 +131,7 @@ private:
   void publish();
   PreviewPane* makePreviewPane();
   void scrollPreview(qint64 page, double x, double y);
+  void jumpToSource(const SourceJumpTarget& target);
   void editorFocusChanged(bool focused);
   quint32 compilerVersion() const;
   static void finishPDFExport(QPointer<ProjectWindowView> view, const std::optional<QByteArray>& bytes,
@@ -148,6 +151,7 @@ private:
   bool liveViewEnabled_ = true;
   bool editorFocused_ = false;
   bool appeared_ = false;
+  quint64 previewClicks_ = 0;
 
   // Values the queued passes compare with.
   QUrl shownSelection_;
