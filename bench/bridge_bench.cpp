@@ -18,10 +18,11 @@
 //   svg/1mb:       a 1 MB SVG drawn at scale 2;
 //   packages/scan: the project's packages among 256 folders with 20 unchanged manifests;
 //   packages/known: the known-package list with 1,000 index entries.
-// Goals: a cancelled compile returns within 50 ms, a state under 150 ms, a hit under 50 µs, an edit within 10% of bench_compile's edit/110;
-// encoding under 0.2 ms a page, a text model under 0.5 ms, a highlight under 2 ms, a bracket match under 2 ms; a completion
-// under 5 ms, the first symbol table under 20 ms, the bibliography under 10 ms, a scan under 2 ms
-// and the known packages under 1 ms.
+// Goals: a cancelled compile returns within 50 ms, a state under 150 ms, a hit under 50 µs, an
+// edit within 10% of bench_compile's edit/110; encoding under 0.2 ms a page, a text model under
+// 0.5 ms, a highlight under 2 ms, a bracket match under 2 ms; a completion under 5 ms, the first
+// symbol table under 20 ms, the bibliography under 10 ms, a scan under 2 ms and the known packages
+// under 1 ms.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
