@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "core/compile/bridge_api.h"
+#include "qt_bench_main.h"
 #include "render/preview/display_list.h"
 #include "render/preview/font_cache.h"
 #include "render/preview/glyph_path_cache.h"
@@ -72,11 +73,6 @@ QByteArray page() {
 }
 
 void setUp() {
-  static int argc = 1;
-  static char name[] = "bench_display_list";
-  static char* argv[] = {name, nullptr};
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QGuiApplication app(argc, argv);
   if (font.isEmpty()) {
     QFile file(QStringLiteral(VOREL_BENCH_FONT));
     if (!file.open(QIODevice::ReadOnly)) std::abort();
@@ -123,3 +119,5 @@ BENCHMARK(BM_DisplayListCold)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DisplayListWarm)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace display_list_bench
+
+RUNEL_QT_BENCHMARK_MAIN(QGuiApplication)

@@ -8,21 +8,13 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
-#include <cstdlib>
 
 #include "core/workspace/open_document.h"
+#include "qt_bench_main.h"
 #include "ui/editor/services/vorel_code_view.h"
 #include "ui/editor/vorel_text_view.h"
 
 namespace editor_keys_bench {
-
-void ensureApplication() {
-  static int argc = 1;
-  static char name[] = "bench_editor_keys";
-  static char* argv[] = {name, nullptr};
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QApplication app(argc, argv);
-}
 
 QFont mono() {
   static const int id = QFontDatabase::addApplicationFont(QStringLiteral(VOREL_BENCH_FONT));
@@ -32,7 +24,6 @@ QFont mono() {
 }
 
 void BM_KeyToPaintIn20000Lines(benchmark::State& state) {
-  ensureApplication();
   QString text;
   for (int i = 0; i < 20000; ++i)
     text += i % 4 == 3 ? QStringLiteral("\n") : QStringLiteral("Some *strong* words and #f(x) with $x^2$ here.\n");
@@ -59,3 +50,5 @@ void BM_KeyToPaintIn20000Lines(benchmark::State& state) {
 BENCHMARK(BM_KeyToPaintIn20000Lines)->Unit(benchmark::kMillisecond);
 
 }  // namespace editor_keys_bench
+
+RUNEL_QT_BENCHMARK_MAIN(QApplication)

@@ -6,23 +6,15 @@
 
 #include <QFontDatabase>
 #include <QGuiApplication>
-#include <cstdlib>
 #include <memory>
 
 #include "core/compile/runel_bridge.h"
 #include "core/editor/editor_core.h"
 #include "core/workspace/open_document.h"
+#include "qt_bench_main.h"
 #include "render/editor/line_typesetter.h"
 
 namespace editor_layout_bench {
-
-void ensureApplication() {
-  static int argc = 1;
-  static char name[] = "bench_editor_layout";
-  static char* argv[] = {name, nullptr};
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QGuiApplication app(argc, argv);
-}
 
 QFont mono() {
   static const int id = QFontDatabase::addApplicationFont(QStringLiteral(VOREL_BENCH_FONT));
@@ -51,7 +43,6 @@ struct Editor {
 };
 
 void BM_FullLayout20000Lines(benchmark::State& state) {
-  ensureApplication();
   Editor editor(lines(20000));
   for (auto _ : state) {
     editor.core.rebuildLines();
@@ -62,7 +53,6 @@ BENCHMARK(BM_FullLayout20000Lines)->Unit(benchmark::kMillisecond);
 
 // A character typed in the middle of 20,000 lines: the large-document path.
 void BM_KeystrokeIn20000Lines(benchmark::State& state) {
-  ensureApplication();
   Editor editor(lines(20000));
   qint64 caret = editor.core.presentedDocument->storage().length() / 2;
   caret = editor.core.lineBounds(caret).location + 5;
@@ -77,7 +67,6 @@ BENCHMARK(BM_KeystrokeIn20000Lines)->Unit(benchmark::kMicrosecond);
 // The bridge builds on the text it coloured last; typing in a large document colours a
 // paragraph between two whole-text runs, so each run here follows one.
 void BM_Retokenize1MB(benchmark::State& state) {
-  ensureApplication();
   QString text;
   while (text.size() < (1 << 20)) text += lines(4);
   const QString paragraph = lines(3);
@@ -91,3 +80,5 @@ void BM_Retokenize1MB(benchmark::State& state) {
 BENCHMARK(BM_Retokenize1MB)->Unit(benchmark::kMillisecond);
 
 }  // namespace editor_layout_bench
+
+RUNEL_QT_BENCHMARK_MAIN(QGuiApplication)

@@ -14,12 +14,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QKeyEvent>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "bench_docs.h"
+#include "qt_bench_main.h"
 #include "core/compile/bridge_api.h"
 #include "core/compile/bridge_session.h"
 #include "core/settings/app_settings.h"
@@ -220,20 +220,7 @@ void BM_PageQueries(benchmark::State& state, std::string sections, bool lastPage
 
 }  // namespace main_road_bench
 
-// The application lives on main's stack: as a static it would outlive Qt's own statics, and the
-// pointing device it owns (made at the window's first enter event) would unregister from a device
-// list destroyed before it, which crashed at exit.
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QTemporaryDir home;
-  setenv("HOME", qPrintable(home.path()), 1);
-  setenv("XDG_CONFIG_HOME", qPrintable(home.path() + QStringLiteral("/config")), 1);
-  setenv("XDG_DATA_HOME", qPrintable(home.path() + QStringLiteral("/data")), 1);
-  setenv("XDG_CACHE_HOME", qPrintable(home.path() + QStringLiteral("/cache")), 1);
-  int qtArgc = 1;
-  char* qtArgv[] = {argv[0], nullptr};
-  QApplication app(qtArgc, qtArgv);
   using namespace main_road_bench;
   for (auto [sections, lastPage] : {std::pair{"10", false}, std::pair{"110", true}}) {
     benchmark::RegisterBenchmark(("BM_KeystrokeToRepaint/" + std::string(sections)).c_str(), BM_KeystrokeToRepaint,
@@ -250,7 +237,5 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->Iterations(20);
   }
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::run_qt_benchmarks<QApplication>(argc, argv);
 }

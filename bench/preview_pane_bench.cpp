@@ -6,13 +6,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QThreadPool>
-#include <cstdlib>
 
 #include "core/compile/bridge_api.h"
 #include "core/editor/services/preview_sync_controller.h"
 #include "core/settings/app_settings.h"
+#include "qt_bench_main.h"
 #include "render/compile/runel_compiler.h"
 #include "ui/preview/preview_controller.h"
 #include "ui/preview/preview_pane.h"
@@ -25,17 +24,6 @@ uint8_t* noDisplayList(size_t, size_t* length) noexcept {
 }
 
 void setUp() {
-  static int argc = 1;
-  static char name[] = "bench_preview_pane";
-  static char* argv[] = {name, nullptr};
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  // The settings the bench changes go to a home of its own.
-  static QTemporaryDir home;
-  setenv("HOME", qPrintable(home.path()), 1);
-  setenv("XDG_CONFIG_HOME", qPrintable(home.path() + QStringLiteral("/config")), 1);
-  setenv("XDG_DATA_HOME", qPrintable(home.path() + QStringLiteral("/data")), 1);
-  setenv("XDG_CACHE_HOME", qPrintable(home.path() + QStringLiteral("/cache")), 1);
-  static QApplication app(argc, argv);
   static BridgeApi api = [] {
     BridgeApi made = BridgeApi::real();
     made.pageDisplayList = &noDisplayList;
@@ -86,3 +74,5 @@ void BM_NewGenerationToRepaint(benchmark::State& state) {
 BENCHMARK(BM_NewGenerationToRepaint)->Arg(0)->Arg(1)->ArgName("smooth")->Unit(benchmark::kMillisecond);
 
 }  // namespace preview_pane_bench
+
+RUNEL_QT_BENCHMARK_MAIN(QApplication)
