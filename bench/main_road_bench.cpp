@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "bench_docs.h"
+#include "no_panels.h"
 #include "qt_bench_main.h"
 #include "core/compile/bridge_api.h"
 #include "core/compile/bridge_session.h"
@@ -35,18 +36,6 @@
 #include "ui/window/project_window_view.h"
 
 namespace main_road_bench {
-
-class NoPanels final : public Panels {
-public:
-  std::optional<QString> chooseProjectFolder(QWidget*) override { return std::nullopt; }
-  std::optional<QString> chooseNewProjectLocation(QWidget*) override { return std::nullopt; }
-  std::optional<QString> chooseProjectFile(QWidget*) override { return std::nullopt; }
-  ConflictChoice askAboutDiskConflict(QWidget*, const QUrl&) override { return ConflictChoice::keepMyEdits; }
-  std::optional<QString> chooseExportDestination(QWidget*, const QString&, const QString&) override {
-    return std::nullopt;
-  }
-  void showExportError(QWidget*, const QString&) override {}
-};
 
 // A copy of the generated document, since the window writes its edits and session back.
 bool copyFolder(const QString& from, const QString& to) {

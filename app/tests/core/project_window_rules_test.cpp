@@ -340,15 +340,26 @@ TEST(EditorDiagnostics, OnlyTheActiveFilesAndThoseOfNoFile) {
   EXPECT_EQ(diagnosticsForFile(accents, file(QString::fromUtf8("/p/r\xC3\xA9sum\xC3\xA9.rnl"))).size(), 1);
 }
 
-TEST(SourceJump, OnlyPagesItCanAskAndFilesOfTheProject) {
+// A project whose main file the stand-in bridge names for every click, compiled by one owner.
+struct ClickProject {
   StandInBridge bridge;
   vorel_test::TempFolder folder;
-  folder.write("main.rnl", "= Title");
-  const QUrl root = QUrl::fromLocalFile(folder.dir.path());
-  const quint64 owner = BridgeSession::newOwner();
-  BridgeSession::shared().recordCompile(owner, PendingCompile{});
+  QUrl root;
+  quint64 owner = BridgeSession::newOwner();
+  ClickProject() {
+    folder.write("main.rnl", "= Title");
+    root = QUrl::fromLocalFile(folder.dir.path());
+    BridgeSession::shared().recordCompile(owner, PendingCompile{});
+    bridgeLog.clickPath = folder.path("main.rnl").toUtf8();
+  }
+  ~ClickProject() { BridgeSession::shared().forget(owner); }
+};
 
-  bridgeLog.clickPath = folder.path("main.rnl").toUtf8();
+TEST(SourceJump, OnlyPagesItCanAskAndFilesOfTheProject) {
+  ClickProject project;
+  vorel_test::TempFolder& folder = project.folder;
+  const QUrl& root = project.root;
+  const quint64 owner = project.owner;
   const std::optional<SourceJumpTarget> found = jumpFromPreviewClick(owner, 0, 10, 20, 0, root);
   ASSERT_TRUE(found);
   EXPECT_EQ(found->offset, 9);
@@ -364,19 +375,14 @@ TEST(SourceJump, OnlyPagesItCanAskAndFilesOfTheProject) {
   EXPECT_FALSE(jumpFromPreviewClick(owner, 0, 10, 20, 0, root));
   bridgeLog.answer = false;
   EXPECT_FALSE(jumpFromPreviewClick(owner, 0, 10, 20, 0, root));
-  BridgeSession::shared().forget(owner);
 }
 
 // A compile holds the session's lock for its whole run: the click's lookup waits for it on the
 // pool, never on the caller's thread, and the answer arrives once the compile ends.
 TEST(SourceJump, AClickDuringALongCompileDoesNotWaitOnTheCallersThread) {
-  StandInBridge bridge;
-  vorel_test::TempFolder folder;
-  folder.write("main.rnl", "= Title");
-  const QUrl root = QUrl::fromLocalFile(folder.dir.path());
-  const quint64 owner = BridgeSession::newOwner();
-  BridgeSession::shared().recordCompile(owner, PendingCompile{});
-  bridgeLog.clickPath = folder.path("main.rnl").toUtf8();
+  ClickProject project;
+  const QUrl& root = project.root;
+  const quint64 owner = project.owner;
 
   QSemaphore compiling, release;
   QThreadPool compiles;
@@ -414,5 +420,4 @@ TEST(SourceJump, AClickDuringALongCompileDoesNotWaitOnTheCallersThread) {
   QThreadPool::globalInstance()->waitForDone();
   QCoreApplication::processEvents();
   EXPECT_FALSE(called);
-  BridgeSession::shared().forget(owner);
 }

@@ -32,6 +32,7 @@
 #include "render/compile/runel_compiler.h"
 #include "render/editor/qt_color.h"
 #include "activate_window.h"
+#include "no_panels.h"
 #include "test_home.h"
 #include "ui/editor/vorel_text_view.h"
 #include "ui/preview/preview_pane.h"
@@ -47,15 +48,11 @@
 
 namespace project_window_test {
 
-class FakePanels final : public Panels {
+class FakePanels final : public NoPanels {
 public:
   std::optional<QString> exportAnswer;
   QString offeredFolder, offeredName;
   QStringList errors;
-  std::optional<QString> chooseProjectFolder(QWidget*) override { return std::nullopt; }
-  std::optional<QString> chooseNewProjectLocation(QWidget*) override { return std::nullopt; }
-  std::optional<QString> chooseProjectFile(QWidget*) override { return std::nullopt; }
-  ConflictChoice askAboutDiskConflict(QWidget*, const QUrl&) override { return ConflictChoice::keepMyEdits; }
   std::optional<QString> chooseExportDestination(QWidget*, const QString& folder, const QString& name) override {
     offeredFolder = folder;
     offeredName = name;

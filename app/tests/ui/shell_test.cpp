@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "activate_window.h"
+#include "no_panels.h"
 #include "core/shell/recent_projects.h"
 #include "test_home.h"
 #include "ui/shell/panels.h"
@@ -21,7 +22,7 @@
 
 namespace shell_test {
 
-class FakePanels final : public Panels {
+class FakePanels final : public NoPanels {
 public:
   std::optional<QString> answer;
   int asked = 0;
@@ -29,13 +30,6 @@ public:
     ++asked;
     return answer;
   }
-  std::optional<QString> chooseNewProjectLocation(QWidget*) override { return std::nullopt; }
-  std::optional<QString> chooseProjectFile(QWidget*) override { return std::nullopt; }
-  ConflictChoice askAboutDiskConflict(QWidget*, const QUrl&) override { return ConflictChoice::keepMyEdits; }
-  std::optional<QString> chooseExportDestination(QWidget*, const QString&, const QString&) override {
-    return std::nullopt;
-  }
-  void showExportError(QWidget*, const QString&) override {}
 };
 
 QAction* item(QMainWindow* window, const QString& title) {

@@ -16,6 +16,7 @@
 #include "core/settings/app_settings.h"
 #include "core/workspace/workspace.h"
 #include "render/compile/runel_compiler.h"
+#include "no_panels.h"
 #include "test_home.h"
 #include "ui/preview/preview_controller.h"
 #include "ui/preview/preview_pane.h"
@@ -77,18 +78,6 @@ QString checkWholeText(QWidget& window, QLabel* label, int minimumLines, const Q
   if (ink < 10) return QStringLiteral("no ink in the last line's band %1,%2").arg(band.top()).arg(band.bottom());
   return {};
 }
-
-class NoPanels final : public Panels {
-public:
-  std::optional<QString> chooseProjectFolder(QWidget*) override { return std::nullopt; }
-  std::optional<QString> chooseNewProjectLocation(QWidget*) override { return std::nullopt; }
-  std::optional<QString> chooseProjectFile(QWidget*) override { return std::nullopt; }
-  ConflictChoice askAboutDiskConflict(QWidget*, const QUrl&) override { return ConflictChoice::keepMyEdits; }
-  std::optional<QString> chooseExportDestination(QWidget*, const QString&, const QString&) override {
-    return std::nullopt;
-  }
-  void showExportError(QWidget*, const QString&) override {}
-};
 
 }  // namespace wrapped_label_test
 
