@@ -119,8 +119,15 @@ RUNEL_BRIDGE_EXPORT void runel_invalidate_files(void) RUNEL_BRIDGE_NOEXCEPT;
  * Colour: four bytes red, green, blue, alpha, sRGB, straight alpha (u32 with red in the low
  * byte); paints that are not a solid colour arrive as opaque black 00 00 00 FF.
  * A page with a solid or automatic fill starts with its background, a shape over the whole page
- * (white for automatic). Font and image indexes stay valid, and mean the same file, for the life
- * of the process. */
+ * (white for automatic).
+ * Font indexes stay valid, and mean the same file, for the life of the process. An image index
+ * means one image and is never given to another, but the image is kept only while a display list
+ * the bridge keeps names it. When a compile with something to do starts, the bridge keeps the
+ * lists handed out since the compile before (or, when none were, those it kept already) and frees
+ * every image they do not name: its index answers as unknown from then on, and should the image
+ * return, it gets a new index. So an index read from a list handed out after a compile answers at
+ * least until the second compile after that one starts; asking for every page's revision after
+ * each compile, as the preview does, keeps the images of all current pages. */
 
 /* The page count, 0 without a document. */
 RUNEL_BRIDGE_EXPORT size_t runel_page_count(void) RUNEL_BRIDGE_NOEXCEPT;
@@ -143,15 +150,15 @@ RUNEL_BRIDGE_EXPORT uint8_t* runel_font_data(uint32_t font_index, size_t* length
                                              int32_t* face_index) RUNEL_BRIDGE_NOEXCEPT;
 
 /* The image's RGBA pixels (straight alpha, rows top to bottom) with their size (either size
- * pointer may be NULL); NULL with length 0 for an unknown index. A raster image comes at its own
- * size; an SVG or PDF page at 3 pixels per point of the placement that first showed it, at most
- * 4000 a side; one that cannot be drawn is one transparent pixel. A PDF page is drawn on the first
- * call (which needs the app's Qt application object) and kept. */
+ * pointer may be NULL); NULL with length 0 for an unknown or freed index. A raster image comes at
+ * its own size; an SVG or PDF page at 3 pixels per point of the placement that first showed it, at
+ * most 4000 a side; one that cannot be drawn is one transparent pixel. A PDF page is drawn on the
+ * first call (which needs the app's Qt application object) and kept with its image. */
 RUNEL_BRIDGE_EXPORT uint8_t* runel_image_data(uint32_t image_index, uint32_t* width, uint32_t* height,
                                               size_t* length) RUNEL_BRIDGE_NOEXCEPT;
 
 /* A copy of the whole PDF file behind a PDF image, its page index (from 0) through `page` (which
- * may be NULL); NULL with length 0 for an unknown index or an image of another kind. */
+ * may be NULL); NULL with length 0 for an unknown or freed index or an image of another kind. */
 RUNEL_BRIDGE_EXPORT uint8_t* runel_image_pdf_data(uint32_t image_index, int32_t* page,
                                                   size_t* length) RUNEL_BRIDGE_NOEXCEPT;
 

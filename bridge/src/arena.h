@@ -81,10 +81,13 @@ struct FileCacheEntry {
   uint64_t checked = 0;  // the compile round that last found the stamp unchanged
 };
 
-// The fonts and images that display lists name by index; they only grow.
+// The fonts and images that display lists name by index. An index never passes to another font or
+// image.
 //
 // A font is known by the address of its file's bytes and its face index: instances of one face
-// share one index. The list holds every font, so an address in the index is never reused.
+// share one index. Every font comes from the process's font store, which keeps it loaded, so the
+// list keeps each font it meets and the index is never reused: a face has one index for the life
+// of the process, at the cost of one handle per face.
 struct FontKey {
   const void* data = nullptr;
   uint32_t face = 0;
@@ -112,6 +115,7 @@ struct ImageEntry {
   double width = 0;
   double height = 0;
   std::optional<RgbaPixels> pixels;
+  uint64_t named = 0;  // the compile round in which a kept display list last named it
 };
 // An image is known by its 128-bit content hash, which the same shared image always has; a page's
 // display list by the hash of what it draws.
@@ -120,9 +124,14 @@ struct Hash128 {
     return static_cast<size_t>(key) ^ (static_cast<size_t>(key >> 64) * 0x9e3779b97f4a7c15ULL);
   }
 };
+// Images are many and large (an edited drawing is a new image on every keystroke), so an entry
+// lives only while a kept display list names it (images.h). Indexes are handed out in order and
+// never again: an image that returns after its entry went gets a new one, so the preview's caches
+// keyed by index never see one index mean two images.
 struct ImageTable {
-  std::vector<ImageEntry> images;
+  std::unordered_map<uint32_t, ImageEntry> images;
   std::unordered_map<unsigned __int128, uint32_t, Hash128> index;
+  uint32_t next = 0;
 };
 
 // A page's encoded display list, its revision, and the hash of the page content it was made of.
@@ -130,6 +139,7 @@ struct PageList {
   unsigned __int128 content = 0;
   std::vector<uint8_t> bytes;
   uint64_t revision = 0;
+  std::vector<uint32_t> images;  // the image indexes it names, each once
 };
 
 // How a file below the root is read; tests replace it to reach failures that root cannot meet.

@@ -1,4 +1,5 @@
-// The image table of the display lists and the two entries that hand out its images.
+// The image table of the display lists, how long its images live, and the two entries that hand
+// them out.
 #include "images.h"
 
 #include <algorithm>
@@ -117,12 +118,30 @@ RgbaPixels rasterize_image(const Image& image, double width, double height) {
 }
 
 uint32_t enter_image(ImageTable& table, const std::shared_ptr<const Image>& image, double width, double height) {
-  auto [at, inserted] = table.index.try_emplace(image->hash128(), static_cast<uint32_t>(table.images.size()));
+  auto [at, inserted] = table.index.try_emplace(image->hash128(), table.next);
   if (!inserted) return at->second;
   ImageEntry entry{image, width, height, std::nullopt};
   if (image->kind() != Image::Kind::Pdf) entry.pixels = rasterize_image(*image, width, height);
-  table.images.push_back(std::move(entry));
+  table.images.emplace(table.next++, std::move(entry));
   return at->second;
+}
+
+void release_unnamed_images(BridgeState& state) {
+  ImageTable& table = state.image_table;
+  const uint64_t round = state.compile_round;
+  auto stamp = [&](const PageList& list) {
+    for (uint32_t index : list.images) {
+      if (auto entry = table.images.find(index); entry != table.images.end()) entry->second.named = round;
+    }
+  };
+  for (const auto& [content, list] : state.earlier_lists) stamp(*list);
+  for (const auto& [page, list] : state.display_lists) stamp(*list);
+  std::erase_if(table.images, [&](const auto& item) {
+    const ImageEntry& entry = item.second;
+    if (entry.named == round) return false;
+    table.index.erase(entry.image->hash128());
+    return true;
+  });
 }
 
 }  // namespace runel::bridge
@@ -133,9 +152,10 @@ extern "C" uint8_t* runel_image_data(uint32_t image_index, uint32_t* width, uint
   if (length == nullptr) return nullptr;
   *length = 0;
   bridge::StateAccess access = bridge::lock_state();
-  std::vector<bridge::ImageEntry>& images = access.state.image_table.images;
-  if (image_index >= images.size()) return nullptr;
-  bridge::ImageEntry& entry = images[image_index];
+  auto& images = access.state.image_table.images;
+  auto found = images.find(image_index);
+  if (found == images.end()) return nullptr;
+  bridge::ImageEntry& entry = found->second;
   // A PDF page is drawn once, at the size of the placement that entered it.
   if (!entry.pixels) entry.pixels = bridge::rasterize_image(*entry.image, entry.width, entry.height);
   if (width != nullptr) *width = entry.pixels->width;
@@ -147,9 +167,10 @@ extern "C" uint8_t* runel_image_pdf_data(uint32_t image_index, int32_t* page, si
   if (length == nullptr) return nullptr;
   *length = 0;
   bridge::StateAccess access = bridge::lock_state();
-  const std::vector<bridge::ImageEntry>& images = access.state.image_table.images;
-  if (image_index >= images.size() || images[image_index].image->kind() != runel::Image::Kind::Pdf) return nullptr;
-  const runel::PdfImage& pdf = images[image_index].image->pdf();
+  const auto& images = access.state.image_table.images;
+  auto found = images.find(image_index);
+  if (found == images.end() || found->second.image->kind() != runel::Image::Kind::Pdf) return nullptr;
+  const runel::PdfImage& pdf = found->second.image->pdf();
   if (page != nullptr) *page = static_cast<int32_t>(static_cast<uint32_t>(pdf.page_index()));
   return bridge::c_bytes(pdf.document().data().deref(), length);
 }

@@ -13,12 +13,19 @@ class Image;
 
 namespace runel::bridge {
 
+struct BridgeState;
 struct ImageTable;
 struct RgbaPixels;
 
-// The image's index: the one it had when first entered, whatever the placement's size now. A new
-// raster or SVG image is rasterised here at the placed size in points; a PDF image waits.
+// The image's index: the one it had when first entered, whatever the placement's size now, while
+// its entry lives. A new raster or SVG image is rasterised here at the placed size in points; a
+// PDF image waits.
 uint32_t enter_image(ImageTable& table, const std::shared_ptr<const Image>& image, double width, double height);
+
+// Frees every image that no kept display list (current or earlier) names: its pixels, its image
+// and its index, which from then on answers as unknown. Entries named are stamped with this
+// compile round. Needs `state_lock`.
+void release_unnamed_images(BridgeState& state);
 
 // A raster image at its own size; an SVG or PDF page at 3 pixels per point of the placed size
 // (its own size where that is empty), at most 4000 a side. What cannot be drawn is one transparent

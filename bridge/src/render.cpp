@@ -1,5 +1,6 @@
 #include "render.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -204,8 +205,10 @@ void encode_display_list(DisplayListEncoder& encoder, const Frame& frame) {
         break;
       case FrameItem::Kind::Image: {
         const ImageItem& image = item.as_image();
+        const uint32_t index = enter_image(encoder.images, image.image, image.size.x.to_pt(), image.size.y.to_pt());
+        encoder.named_images.push_back(index);
         put_u8(out, kImage);
-        put_u32(out, enter_image(encoder.images, image.image, image.size.x.to_pt(), image.size.y.to_pt()));
+        put_u32(out, index);
         put_f32(out, points(pos.x));
         put_f32(out, points(pos.y));
         put_f32(out, points(image.size.x));
@@ -263,8 +266,8 @@ const PageList* cached_page_display_list(BridgeState& state, uint64_t page) {
   if (!state.document || page >= state.document->pages.size()) return nullptr;
   const Page& source = state.document->pages[page];
   const unsigned __int128 content = page_content_hash(source);
-  // Fonts and images keep their indices for the life of the process, so an earlier list of the
-  // same content holds the bytes an encoding would give.
+  // Fonts keep their indices for the life of the process and images while a kept list names them,
+  // so an earlier list of the same content holds the bytes an encoding would give.
   auto earlier = state.earlier_lists.find(content);
   if (earlier != state.earlier_lists.end()) return (state.display_lists[page] = earlier->second).get();
   DisplayListEncoder encoder{{}, state.font_table, state.image_table};
@@ -273,6 +276,10 @@ const PageList* cached_page_display_list(BridgeState& state, uint64_t page) {
   list->content = content;
   list->revision = display_list_revision(encoder.out);
   list->bytes = std::move(encoder.out);
+  std::sort(encoder.named_images.begin(), encoder.named_images.end());
+  encoder.named_images.erase(std::unique(encoder.named_images.begin(), encoder.named_images.end()),
+                             encoder.named_images.end());
+  list->images = std::move(encoder.named_images);
   return (state.display_lists[page] = std::move(list)).get();
 }
 
@@ -281,6 +288,7 @@ void retire_display_lists(BridgeState& state) {
   state.earlier_lists.clear();
   for (auto& [page, list] : state.display_lists) state.earlier_lists.emplace(list->content, std::move(list));
   state.display_lists.clear();
+  release_unnamed_images(state);
 }
 
 uint64_t display_list_revision(std::span<const uint8_t> bytes) {

@@ -5,8 +5,8 @@
 // so the same page gives the same bytes while the tables hand out the same indices, which is what
 // makes a page's revision a signal of change. It never fails: what the format cannot carry (links,
 // tags, text strokes, dash patterns, variation coordinates) is left out, and every paint that is not
-// a solid colour becomes opaque black. The tables only grow; the caller holds `state_lock` while
-// they are written.
+// a solid colour becomes opaque black. Fonts and images enter the tables as they are met; the
+// caller holds `state_lock` while they are written.
 #pragma once
 
 #include <cstdint>
@@ -29,11 +29,13 @@ struct ImageTable;
 struct BridgeState;
 struct PageList;
 
-// The working record of one page: the bytes so far and the tables that fonts and images enter.
+// The working record of one page: the bytes so far, the tables that fonts and images enter, and
+// the image indexes written, in drawing order.
 struct DisplayListEncoder {
   std::vector<uint8_t> out;
   FontTable& fonts;
   ImageTable& images;
+  std::vector<uint32_t> named_images = {};
 };
 
 // The page's background (a solid fill or automatic white), then its frame.
@@ -50,8 +52,9 @@ uint32_t paint_to_rgba(const Paint& paint);
 // past its end. A keystroke changes a page or two of a long document, and the preview asks for
 // every page's revision after each compile. Needs `state_lock`.
 const PageList* cached_page_display_list(BridgeState& state, uint64_t page);
-// Before a compile that runs: the lists encoded for the document so far become the earlier lists.
-// When none was asked for since the last compile, the earlier lists stay as they are.
+// Before a compile that runs: the lists encoded for the document so far become the earlier lists,
+// and the images no list kept names any more are freed. When none was asked for since the last
+// compile, the earlier lists stay as they are, and so do the images.
 void retire_display_lists(BridgeState& state);
 // What the page's list is made of: its frame (with everything the frame's hash holds) and its
 // background.
