@@ -1,6 +1,7 @@
 // Highlighting: loading a grammar of the collection from its data (goal: under 20 ms) and
 // highlighting 1,000 lines of Rust and of C++ with the default theme once it is loaded (goal:
-// under 5 ms per 1,000 lines).
+// under 5 ms per 1,000 lines), and fifty lines of 6,400 letters on which Rust's search gives up
+// (goal: under 300 ms).
 #include <cstring>
 #include <string>
 #include <vector>
@@ -85,6 +86,10 @@ void BM_Lines(benchmark::State& state, const char* token, std::vector<std::strin
 }
 BENCHMARK_CAPTURE(BM_Lines, rust, "rs", rust_lines)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Lines, cpp, "cpp", cpp_lines)->Unit(benchmark::kMillisecond);
+
+// Rust's function-call pattern retries from every letter: each line costs the search's retry limit.
+std::vector<std::string> letter_lines() { return std::vector<std::string>(50, std::string(6400, 'a')); }
+BENCHMARK_CAPTURE(BM_Lines, rust_give_up, "rs", letter_lines)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace runel::highlighting

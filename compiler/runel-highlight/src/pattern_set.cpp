@@ -10,8 +10,11 @@ namespace runel::highlighting::detail {
 
 namespace {
 
-// A search that backtracks this often gives up: the line fails instead of hanging.
-constexpr unsigned long kRetryLimitInSearch = 20'000'000;
+// A search that backtracks this often gives up: the line fails instead of hanging. Reaching the
+// limit costs a few milliseconds, so a page of lines that no grammar can search (6,400 letters
+// against Rust's function-call pattern, which retries from every start) stays well under a second;
+// real code, minified scripts of 18,000 characters a line included, backtracks far less.
+constexpr unsigned long kRetryLimitInSearch = 500'000;
 
 // Oniguruma is loaded with the first pattern: only highlighted code needs it, and every start
 // paid for its relocations. The encoding and syntax are its data, found by name too. The members

@@ -263,6 +263,19 @@ TEST(BadInput, HugeLineAndBacktrackingEndInBoundedTime) {
   // Exponential backtracking gives up at the retry limit: an error for this line.
   auto backtracking = h.scopes(std::string(60, 'a'));
   ASSERT_TRUE(backtracking.is_err());
+  // Retrying from every start of a long word gives up too, and soon: 2,000 letters would take two
+  // million retries, a few milliseconds, and a page of such lines seconds (the groups keep
+  // Oniguruma from first looking for the parenthesis). A word of a few hundred letters is searched
+  // through.
+  auto call = build({{GrammarFormat::SublimeSyntax,
+                      "scope: source.c\ncontexts:\n  main:\n    - match: '((?:r#)?[a-z]+)(\\()'\n      scope: call\n"}});
+  ASSERT_TRUE(call);
+  Highlighter calls(*call, 0, default_theme());
+  EXPECT_TRUE(calls.scopes(std::string(2000, 'a')).is_err());
+  auto searched = calls.scopes(std::string(600, 'a') + " b(");
+  ASSERT_TRUE(searched.is_ok());
+  ASSERT_EQ(searched.value().size(), 2u);
+  EXPECT_EQ(searched.value()[1].scopes, (std::vector<std::string>{"source.c", "call"}));
   // A line of 10 MB without matches is one piece.
   auto huge = h.scopes(std::string(10'000'000, 'y'));
   ASSERT_TRUE(huge.is_ok());

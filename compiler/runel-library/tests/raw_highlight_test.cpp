@@ -249,17 +249,30 @@ TEST(RawUserGrammars, ComeBeforeTheCollectionAndTheOuterRuleWins) {
   for (const RawLanguage& language : RawElem::languages()) EXPECT_NE(language.name, "Demo");
 }
 
-TEST(RawUserGrammars, ALineTheEngineFailsOnStaysEmpty) {
+// A line the engine fails on keeps its text, uncoloured, with the line's span; its neighbours are
+// coloured as usual.
+TEST(RawGrammarLines, ALineTheEngineFailsOnKeepsItsPlainText) {
   EngineFixture fx;
   SetOutcome demo = set_raw(fx.engine, "syntaxes", bytes_of(kDemoGrammar));
   ASSERT_EQ(demo.error, "");
   demo.styles.push(RawElem::set_lang(Str("demo")));
+  // Too deep a stack.
   const std::string deep(1001, '(');
   Highlighted h = synthesize(raw_of({"kw", deep.c_str(), "kw"}), fx.engine, StyleChain(demo.styles));
   EXPECT_EQ(h.body(0), "#d73948'kw'");
-  EXPECT_EQ(h.lines[1]->body, Content::sequence({}));
-  EXPECT_EQ(h.lines[1]->text.view(), deep);
+  ASSERT_TRUE(h.lines[1]->body.is<TextElem>()) << h.body(1);
+  EXPECT_EQ(unpack<TextElem>(h.lines[1]->body).text.view(), deep);
+  EXPECT_EQ(h.lines[1]->body.span(), line_span(2));
   EXPECT_EQ(h.body(2), "#d73948'kw'");
+
+  // A search that gives up: Rust's function-call pattern retries from every letter of the line.
+  const std::string letters(6400, 'a');
+  Styles rust = lang("rust");
+  Highlighted searched = synthesize(raw_of({"fn main() {}", letters.c_str(), "let x = 1;"}), fx.engine,
+                                    StyleChain(rust));
+  EXPECT_EQ(searched.body(0), "#d73948'fn' ' ' #4b69c6'main' '() {}'");
+  EXPECT_EQ(searched.body(1), "'" + letters + "'");
+  EXPECT_EQ(searched.body(2), "#d73948'let' ' x ' #d73948'=' ' ' #b60157'1' ';'");
 }
 
 TEST(RawUserThemes, WithoutADefaultForegroundBlackPiecesStayUnfilled) {

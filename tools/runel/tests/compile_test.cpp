@@ -678,6 +678,34 @@ TEST_F(RunelCompile, RawBlocksTakeGrammarsAndThemesFromFiles) {
   EXPECT_FALSE(fs::exists(out));
 }
 
+// Lines on which the Rust grammar's search gives up keep their text, uncoloured, between coloured
+// neighbours; fifty of them are one page of letters. The lines run past the page, so the text is
+// read from a crop box wide enough to hold them.
+TEST_F(RunelCompile, RawLinesTheHighlighterGivesUpOnKeepTheirText) {
+  const std::string letters(6400, 'a');
+  struct Case {
+    const char* name;
+    const char* source;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"alone", "#raw(\"a\" * 6400, block: true, lang: \"rust\")\n", {letters}},
+      {"between", "#raw(\"fn main() {}\\n\" + \"a\" * 6400 + \"\\nlet x = 1;\", block: true, lang: \"rust\")\n",
+       {"fn main() {}", letters, "let x = 1;"}},
+      {"fifty", "#raw(range(50).map(_ => \"a\" * 6400).join(\"\\n\"), block: true, lang: \"rust\")\n",
+       std::vector<std::string>(50, letters)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write(m_dir / "main.rnl", c.source);
+    fs::path out = compile_main_cleanly();
+    std::string text = shell("pdftotext -x 0 -y 0 -W 100000 -H 1000 " + quote(out) + " -").out;
+    std::string expected;
+    for (const std::string& line : c.lines) expected += line + "\n";
+    EXPECT_EQ(text.substr(0, expected.size()), expected) << text.substr(0, 200);
+  }
+}
+
 // Gradients of every kind, a colour map on text and a tiling reach the file as shadings and a tiling
 // pattern, the text stays text.
 TEST_F(RunelCompile, PaintsBecomeShadingsAndTilingPatterns) {

@@ -32,14 +32,16 @@ Content raw_line(size_t index, int64_t count, SharedString text, Content body, S
   return pack(RawLine{static_cast<int64_t>(index) + 1, count, std::move(text), std::move(body)}).spanned(span);
 }
 
-// Without highlighting each line's body is its text.
+// Without highlighting a line's body is its text.
+Content plain_body(const RawTextLine& line) { return TextElem::packed(line.text).spanned(line.span); }
+
 RawLines plain_lines(const SharedVec<RawTextLine>& prepared) {
   const auto count = static_cast<int64_t>(prepared.size());
   RawLines lines;
   lines.items.reserve(prepared.size());
   for (size_t i = 0; i < prepared.size(); i++) {
     const RawTextLine& line = prepared[i];
-    lines.items.push(raw_line(i, count, line.text, TextElem::packed(line.text).spanned(line.span), line.span));
+    lines.items.push(raw_line(i, count, line.text, plain_body(line), line.span));
   }
   return lines;
 }
@@ -76,7 +78,8 @@ struct PieceStyler {
   }
 };
 
-// Lines through a grammar engine's highlighter; a line the engine fails on gets an empty body.
+// Lines through a grammar engine's highlighter; a line the engine fails on (its search gave up,
+// its stack grew too deep) keeps its text, uncoloured, as without highlighting.
 RawLines grammar_lines(const SharedVec<RawTextLine>& prepared, const highlighting::SyntaxSet& set, size_t syntax,
                        const highlighting::Theme& theme, const PieceStyler& styler) {
   highlighting::Highlighter highlighter(set, syntax, theme);
@@ -86,14 +89,15 @@ RawLines grammar_lines(const SharedVec<RawTextLine>& prepared, const highlightin
   for (size_t i = 0; i < prepared.size(); i++) {
     const RawTextLine& line = prepared[i];
     const std::string_view text = line.text.view();
-    std::vector<Content> pieces;
     auto styled = highlighter.line(text);
-    if (styled.is_ok()) {
-      pieces.reserve(styled.value().size());
-      for (const highlighting::StyledPiece& piece : styled.value()) {
-        pieces.push_back(
-            styler(text.substr(piece.start, piece.end - piece.start), piece.style, line.span, piece.start));
-      }
+    if (styled.is_err()) {
+      lines.items.push(raw_line(i, count, line.text, plain_body(line), line.span));
+      continue;
+    }
+    std::vector<Content> pieces;
+    pieces.reserve(styled.value().size());
+    for (const highlighting::StyledPiece& piece : styled.value()) {
+      pieces.push_back(styler(text.substr(piece.start, piece.end - piece.start), piece.style, line.span, piece.start));
     }
     lines.items.push(raw_line(i, count, line.text, Content::sequence(std::move(pieces)), line.span));
   }
