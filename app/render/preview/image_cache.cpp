@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QPdfDocument>
+#include <utility>
 
 #include "core/compile/bridge_api.h"
 
@@ -14,13 +15,15 @@ struct CachedPdfFile {
   QPdfDocument document;
 };
 
-std::optional<ImageCache::Entry> pdfPage(uint32_t index) {
+using Loaded = std::optional<std::pair<ImageCache::Entry, size_t>>;
+
+Loaded pdfPage(uint32_t index) {
   const BridgeApi& api = BridgeApi::current();
   int32_t page = 0;
   size_t length = 0;
   uint8_t* data = api.imagePdfData(index, &page, &length);
   if (!data) return std::nullopt;
-  std::optional<ImageCache::Entry> result;
+  Loaded result;
   if (length > 0 && length <= size_t(INT32_MAX) && page >= 0) {
     auto loaded = std::make_shared<CachedPdfFile>();
     loaded->bytes = QByteArray(reinterpret_cast<const char*>(data), qsizetype(length));
@@ -28,25 +31,27 @@ std::optional<ImageCache::Entry> pdfPage(uint32_t index) {
     if (loaded->buffer.open(QIODevice::ReadOnly)) {
       loaded->document.load(&loaded->buffer);
       if (loaded->document.status() == QPdfDocument::Status::Ready && page < loaded->document.pageCount())
-        result = ImageCache::PdfPage{std::shared_ptr<QPdfDocument>(loaded, &loaded->document), page};
+        result.emplace(ImageCache::PdfPage{std::shared_ptr<QPdfDocument>(loaded, &loaded->document), page}, length);
     }
   }
   api.freeImageBuffer(data);
   return result;
 }
 
-std::optional<ImageCache::Entry> rasterImage(uint32_t index) {
+Loaded rasterImage(uint32_t index) {
   const BridgeApi& api = BridgeApi::current();
   uint32_t width = 0, height = 0;
   size_t length = 0;
   uint8_t* data = api.imageData(index, &width, &height, &length);
   if (!data) return std::nullopt;
-  std::optional<ImageCache::Entry> result;
+  Loaded result;
   // A buffer shorter than its rows gives no image rather than a read past it.
   if (width > 0 && height > 0 && width <= 0x7fff'ffffu / 4 && height <= INT32_MAX &&
       length / 4 / width >= height) {
     QImage image(data, int(width), int(height), qsizetype(width) * 4, QImage::Format_RGBA8888);
-    result = image.copy();
+    QImage copy = image.copy();
+    const auto bytes = size_t(copy.sizeInBytes());
+    result.emplace(std::move(copy), bytes);
   }
   api.freeImageBuffer(data);
   return result;
@@ -60,25 +65,51 @@ ImageCache& ImageCache::shared() {
   return cache;
 }
 
-std::optional<ImageCache::Entry> ImageCache::loadImage(uint32_t index) {
-  if (auto pdf = pdfPage(index)) return pdf;
-  return rasterImage(index);
+std::optional<ImageCache::Kept> ImageCache::loadImage(uint32_t index) {
+  Loaded loaded = pdfPage(index);
+  if (!loaded) loaded = rasterImage(index);
+  if (!loaded) return std::nullopt;
+  return Kept{std::move(loaded->first), loaded->second};
 }
 
 std::optional<ImageCache::Entry> ImageCache::entry(uint32_t index) {
   {
     std::lock_guard hold(lock_);
-    if (auto found = entries_.find(index); found != entries_.end()) return found->second;
+    if (auto found = entries_.find(index); found != entries_.end()) {
+      found->second.asked = ++requests_;
+      return found->second.entry;
+    }
   }
-  std::optional<Entry> loaded = loadImage(index);
-  if (loaded) {
-    std::lock_guard hold(lock_);
-    entries_[index] = *loaded;
+  std::optional<Kept> loaded = loadImage(index);
+  if (!loaded) return std::nullopt;
+  std::lock_guard hold(lock_);
+  // Another thread may have loaded it meanwhile: the same image, kept once.
+  auto [at, fresh] = entries_.try_emplace(index, std::move(*loaded));
+  at->second.asked = ++requests_;
+  if (fresh) {
+    bytes_ += at->second.bytes;
+    trim(index);
   }
-  return loaded;
+  return at->second.entry;
+}
+
+void ImageCache::trim(uint32_t keep) {
+  while (bytes_ > budget_ && entries_.size() > 1) {
+    auto oldest = entries_.end();
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+      if (it->first != keep && (oldest == entries_.end() || it->second.asked < oldest->second.asked)) oldest = it;
+    }
+    bytes_ -= oldest->second.bytes;
+    entries_.erase(oldest);
+  }
 }
 
 size_t ImageCache::size() const {
   std::lock_guard hold(lock_);
   return entries_.size();
+}
+
+size_t ImageCache::bytes() const {
+  std::lock_guard hold(lock_);
+  return bytes_;
 }

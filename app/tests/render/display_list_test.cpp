@@ -558,6 +558,44 @@ TEST(DisplayListCaches, TwoThreadsLoadingOneImageLeaveOneEntry) {
   EXPECT_EQ(cache.size(), 1u);
 }
 
+// Over its budget the cache lets the least recently asked image go, loading it again when asked;
+// an image larger than the whole budget is kept alone.
+TEST(DisplayListCaches, ImagesOverTheBudgetGoLeastRecentlyAskedFirst) {
+  FakeBridge bridge;
+  FakeBridge::raster = QImage(2, 2, QImage::Format_RGBA8888);  // 16 bytes
+  FakeBridge::raster.fill(Qt::green);
+  ImageCache cache(40);
+  for (uint32_t index : {0u, 1u, 0u, 2u}) ASSERT_TRUE(cache.entry(index));
+  EXPECT_EQ(cache.size(), 2u);
+  EXPECT_EQ(cache.bytes(), 32u);
+  EXPECT_EQ(FakeBridge::imageRequests, 3);
+  ASSERT_TRUE(cache.entry(0));
+  EXPECT_EQ(FakeBridge::imageRequests, 3);
+  ASSERT_TRUE(cache.entry(1));
+  EXPECT_EQ(FakeBridge::imageRequests, 4);
+  EXPECT_EQ(cache.bytes(), 32u);
+
+  ImageCache small(8);
+  ASSERT_TRUE(small.entry(5));
+  ASSERT_TRUE(small.entry(6));
+  EXPECT_EQ(small.size(), 1u);
+  EXPECT_EQ(small.bytes(), 16u);
+}
+
+// The bridge frees images no page names any more: such an index draws nothing, the rest of the
+// list still draws, and nothing is kept for it.
+TEST(DisplayListCaches, AnImageTheBridgeNoLongerHasDrawsNothing) {
+  FakeBridge bridge;
+  Caches caches;
+  const QByteArray list = Writer().byte(0x30).u32(9).f32(10).f32(10).f32(50).f32(50).fillRect(100, 100, 20, 20).bytes;
+  QImage drawn = draw(list, caches);
+  EXPECT_TRUE(isWhite(drawn.pixel(30, 30)));
+  EXPECT_TRUE(isRed(drawn.pixel(110, 110)));
+  EXPECT_EQ(caches.images.size(), 0u);
+  draw(list, caches);
+  EXPECT_EQ(FakeBridge::imageRequests, 2);
+}
+
 TEST(DisplayListBytes, CopiesThePageAndReleasesTheBuffer) {
   FakeBridge bridge;
   EXPECT_TRUE(pageDisplayListBytes(4).isEmpty());
