@@ -11,10 +11,16 @@
 // errors.
 // `runel layout FILE [--root DIR]`: compiles the same project into pages and prints each page's
 // size and its text runs, with diagnostics and exit status as for `eval`.
+// These three also take `--input KEY=VALUE`, as often as wanted, which `sys.inputs` shows as
+// strings (the last value of a repeated key), and `--features LIST`, comma-separated names of the
+// library's optional parts ("html", "a11y-extras"); a malformed input or an unknown feature exits
+// with 2.
 // `runel parse FILE`: prints the syntax tree and the syntax errors and warnings of one file.
 // A usage error exits with 2.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,8 +38,11 @@
 #include "runel/kit/packages.h"
 #include "runel/kit/project_world.h"
 #include "runel/library/file_error.h"
+#include "runel/library/foundations/dict.h"
+#include "runel/library/foundations/value.h"
 #include "runel/library/layout/frame.h"
 #include "runel/library/layout/transform.h"
+#include "runel/library/library_builder.h"
 #include "runel/library/text/font/font.h"
 #include "runel/library/text/text_item.h"
 #include "runel/memo/release.h"
@@ -88,13 +97,13 @@ std::optional<Project> project_of(const std::filesystem::path& host,
   return Project{folder, runel::FileId::new_(runel::RootedPath{runel::PathRoot::project(), vpath.value()})};
 }
 
-runel::kit::ProjectWorld open_world(const Project& project, bool installed_fonts = true,
-                                   std::optional<std::string> registry = std::nullopt) {
+runel::kit::ProjectWorld open_world(const Project& project, runel::Library library = runel::default_library(),
+                                    bool installed_fonts = true, std::optional<std::string> registry = std::nullopt) {
   runel::kit::ProjectWorldOptions options;
   options.installed_fonts = installed_fonts;
   options.packages =
       std::make_shared<const runel::kit::SystemPackages>(runel::kit::SystemPackages::for_user(std::move(registry)));
-  return runel::kit::ProjectWorld(runel::default_library(), project.folder.empty() ? "." : project.folder, project.main,
+  return runel::kit::ProjectWorld(std::move(library), project.folder.empty() ? "." : project.folder, project.main,
                                   std::move(options));
 }
 
@@ -185,10 +194,11 @@ std::string error_text(const runel::World& world, const runel::CompilerDiagnosti
 }
 
 // Diagnostics name project files below the root folder as typed.
-int eval_file(const std::filesystem::path& host, const std::optional<std::filesystem::path>& root) {
+int eval_file(const std::filesystem::path& host, const std::optional<std::filesystem::path>& root,
+              runel::Library library) {
   std::optional<Project> project = project_of(host, root);
   if (!project) return 1;
-  runel::kit::ProjectWorld world = open_world(*project);
+  runel::kit::ProjectWorld world = open_world(*project, std::move(library));
   runel::FileNamer name = host_namer(project->folder);
   runel::FileResult<runel::Source> main = world.source(world.main());
   if (main.is_err()) {
@@ -235,10 +245,11 @@ std::string compile_report(const runel::World& world, const runel::CompileResult
   return report;
 }
 
-int layout_file(const std::filesystem::path& host, const std::optional<std::filesystem::path>& root) {
+int layout_file(const std::filesystem::path& host, const std::optional<std::filesystem::path>& root,
+                runel::Library library) {
   std::optional<Project> project = project_of(host, root);
   if (!project) return 1;
-  runel::kit::ProjectWorld world = open_world(*project);
+  runel::kit::ProjectWorld world = open_world(*project, std::move(library));
   runel::FileNamer name = host_namer(project->folder);
   runel::CompileResult result = runel::compile(world);
   fmt::print(stderr, "{}", compile_report(world, result, name));
@@ -258,6 +269,8 @@ struct Args {
   bool ignore_system_fonts = false;
   std::optional<std::string_view> pdf_standard;
   std::optional<std::string> registry;
+  std::vector<std::string_view> inputs;
+  std::optional<std::string_view> features;
 };
 
 // The arguments after the command; none on a usage error. Only `compile` takes the font, PDF and
@@ -277,6 +290,12 @@ std::optional<Args> parse_args(int argc, char** argv, bool compile) {
     } else if (compile && arg == "--package-registry") {
       if (args.registry || i + 1 == argc || std::string_view(argv[i + 1]).empty()) return std::nullopt;
       args.registry = std::string(argv[++i]);
+    } else if (arg == "--input") {
+      if (i + 1 == argc) return std::nullopt;
+      args.inputs.push_back(argv[++i]);
+    } else if (arg == "--features") {
+      if (args.features || i + 1 == argc) return std::nullopt;
+      args.features = std::string_view(argv[++i]);
     } else if (arg.starts_with("--") || arg.empty()) {
       return std::nullopt;
     } else {
@@ -287,6 +306,41 @@ std::optional<Args> parse_args(int argc, char** argv, bool compile) {
   return args;
 }
 
+// The library with the inputs and features the arguments name, or the error to report.
+runel::Result<runel::Library, std::string> library_of(const Args& args) {
+  runel::Dict inputs;
+  for (std::string_view input : args.inputs) {
+    size_t equals = input.find('=');
+    if (equals == std::string_view::npos)
+      return runel::Err(fmt::format("input `{}` is not of the form KEY=VALUE", input));
+    if (equals == 0) return runel::Err(fmt::format("input `{}` has an empty key", input));
+    inputs.insert(runel::Str(input.substr(0, equals)), runel::Value(runel::Str(input.substr(equals + 1))));
+  }
+  runel::Features features;
+  if (args.features) {
+    struct Named {
+      std::string_view name;
+      runel::Feature feature;
+    };
+    static constexpr Named kNamed[] = {{"html", runel::Feature::Html}, {"a11y-extras", runel::Feature::A11yExtras}};
+    std::string_view list = *args.features;
+    for (size_t at = 0; at <= list.size();) {
+      size_t end = std::min(list.find(',', at), list.size());
+      std::string_view name = list.substr(at, end - at);
+      at = end + 1;
+      const Named* known =
+          std::find_if(std::begin(kNamed), std::end(kNamed), [&](const Named& n) { return n.name == name; });
+      if (known == std::end(kNamed))
+        return runel::Err(fmt::format("unknown feature `{}` (accepted: html, a11y-extras)", name));
+      features.with(known->feature);
+    }
+  }
+  return runel::LibraryBuilder::from_routines(runel::routines())
+      .with_features(std::move(features))
+      .with_inputs(std::move(inputs))
+      .build();
+}
+
 struct CompileArgs {
   std::filesystem::path input;
   std::filesystem::path output;
@@ -294,10 +348,11 @@ struct CompileArgs {
   bool ignore_system_fonts = false;
   runel::PdfOptions options = runel::PdfOptions::default_();
   std::optional<std::string> registry;
+  runel::Library library;
 };
 
-CompileArgs compile_args(const Args& parsed) {
-  CompileArgs args;
+CompileArgs compile_args(const Args& parsed, runel::Library library) {
+  CompileArgs args{.library = std::move(library)};
   args.input = parsed.paths[0];
   args.output = parsed.paths.size() == 2 ? std::filesystem::path(parsed.paths[1])
                                          : std::filesystem::path(args.input).replace_extension("pdf");
@@ -323,8 +378,9 @@ int compile_file(const CompileArgs& args) {
   // The process ends soon after the compile: freeing the world's sources, trees and fonts, or the
   // laid-out document, record by record would only cost time (at 1,000 sections, 8 ms for the
   // world alone). Held from statics, both stay reachable, so leak checkers keep quiet.
-  runel::kit::ProjectWorld& world = *(kept_until_exit().world = new runel::kit::ProjectWorld(
-                                          open_world(*project, !args.ignore_system_fonts, args.registry)));
+  runel::kit::ProjectWorld& world =
+      *(kept_until_exit().world =
+            new runel::kit::ProjectWorld(open_world(*project, args.library, !args.ignore_system_fonts, args.registry)));
   runel::PdfCompile run = runel::compile_pdf(world, args.options, runel::CacheUse::OneShot);
   runel::FileNamer name = host_namer(project->folder);
   std::string report = compile_report(world, run.compile, name);
@@ -347,36 +403,43 @@ int compile_file(const CompileArgs& args) {
   return ok ? 0 : 1;
 }
 
+int usage() {
+  fmt::print(stderr,
+             "usage: runel compile FILE.rnl [OUT.pdf] [--root DIR] [--ignore-system-fonts] [--pdf-standard LIST] "
+             "[--package-registry URL]\n"
+             "                     [--input KEY=VALUE]... [--features LIST]\n"
+             "       runel eval FILE [--root DIR] [--input KEY=VALUE]... [--features LIST]\n"
+             "       runel layout FILE [--root DIR] [--input KEY=VALUE]... [--features LIST]\n"
+             "       runel parse FILE\n");
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string_view command = argc >= 2 ? argv[1] : "";
-  if (command == "compile") {
-    if (std::optional<Args> args = parse_args(argc, argv, true)) {
-      CompileArgs compile = compile_args(*args);
-      if (args->pdf_standard) {
-        auto configuration = runel::pdf_standards_from_list(*args->pdf_standard);
-        if (configuration.is_err()) {
-          fmt::print(stderr, "error: {}\n", configuration.error());
-          return 2;
-        }
-        compile.options.configuration = configuration.value();
+  if (command == "compile" || command == "eval" || command == "layout") {
+    std::optional<Args> args = parse_args(argc, argv, command == "compile");
+    if (!args) return usage();
+    auto library = library_of(*args);
+    if (library.is_err()) {
+      fmt::print(stderr, "error: {}\n", library.error());
+      return 2;
+    }
+    std::filesystem::path file(args->paths[0]);
+    if (command == "eval") return eval_file(file, args->root, library.release_value());
+    if (command == "layout") return layout_file(file, args->root, library.release_value());
+    CompileArgs compile = compile_args(*args, library.release_value());
+    if (args->pdf_standard) {
+      auto configuration = runel::pdf_standards_from_list(*args->pdf_standard);
+      if (configuration.is_err()) {
+        fmt::print(stderr, "error: {}\n", configuration.error());
+        return 2;
       }
-      return compile_file(compile);
+      compile.options.configuration = configuration.value();
     }
-  } else if (command == "eval" || command == "layout") {
-    if (std::optional<Args> args = parse_args(argc, argv, false)) {
-      std::filesystem::path file(args->paths[0]);
-      return command == "eval" ? eval_file(file, args->root) : layout_file(file, args->root);
-    }
-  } else if (argc == 3 && command == "parse") {
-    return parse_file(argv[2]);
+    return compile_file(compile);
   }
-  fmt::print(stderr,
-             "usage: runel compile FILE.rnl [OUT.pdf] [--root DIR] [--ignore-system-fonts] [--pdf-standard LIST] "
-             "[--package-registry URL]\n"
-             "       runel eval FILE [--root DIR]\n"
-             "       runel layout FILE [--root DIR]\n"
-             "       runel parse FILE\n");
-  return 2;
+  if (argc == 3 && command == "parse") return parse_file(argv[2]);
+  return usage();
 }

@@ -803,7 +803,8 @@ TEST_F(RunelCompile, UsageErrors) {
   const std::vector<std::string> cases[] = {
       {"compile"}, {"compile", main, "a.pdf", "b.pdf"}, {"compile", main, "--fonts"}, {"typeset", main},
       {"compile", main, "--pdf-standard"}, {"compile", main, "--pdf-standard", "ua-1", "--pdf-standard", "ua-1"},
-      {"eval", main, "--pdf-standard", "ua-1"}};
+      {"eval", main, "--pdf-standard", "ua-1"}, {"layout", main, "--input"},
+      {"eval", main, "--features", "html", "--features", "html"}};
   for (const std::vector<std::string>& args : cases) {
     SCOPED_TRACE(args.back());
     Outcome run = runel(args);
@@ -813,6 +814,81 @@ TEST_F(RunelCompile, UsageErrors) {
                             0),
               0u)
         << run.err;
+    EXPECT_NE(run.err.find("\n       runel eval FILE [--root DIR] [--input KEY=VALUE]... [--features LIST]\n"),
+              std::string::npos);
+  }
+  EXPECT_EQ(files(), (std::vector<std::string>{"main.rnl"}));
+}
+
+// `--input` fills `sys.inputs` with strings for every command that compiles, the last of a repeated
+// key counting; `--features a11y-extras` brings the PDF table functions, whose row headers and
+// summary reach the tagged table.
+TEST_F(RunelCompile, InputsAndFeaturesReachTheDocument) {
+  const std::string main = (m_dir / "main.rnl").string();
+  write(main, "#sys.inputs.name\n");
+  Outcome run = compile({main, "--ignore-system-fonts", "--input", "name=Ada"});
+  EXPECT_EQ(run.status, 0);
+  expect_errors(run, "", 1);
+  EXPECT_EQ(shell("pdftotext " + quote((m_dir / "main.pdf").string()) + " -").out, "Ada\n\n\f");
+  run = runel({"layout", main, "--input", "name=Ada"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find(" \"Ada\"\n"), std::string::npos) << run.out;
+  write(main, "#repr(sys.inputs)\n");
+  run = runel({"eval", main, "--input", "name=Ada", "--input", "sum=1+1=2", "--input", "name=Bob", "--input", "none="});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("(name: \"Bob\", sum: \"1+1=2\", none: \"\")"), std::string::npos) << run.out;
+  run = runel({"eval", main});
+  EXPECT_NE(run.out.find("(:)"), std::string::npos) << run.out;
+
+  write(main,
+        "#let scores = table(columns: 2, pdf.header-cell(scope: \"row\")[Ada], [1],\n"
+        "  pdf.header-cell(scope: \"row\")[Bob], pdf.data-cell[2])\n"
+        "#pdf.table-summary(summary: \"Scores by name\", scores)\n");
+  fs::path pdf = m_dir / "main.pdf";
+  fs::remove(pdf);
+  run = compile({main, "--ignore-system-fonts", "--features", "html"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find(main + ":1:37: error: module `pdf` does not contain `header-cell`\n"), std::string::npos)
+      << run.err;
+  EXPECT_FALSE(fs::exists(pdf));
+  run = compile({main, "--ignore-system-fonts", "--features", "a11y-extras"});
+  EXPECT_EQ(run.status, 0);
+  expect_errors(run, "", 1);
+  EXPECT_EQ(tool("qpdf --check", pdf).status, 0);
+  std::string tree = below_document(tool("pdfinfo -struct-text", pdf).out);
+  EXPECT_EQ(tree.find("Table (block):\n"), 0u) << tree;
+  for (const char* part :
+       {"/Summary (Scores by name)\n", "TH <1x0y0>:\n", "/Scope /Row\n       /Headers []\n      \"Ada\"\n",
+        "/Scope /Row\n       /Headers []\n      \"Bob\"\n",
+        "TD:\n       /BorderStyle [/Solid /Solid /Solid /Solid]\n       /Headers [(1x0y1)]\n      \"2\"\n"})
+    EXPECT_NE(tree.find(part), std::string::npos) << part << " in\n" << tree;
+  std::string json = tool("qpdf --json", pdf).out;
+  EXPECT_NE(json.find("\"/Summary\": \"u:Scores by name\""), std::string::npos);
+  EXPECT_NE(json.find("\"/Scope\": \"/Row\""), std::string::npos);
+}
+
+// A malformed input or an unknown feature stops every command before it compiles.
+TEST_F(RunelCompile, MalformedInputsAndUnknownFeaturesAreRefused) {
+  write(m_dir / "main.rnl", "Fine.\n");
+  const std::string main = (m_dir / "main.rnl").string();
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{"compile", main, "--input", "name"}, "error: input `name` is not of the form KEY=VALUE\n"},
+      {{"eval", main, "--input", "=Ada"}, "error: input `=Ada` has an empty key\n"},
+      {{"layout", main, "--input", "a=1", "--input", ""}, "error: input `` is not of the form KEY=VALUE\n"},
+      {{"compile", main, "--features", "html,bogus"}, "error: unknown feature `bogus` (accepted: html, a11y-extras)\n"},
+      {{"eval", main, "--features", "a11y-extras,"}, "error: unknown feature `` (accepted: html, a11y-extras)\n"},
+      {{"compile", main, "--features", ""}, "error: unknown feature `` (accepted: html, a11y-extras)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    Outcome run = runel(c.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, c.error);
+    EXPECT_EQ(run.out, "");
   }
   EXPECT_EQ(files(), (std::vector<std::string>{"main.rnl"}));
 }
