@@ -66,7 +66,7 @@ TEST(Bibliography, SourcesLoadOrFailAtTheirPlace) {
       {R"(bibliography(bytes("k:\n  title: T\n")))", "ok"},
       // Bytes of neither format: YAML's error where colons outnumber braces, else BibLaTeX's.
       {R"(bibliography(bytes("a: b: {")))",
-       "failed to parse YAML (mapping values are not allowed in this context at line 1 column 5 at 1:5) @ "
+       "failed to parse YAML (mapping values are not allowed in this context at line 1 column 5) @ "
        "`bytes(\"a: b: {\")`"},
       {R"(bibliography(bytes("@book{k, title = {T")))",
        "failed to parse BibLaTeX (unclosed brace at 1:18) @ `bytes(\"@book{k, title = {T\")`"},

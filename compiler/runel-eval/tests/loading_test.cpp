@@ -122,21 +122,21 @@ TEST(Json, Reading) {
            "failed to parse JSON (unexpected Byte Order Mark) @ /bom.json:0-0 | JSON requires UTF-8 without a BOM"},
           {R"(json(bytes((0xEF, 0xBB))))",
            "failed to parse JSON (syntax error while parsing value - invalid BOM; must be 0xEF 0xBB 0xBF if given; "
-           "last read: '\uFFFD' at line 1 column 2 at 1:2) @ `bytes((0xEF, 0xBB))`"},
+           "last read: '\uFFFD' at line 1 column 2) @ `bytes((0xEF, 0xBB))`"},
           // Inside the file at the reported line and column; from bytes at the call.
           {R"(json("bad.json"))",
            "failed to parse JSON (syntax error while parsing value - invalid literal; last read: '\"\xC3\xA9\": x' at "
            "line 2 column 8) @ /bad.json:10-10"},
           {R"(json(bytes("[1,\n2,]")))",
            "failed to parse JSON (syntax error while parsing value - unexpected ']'; expected '[', '{', or a literal "
-           "at line 2 column 3 at 2:3) @ `bytes(\"[1,\\n2,]\")`"},
+           "at line 2 column 3) @ `bytes(\"[1,\\n2,]\")`"},
           // The one-key map of a TOML date-time is a date when its text is one of the plain forms.
           {R"(json(bytes("{\"$__toml_private_datetime\": \"2024-01-31\"}")))",
            "datetime(year: 2024, month: 1, day: 31)"},
           {R"(json(bytes("{\"$__toml_private_datetime\": \"2024-01-31T10:00:00.5Z\"}")).pairs() == (("$__toml_private_datetime", "2024-01-31T10:00:00.5Z"),))",
            "true"},
           {R"(json(bytes("[" * 300 + "]" * 300)))",
-           "failed to parse JSON (exceeded the nesting limit of 256 at line 1 column 257 at 1:257) @ `bytes(\"[\" * "
+           "failed to parse JSON (exceeded the nesting limit of 256 at line 1 column 257) @ `bytes(\"[\" * "
            "300 + \"]\" * 300)`"},
       });
 }
@@ -289,7 +289,7 @@ TEST(Yaml, ReadingAndEncoding) {
            "failed to parse YAML (invalid type: enum, expected a Runel value) @ `bytes(\"!custom 1\")`"},
           {R"(yaml(bytes("a: 1\n---\nb: 2")))",
            "failed to parse YAML (deserializing from YAML containing more than one document is not supported at line 2 "
-           "column 1 at 2:1) @ `bytes(\"a: 1\\n---\\nb: 2\")`"},
+           "column 1) @ `bytes(\"a: 1\\n---\\nb: 2\")`"},
           // The error after an "é" lands on its byte inside the file, and at the call with the
           // position in characters from bytes.
           {R"(yaml("bad.yaml"))",
@@ -302,7 +302,7 @@ TEST(Yaml, ReadingAndEncoding) {
           {R"(yaml.encode((a: (1, "b"), c: (:))))", R"("a:\n- 1\n- b\nc: {}\n")"},
           {R"(yaml(bytes("k: [\"\u{e9}\", 1]]")))",
            "failed to parse YAML (did not find expected key at line 1 column 12, while parsing a block mapping at line "
-           "1 column 1 at 1:12) @ `bytes(\"k: [\\\"\\u{e9}\\\", 1]]\")`"},
+           "1 column 1) @ `bytes(\"k: [\\\"\\u{e9}\\\", 1]]\")`"},
           {R"(yaml(bytes(yaml.encode("true"))))", R"("true")"},
           {R"({ let d = (a: (1, "x: y", none, true, 2.5, "", "0x1"), b: (c: -3)); yaml(bytes(yaml.encode(d))) == d })",
            "true"},

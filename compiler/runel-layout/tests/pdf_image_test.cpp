@@ -130,9 +130,14 @@ TEST(PdfImage, LoadsThePageAskedForOrSaysWhyNot) {
   };
   const Case cases[] = {
       {"#image(\"three.pdf\", page: 3)", "ok"},
-      {"#image(\"three.pdf\", page: 4)", "page 4 does not exist | the document only has 3 pages"},
-      {"#image(\"one.pdf\", page: 2)", "page 2 does not exist | the document only has 1 page"},
-      {"#image(\"none.pdf\")", "page 1 does not exist | the document only has 0 pages"},
+      {"#image(\"three.pdf\", page: 4)",
+       "failed to load PDF (page 4 does not exist in pdf/three.pdf) | the document only has 3 pages"},
+      {"#image(\"one.pdf\", page: 2)",
+       "failed to load PDF (page 2 does not exist in pdf/one.pdf) | the document only has 1 page"},
+      {"#image(read(\"one.pdf\", encoding: none), page: 2)",
+       "failed to load PDF (page 2 does not exist) | the document only has 1 page"},
+      {"#image(\"none.pdf\")",
+       "failed to load PDF (page 1 does not exist in pdf/none.pdf) | the document only has 0 pages"},
       {"#image(\"junk.pdf\")",
        "failed to load PDF (the PDF could not be loaded in pdf/junk.pdf) | perhaps the PDF file is malformed"},
       {"#image(bytes(\"%PDF-1.7 this is not a PDF\"))",
@@ -141,7 +146,8 @@ TEST(PdfImage, LoadsThePageAskedForOrSaysWhyNot) {
        "failed to load PDF (the PDF could not be loaded in pdf/loop.pdf) | perhaps the PDF file is malformed"},
       {"#image(\"xref.pdf\")", "ok"},
       {"#image(\"lying.pdf\", page: 2)", "ok"},
-      {"#image(\"lying.pdf\", page: 3)", "page 3 does not exist | the document only has 2 pages"},
+      {"#image(\"lying.pdf\", page: 3)",
+       "failed to load PDF (page 3 does not exist in pdf/lying.pdf) | the document only has 2 pages"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.markup);

@@ -28,7 +28,20 @@ SharedString with_position(std::string_view message, std::string_view position) 
   return fmt::format("{}{})", without_last_char(message), position);
 }
 
+// Whether the reader's own text already names the place, as the JSON and YAML readers' texts do
+// (" at line 1 column 7"); a longer number that merely starts with it does not count.
+bool names_line_col(std::string_view message, LineCol lc) {
+  const std::string said = fmt::format(" at line {} column {}", uint64_t{lc.line} + 1, uint64_t{lc.column} + 1);
+  for (size_t at = message.find(said); at != std::string_view::npos; at = message.find(said, at + 1)) {
+    const size_t after = at + said.size();
+    if (after == message.size() || message[after] < '0' || message[after] > '9') return true;
+  }
+  return false;
+}
+
+// The line suffix, unless the message names that line and column already.
 SharedString at_line_col(std::string_view message, LineCol lc) {
+  if (names_line_col(message, lc)) return SharedString(message);
   return with_position(message, fmt::format(" at {}:{}", uint64_t{lc.line} + 1, uint64_t{lc.column} + 1));
 }
 

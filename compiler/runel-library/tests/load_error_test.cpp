@@ -47,6 +47,31 @@ TEST(LoadErrText, BytesReportAtTheArgumentWithThePosition) {
   EXPECT_EQ(none.message, kMessage);
 }
 
+// Readers that name the place themselves (JSON, YAML) get no second position; another place, or a
+// number that only starts like it, still gets the suffix.
+TEST(LoadErrText, BytesNameTheirPositionOnce) {
+  struct Case {
+    const char* message;
+    LoadPosition position;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"failed to parse JSON (unexpected '}' at line 3 column 5)", LoadPosition::line_col(2, 4),
+       "failed to parse JSON (unexpected '}' at line 3 column 5)"},
+      {"failed to parse YAML (found ':' at line 3 column 5, while scanning at line 1 column 1)",
+       LoadPosition::full(22, 22, 2, 4),
+       "failed to parse YAML (found ':' at line 3 column 5, while scanning at line 1 column 1)"},
+      {"failed to parse YAML (found ':' at line 3 column 2, while scanning at line 1 column 1)",
+       LoadPosition::full(22, 22, 2, 4),
+       "failed to parse YAML (found ':' at line 3 column 2, while scanning at line 1 column 1 at 3:5)"},
+      {"failed (bad at line 3 column 50)", LoadPosition::line_col(2, 4), "failed (bad at line 3 column 50 at 3:5)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    EXPECT_EQ(diag::load_err_in_text(data_of(kText, std::nullopt), c.position, c.message).message, c.shown);
+  }
+}
+
 TEST(LoadErrText, InvalidUtf8FallsBackToTheBinaryReport) {
   std::string bad = std::string(kText) + "\xFF";
   FileId file = project_file("/data/bad.json");

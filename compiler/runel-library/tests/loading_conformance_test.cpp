@@ -52,8 +52,11 @@ TEST(JsonTestSuite, AcceptsTheValidAndRefusesTheInvalidWithAPosition) {
       ASSERT_TRUE(read.is_err());
       std::string_view message = read.error()[0].message.view();
       EXPECT_TRUE(message.starts_with("failed to parse JSON (")) << message;
-      // From bytes, the position is the line suffix at the end.
-      EXPECT_TRUE(std::regex_search(std::string(message), std::regex(" at [0-9]+:[0-9]+\\)$"))) << message;
+      // From bytes, the position ends the message once: in the reader's words, which the line
+      // suffix does not repeat, or as the line suffix.
+      const std::string text(message);
+      EXPECT_TRUE(std::regex_search(text, std::regex(" at (line [0-9]+ column [0-9]+|[0-9]+:[0-9]+)\\)$"))) << text;
+      EXPECT_FALSE(std::regex_search(text, std::regex("column [0-9]+ at [0-9]+:[0-9]+\\)$"))) << text;
     } else {
       counts[2]++;  // either outcome, as long as it is one
     }
@@ -161,144 +164,144 @@ namespace loading_conformance_test {
 const std::map<std::string, std::string> kRefused = {
     {"2JQS",
      "failed to parse YAML (did not find expected key at line 1 column 1, while parsing a block mapping at line 1 "
-     "column 1 at 1:1)"},
+     "column 1)"},
     {"2LFX",
      "failed to parse YAML (found unknown directive name at line 1 column 5, while scanning a directive at line 1 "
-     "column 1 at 1:5)"},
+     "column 1)"},
     {"4ABK",
      "failed to parse YAML (found unexpected ':' at line 4 column 14, while scanning a plain scalar at line 4 column "
-     "1 at 4:14)"},
+     "1)"},
     {"4MUZ",
-     "failed to parse YAML (did not find expected ',' or '}' at line 2 column 1, while parsing a flow mapping at "
-     "line 1 column 1 at 2:1)"},
+     "failed to parse YAML (did not find expected ',' or '}' at line 2 column 1, while parsing a flow mapping at line "
+     "1 column 1)"},
     {"4MUZ:1",
-     "failed to parse YAML (did not find expected ',' or '}' at line 2 column 1, while parsing a flow mapping at "
-     "line 1 column 1 at 2:1)"},
+     "failed to parse YAML (did not find expected ',' or '}' at line 2 column 1, while parsing a flow mapping at line "
+     "1 column 1)"},
     {"4MUZ:2",
-     "failed to parse YAML (did not find expected ',' or '}' at line 2 column 1, while parsing a flow mapping at "
-     "line 1 column 1 at 2:1)"},
+     "failed to parse YAML (did not find expected ',' or '}' at line 2 column 1, while parsing a flow mapping at line "
+     "1 column 1)"},
     {"58MP",
      "failed to parse YAML (did not find expected node content at line 1 column 5, while parsing a flow node at line "
-     "1 column 5 at 1:5)"},
+     "1 column 5)"},
     {"5MUD",
-     "failed to parse YAML (did not find expected ',' or '}' at line 3 column 3, while parsing a flow mapping at "
-     "line 2 column 1 at 3:3)"},
+     "failed to parse YAML (did not find expected ',' or '}' at line 3 column 3, while parsing a flow mapping at line "
+     "2 column 1)"},
     {"5T43",
-     "failed to parse YAML (did not find expected node content at line 2 column 11, while parsing a flow node at "
-     "line 2 column 11 at 2:11)"},
+     "failed to parse YAML (did not find expected node content at line 2 column 11, while parsing a flow node at line "
+     "2 column 11)"},
     {"6BCT",
      "failed to parse YAML (found character that cannot start any token at line 3 column 4, while scanning for the "
-     "next token at line 3 column 4 at 3:4)"},
+     "next token at line 3 column 4)"},
     {"6CA3",
      "failed to parse YAML (found character that cannot start any token at line 1 column 1, while scanning for the "
-     "next token at line 1 column 1 at 1:1)"},
+     "next token at line 1 column 1)"},
     {"6LVF",
      "failed to parse YAML (found unknown directive name at line 1 column 5, while scanning a directive at line 1 "
-     "column 1 at 1:5)"},
+     "column 1)"},
     {"6M2F",
      "failed to parse YAML (did not find expected key at line 3 column 1, while parsing a block mapping at line 1 "
-     "column 1 at 3:1)"},
-    {"7Z25", "failed to parse YAML (did not find expected <document start> at line 4 column 1 at 4:1)"},
+     "column 1)"},
+    {"7Z25", "failed to parse YAML (did not find expected <document start> at line 4 column 1)"},
     {"8XYN",
      "failed to parse YAML (did not find expected alphabetic or numeric character at line 2 column 4, while scanning "
-     "an anchor at line 2 column 3 at 2:4)"},
+     "an anchor at line 2 column 3)"},
     {"96NN",
      "failed to parse YAML (found a tab character where an indentation space is expected at line 2 column 2, while "
-     "scanning a block scalar at line 1 column 6 at 2:2)"},
+     "scanning a block scalar at line 1 column 6)"},
     {"96NN:1",
      "failed to parse YAML (found a tab character where an indentation space is expected at line 2 column 2, while "
-     "scanning a block scalar at line 1 column 6 at 2:2)"},
+     "scanning a block scalar at line 1 column 6)"},
     {"9SA2",
-     "failed to parse YAML (did not find expected ',' or '}' at line 4 column 8, while parsing a flow mapping at "
-     "line 3 column 3 at 4:8)"},
+     "failed to parse YAML (did not find expected ',' or '}' at line 4 column 8, while parsing a flow mapping at line "
+     "3 column 3)"},
     {"A2M4",
      "failed to parse YAML (found character that cannot start any token at line 2 column 4, while scanning for the "
-     "next token at line 2 column 4 at 2:4)"},
-    {"BEC7", "failed to parse YAML (found incompatible YAML document at line 1 column 1 at 1:1)"},
+     "next token at line 2 column 4)"},
+    {"BEC7", "failed to parse YAML (found incompatible YAML document at line 1 column 1)"},
     {"CFD4",
      "failed to parse YAML (did not find expected node content at line 1 column 5, while parsing a flow node at line "
-     "1 column 5 at 1:5)"},
+     "1 column 5)"},
     {"DBG4",
      "failed to parse YAML (did not find expected node content at line 8 column 5, while parsing a flow node at line "
-     "8 column 5 at 8:5)"},
-    {"DK3J", "failed to parse YAML (did not find expected <document start> at line 2 column 1 at 2:1)"},
+     "8 column 5)"},
+    {"DK3J", "failed to parse YAML (did not find expected <document start> at line 2 column 1)"},
     {"DK95",
      "failed to parse YAML (found character that cannot start any token at line 2 column 2, while scanning for the "
-     "next token at line 2 column 2 at 2:2)"},
+     "next token at line 2 column 2)"},
     {"DK95:3",
      "failed to parse YAML (found character that cannot start any token at line 1 column 2, while scanning for the "
-     "next token at line 1 column 2 at 1:2)"},
+     "next token at line 1 column 2)"},
     {"DK95:4",
      "failed to parse YAML (found a tab character that violates indentation at line 2 column 1, while scanning a "
-     "plain scalar at line 1 column 6 at 2:1)"},
-    {"FP8R", "failed to parse YAML (did not find expected <document start> at line 2 column 1 at 2:1)"},
+     "plain scalar at line 1 column 6)"},
+    {"FP8R", "failed to parse YAML (did not find expected <document start> at line 2 column 1)"},
     {"FRK4",
-     "failed to parse YAML (found unexpected ':' at line 2 column 9, while scanning a plain scalar at line 2 column "
-     "5 at 2:9)"},
+     "failed to parse YAML (found unexpected ':' at line 2 column 9, while scanning a plain scalar at line 2 "
+     "column 5)"},
     {"HM87",
      "failed to parse YAML (did not find expected node content at line 1 column 2, while parsing a flow node at line "
-     "1 column 2 at 1:2)"},
+     "1 column 2)"},
     {"HWV9",
-     "failed to parse YAML (did not find expected node content at line 1 column 1, while parsing a block node at "
-     "line 1 column 1 at 1:1)"},
+     "failed to parse YAML (did not find expected node content at line 1 column 1, while parsing a block node at line "
+     "1 column 1)"},
     {"K3WX",
-     "failed to parse YAML (did not find expected ',' or '}' at line 3 column 3, while parsing a flow mapping at "
-     "line 2 column 1 at 3:3)"},
+     "failed to parse YAML (did not find expected ',' or '}' at line 3 column 3, while parsing a flow mapping at line "
+     "2 column 1)"},
     {"M2N8",
      "failed to parse YAML (did not find expected key at line 1 column 5, while parsing a block mapping at line 1 "
-     "column 5 at 1:5)"},
-    {"M7A3", "failed to parse YAML (did not find expected <document start> at line 6 column 1 at 6:1)"},
+     "column 5)"},
+    {"M7A3", "failed to parse YAML (did not find expected <document start> at line 6 column 1)"},
     {"MUS6:5",
      "failed to parse YAML (found unknown directive name at line 1 column 5, while scanning a directive at line 1 "
-     "column 1 at 1:5)"},
+     "column 1)"},
     {"MUS6:6",
      "failed to parse YAML (found unknown directive name at line 1 column 7, while scanning a directive at line 1 "
-     "column 1 at 1:7)"},
+     "column 1)"},
     {"NHX8",
      "failed to parse YAML (did not find expected key at line 1 column 1, while parsing a block mapping at line 1 "
-     "column 1 at 1:1)"},
+     "column 1)"},
     {"NJ66",
-     "failed to parse YAML (did not find expected ',' or '}' at line 4 column 7, while parsing a flow mapping at "
-     "line 3 column 3 at 4:7)"},
+     "failed to parse YAML (did not find expected ',' or '}' at line 4 column 7, while parsing a flow mapping at line "
+     "3 column 3)"},
     {"NKF9",
      "failed to parse YAML (did not find expected key at line 3 column 1, while parsing a block mapping at line 2 "
-     "column 1 at 3:1)"},
+     "column 1)"},
     {"Q5MG",
      "failed to parse YAML (found character that cannot start any token at line 1 column 1, while scanning for the "
-     "next token at line 1 column 1 at 1:1)"},
+     "next token at line 1 column 1)"},
     {"QT73",
-     "failed to parse YAML (did not find expected node content at line 2 column 1, while parsing a block node at "
-     "line 2 column 1 at 2:1)"},
+     "failed to parse YAML (did not find expected node content at line 2 column 1, while parsing a block node at line "
+     "2 column 1)"},
     {"R4YG",
      "failed to parse YAML (found a tab character where an indentation space is expected at line 10 column 2, while "
-     "scanning a block scalar at line 9 column 3 at 10:2)"},
+     "scanning a block scalar at line 9 column 3)"},
     {"S3PD",
      "failed to parse YAML (did not find expected key at line 2 column 1, while parsing a block mapping at line 1 "
-     "column 1 at 2:1)"},
+     "column 1)"},
     {"SM9W:1",
      "failed to parse YAML (did not find expected key at line 1 column 1, while parsing a block mapping at line 1 "
-     "column 1 at 1:1)"},
+     "column 1)"},
     {"UKK6",
      "failed to parse YAML (did not find expected key at line 1 column 3, while parsing a block mapping at line 1 "
-     "column 3 at 1:3)"},
+     "column 3)"},
     {"UT92",
-     "failed to parse YAML (did not find expected ',' or '}' at line 3 column 3, while parsing a flow mapping at "
-     "line 2 column 1 at 3:3)"},
+     "failed to parse YAML (did not find expected ',' or '}' at line 3 column 3, while parsing a flow mapping at line "
+     "2 column 1)"},
     {"VJP3:1",
-     "failed to parse YAML (did not find expected ',' or '}' at line 3 column 2, while parsing a flow mapping at "
-     "line 1 column 4 at 3:2)"},
+     "failed to parse YAML (did not find expected ',' or '}' at line 3 column 2, while parsing a flow mapping at line "
+     "1 column 4)"},
     {"W4TN",
      "failed to parse YAML (could not find expected directive name at line 3 column 2, while scanning a directive at "
-     "line 3 column 1 at 3:2)"},
+     "line 3 column 1)"},
     {"W5VH",
      "failed to parse YAML (did not find expected alphabetic or numeric character at line 1 column 5, while scanning "
-     "an anchor at line 1 column 4 at 1:5)"},
+     "an anchor at line 1 column 4)"},
     {"Y79Y:1",
      "failed to parse YAML (found a tab character where an indentation space is expected at line 2 column 2, while "
-     "scanning a block scalar at line 1 column 6 at 2:2)"},
+     "scanning a block scalar at line 1 column 6)"},
     {"Y79Y:10",
      "failed to parse YAML (found character that cannot start any token at line 1 column 2, while scanning for the "
-     "next token at line 1 column 2 at 1:2)"},
+     "next token at line 1 column 2)"},
 };
 
 // yaml-test-suite through the loader, which reads one document. Cases are "ID" or "ID:case".

@@ -973,6 +973,39 @@ TEST_F(RunelCompile, DataFilesShowTheirValues) {
   }
 }
 
+// Load errors at the argument that gave the data: a page past a PDF's last names the file, and
+// data given as bytes name their position once.
+TEST_F(RunelCompile, LoadErrorsNameTheirSourceAndPositionOnce) {
+  write(m_dir / "shapes.rnl", "#set page(width: 100pt, height: 50pt)\nOne\n");
+  Outcome shapes = compile({(m_dir / "shapes.rnl").string(), (m_dir / "shapes.pdf").string(), "--ignore-system-fonts"});
+  ASSERT_EQ(shapes.status, 0) << shapes.err;
+  struct Case {
+    const char* source;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"#image(\"shapes.pdf\", page: 3)\n",
+       ":1:8: error: failed to load PDF (page 3 does not exist in shapes.pdf)\n  hint: the document only has 1 page\n"},
+      {"#image(read(\"shapes.pdf\", encoding: none), page: 3)\n",
+       ":1:8: error: failed to load PDF (page 3 does not exist)\n  hint: the document only has 1 page\n"},
+      {"#json(bytes(\"{\\\"a\\\": }\"))\n",
+       ":1:7: error: failed to parse JSON (syntax error while parsing value - unexpected '}'; expected '[', '{', or "
+       "a literal at line 1 column 7)\n"},
+      {"#yaml(bytes(\"a: [b\"))\n",
+       ":1:7: error: failed to parse YAML (did not find expected ',' or ']' at line 2 column 1, while parsing a flow "
+       "sequence at line 1 column 4)\n"},
+      {"#toml(bytes(\"a = \\\"b\"))\n", ":1:7: error: failed to parse TOML (unclosed string at 1:5)\n"},
+  };
+  const std::string main = (m_dir / "main.rnl").string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    write(m_dir / "main.rnl", c.source);
+    Outcome run = compile({main, "--ignore-system-fonts"});
+    EXPECT_EQ(run.status, 1);
+    expect_errors(run, main + c.error, 0);
+  }
+}
+
 // `--root` widens the project to a folder above the main file's, and must contain it.
 TEST_F(RunelCompile, RootOptionNamesTheProjectFolder) {
   fs::create_directories(m_dir / "proj/sub");

@@ -106,10 +106,11 @@ SourceResult<PdfImage> load_pdf(const ImageElem& elem, Engine& engine, Span span
   size_t count = document.value().page_count();
   std::optional<PdfImage> image = PdfImage::new_(document.release_value(), page - 1);
   if (!image) {
+    LoadError error =
+        LoadError::new_(LoadPosition::binary(), "failed to load PDF", "page " + std::to_string(page) + " does not exist");
     std::string hint = "the document only has " + std::to_string(count) + (count == 1 ? " page" : " pages");
-    return Err(
-        Diagnostics{CompilerDiagnostic::error_at(span, SharedString("page " + std::to_string(page) + " does not exist"))
-                        .and_hint_str(hint)});
+    return Err(Diagnostics{
+        diag::load_err_in_binary(loaded, error.position, std::move(error.message)).and_hint_str(hint)});
   }
   return std::move(*image);
 }
