@@ -40,6 +40,11 @@ TEST(Repeat, FitsCopiesIntoTheWidth) {
       {"#repeat(gap: 5pt, rect(width: 10pt, height: 5pt))", std::nullopt, 40, {0, 15, 30}},
       // A single copy follows the alignment even when justified.
       {"#repeat(rect(width: 10pt, height: 5pt))", HAlignment::Right, 15, {5}},
+      {"#repeat(rect(width: 20pt, height: 5pt))", std::nullopt, 20, {0}},
+      // Wider than the region: no copy, the frame still the region's width and the body's height.
+      {"#repeat(rect(width: 30pt, height: 5pt))", std::nullopt, 20, {}},
+      {"#repeat(box(width: 30pt, height: 5pt))", std::nullopt, 20, {}},
+      {"#repeat(block(width: 30pt, height: 5pt))", std::nullopt, 20, {}},
   };
   for (const Case& c : kCases) {
     ElementRun run(c.markup);
@@ -51,6 +56,22 @@ TEST(Repeat, FitsCopiesIntoTheWidth) {
     ASSERT_EQ(xs.size(), c.xs.size()) << c.markup;
     for (size_t i = 0; i < xs.size(); i++) EXPECT_NEAR(xs[i], c.xs[i], 1e-6) << c.markup << " #" << i;
   }
+}
+
+// The paragraph never grows past its region, so a word wider than the region hides in a piece
+// exactly as wide; it still fits no copy, while text a little narrower fits one.
+TEST(Repeat, PlacesNoCopyOfTextWiderThanTheRegion) {
+  ElementRun run("#repeat[Wide]");
+  SourceResult<Frame> narrow = run.lay_out(layout_repeat, pt(10, 100));
+  ASSERT_TRUE(narrow.is_ok()) << layout_test::message(narrow);
+  EXPECT_TRUE(narrow.value().items().empty());
+  EXPECT_EQ(narrow.value().width(), Abs::pt(10));
+  EXPECT_GT(narrow.value().height(), Abs::zero());
+
+  SourceResult<Frame> wide = run.lay_out(layout_repeat, pt(30, 100));
+  ASSERT_TRUE(wide.is_ok()) << layout_test::message(wide);
+  EXPECT_EQ(wide.value().items().size(), 1u);
+  EXPECT_EQ(wide.value().height(), narrow.value().height());
 }
 
 TEST(Repeat, PlacesAtMostAThousandCopiesOfOneBody) {
