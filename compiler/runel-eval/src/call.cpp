@@ -42,6 +42,7 @@ struct StoredCallee {
   Func func;
 };
 struct NotCallable {
+  Value value;  // shown in front of the arguments by a math call
   HintedString error;
 };
 using FieldCallee = std::variant<MethodCallee, StoredCallee, NotCallable>;
@@ -137,7 +138,7 @@ SourceResult<FieldCallee> resolve_field_call(Vm& vm, const SyntaxNode& access, s
 
   vm.trace_at(access.span(), callee);
   HintedResult<Func> func = FromValue<Func>::from_value(callee);
-  if (func.is_err()) return FieldCallee(NotCallable{func.release_error()});
+  if (func.is_err()) return FieldCallee(NotCallable{std::move(callee), func.release_error()});
   if (is_method) return FieldCallee(MethodCallee{func.release_value(), std::move(receiver)});
   return FieldCallee(StoredCallee{func.release_value()});
 }
@@ -212,7 +213,7 @@ std::string replace_first(std::string text, std::string_view from, std::string_v
 
 // A call of a value that is no function shows as written: the arguments displayed between their
 // parentheses, commas and semicolons.
-SourceResult<Value> show_math_call(Vm& vm, ast::MathAccess callee, ast::MathArgs node) {
+SourceResult<Value> show_math_call(Vm& vm, ast::MathAccess callee, Value value, ast::MathArgs node) {
   std::vector<Content> items;
   Diagnostics errors;
   bool after_hash = false;
@@ -262,9 +263,9 @@ SourceResult<Value> show_math_call(Vm& vm, ast::MathAccess callee, ast::MathArgs
   if (!errors.empty()) return Err(std::move(errors));
   LrElem lr;
   lr.body = pack(SequenceElem{std::move(items)});
-  Content content = pack(std::move(lr));
-  content.set_span(node.span());
-  return Value(std::move(content));
+  Content group = pack(std::move(lr));
+  group.set_span(node.span());
+  return Value(display(std::move(value)).spanned(callee.span()) + group);
 }
 
 }  // namespace
@@ -280,11 +281,11 @@ SourceResult<Value> eval_math_call(Vm& vm, ast::MathCall node) {
   if (std::optional<ast::MathIdent> ident = callee.ident()) {
     Value value = RUNEL_TRY(eval_math_ident(vm, *ident));
     vm.trace_at(callee.span(), value);
-    HintedResult<Func> func = FromValue<Func>::from_value(std::move(value));
+    HintedResult<Func> func = FromValue<Func>::from_value(value);
     if (func.is_ok()) {
       resolved = StoredCallee{func.release_value()};
     } else {
-      resolved = NotCallable{func.release_error()};
+      resolved = NotCallable{std::move(value), func.release_error()};
     }
   } else {
     ast::MathFieldAccess access = *callee.field_access();
@@ -302,7 +303,9 @@ SourceResult<Value> eval_math_call(Vm& vm, ast::MathCall node) {
     receiver_span = target.span();
   }
 
-  if (std::holds_alternative<NotCallable>(*resolved)) return show_math_call(vm, callee, node.args());
+  if (NotCallable* not_callable = std::get_if<NotCallable>(&*resolved)) {
+    return show_math_call(vm, callee, std::move(not_callable->value), node.args());
+  }
   std::vector<Arg> items = RUNEL_TRY(eval_math_args(vm, node.args()));
   SharedVec<Arg> list;
   list.reserve(items.size());

@@ -203,17 +203,28 @@ TEST(Math, CallArgumentsFormRows) {
   }
 }
 
-// A value that is no function shows as written, its arguments displayed between the parentheses.
+// A value that is no function shows as written: the value, then its arguments displayed between
+// the parentheses.
 TEST(Math, CallOfNonFunctionShowsAsWritten) {
   struct Case {
     const char* text;
     const char* repr;
   };
   const Case cases[] = {
-      {"$num(a, b)$", "equation(\n  block: false,\n  body: lr(body: sequence([(], [a], [,], [ ], [b], [)])),\n)"},
-      {"$num()$", "equation(block: false, body: lr(body: sequence([(], [)])))"},
-      {"$num(#1;, b)$", "equation(\n  block: false,\n  body: lr(body: sequence([(], [1], [,], [ ], [b], [)])),\n)"},
-      {"$num(a; b)$", "equation(\n  block: false,\n  body: lr(body: sequence([(], [a], [;], [ ], [b], [)])),\n)"},
+      {"$num(a, b)$",
+       "equation(\n  block: false,\n  body: sequence(\n    [7],\n    lr(body: sequence([(], [a], [,], [ ], [b], "
+       "[)])),\n  ),\n)"},
+      {"$num()$", "equation(\n  block: false,\n  body: sequence([7], lr(body: sequence([(], [)]))),\n)"},
+      {"$num(#1;, b)$",
+       "equation(\n  block: false,\n  body: sequence(\n    [7],\n    lr(body: sequence([(], [1], [,], [ ], [b], "
+       "[)])),\n  ),\n)"},
+      {"$num(a; b)$",
+       "equation(\n  block: false,\n  body: sequence(\n    [7],\n    lr(body: sequence([(], [a], [;], [ ], [b], "
+       "[)])),\n  ),\n)"},
+      {"$alpha(x)$", "equation(\n  block: false,\n  body: sequence([α], lr(body: sequence([(], [x], [)]))),\n)"},
+      {"$std.calc.pi(x)$",
+       "equation(\n  block: false,\n  body: sequence(\n    [3.141592653589793],\n    lr(body: sequence([(], [x], "
+       "[)])),\n  ),\n)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
