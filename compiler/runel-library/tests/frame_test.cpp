@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "runel/library/introspection/tag.h"
 #include "runel/library/text/text_elem.h"
 #include "runel/library/visualize/curve.h"
 
@@ -256,6 +257,20 @@ TEST(TagTest, APairIsTheStartAndTheEndMadeApart) {
     start = Tag();
     EXPECT_EQ(end.as_end()->key, u128{42});
     EXPECT_EQ(end.debug(), Tag::end(location, 42, flags).debug());
+  }
+}
+
+// Packed for realization, a start and an end come out prepared, each holding its tag.
+TEST(TagTest, PackedTagsArePrepared) {
+  const Location location(u128{7});
+  const Content elem = TextElem::packed(SharedString("x")).located(location);
+  for (const Tag& tag : {Tag::start(elem), Tag::end(location, 42)}) {
+    SCOPED_TRACE(tag.debug());
+    Content packed = TagElem::packed(tag);
+    EXPECT_TRUE(packed.is_prepared());
+    ASSERT_TRUE(packed.is<TagElem>());
+    EXPECT_EQ(unpack<TagElem>(packed).tag.kind(), tag.kind());
+    EXPECT_EQ(unpack<TagElem>(packed).tag.location(), location);
   }
 }
 

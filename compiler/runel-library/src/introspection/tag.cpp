@@ -6,6 +6,11 @@
 
 namespace runel {
 
-Content TagElem::packed(Tag tag) { return pack(TagElem{std::move(tag)}); }
+// Realization makes tags for an element it is preparing: meeting them again, it must leave them be.
+Content TagElem::packed(Tag tag) {
+  Content content = pack(TagElem{std::move(tag)});
+  content.mark_prepared();
+  return content;
+}
 
 }  // namespace runel
