@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <string>
+#include <vector>
 
 #include "runel/library/engine/route.h"
 #include "runel/library/engine/sink.h"
 #include "runel/library/introspection/introspector.h"
+#include "runel/syntax/file_id.h"
+#include "runel/syntax/path.h"
 #include "stub_routines.h"
 
 namespace runel {
@@ -93,6 +97,64 @@ TEST(RecordIntrospection, TheCheckComparesOnlyTheLastRunWithTheFinalDocument) {
     }
     // Re-asking leaves the caller's sink alone.
     EXPECT_TRUE(h.sink.introspections().empty());
+  }
+}
+
+// What a re-run could do on the route it was given: call one level deeper, see the file its caller
+// evaluates, see the compile cancelled.
+struct RouteSeen {
+  bool may_call;
+  bool in_file;
+  bool cancelled;
+};
+
+struct RouteProbe {
+  using Output = bool;
+  static constexpr std::string_view kName = "RouteProbe";
+  static constexpr std::array<std::string_view, 0> kFieldNames{};
+
+  FileId file;
+  std::vector<RouteSeen>* seen;
+
+  auto fields() const { return std::tie(); }
+  Output introspect(Engine& engine, const Introspector&) const {
+    const Route& route = engine.route;
+    seen->push_back({route.check_call_depth().is_ok(), route.contains(file), route.cancelled()});
+    return true;
+  }
+  CompilerDiagnostic diagnose(const Observations<Output>&) const {
+    return CompilerDiagnostic::warning_at(Span::detached(), SharedString("unused"));
+  }
+};
+
+// The check may be asked for from deep inside a file; each re-run starts afresh all the same, and
+// stops when the compile does.
+TEST(RecordIntrospection, ReRunsStartOnAFreshRouteThatKeepsTheCancelFlag) {
+  std::atomic<bool> cancel{false};
+  Route root = Route::root(&cancel);
+  Route deep = Route::extend(root);
+  const FileId file = FileId::new_(RootedPath{PathRoot::project(), VirtualPath::new_("deep.rnl").release_value()});
+  deep.with_id(file);
+  for (size_t i = 0; i < Route::MAX_CALL_DEPTH; i++) deep.increase();
+  ASSERT_TRUE(deep.check_call_depth().is_err());
+  Sink sink;
+  Engine engine{sink, deep, test_support::stub_routines()};
+  const Introspector* empty = &EmptyIntrospector::shared();
+  const IntrospectorHistory history{{empty, empty, empty, empty, empty, empty}};
+
+  std::vector<RouteSeen> seen;
+  RecordedKind<RouteProbe> probe(RouteProbe{file, &seen});
+  for (bool cancelled : {false, true}) {
+    SCOPED_TRACE(cancelled);
+    cancel = cancelled;
+    seen.clear();
+    EXPECT_EQ(probe.check(engine, history), std::nullopt);
+    ASSERT_EQ(seen.size(), 6u);
+    for (const RouteSeen& run : seen) {
+      EXPECT_TRUE(run.may_call);
+      EXPECT_FALSE(run.in_file);
+      EXPECT_EQ(run.cancelled, cancelled);
+    }
   }
 }
 

@@ -57,6 +57,9 @@ class Route {
   static Route fork(const Route& outer) { return Route(&outer, 0); }
   // A segment over `outer` that adds no level and records what is asked past it.
   static Route tracked(const Route& outer, RouteRecorder* recorder) { return Route(&outer, 0, recorder); }
+  // A new root for work that must not be bounded by `like`'s depth and files, nor recorded by its
+  // memo: only the cancel flag carries over, so the work still stops with the compile.
+  static Route fresh(const Route& like) { return Route(nullptr, 0, nullptr, like.m_cancel); }
 
   Route(const Route&) = delete;
   Route& operator=(const Route&) = delete;

@@ -157,10 +157,12 @@ class RecordedKind final : public RecordedIntrospection {
                                            std::index_sequence<I...>) const {
     return {{{history.entries[I], ask(env, *history.entries[I])}...}};
   }
-  // On a throwaway sink: what re-asking warns or records is never reported.
+  // On a throwaway sink: what re-asking warns or records is never reported. On a fresh route: the
+  // depth and files of whoever asks for the check do not bound the answer.
   typename K::Output ask(const Engine& env, const Introspector& introspector) const {
     Sink throwaway;
-    Engine engine{throwaway, env.route, env.routines, env.world, &introspector, env.trace_target, env.library};
+    Route route = Route::fresh(env.route);
+    Engine engine{throwaway, route, env.routines, env.world, &introspector, env.trace_target, env.library};
     return m_kind.introspect(engine, introspector);
   }
 
