@@ -294,11 +294,21 @@ TEST(CellGrid, PlacementLineAndGroupErrorsPointAtTheirChild) {
        "error: cell would span a previously placed cell at column 0, row 1 | try specifying your cells in a "
        "different order or reducing the cell's rowspan or colspan",
        "table.cell(rowspan: 2)[a]"},
-      {"table(table.cell(y: 9223372036854775807, x: 0)[a])", "error: cell position too large",
+      {"table(columns: 2, table.cell(y: 9223372036854775807, x: 0)[a])", "error: cell position too large",
        "table.cell(y: 9223372036854775807, x: 0)[a]"},
-      {"table(table.cell(y: 5000000)[a])", "error: cell position too large", "table.cell(y: 5000000)[a]"},
-      {"table(columns: 2, rows: 600000, [a])", "error: too many rows were specified",
+      // Past the cell limit, whether by columns, rows or a far position, the table itself fails.
+      {"table(table.cell(y: 5000000)[a])", "error: table would have more than 200000 cells | try fewer columns or rows",
+       "table(table.cell(y: 5000000)[a])"},
+      {"table(columns: 2, rows: 600000, [a])",
+       "error: table would have more than 200000 cells | try fewer columns or rows",
        "table(columns: 2, rows: 600000, [a])"},
+      {"table(columns: 1000000, [a])", "error: table would have more than 200000 cells | try fewer columns or rows",
+       "table(columns: 1000000, [a])"},
+      {"grid(rows: 1000000, [a])", "error: grid would have more than 200000 cells | try fewer columns or rows",
+       "grid(rows: 1000000, [a])"},
+      {"table(columns: 1000, ..range(200001).map(str))",
+       "error: table would have more than 200000 cells | try fewer columns or rows",
+       "table(columns: 1000, ..range(200001).map(str))"},
       {"table(rows: 100000000, [a])", "error: too many tracks (at most 1048576)", "100000000"},
       {"table([a], table.hline(y: 1, position: bottom))",
        "error: cannot place horizontal line at the 'bottom' position of the bottom border (y = 1) | set the "
@@ -321,6 +331,12 @@ TEST(CellGrid, PlacementLineAndGroupErrorsPointAtTheirChild) {
     EXPECT_EQ(r.error, c.error) << c.code;
     EXPECT_EQ(r.error_text, c.at) << c.code;
   }
+}
+
+TEST(CellGrid, ResolvesAsManyCellsAsTheLimit) {
+  Resolved full = resolve("table(columns: 1000, rows: 200, [a])");
+  ASSERT_TRUE(full.grid) << full.error;
+  EXPECT_EQ(full.grid->entries.size(), 200000u);
 }
 
 TEST(CellGrid, LinesLandOnTheirBoundary) {

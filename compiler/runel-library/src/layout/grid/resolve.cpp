@@ -4,7 +4,10 @@
 #include <string>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "runel/library/engine/engine.h"
+#include "runel/library/engine/limits.h"
 #include "runel/library/engine/trace.h"
 #include "runel/library/foundations/context.h"
 #include "runel/library/foundations/func.h"
@@ -29,6 +32,7 @@ struct GridFamily {
   using HLineElem = GridHLine;
   using VLineElem = GridVLine;
   static constexpr const char* kTiming = "grid_to_cellgrid";
+  static constexpr const char* kName = "grid";
 };
 
 struct TableFamily {
@@ -39,6 +43,7 @@ struct TableFamily {
   using HLineElem = TableHLine;
   using VLineElem = TableVLine;
   static constexpr const char* kTiming = "table_to_cellgrid";
+  static constexpr const char* kName = "table";
 };
 
 Diagnostics fail(Span span, std::string message, std::optional<std::string_view> hint = std::nullopt) {
@@ -230,6 +235,9 @@ class Resolver {
     m_row_gutter = tracks_of(m_elem.row_gutter_with(m_styles));
     m_c = m_cols.empty() ? 1 : m_cols.size();
     m_has_gutter = !m_col_gutter.empty() || !m_row_gutter.empty();
+    // The rows given fill up with default cells: that count is known before any cell is made.
+    size_t given;
+    if (mul_ok(m_c, m_rows.size(), given) && given > limits::MAX_GRID_CELLS) return Err(too_many_cells());
     m_fill = m_elem.fill_with(m_styles);
     m_align = m_elem.align_with(m_styles);
     m_inset = m_elem.inset_with(m_styles);
@@ -257,7 +265,7 @@ class Resolver {
     }
     if (!add_ok(n, m_c - 1, reserve)) return Err(fail(m_span, "too many cells or lines were given"));
     reserve = reserve / m_c * m_c;
-    m_entries.reserve(std::min<size_t>(reserve, size_t{1} << 20));
+    m_entries.reserve(std::min(reserve, limits::MAX_GRID_CELLS));
 
     for (const auto& child : m_elem.children) {
       const Content& c = child.content;
@@ -301,6 +309,11 @@ class Resolver {
     return m && m->parent == kAbsent;
   }
 
+  Diagnostics too_many_cells() const {
+    return fail(m_span, fmt::format("{} would have more than {} cells", F::kName, limits::MAX_GRID_CELLS),
+                "try fewer columns or rows");
+  }
+
   bool row_empty(size_t row) const {
     size_t start;
     if (!mul_ok(row, m_c, start) || start >= m_entries.size()) return true;
@@ -315,9 +328,8 @@ class Resolver {
     size_t len;
     if (!add_ok(last, m_c, len)) return Err(too_large(span));
     len = len / m_c * m_c;
-    // A bound far below what the arithmetic allows: a huge explicit position is refused, never
-    // allocated.
-    if (len > kMaxEntries) return Err(too_large(span));
+    // A huge explicit position or column count is refused, never allocated.
+    if (len > limits::MAX_GRID_CELLS) return Err(too_many_cells());
     m_entries.resize(len, placeholder());
     return {};
   }
@@ -604,9 +616,7 @@ class Resolver {
 
   SourceResult<void> fill_absent() {
     size_t expected;
-    if (!mul_ok(m_c, m_rows.size(), expected) || expected > kMaxEntries) {
-      return Err(fail(m_span, "too many rows were specified"));
-    }
+    if (!mul_ok(m_c, m_rows.size(), expected)) return Err(fail(m_span, "too many rows were specified"));
     if (m_entries.size() < expected) m_entries.resize(expected, placeholder());
     for (size_t i = 0; i < m_entries.size(); i++) {
       if (!absent(i)) continue;
@@ -686,8 +696,6 @@ class Resolver {
     return std::optional(Repeatable<Footer>{footer, m_footer_repeat && m_at_least_one_cell});
   }
 
-  // Beyond this many positions a grid is refused rather than allocated.
-  static constexpr size_t kMaxEntries = size_t{1} << 20;
   static constexpr size_t kAbsent = std::numeric_limits<size_t>::max();
 
   const Elem& m_elem;

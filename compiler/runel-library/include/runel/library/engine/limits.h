@@ -18,6 +18,11 @@ inline constexpr size_t MAX_LAYOUT_REGIONS = 200'000;
 // Whether one layout may make `count` pages or regions.
 HintedResult<void> check_layout_regions(size_t count);
 
+// Cells of one grid or table, the empty ones that fill it included: a table of 4,000 pages at 50
+// cells a page. A huge column or row count, or a cell placed far out, fails at the grid instead of
+// making and laying out that many default cells.
+inline constexpr size_t MAX_GRID_CELLS = 200'000;
+
 // A quarter of a gibibyte: eight million array items or a string of 256 MiB, where a long real
 // document makes values of a few megabytes. An operation with a count checks the size it would
 // make before allocating anything, so a huge count fails at once; one that grows piece by piece
