@@ -342,12 +342,12 @@ runel::Result<runel::Library, std::string> library_of(const Args& args) {
 }
 
 struct CompileArgs {
-  std::filesystem::path input;
-  std::filesystem::path output;
-  std::optional<std::filesystem::path> root;
+  std::filesystem::path input = {};
+  std::filesystem::path output = {};
+  std::optional<std::filesystem::path> root = {};
   bool ignore_system_fonts = false;
   runel::PdfOptions options = runel::PdfOptions::default_();
-  std::optional<std::string> registry;
+  std::optional<std::string> registry = {};
   runel::Library library;
 };
 
