@@ -180,7 +180,7 @@ SourceResult<Content> eval_math_attach(Vm& vm, ast::MathAttach attach) {
   return pack(std::move(elem));
 }
 
-Content eval_math_primes(ast::MathPrimes primes) { return pack(PrimesElem{primes.count()}); }
+Content eval_math_primes(ast::MathPrimes primes) { return pack(PrimesElem{primes.count()}).spanned(primes.span()); }
 
 SourceResult<Content> eval_math_frac(Vm& vm, ast::MathFrac frac) {
   FracElem elem;

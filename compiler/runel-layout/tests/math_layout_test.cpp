@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "element_run.h"
@@ -12,6 +13,7 @@
 #include "math/fragment.h"
 #include "math/run.h"
 #include "runel/layout/paged_document.h"
+#include "runel/library/engine/trace.h"
 #include "runel/library/gen/layout/container.gen.h"
 #include "runel/library/gen/model/par.gen.h"
 #include "runel/library/gen/text/text.gen.h"
@@ -464,9 +466,30 @@ TEST(MathLayouts, DotlessLettersAreRebuiltForTheFontsFeature) {
   EXPECT_EQ(ids.size(), 1u);
 }
 
+// However the primes are written, the error points at them.
 TEST(MathLayouts, TooManyPrimesFailAtTheirElement) {
-  DocumentRun run("/math/primes.rnl", "$x#math.primes(5)$ $x#math.primes(100000)$\n");
-  EXPECT_EQ(run.error(), "too many primes (at most 4096)");
+  struct Case {
+    std::string markup;
+    const char* at;
+  };
+  const std::string marks(5000, '\'');
+  const Case cases[] = {
+      {"$x" + marks + "$\n", nullptr},
+      {"$x#math.primes(5)$ $x#math.primes(100000)$\n", "math.primes(100000)"},
+      {"#math.equation(math.primes(5000))\n", "math.primes(5000)"},
+      {"#let p = math.primes(5000)\n$x^#p$\n", "math.primes(5000)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.markup.substr(0, 40));
+    DocumentRun run("/math/primes.rnl", c.markup);
+    SourceResult<PagedDocument> document = run.create();
+    ASSERT_FALSE(document.is_ok());
+    EXPECT_EQ(document.error()[0].message, "too many primes (at most 4096)");
+    std::optional<IndexRange> range = diag_span_range(&run.world(), document.error()[0].span);
+    ASSERT_TRUE(range);
+    std::string_view text = run.world().source(run.world().main()).value().text();
+    EXPECT_EQ(text.substr(range->first, range->second - range->first), c.at ? std::string_view(c.at) : marks);
+  }
 }
 
 TEST(MathLayouts, TablesCheckTheirLinesAndWarnOfLineBreaks) {

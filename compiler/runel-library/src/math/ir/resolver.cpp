@@ -479,7 +479,9 @@ SourceResult<void> resolve_primes(MathResolver& ctx, const Content& elem, StyleC
     ctx.items.push_back(std::move(item));
     return {};
   }
-  ctx.items.push_back(make_item(payload_kind(MathPrimesItem{count}), MathProperties::default_(styles), styles));
+  // The span places the error of a count too large to lay out.
+  ctx.items.push_back(
+      make_item(payload_kind(MathPrimesItem{count}), MathProperties::default_(styles, elem.span()), styles));
   return {};
 }
 
