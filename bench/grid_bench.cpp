@@ -4,8 +4,9 @@
 //
 // Laying tables out into pages: 1,000 rows of five one-word cells (about 25 pages), goal 60 ms on
 // one thread, and 10,000 rows, within ten times that; the default strokes and a repeated header
-// should add under 15% to the plain table. The layout caches are emptied before each run, so
-// every cell is laid out afresh.
+// should add under 15% to the plain table. A table of 100 by 100 cells, a hundred automatic
+// columns measured cell by cell, should take under a quarter more per cell than the 10,000 rows.
+// The layout caches are emptied before each run, so every cell is laid out afresh.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -93,14 +94,15 @@ void BM_ArrayFillFunctionStroke(benchmark::State& state) {
 BENCHMARK(BM_ArrayFillFunctionStroke)->Unit(benchmark::kMillisecond);
 
 // Arguments: the rows, then 0 for a table without strokes and header, 1 for one with its
-// default strokes and a repeated header.
+// default strokes and a repeated header, then the columns.
 void BM_LayoutTable(benchmark::State& state) {
   const int64_t rows = state.range(0);
   const bool dressed = state.range(1) == 1;
+  const int64_t columns = state.range(2);
   MemoryWorld world(default_library(), "main.rnl", "");
   world.add_builtin_fonts();
   TableElem table;
-  table.columns = TrackSizings(std::vector<Sizing>(5, Sizing::auto_()));
+  table.columns = TrackSizings(std::vector<Sizing>(static_cast<size_t>(columns), Sizing::auto_()));
   if (!dressed) {
     using Side = std::optional<std::optional<Stroke>>;
     table.stroke = StrokePerCell(Sides<Side>::splat(Side(std::optional<Stroke>())));
@@ -108,10 +110,10 @@ void BM_LayoutTable(benchmark::State& state) {
   std::vector<TableChild> children;
   if (dressed) {
     TableHeader header;
-    for (int i = 0; i < 5; i++) header.children.push_back(text_cell("Head"));
+    for (int64_t i = 0; i < columns; i++) header.children.push_back(text_cell("Head"));
     children.push_back(TableChild{pack(std::move(header))});
   }
-  for (int64_t i = 0; i < rows * 5; i++) children.push_back(TableChild{text_cell("Word").content});
+  for (int64_t i = 0; i < rows * columns; i++) children.push_back(TableChild{text_cell("Word").content});
   table.children = std::move(children);
   Content content = pack(std::move(table));
   Styles root;
@@ -131,9 +133,14 @@ void BM_LayoutTable(benchmark::State& state) {
     pages = document.value().pages.size();
   }
   state.counters["pages"] = static_cast<double>(pages);
-  state.SetItemsProcessed(state.iterations() * rows * 5);
+  state.SetItemsProcessed(state.iterations() * rows * columns);
 }
-BENCHMARK(BM_LayoutTable)->Args({1000, 0})->Args({1000, 1})->Args({10000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayoutTable)
+    ->Args({1000, 0, 5})
+    ->Args({1000, 1, 5})
+    ->Args({10000, 1, 5})
+    ->Args({100, 1, 100})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace runel
