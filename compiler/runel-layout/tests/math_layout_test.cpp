@@ -1,8 +1,10 @@
 // Equation layout: runs into frames and paragraph pieces, display equations over regions with
 // their numbers, font selection and its warnings, and the kinds whose layouts are still to come.
 #include <gtest/gtest.h>
+#include <hb.h>
 #include <oneapi/tbb/global_control.h>
 
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -426,8 +428,6 @@ TEST(MathLayouts, LargeOperatorsGrowAndTakeLimitsInDisplay) {
   EXPECT_EQ(run.warnings(), "");
 }
 
-// With the math font's dotless feature, ı is set as the equation's italic i with the feature on,
-// which the font's substitution then draws.
 // Misses of the glyph shaping memo so far in this process.
 uint64_t glyph_shaping_misses() {
   uint64_t out = 0;
@@ -454,16 +454,51 @@ TEST(MathLayouts, RepeatedSymbolsAreShapedOnce) {
   EXPECT_EQ(glyph_shaping_misses() - before, 3u);
 }
 
-TEST(MathLayouts, DotlessLettersAreRebuiltForTheFontsFeature) {
-  DocumentRun run("/math/dotless.rnl", "$i$ $\u0131$ $upright(\u0131)$\n");
+// The first glyph of every text item but the spaces, in drawing order, and the font that draws it.
+struct DrawnGlyph {
+  std::string text;
+  uint16_t id = 0;
+  hb_font_t* font = nullptr;
+};
+
+void collect_glyphs(const Frame& frame, std::vector<DrawnGlyph>& out) {
+  for (const FrameEntry& entry : frame.items()) {
+    if (entry.second.tag() == FrameItem::Kind::Text) {
+      const TextItem& item = *std::get<std::shared_ptr<const TextItem>>(entry.second.value);
+      if (!item.glyphs.empty() && item.text.str() != " ") {
+        out.push_back({item.text.str(), item.glyphs[0].id, item.font.ttf()});
+      }
+    } else if (const GroupItem* group = entry.second.as_group()) {
+      collect_glyphs(group->frame, out);
+    }
+  }
+}
+
+uint16_t nominal(hb_font_t* font, char32_t c) {
+  hb_codepoint_t id = 0;
+  hb_font_get_nominal_glyph(font, c, &id);
+  return static_cast<uint16_t>(id);
+}
+
+// A dotless letter draws the font's dotless glyph, italic unless set upright; bold has no dotless
+// forms, so a bold one stays the italic dotless letter.
+TEST(MathLayouts, DotlessLettersDrawTheirDotlessGlyphs) {
+  DocumentRun run("/math/dotless.rnl",
+                  "#set text(size: 30pt)\n$\u0131 \u0237 i j upright(\u0131)$ $\U0001D6A4 \u0131$ $bold(dotless.i)$\n");
   SourceResult<PagedDocument> document = run.create();
   ASSERT_TRUE(document.is_ok()) << run.error();
-  std::vector<uint16_t> ids;
-  collect_ids(document.value().pages[0].frame, "\U0001D456", ids);
-  EXPECT_EQ(ids.size(), 2u);
-  ids.clear();
-  collect_ids(document.value().pages[0].frame, "i", ids);
-  EXPECT_EQ(ids.size(), 1u);
+  std::vector<DrawnGlyph> drawn;
+  collect_glyphs(document.value().pages[0].frame, drawn);
+  const char32_t expected[] = {U'\U0001D6A4', U'\U0001D6A5', U'\U0001D456', U'\U0001D457',
+                               U'\u0131',     U'\U0001D6A4', U'\U0001D6A4', U'\U0001D6A4'};
+  ASSERT_EQ(drawn.size(), std::size(expected));
+  for (size_t k = 0; k < drawn.size(); k++) {
+    SCOPED_TRACE(k);
+    uint16_t want = nominal(drawn[k].font, expected[k]);
+    ASSERT_NE(want, 0);
+    EXPECT_EQ(drawn[k].id, want) << drawn[k].text;
+  }
+  EXPECT_NE(nominal(drawn[0].font, U'\U0001D6A4'), nominal(drawn[0].font, U'\U0001D456'));
 }
 
 // However the primes are written, the error points at them.

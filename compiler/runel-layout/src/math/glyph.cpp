@@ -11,6 +11,7 @@
 
 #include "math/layouts.h"
 #include "math/metrics.h"
+#include "inline/shaping_plan.h"
 #include "math/run.h"
 #include "runel/layout/inline_layout.h"
 #include "runel/layout/shaping.h"
@@ -21,6 +22,7 @@
 #include "runel/library/introspection/split_locator.h"
 #include "runel/library/layout/fragment.h"
 #include "runel/library/layout/layout_hash.h"
+#include "runel/library/math/families.h"
 #include "runel/library/math/style.h"
 #include "runel/library/text/text_elem.h"
 #include "runel/library/text/text_styles.h"
@@ -180,10 +182,15 @@ std::string undotted(std::string_view text, StyleChain styles) {
     size_t len = std::min(text.size() - pos, std::max<size_t>(1, utf8_char_width(static_cast<unsigned char>(text[pos]))));
     char32_t c = first_char(text.substr(pos, len));
     pos += len;
-    if (c == U'\u0131' || c == U'\U0001D6A4') c = U'i';
-    if (c == U'\u0237' || c == U'\U0001D6A5') c = U'j';
+    // The style is the dotless letter's own: there are no bold or other dotless alphabets, so a
+    // dotless letter stays plain or italic whatever the styles ask for.
+    char32_t letter = c;
+    if (c == U'\u0131' || c == U'\U0001D6A4') letter = U'i';
+    if (c == U'\u0237' || c == U'\U0001D6A5') letter = U'j';
+    if (c == U'\U0001D6A4') c = U'\u0131';
+    if (c == U'\U0001D6A5') c = U'\u0237';
     symbol_tables::ToStyle styled =
-        symbol_tables::to_style(c, symbol_tables::MathStyle::select(c, family, bold, italic));
+        symbol_tables::to_style(letter, symbol_tables::MathStyle::select(c, family, bold, italic));
     while (std::optional<char32_t> next = styled.next()) push_utf8(out, *next);
   }
   return out;
@@ -214,32 +221,146 @@ MathGlyphShapingCache& math_glyph_shaping_cache() {
   return *cache;
 }
 
-std::shared_ptr<const MathGlyphShaping> shape_math_glyph(Engine& engine, StyleChain styles, std::string_view text,
-                                                         Lang lang, std::optional<Region> region) {
-  ShapedText shaped = shape_text(engine, 0, text, styles, Dir::LTR, lang, region);
-  std::span<const ShapedGlyph> glyphs = shaped.glyphs.as_slice();
-  if (glyphs.empty() || glyphs[0].glyph_id == 0) return nullptr;
-  auto out = std::make_shared<MathGlyphShaping>(
-      MathGlyphShaping{.font = *glyphs[0].font, .glyphs = {}, .exact_advances = {}, .offsets = {}});
-  std::vector<GlyphOffsets> offsets;
-  for (const ShapedGlyph& glyph : glyphs) {
-    if (!(*glyph.font == out->font)) break;
-    TextGlyph record;
-    record.range = {static_cast<uint16_t>(glyph.range.start), static_cast<uint16_t>(glyph.range.end)};
-    record.id = glyph.glyph_id;
-    TextItem::append_glyph(out->glyphs, out->exact_advances, record, glyph.x_advance, out->font);
-    offsets.push_back(GlyphOffsets{.x_offset = glyph.x_offset, .y_advance = Em(0.0), .y_offset = glyph.y_offset});
+// One math shaping: the fonts tried so far (a font is tried at most once), what the text is
+// shaped with, and the result.
+struct MathShapingState {
+  Engine& engine;
+  std::vector<FontInstance> used;
+  ShapingLanguage language;
+  std::vector<hb_feature_t> features;
+  FontVariations variations;
+  FontVariant variant;
+  Abs size;
+  bool fallback = true;
+  std::shared_ptr<MathGlyphShaping> out;
+};
+
+// The byte length of the character at `pos`, at least one byte and no more than the text has.
+size_t char_length_at(std::string_view text, size_t pos) {
+  return std::min(text.size() - pos, std::max<size_t>(1, utf8_char_width(static_cast<unsigned char>(text[pos]))));
+}
+
+// Whether the restriction covers every character of the text.
+bool covers_all(const Regex& covers, std::string_view text) {
+  for (size_t pos = 0; pos < text.size();) {
+    size_t len = char_length_at(text, pos);
+    if (!covers.is_match(text.substr(pos, len))) return false;
+    pos += len;
   }
-  out->offsets = kept_offsets(std::move(offsets));
-  return out;
+  return true;
+}
+
+uint16_t capped_length(std::string_view text) { return static_cast<uint16_t>(std::min<size_t>(text.size(), 65535)); }
+
+// The whole text moves from font to font: a glyph list of a math fragment never mixes fonts.
+void shape_with_fallback(MathShapingState& state, std::string_view text, FontFamilies families) {
+  std::optional<FontInstance> font;
+  const Regex* covers = nullptr;
+  const World* world = state.engine.world;
+  auto instance = [&](std::optional<size_t> index) -> std::optional<FontInstance> {
+    if (!index) return std::nullopt;
+    std::optional<Font> loaded = world->font(*index);
+    if (!loaded) return std::nullopt;
+    FontInstance made = loaded->instantiate(state.variant, state.size, state.variations);
+    if (std::find(state.used.begin(), state.used.end(), made) != state.used.end()) return std::nullopt;
+    return made;
+  };
+  if (world) {
+    const FontBook& book = world->book();
+    while (const FontFamily* family = families.next()) {
+      font = instance(book.select(family->as_str(), state.variant));
+      if (font) {
+        covers = family->covers();
+        break;
+      }
+    }
+    if (!font && state.fallback) {
+      const FontInfo* like = state.used.empty() ? nullptr : &state.used.front().font().info();
+      font = instance(book.select_fallback(like, state.variant, text));
+    }
+  }
+  if (!font) {
+    if (state.used.empty()) return;
+    // What no font shows is drawn as the first font's missing glyphs, as in running text.
+    const FontInstance& first = state.used.front();
+    state.out = std::make_shared<MathGlyphShaping>(
+        MathGlyphShaping{.font = first, .glyphs = {}, .exact_advances = {}, .offsets = {}});
+    Em advance = first.x_advance(0).value_or(Em::zero());
+    for (size_t pos = 0; pos < text.size();) {
+      pos += char_length_at(text, pos);
+      TextGlyph record;
+      record.range = {0, capped_length(text)};
+      TextItem::append_glyph(state.out->glyphs, state.out->exact_advances, record, advance, first);
+    }
+    return;
+  }
+  if (!covers) state.used.push_back(*font);
+
+  hb_buffer_t* buffer = hb_buffer_create();
+  hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
+  hb_buffer_set_language(buffer, state.language.tag);
+  // The math script reaches the font's math-only lookups, among them the dotless forms.
+  hb_buffer_set_script(buffer, hb_script_from_string("Math", 4));
+  hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+  hb_buffer_set_flags(buffer, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
+  hb_segment_properties_t props = HB_SEGMENT_PROPERTIES_DEFAULT;
+  hb_buffer_get_segment_properties(buffer, &props);
+  shaping_plans::PlanRef plan = shaping_plans::get(*font, props, state.features);
+  hb_shape_plan_execute(plan.get(), font->ttf(), buffer, state.features.data(),
+                        static_cast<unsigned>(state.features.size()));
+  unsigned count = 0;
+  const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+  const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+  bool missing = std::any_of(infos, infos + count, [](const hb_glyph_info_t& info) { return info.codepoint == 0; });
+  if (missing || (covers && !covers_all(*covers, text))) {
+    hb_buffer_destroy(buffer);
+    shape_with_fallback(state, text, families);
+    return;
+  }
+  if (count > 0) {
+    state.out = std::make_shared<MathGlyphShaping>(
+        MathGlyphShaping{.font = *font, .glyphs = {}, .exact_advances = {}, .offsets = {}});
+    double upem = font->metrics().units_per_em;
+    auto em = [&](hb_position_t units) {
+      double q = units / upem;
+      return std::isfinite(q) ? Em(q) : Em::zero();
+    };
+    std::vector<GlyphOffsets> offsets;
+    for (unsigned i = 0; i < count; i++) {
+      TextGlyph record;
+      record.range = {0, capped_length(text)};
+      record.id = static_cast<uint16_t>(infos[i].codepoint);
+      TextItem::append_glyph(state.out->glyphs, state.out->exact_advances, record, em(positions[i].x_advance), *font);
+      offsets.push_back(GlyphOffsets{.x_offset = em(positions[i].x_offset), .y_advance = em(positions[i].y_advance),
+                                     .y_offset = em(positions[i].y_offset)});
+    }
+    state.out->offsets = kept_offsets(std::move(offsets));
+  }
+  hb_buffer_destroy(buffer);
+}
+
+// The text in the equation's families, left to right in the math script; none when no font at
+// all is found or the shaper gives no glyph.
+std::shared_ptr<const MathGlyphShaping> shape_math_text(Engine& engine, StyleChain styles, std::string_view text) {
+  MathShapingState state{.engine = engine,
+                         .used = {},
+                         .language = text::language(styles),
+                         .features = {},
+                         .variations = TextElem::get_variations(styles),
+                         .variant = text::variant(styles),
+                         .size = TextElem::resolved_size(styles),
+                         .fallback = TextElem::get_fallback(styles),
+                         .out = nullptr};
+  for (const FeatureSetting& f : text::features(styles)) state.features.push_back({f.tag, f.value, f.start, f.end});
+  shape_with_fallback(state, text, math::families(styles));
+  return state.out;
 }
 
 // Shaping dominates a cold equation and equations repeat their few symbols: the result is kept by
 // the text and the chain (which settle the font, size and features), the world's font answers
 // tracked.
 std::shared_ptr<const MathGlyphShaping> shape_math_glyph_memoized(Engine& engine, StyleChain styles,
-                                                                  std::string_view text, Lang lang,
-                                                                  std::optional<Region> region) {
+                                                                  std::string_view text) {
   StableHasher key;
   key.write_str(text);
   hash_style_chain(key, styles);
@@ -251,7 +372,7 @@ std::shared_ptr<const MathGlyphShaping> shape_math_glyph_memoized(Engine& engine
                  engine.routines, tracked ? static_cast<const World*>(&*tracked) : nullptr,
                  nullptr,        nullptr,
                  engine.library};
-    return shape_math_glyph(inner, styles, text, lang, region);
+    return shape_math_text(inner, styles, text);
   });
 }
 
@@ -327,7 +448,7 @@ std::optional<GlyphFragment> glyph_fragment(MathContext& ctx, StyleChain styles,
                                             Span span) {
   Lang lang = TextElem::get_lang(styles);
   std::optional<Region> region = TextElem::get_region(styles);
-  std::shared_ptr<const MathGlyphShaping> shaped = shape_math_glyph_memoized(ctx.engine, styles, text, lang, region);
+  std::shared_ptr<const MathGlyphShaping> shaped = shape_math_glyph_memoized(ctx.engine, styles, text);
   if (!shaped) return std::nullopt;
   GlyphFragment out(TextItem{.font = shaped->font,
                              .size = TextElem::resolved_size(styles),
