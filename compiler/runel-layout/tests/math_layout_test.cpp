@@ -428,30 +428,37 @@ TEST(MathLayouts, LargeOperatorsGrowAndTakeLimitsInDisplay) {
   EXPECT_EQ(run.warnings(), "");
 }
 
-// Misses of the glyph shaping memo so far in this process.
-uint64_t glyph_shaping_misses() {
-  uint64_t out = 0;
+// Misses of a memo so far in this process.
+uint64_t misses_of(std::string_view name) {
+  struct Query {
+    std::string_view name;
+    uint64_t misses = 0;
+  } query{name};
   memo::for_each_cache(
       [](const memo::CacheBase& cache, void* context) {
-        if (cache.name() == "math_glyph_shaping") *static_cast<uint64_t*>(context) = cache.misses();
+        auto* q = static_cast<Query*>(context);
+        if (cache.name() == q->name) q->misses = cache.misses();
       },
-      &out);
-  return out;
+      &query);
+  return query.misses;
 }
 
-// A symbol is shaped once for all its repeats under one chain, while another chain (a script's
-// smaller size and its script-style feature) shapes it again.
-TEST(MathLayouts, RepeatedSymbolsAreShapedOnce) {
-  // Sequentially: paragraphs laid out ahead on several threads may shape the same symbol at once.
+// A symbol's fragment and its stretchable body are built once for all its repeats under one chain,
+// while another chain (a script's smaller size and its script-style feature) builds them again.
+TEST(MathLayouts, RepeatedSymbolsAreBuiltOnce) {
+  // Sequentially: paragraphs laid out ahead on several threads may build the same symbol at once.
   tbb::global_control sequential(tbb::global_control::max_allowed_parallelism, 1);
-  memo::evict(0);
-  uint64_t before = glyph_shaping_misses();
-  DocumentRun run("/math/repeat.rnl", "$x + x + x + x$\n\n$x + x$");
-  ASSERT_TRUE(run.create().is_ok()) << run.error();
-  EXPECT_EQ(glyph_shaping_misses() - before, 2u);
-  DocumentRun script("/math/script.rnl", "$x + x^x$");
-  ASSERT_TRUE(script.create().is_ok()) << script.error();
-  EXPECT_EQ(glyph_shaping_misses() - before, 3u);
+  for (std::string_view memo : {"math_glyph", "math_stretchable_glyph"}) {
+    SCOPED_TRACE(memo);
+    memo::evict(0);
+    uint64_t before = misses_of(memo);
+    DocumentRun run("/math/repeat.rnl", "$x + x + x + x$\n\n$x + x$");
+    ASSERT_TRUE(run.create().is_ok()) << run.error();
+    EXPECT_EQ(misses_of(memo) - before, 2u);
+    DocumentRun script("/math/script.rnl", "$x + x^x$");
+    ASSERT_TRUE(script.create().is_ok()) << script.error();
+    EXPECT_EQ(misses_of(memo) - before, 3u);
+  }
 }
 
 // The first glyph of every text item but the spaces, in drawing order, and the font that draws it.
@@ -459,6 +466,7 @@ struct DrawnGlyph {
   std::string text;
   uint16_t id = 0;
   hb_font_t* font = nullptr;
+  std::string family;
 };
 
 void collect_glyphs(const Frame& frame, std::vector<DrawnGlyph>& out) {
@@ -466,7 +474,7 @@ void collect_glyphs(const Frame& frame, std::vector<DrawnGlyph>& out) {
     if (entry.second.tag() == FrameItem::Kind::Text) {
       const TextItem& item = *std::get<std::shared_ptr<const TextItem>>(entry.second.value);
       if (!item.glyphs.empty() && item.text.str() != " ") {
-        out.push_back({item.text.str(), item.glyphs[0].id, item.font.ttf()});
+        out.push_back({item.text.str(), item.glyphs[0].id, item.font.ttf(), item.font.font().info().family});
       }
     } else if (const GroupItem* group = entry.second.as_group()) {
       collect_glyphs(group->frame, out);
@@ -499,6 +507,36 @@ TEST(MathLayouts, DotlessLettersDrawTheirDotlessGlyphs) {
     EXPECT_EQ(drawn[k].id, want) << drawn[k].text;
   }
   EXPECT_NE(nominal(drawn[0].font, U'\U0001D6A4'), nominal(drawn[0].font, U'\U0001D456'));
+}
+
+// Text that no font of the equation shows is drawn as the first font's missing glyphs, as running
+// text is; a text that the first family lacks moves to the next one as a whole.
+TEST(MathLayouts, GlyphsNoFontShowsAreMissingGlyphsOfTheFirstFont) {
+  struct Case {
+    const char* markup;
+    const char* family;
+    bool missing;
+  };
+  const Case cases[] = {
+      {"#show math.equation: set text(font: \"Libertinus Serif\", fallback: false)\n$x + y$\n", "Libertinus Serif",
+       true},
+      {"#show math.equation: set text(font: (\"Libertinus Serif\", \"New Computer Modern Math\"))\n$x + y$\n",
+       "New Computer Modern Math", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.markup);
+    DocumentRun run("/math/missing.rnl", c.markup);
+    SourceResult<PagedDocument> document = run.create();
+    ASSERT_TRUE(document.is_ok()) << run.error();
+    std::vector<DrawnGlyph> drawn;
+    collect_glyphs(document.value().pages[0].frame, drawn);
+    ASSERT_EQ(drawn.size(), 3u);
+    for (size_t k : {0u, 2u}) {
+      EXPECT_EQ(drawn[k].id == 0, c.missing) << drawn[k].text;
+      EXPECT_EQ(drawn[k].family, c.family) << drawn[k].text;
+    }
+    EXPECT_NE(drawn[1].id, 0) << "the plus sign is in every family";
+  }
 }
 
 // However the primes are written, the error points at them.

@@ -1,6 +1,7 @@
 // Glyphs, numbers and text runs of an equation, and the growth of a glyph by the font's variants
 // and assemblies.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -214,13 +215,6 @@ struct MathGlyphShaping {
   std::vector<GlyphOffsets> offsets;  // as `TextItem::offsets`
 };
 
-using MathGlyphShapingCache = memo::Cache<std::shared_ptr<const MathGlyphShaping>, WorldTrack>;
-
-MathGlyphShapingCache& math_glyph_shaping_cache() {
-  static auto* cache = new MathGlyphShapingCache("math_glyph_shaping");
-  return *cache;
-}
-
 // One math shaping: the fonts tried so far (a font is tried at most once), what the text is
 // shaped with, and the result.
 struct MathShapingState {
@@ -356,24 +350,74 @@ std::shared_ptr<const MathGlyphShaping> shape_math_text(Engine& engine, StyleCha
   return state.out;
 }
 
-// Shaping dominates a cold equation and equations repeat their few symbols: the result is kept by
-// the text and the chain (which settle the font, size and features), the world's font answers
-// tracked.
-std::shared_ptr<const MathGlyphShaping> shape_math_glyph_memoized(Engine& engine, StyleChain styles,
-                                                                  std::string_view text) {
-  StableHasher key;
-  key.write_str(text);
-  hash_style_chain(key, styles);
+// The world's answers of a memoised body are tracked; its warnings are none (what warns, the
+// growing of a glyph, runs outside).
+template <class Out, class Body>
+Out call_tracked(memo::Cache<Out, WorldTrack>& cache, u128 key, Engine& engine, Body&& body) {
   memo::Input<WorldTrack> world = untrack(engine.world);
-  return math_glyph_shaping_cache().call(key.finish128(), world, [&](WorldRecorder* recorder) {
+  return cache.call(key, world, [&](WorldRecorder* recorder) {
     std::optional<TrackedWorld> tracked = retrack(world, recorder);
     Sink sink;
     Engine inner{sink,           engine.route,
                  engine.routines, tracked ? static_cast<const World*>(&*tracked) : nullptr,
                  nullptr,        nullptr,
                  engine.library};
-    return shape_math_text(inner, styles, text);
+    return body(inner);
   });
+}
+
+// The glyph fragment of a text, its records without spans.
+std::optional<GlyphFragment> build_glyph_fragment(Engine& engine, StyleChain styles, std::string_view text,
+                                                  MathClass cls) {
+  std::shared_ptr<const MathGlyphShaping> shaped = shape_math_text(engine, styles, text);
+  if (!shaped) return std::nullopt;
+  Lang lang = TextElem::get_lang(styles);
+  std::optional<Region> region = TextElem::get_region(styles);
+  GlyphFragment out(TextItem{.font = shaped->font,
+                             .size = TextElem::resolved_size(styles),
+                             .fill = TextElem::get_fill(styles).as_decoration(),
+                             .stroke = std::nullopt,
+                             .lang = lang,
+                             .region = region,
+                             .text = SharedString(text),
+                             .glyphs = shaped->glyphs,
+                             .offsets = shaped->offsets,
+                             .spans = {},
+                             .exact_advances = shaped->exact_advances});
+  if (std::optional<Stroke> given = TextElem::get_stroke(styles)) out.item.stroke = given->resolve(styles).unwrap_or_default();
+  out.shift = TextElem::get_baseline(styles).resolve(styles);
+  out.modifiers = FrameModifiers::from_styles(styles);
+  out.class_ = cls;
+  out.math_size = EquationElem::get_size(styles);
+  out.update_metrics();
+  return out;
+}
+
+using GlyphFragmentCache = memo::Cache<std::optional<GlyphFragment>, WorldTrack>;
+
+GlyphFragmentCache& glyph_fragment_cache() {
+  static auto* cache = new GlyphFragmentCache("math_glyph");
+  return *cache;
+}
+
+// Equations repeat their few symbols: a fragment is built once per text, chain (which settles the
+// font, size and features) and class.
+std::optional<GlyphFragment> glyph_fragment_memoized(Engine& engine, StyleChain styles, std::string_view text,
+                                                     MathClass cls) {
+  StableHasher key;
+  key.write_str(text);
+  hash_style_chain(key, styles);
+  key.write_u8(static_cast<uint8_t>(cls));
+  return call_tracked(glyph_fragment_cache(), key.finish128(), engine,
+                      [&](Engine& inner) { return build_glyph_fragment(inner, styles, text, cls); });
+}
+
+// Each glyph points at the start of the glyph text's source.
+void note_spans(GlyphFragment& glyph, Span span) {
+  if (span.is_detached()) return;
+  for (size_t k = 0; k < glyph.item.glyphs.size(); k++) {
+    glyph.item.spans.note(k, span, -int32_t{glyph.item.glyphs[k].range.start});
+  }
 }
 
 // Whether the font has a variant list or an assembly for the glyph along the axis.
@@ -446,31 +490,8 @@ StretchDecision decide_stretch(const GlyphFragment& glyph, const Stretch& stretc
 
 std::optional<GlyphFragment> glyph_fragment(MathContext& ctx, StyleChain styles, std::string_view text, MathClass cls,
                                             Span span) {
-  Lang lang = TextElem::get_lang(styles);
-  std::optional<Region> region = TextElem::get_region(styles);
-  std::shared_ptr<const MathGlyphShaping> shaped = shape_math_glyph_memoized(ctx.engine, styles, text);
-  if (!shaped) return std::nullopt;
-  GlyphFragment out(TextItem{.font = shaped->font,
-                             .size = TextElem::resolved_size(styles),
-                             .fill = TextElem::get_fill(styles).as_decoration(),
-                             .stroke = std::nullopt,
-                             .lang = lang,
-                             .region = region,
-                             .text = SharedString(text),
-                             .glyphs = shaped->glyphs,
-                             .offsets = shaped->offsets,
-                             .spans = {},
-                             .exact_advances = shaped->exact_advances});
-  if (std::optional<Stroke> given = TextElem::get_stroke(styles)) out.item.stroke = given->resolve(styles).unwrap_or_default();
-  // Each glyph points at the start of the glyph text's source.
-  if (!span.is_detached())
-    for (size_t k = 0; k < out.item.glyphs.size(); k++)
-      out.item.spans.note(k, span, -int32_t{out.item.glyphs[k].range.start});
-  out.shift = TextElem::get_baseline(styles).resolve(styles);
-  out.modifiers = FrameModifiers::from_styles(styles);
-  out.class_ = cls;
-  out.math_size = EquationElem::get_size(styles);
-  out.update_metrics();
+  std::optional<GlyphFragment> out = glyph_fragment_memoized(ctx.engine, styles, text, cls);
+  if (out) note_spans(*out, span);
   return out;
 }
 
@@ -478,8 +499,8 @@ namespace {
 
 // A glyph whose request no construction meets may have one in a form with fewer features: lower
 // script styles, then without flattened accents. The first form whose decision differs is used.
-void retry_with_fewer_features(MathContext& ctx, StyleChain styles, std::string_view text, MathClass cls,
-                               const MathProperties& props, const Stretch& stretch, GlyphFragment& glyph,
+void retry_with_fewer_features(Engine& engine, StyleChain styles, std::string_view text, MathClass cls,
+                               MathSize size, const Stretch& stretch, GlyphFragment& glyph,
                                StretchDecision& decision) {
   bool flac = false;
   uint32_t ssty = 0;
@@ -493,16 +514,72 @@ void retry_with_fewer_features(MathContext& ctx, StyleChain styles, std::string_
       // Later features win over earlier ones of the same tag.
       Styles fewer = Styles::from(TextElem::set_features(
           FontFeatures{{{FontTag{{'f', 'l', 'a', 'c'}}, on ? 1u : 0u}, {FontTag{{'s', 's', 't', 'y'}}, level}}}));
-      std::optional<GlyphFragment> reshaped = glyph_fragment(ctx, styles.chain(fewer), text, cls, props.span);
+      std::optional<GlyphFragment> reshaped = glyph_fragment_memoized(engine, styles.chain(fewer), text, cls);
       if (!reshaped) continue;
-      reshaped->math_size = props.size;
-      StretchDecision again = decide_stretch(*reshaped, stretch, cls, props.size);
+      reshaped->math_size = size;
+      StretchDecision again = decide_stretch(*reshaped, stretch, cls, size);
       if (again.kind == StretchDecision::Kind::NoConstruction) continue;
       glyph = std::move(*reshaped);
       decision = again;
       return;
     }
   }
+}
+
+void hash_stretch(StableHasher& h, const Stretch& stretch) {
+  auto real = [&](double v) { h.write_u64(std::bit_cast<uint64_t>(v)); };
+  for (StretchAxis axis : {StretchAxis::Horizontal, StretchAxis::Vertical}) {
+    std::optional<StretchInfo> info = stretch.resolve(axis);
+    h.write_u8(info ? 1 : 0);
+    if (!info) continue;
+    h.write_u8(info->target ? 1 : 0);
+    if (info->target) real(info->target->to_raw());
+    h.write_u8(info->font_size ? 1 : 0);
+    if (info->font_size) real(info->font_size->to_raw());
+    real(info->relative.rel.get());
+    real(info->relative.abs.to_raw());
+    real(info->shortfall.get());
+  }
+}
+
+// A glyph with what its stretch request comes to, before it grows.
+struct StretchableGlyph {
+  std::optional<GlyphFragment> glyph;
+  StretchDecision decision;
+};
+
+StretchableGlyph build_stretchable_glyph(Engine& engine, StyleChain styles, std::string_view text, MathClass cls,
+                                         const Stretch& stretch, MathSize size) {
+  std::optional<GlyphFragment> glyph = glyph_fragment_memoized(engine, styles, text, cls);
+  if (!glyph) return {};
+  glyph->math_size = size;
+  StretchDecision decision = decide_stretch(*glyph, stretch, cls, size);
+  if (decision.kind == StretchDecision::Kind::NoConstruction) {
+    retry_with_fewer_features(engine, styles, text, cls, size, stretch, *glyph, decision);
+  }
+  return {std::move(glyph), decision};
+}
+
+using StretchableGlyphCache = memo::Cache<StretchableGlyph, WorldTrack>;
+
+StretchableGlyphCache& stretchable_glyph_cache() {
+  static auto* cache = new StretchableGlyphCache("math_stretchable_glyph");
+  return *cache;
+}
+
+// The lookup of a glyph's constructions, and the retry with fewer features, repeat as often as
+// the symbol does.
+StretchableGlyph stretchable_glyph(Engine& engine, StyleChain styles, std::string_view text, MathClass cls,
+                                   const Stretch& stretch, MathSize size) {
+  StableHasher key;
+  key.write_str(text);
+  hash_style_chain(key, styles);
+  key.write_u8(static_cast<uint8_t>(cls));
+  hash_stretch(key, stretch);
+  key.write_u8(static_cast<uint8_t>(size));
+  return call_tracked(stretchable_glyph_cache(), key.finish128(), engine, [&](Engine& inner) {
+    return build_stretchable_glyph(inner, styles, text, cls, stretch, size);
+  });
 }
 
 }  // namespace
@@ -580,13 +657,11 @@ void layout_glyph(const GlyphItem& item, MathContext& ctx, StyleChain styles, co
     rebuilt = undotted(text, chain);
     text = rebuilt;
   }
-  std::optional<GlyphFragment> glyph = glyph_fragment(ctx, chain, text, cls, props.span);
+  StretchableGlyph stretchable = stretchable_glyph(ctx.engine, chain, text, cls, item.stretch, props.size);
+  std::optional<GlyphFragment>& glyph = stretchable.glyph;
   if (!glyph) return;
-  glyph->math_size = props.size;
-  StretchDecision decision = decide_stretch(*glyph, item.stretch, cls, props.size);
-  if (decision.kind == StretchDecision::Kind::NoConstruction) {
-    retry_with_fewer_features(ctx, chain, text, cls, props, item.stretch, *glyph, decision);
-  }
+  note_spans(*glyph, props.span);
+  const StretchDecision& decision = stretchable.decision;
   if (decision.kind == StretchDecision::Kind::BothAxes) {
     ctx.engine.sink.warn(
         CompilerDiagnostic::warning_at(props.span, SharedString("glyph has both vertical and horizontal constructions"))

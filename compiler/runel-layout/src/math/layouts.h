@@ -31,8 +31,9 @@ SourceResult<void> layout_table(const MathTableItem& table, MathContext& ctx, St
 SourceResult<void> layout_radical(const MathRadicalItem& radical, MathContext& ctx, StyleChain styles,
                                   const MathProperties& props);
 
-// The glyph fragment of a text (one cluster) in the current math font with the chain's settings;
-// none when no font shows it. Spans of its records are `span`.
+// The glyph fragment of a text (one cluster) in the current math font with the chain's settings:
+// missing glyphs when no font shows it, none when no font is found at all. Spans of its records
+// are `span`.
 std::optional<GlyphFragment> glyph_fragment(MathContext& ctx, StyleChain styles, std::string_view text,
                                             MathClass cls, Span span);
 // The glyph grown towards `target` along an axis by the font's variants; the largest when none is
