@@ -211,8 +211,8 @@ std::string replace_first(std::string text, std::string_view from, std::string_v
   return text;
 }
 
-// A call of a value that is no function shows as written: the arguments displayed between their
-// parentheses, commas and semicolons.
+// A call of a value that is no function shows as written: the value, then the arguments displayed
+// between their parentheses, commas and semicolons.
 SourceResult<Value> show_math_call(Vm& vm, ast::MathAccess callee, Value value, ast::MathArgs node) {
   std::vector<Content> items;
   Diagnostics errors;
