@@ -15,7 +15,7 @@ export CCACHE_NOHASHDIR := true
 # Lets ccache reuse compiles that read a precompiled header.
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 
-.PHONY: all deps bench-deps configure build run run-app test bench asan fuzz fuzz-build fuzz-long clean
+.PHONY: all deps bench-deps configure build run run-app test test-shuffled bench asan fuzz fuzz-build fuzz-long clean
 
 all: build
 
@@ -52,6 +52,11 @@ run-app: configure
 
 test: build
 	cd build && $(XVFB) ctest --output-on-failure -j $(JOBS)
+
+# Each GoogleTest binary once as a whole, its tests shuffled: what one test leaves for the next,
+# which ctest's process per test hides.
+test-shuffled: build
+	cd build && $(XVFB) python3 ../scripts/gtest-shuffled.py . $(JOBS)
 
 # The compile benchmark's documents: their section counts, and the features to leave out of them
 # (none: every feature gen_doc.py writes compiles).

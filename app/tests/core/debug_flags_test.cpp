@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "core/settings/defaults_store.h"
+#include "temp_folder.h"
 
 namespace debug_flags_test {
 
+// On a store of its own, so that no switch it turns on stays on for the tests after it.
 TEST(DebugFlags, EachSwitchIsReadOnceAtFirstUse) {
-  DefaultsStore& store = DefaultsStore::standard();
+  vorel_test::TempFolder folder;
+  DefaultsStore store(folder.path(QStringLiteral("defaults.json")));
+  DebugFlags::readFromForTesting(&store);
   store.set(QStringLiteral("debug.previewLogs"), true);
   store.set(QStringLiteral("debug.bibLogs"), false);
   EXPECT_TRUE(DebugFlags::previewLogsEnabled());
@@ -22,6 +26,9 @@ TEST(DebugFlags, EachSwitchIsReadOnceAtFirstUse) {
   EXPECT_FALSE(DebugFlags::editorLogsEnabled());
   // Reading one switch reads no other.
   EXPECT_TRUE(DebugFlags::freezeGateLogsEnabled() == false && DebugFlags::viewerCacheLogsEnabled() == false);
+  DebugFlags::readFromForTesting(nullptr);
+  // The standard store of the test home sets none.
+  EXPECT_FALSE(DebugFlags::previewLogsEnabled());
 }
 
 }  // namespace debug_flags_test
