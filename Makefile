@@ -105,8 +105,9 @@ fuzz: fuzz-build
 	@for f in build-fuzz/fuzz/fuzz_*; do \
 	  name=$${f##*/fuzz_}; mkdir -p build-fuzz/corpus/$$name; \
 	  seeds=""; [ -d fuzz/corpus/$$name ] && seeds=fuzz/corpus/$$name; \
-	  echo "== $$f"; \
-	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp $$f -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=build-fuzz/ build-fuzz/corpus/$$name $$seeds || exit 1; \
+	  echo "== $$f"; log=build-fuzz/$$name.log; \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp $$f -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=build-fuzz/ build-fuzz/corpus/$$name $$seeds > $$log 2>&1 || { tail -n 60 $$log; exit 1; }; \
+	  grep -E '^Done [0-9]+ runs' $$log || { tail -n 60 $$log; echo "$$f ended without fuzzing (no run count)"; exit 1; }; \
 	done
 
 clean:
