@@ -12,7 +12,7 @@ namespace {
 NativeRuleMap* new_paged_rules() {
   auto* map = new NativeRuleMap(NativeRuleMap::new_());
   rules::register_(*map);
-  // TODO: the HTML target's rules join this map once that target exists, since a table has one.
+  // The HTML target's rules join a copy of this map in the compiler package, which links both.
   return map;
 }
 

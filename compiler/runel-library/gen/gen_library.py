@@ -574,8 +574,7 @@ def type_hooks_file(type_defs, covered):
     ids = re.findall(r"^RUNEL_NATIVE_TYPE\((\w+),", open(type_defs, encoding="utf-8").read(), re.M)
     out = ["// Generated from native_types.def and the definition files; edit those.",
            '#include "runel/library/foundations/func.h"', '#include "runel/library/foundations/scope.h"', "",
-           "namespace runel {", "", "// The types that no definition file covers: no constructor, an empty scope.",
-           "// TODO: the types whose constructor or methods are still to come appear here until they are built."]
+           "namespace runel {", "", "// The types that no definition file covers: no constructor, an empty scope."]
     for tid in ids:
         if tid in covered:
             continue

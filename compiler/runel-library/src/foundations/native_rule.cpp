@@ -27,7 +27,7 @@ namespace {
 SourceResult<Content> show_context(const Content& content, Engine& engine, StyleChain styles) {
   const Func& func = unpack<ContextElem>(content).func;
   Context context(content.header().location, styles);
-  // TODO: a tracked call with a fresh call identity once calls are memoised.
+  // A closure's call is memoised inside `call_impl`, which tracks what it reads of the context.
   Value value = RUNEL_TRY(func.call_impl(engine, context, Args(func.span())));
   return display(std::move(value));
 }

@@ -23,8 +23,8 @@ class Locator;
 class StyleChain;
 struct Engine;
 
-// `block` is a block element. Errors of its body come back unchanged; a non-zero corner radius
-// under a drawn background, or clipping, fails at the block's span for now.
+// `block` is a block element. Errors of its body come back unchanged; the background is drawn
+// with its corner radius, and a clipping block cuts its content to the same rounded outline.
 SourceResult<Frame> layout_unbreakable_block(const Content& block, Engine& engine, const Locator& locator,
                                              StyleChain styles, SingleRegion region);
 // `least`, when given, is set to the first height from which on the layout holds, when the block

@@ -5,8 +5,7 @@
 // vertical alignment gives the one that holds both. Layout reads alignments resolved against the
 // text direction, as AxisAlignments that no longer depend on it.
 //
-// TODO: the `x` and `y` fields; until field access offers them, reading one fails as on a value
-// without fields.
+// Field access reads its parts as `x` and `y`, each `none` where the alignment has no part.
 #pragma once
 
 #include <cstdint>
