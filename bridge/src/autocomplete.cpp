@@ -16,6 +16,7 @@
 #include "runel/library/text/font/lowercase.h"
 #include "runel/syntax/linked_node.h"
 #include "runel/syntax/syntax_node.h"
+#include "runel/utils/fatal.h"
 #include "runel/utils/utf8.h"
 #include "runel_bridge.h"
 #include "utf16.h"
@@ -221,7 +222,7 @@ extern "C" AutocompleteResult runel_autocomplete(const char* text, uint32_t care
   AutocompleteResult out{apply, nullptr, 0, true};
   if (found->entries.empty()) return out;
   auto* items = static_cast<CompletionItemRecord*>(std::malloc(found->entries.size() * sizeof(CompletionItemRecord)));
-  if (items == nullptr) std::abort();
+  if (items == nullptr) runel::fatal("out of memory");
   for (size_t i = 0; i < found->entries.size(); ++i) {
     const runel::CompletionEntry& entry = found->entries[i];
     items[i].label = bridge::c_text(entry.label.view());

@@ -3,12 +3,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runel/utils/fatal.h"
+
 namespace runel::bridge {
 
 char* c_text(std::string_view text) {
   if (text.find('\0') != std::string_view::npos) text = {};
   auto* out = static_cast<char*>(std::malloc(text.size() + 1));
-  if (out == nullptr) std::abort();
+  if (out == nullptr) fatal("out of memory");
   // An empty view may hold no pointer, which memcpy must not be given.
   if (!text.empty()) std::memcpy(out, text.data(), text.size());
   out[text.size()] = '\0';

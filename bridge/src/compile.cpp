@@ -13,6 +13,7 @@
 #include "compat_loader.h"
 #include "runel/compiler/compile_pdf.h"
 #include "runel/pdf/pdf.h"
+#include "runel/utils/fatal.h"
 #include "runel/utils/utf8.h"
 #include "runel_bridge.h"
 
@@ -143,7 +144,7 @@ extern "C" DiagnosticsResult runel_get_diagnostics(uint8_t ignore_package_warnin
   DiagnosticsResult result{nullptr, 0, 1};
   if (count == 0) return result;
   auto* items = static_cast<DiagnosticItemRecord*>(std::calloc(count, sizeof(DiagnosticItemRecord)));
-  if (items == nullptr) std::abort();
+  if (items == nullptr) runel::fatal("out of memory");
   size_t at = 0;
   for (const bridge::DiagnosticRecord& record : access.state.diagnostics) {
     if (!reported(record)) continue;

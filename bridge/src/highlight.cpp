@@ -13,6 +13,7 @@
 #include "runel/syntax/ast_markup.h"
 #include "runel/syntax/linked_node.h"
 #include "runel/syntax/parser.h"
+#include "runel/utils/fatal.h"
 #include "runel/utils/utf8.h"
 #include "runel_bridge.h"
 #include "utf16.h"
@@ -211,7 +212,7 @@ template <class T>
 T* c_array(const std::vector<T>& items) {
   if (items.empty()) return nullptr;
   auto* out = static_cast<T*>(std::malloc(items.size() * sizeof(T)));
-  if (out == nullptr) std::abort();
+  if (out == nullptr) fatal("out of memory");
   std::copy(items.begin(), items.end(), out);
   return out;
 }

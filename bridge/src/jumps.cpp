@@ -11,6 +11,7 @@
 #include "arena.h"
 #include "compat_loader.h"
 #include "runel/library/file_error.h"
+#include "runel/utils/fatal.h"
 #include "runel/utils/utf8.h"
 #include "runel_bridge.h"
 #include "utf16.h"
@@ -155,7 +156,7 @@ char* path_c_text(const std::filesystem::path& path) {
   std::string text = display_path(path);
   if (text.find('\0') != std::string::npos) text.clear();
   auto* out = static_cast<char*>(std::malloc(text.size() + 1));
-  if (out == nullptr) std::abort();
+  if (out == nullptr) fatal("out of memory");
   std::memcpy(out, text.c_str(), text.size() + 1);
   return out;
 }

@@ -15,6 +15,7 @@
 #include "runel/library/foundations/plain_text.h"
 #include "runel/library/model/heading.h"
 #include "runel/library/foundations/selector.h"
+#include "runel/utils/fatal.h"
 #include "runel_bridge.h"
 #include "utf16.h"
 #include "words.h"
@@ -143,7 +144,7 @@ extern "C" DocumentOutlineResult runel_document_outline(void) noexcept {
   std::vector<OutlineItemRecord> records = bridge::document_outline(access.state);
   if (records.empty()) return DocumentOutlineResult{nullptr, 0, 1};
   auto* items = static_cast<OutlineItemRecord*>(std::malloc(records.size() * sizeof(OutlineItemRecord)));
-  if (items == nullptr) std::abort();
+  if (items == nullptr) runel::fatal("out of memory");
   std::copy(records.begin(), records.end(), items);
   return DocumentOutlineResult{items, records.size(), 1};
 }

@@ -10,6 +10,7 @@
 #include "runel/library/foundations/scope.h"
 #include "runel/library/foundations/symbol.h"
 #include "runel/library/foundations/value.h"
+#include "runel/utils/fatal.h"
 #include "runel_bridge.h"
 
 namespace runel::bridge {
@@ -54,7 +55,7 @@ extern "C" SymbolTableResult runel_symbols(void) noexcept {
   SymbolTableResult out{nullptr, 0, nullptr, true};
   if (table.empty()) return out;
   auto* pairs = static_cast<SymbolPairRecord*>(std::malloc(table.size() * sizeof(SymbolPairRecord)));
-  if (pairs == nullptr) std::abort();
+  if (pairs == nullptr) runel::fatal("out of memory");
   for (size_t i = 0; i < table.size(); ++i) {
     pairs[i].name = runel::bridge::c_text(table[i].first);
     pairs[i].text = runel::bridge::c_text(table[i].second);

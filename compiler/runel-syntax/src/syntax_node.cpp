@@ -213,7 +213,7 @@ void SyntaxNodeAccess::set_inner(SyntaxNode& n, SyntaxKind kind, InnerNode* rec)
 
 void SyntaxNodeAccess::retain(InnerNode* rec) {
   uint32_t old = rec->refs.fetch_add(1, std::memory_order_relaxed);
-  if (static_cast<int32_t>(old) < 0) std::abort();
+  if (static_cast<int32_t>(old) < 0) fatal("internal error: a syntax node's reference count overflowed");
 }
 
 void SyntaxNodeAccess::release(InnerNode* rec) {

@@ -19,6 +19,7 @@
 #include "linebreak_costs.h"
 #include "runel/library/text/text_elem.h"
 #include "runel/syntax/lexer.h"
+#include "runel/utils/fatal.h"
 
 namespace runel {
 
@@ -32,7 +33,7 @@ const icu::BreakIterator& root_segmenter() {
     UErrorCode status = U_ZERO_ERROR;
     segmenter = icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status);
     // ICU's own data ships with the library: a missing segmenter is a broken installation.
-    if (U_FAILURE(status) || segmenter == nullptr) std::abort();
+    if (U_FAILURE(status) || segmenter == nullptr) fatal("internal error: ICU has no line segmenter");
   });
   return *segmenter;
 }
@@ -47,7 +48,7 @@ const icu::BreakIterator& cj_segmenter() {
     // The rules stay in static storage, as ICU asks of them.
     segmenter = new icu::RuleBasedBreakIterator(rules.data(), static_cast<uint32_t>(rules.size()), status);
     // The program carries the rules it was built with: failing to read them is a broken build.
-    if (U_FAILURE(status)) std::abort();
+    if (U_FAILURE(status)) fatal("internal error: the built-in line breaking rules do not load");
   });
   return *segmenter;
 }
@@ -58,7 +59,7 @@ const icu::BreakIterator& word_segmenter() {
   std::call_once(once, [] {
     UErrorCode status = U_ZERO_ERROR;
     segmenter = icu::BreakIterator::createWordInstance(icu::Locale(""), status);
-    if (U_FAILURE(status) || segmenter == nullptr) std::abort();
+    if (U_FAILURE(status) || segmenter == nullptr) fatal("internal error: ICU has no word segmenter");
   });
   return *segmenter;
 }
@@ -249,7 +250,7 @@ void breakpoints(const PreparedParagraph& prepared, const std::function<void(siz
   UText utext_storage = UTEXT_INITIALIZER;
   UText* utext = utext_openUTF8(&utext_storage, text.data(), static_cast<int64_t>(text.size()), &status);
   segmenter->setText(utext, status);
-  if (U_FAILURE(status)) std::abort();
+  if (U_FAILURE(status)) fatal("internal error: the line segmenter cannot take the text");
 
   // Hyphenation looks only at the alphabetic words between two opportunities.
   bool hyphenate = config.hyphenate != std::optional<bool>(false);
@@ -261,7 +262,7 @@ void breakpoints(const PreparedParagraph& prepared, const std::function<void(siz
     UText word_storage = UTEXT_INITIALIZER;
     UText* word_text = utext_openUTF8(&word_storage, piece.data(), static_cast<int64_t>(piece.size()), &word_status);
     (*words)->setText(word_text, word_status);
-    if (U_FAILURE(word_status)) std::abort();
+    if (U_FAILURE(word_status)) fatal("internal error: the word segmenter cannot take the text");
     size_t start = 0;
     for (int32_t end = (*words)->next(); end != icu::BreakIterator::DONE; end = (*words)->next()) {
       std::string_view word = piece.substr(start, static_cast<size_t>(end) - start);

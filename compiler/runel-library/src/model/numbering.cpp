@@ -8,6 +8,7 @@
 #include "runel/library/engine/engine.h"
 #include "runel/library/foundations/args.h"
 #include "runel/utils/debug_str.h"
+#include "runel/utils/fatal.h"
 #include "runel/utils/utf8.h"
 
 namespace runel {
@@ -90,10 +91,7 @@ void NumberingPattern::hash(StableHasher& h) const {
 
 Numbering Numbering::pattern(Str text) {
   MessageResult<NumberingPattern> parsed = NumberingPattern::from_str(std::move(text));
-  if (parsed.is_err()) {
-    std::fputs("runel: a library default is no numbering pattern\n", stderr);
-    std::abort();
-  }
+  if (parsed.is_err()) fatal("runel: a library default is no numbering pattern");
   return Numbering(parsed.release_value());
 }
 
