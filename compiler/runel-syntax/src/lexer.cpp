@@ -11,6 +11,7 @@
 #include "lexer_bytes.h"
 #include "lexer_internal.h"
 #include "runel/utils/fatal.h"
+#include "runel/utils/utf8.h"
 
 namespace runel {
 
@@ -32,28 +33,9 @@ bool is_alphanumeric(char32_t c) {
 }
 
 void push_char(SharedString& out, char32_t c) {
-  char buf[4];
-  size_t n;
-  if (c < 0x80) {
-    buf[0] = static_cast<char>(c);
-    n = 1;
-  } else if (c < 0x800) {
-    buf[0] = static_cast<char>(0xC0 | (c >> 6));
-    buf[1] = static_cast<char>(0x80 | (c & 0x3F));
-    n = 2;
-  } else if (c < 0x10000) {
-    buf[0] = static_cast<char>(0xE0 | (c >> 12));
-    buf[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    buf[2] = static_cast<char>(0x80 | (c & 0x3F));
-    n = 3;
-  } else {
-    buf[0] = static_cast<char>(0xF0 | (c >> 18));
-    buf[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    buf[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    buf[3] = static_cast<char>(0x80 | (c & 0x3F));
-    n = 4;
-  }
-  out.push_str(std::string_view(buf, n));
+  std::string bytes;
+  push_utf8(bytes, c);
+  out.push_str(bytes);
 }
 
 }  // namespace lexer_detail

@@ -18,6 +18,7 @@
 #include "runel/syntax/syntax_kind.h"
 #include "runel/utils/fatal.h"
 #include "runel/utils/graphemes.h"
+#include "runel/utils/utf8.h"
 
 namespace runel {
 
@@ -31,28 +32,9 @@ bool is_one_grapheme(std::string_view text) {
 }
 
 SharedString encode_utf8(char32_t c) {
-  char bytes[4];
-  size_t len;
-  if (c < 0x80) {
-    bytes[0] = static_cast<char>(c);
-    len = 1;
-  } else if (c < 0x800) {
-    bytes[0] = static_cast<char>(0xC0 | (c >> 6));
-    bytes[1] = static_cast<char>(0x80 | (c & 0x3F));
-    len = 2;
-  } else if (c < 0x10000) {
-    bytes[0] = static_cast<char>(0xE0 | (c >> 12));
-    bytes[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    bytes[2] = static_cast<char>(0x80 | (c & 0x3F));
-    len = 3;
-  } else {
-    bytes[0] = static_cast<char>(0xF0 | (c >> 18));
-    bytes[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    bytes[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    bytes[3] = static_cast<char>(0x80 | (c & 0x3F));
-    len = 4;
-  }
-  return SharedString(std::string_view(bytes, len));
+  std::string bytes;
+  push_utf8(bytes, c);
+  return SharedString(std::string_view(bytes));
 }
 
 template <class H>

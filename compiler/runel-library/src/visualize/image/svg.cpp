@@ -15,6 +15,7 @@
 #include "runel/library/visualize/svg_tree.h"
 #include "runel/memo/cache.h"
 #include "runel/timing/timing.h"
+#include "runel/utils/utf8.h"
 #include "visualize/svg/parse.h"
 
 namespace runel {
@@ -88,7 +89,7 @@ class SvgFontLoader {
       }
     }
     std::string text;
-    encode_utf8(c, text);
+    push_utf8(text, c);
     std::optional<size_t> index = m_book.select_fallback(like, variant, text);
     if (!index) return std::nullopt;
     std::optional<svg::FaceId> id = load(*index);
@@ -121,24 +122,6 @@ class SvgFontLoader {
     m_index_face.emplace(index, id);
     m_face_font.emplace(id, *font);
     return id;
-  }
-
-  static void encode_utf8(char32_t c, std::string& out) {
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
   }
 
   std::mutex m_mutex;
