@@ -84,6 +84,15 @@ TEST(Type, DocumentationComesFromTheDefinitions) {
       {Type(types::version), "A version with an arbitrary number of components.\n"},
       {Type(types::label), "A label for an element.\n"},
       {Type(types::decimal), "A fixed-point decimal number.\n"},
+      // Types with no functions: their docs come from definition files of their own.
+      {Type(types::none), "A value that indicates the absence of any other value.\n"},
+      {Type(types::auto_), "A value that indicates a smart default.\n"},
+      {Type(types::bool_), "A type with two states"},
+      {Type(types::ratio), "A ratio of a whole"},
+      {Type(types::relative), "A length in relation to some known length"},
+      {Type(types::fraction), "A share of the remaining space"},
+      {Type(types::styles), "A list of style properties"},
+      {Type(types::module), "A collection of definitions"},
   };
   for (const auto& [type, start] : cases) {
     SCOPED_TRACE(type.short_name());
