@@ -7,6 +7,7 @@
 #include <QThreadPool>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "core/editor/editor_log.h"
@@ -413,10 +414,9 @@ std::optional<qsizetype> EditorCore::headRow() const {
 std::optional<QRectF> EditorCore::headCaretRect() const {
   const std::optional<qsizetype> row = headRow();
   if (!row || *row == lineIndex(selectionHead)) return caretRect(selectionHead);
-  const VorelLine& line = lines[*row];
-  const QString drawn = lineText(*row);
-  const double x = typesetter_ ? typesetter_->caretOffset(drawn, drawn.size()) : 0;
-  return QRectF(gutterWidth + LineGeometry::textInset + x, line.yPos, 0, line.height);
+  // At the end of the row's drawn text, which lineCaretX clamps to.
+  const double x = lineCaretX(*row, std::numeric_limits<qint64>::max());
+  return QRectF(gutterWidth + LineGeometry::textInset + x, lines[*row].yPos, 0, lines[*row].height);
 }
 
 std::optional<QRectF> EditorCore::rectForOffset(qint64 location, qint64 length) const {

@@ -19,7 +19,6 @@
 #include "core/preview/cursor_jump_dispatcher.h"
 #include "core/shell/focused_records.h"
 #include "core/window/pdf_export.h"
-#include "core/window/source_jump.h"
 #include "core/window/window_content.h"
 #include "render/compile/runel_compiler.h"
 #include "ui/preview/preview_controller.h"
@@ -33,6 +32,7 @@ class PreviewPane;
 class QSplitter;
 class QStackedLayout;
 class QToolButton;
+struct SourceJumpTarget;
 class Workspace;
 
 enum class SidebarTab { explorer, search, outline, symbols, problems };

@@ -38,8 +38,6 @@ void mark_conditional(Vm& vm) {
   if (vm.flow && vm.flow->kind == FlowEvent::Kind::Return) vm.flow->conditional = true;
 }
 
-Diagnostics cancelled_at(Span span) { return Route::cancelled_error().into_diagnostics(span); }
-
 // Consumes a pending break or continue; answers whether the loop ends (a break or a return).
 bool ends_loop(Vm& vm) {
   if (!vm.flow) return false;
@@ -111,7 +109,7 @@ SourceResult<Value> eval_while(Vm& vm, ast::WhileLoop node) {
   Value output;
   size_t runs = 0;
   while (true) {
-    if (vm.engine.route.cancelled()) return Err(cancelled_at(node.span()));
+    if (vm.engine.route.cancelled()) return Err(Route::cancelled_at(node.span()));
     if (!RUNEL_TRY(eval_condition(vm, condition))) break;
     if (runs == 0) {
       if (is_constant_condition(condition.to_untyped()) && !contains_break_or_return(body.to_untyped())) {
@@ -145,7 +143,7 @@ SourceResult<Value> eval_for(Vm& vm, ast::ForLoop node) {
 
   // One run of the body for `item`; answers whether the loop ends.
   auto run = [&](Value item) -> SourceResult<bool> {
-    if (vm.engine.route.cancelled()) return Err(cancelled_at(node.span()));
+    if (vm.engine.route.cancelled()) return Err(Route::cancelled_at(node.span()));
     if (name) {
       vm.bind(*name, Binding(std::move(item), name->span()));
     } else {

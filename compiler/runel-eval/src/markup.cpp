@@ -158,7 +158,7 @@ SourceResult<Content> eval_markup(Vm& vm, ast::Markup markup) {
   if (runs) ahead.reach(0);
   // By index, so that a kept run is skipped without casting each of its children.
   for (size_t at = 0; at < children.size(); at = std::max(at + 1, kept_end)) {
-    if (vm.engine.route.cancelled()) return Err(Route::cancelled_error().into_diagnostics(markup.span()));
+    if (vm.engine.route.cancelled()) return Err(Route::cancelled_at(markup.span()));
     const std::optional<ast::Expr> item = markup.expr_at(at);
     if (!item) continue;
     const ast::Expr expr = *item;

@@ -1079,7 +1079,7 @@ SourceResult<void> realize_children(RealizeState& state, std::span<const Content
     plan->introspector = introspector;
   }
   for (size_t i = 0; i < children.size();) {
-    if (state.engine->route.cancelled()) return Err(Route::cancelled_error().into_diagnostics(children[i].span()));
+    if (state.engine->route.cancelled()) return Err(Route::cancelled_at(children[i].span()));
     if (sm::holds_top_level(children[i]) || !sm::at_segment_start(state)) {
       if (!sm::holds_top_level(children[i])) sm::g_loose.fetch_add(1, std::memory_order_relaxed);
       RUNEL_TRY(realize_content(state, children[i], styles));

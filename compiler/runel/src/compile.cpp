@@ -310,7 +310,7 @@ SourceResult<PagedDocument> compile_loop(const World& world, const TraceTarget& 
   // A one-shot compile never asks again what the iteration before answered otherwise.
   DropStale drop_stale(caches == CacheUse::OneShot);
   while (!last) {
-    if (route.cancelled()) return Err(Route::cancelled_error().into_diagnostics(Span::detached()));
+    if (route.cancelled()) return Err(Route::cancelled_at(Span::detached()));
     TimingScope timing(kIterationNames[history.len]);
     // The first iteration laid out ahead read what it always reads.
     std::unique_ptr<Iteration> current = std::move(ahead[history.len]);

@@ -120,7 +120,7 @@ class FlowCollector {
     } else {
       for (const auto& [content, styles] : m_pairs) {
         // Paragraphs are laid out here, the long part of a flow: a cancelled compile stops between them.
-        if (m_engine.route.cancelled()) return Err(Route::cancelled_error().into_diagnostics(content->span()));
+        if (m_engine.route.cancelled()) return Err(Route::cancelled_at(content->span()));
         RUNEL_TRY(collect_one(*content, styles));
       }
     }

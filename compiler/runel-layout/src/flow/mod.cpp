@@ -186,7 +186,7 @@ SourceResult<Fragment> flow_regions(Engine& engine, std::span<const RealizedPair
     }
     // Between pages a cancelled compile stops.
     if (level == FlowLevel::Page && engine.route.cancelled()) {
-      return Err(Route::cancelled_error().into_diagnostics(flow_span(remainder, pairs)));
+      return Err(Route::cancelled_at(flow_span(remainder, pairs)));
     }
     Locator region = locator.next_inner(unit_key());
     // Only page flows are worth the memo: a nested flow is memoised as a whole.

@@ -130,6 +130,8 @@ bool Route::note_cancelled() {
   return true;
 }
 
-HintedString Route::cancelled_error() { return HintedString(SharedString("the compilation was cancelled")); }
+Diagnostics Route::cancelled_at(Span span) {
+  return HintedString(SharedString("the compilation was cancelled")).into_diagnostics(span);
+}
 
 }  // namespace runel

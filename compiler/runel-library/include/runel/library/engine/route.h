@@ -59,7 +59,7 @@ class Route {
   static Route tracked(const Route& outer, RouteRecorder* recorder) { return Route(&outer, 0, recorder); }
   // A new root for work that must not be bounded by `like`'s depth and files, nor recorded by its
   // memo: only the cancel flag carries over, so the work still stops with the compile.
-  static Route fresh(const Route& like) { return Route(nullptr, 0, nullptr, like.m_cancel); }
+  static Route fresh(const Route& like) { return root(like.m_cancel); }
 
   Route(const Route&) = delete;
   Route& operator=(const Route&) = delete;
@@ -79,12 +79,13 @@ class Route {
   // Whether this segment or one outside it evaluates `id`.
   bool contains(FileId id) const;
 
-  // Whether the compile was cancelled: then the work in hand stops with `cancelled_error` and
+  // Whether the compile was cancelled: then the work in hand stops with `cancelled_at` and
   // nothing it made is kept. Cheap enough for a loop's every turn.
   bool cancelled() const {
     return m_cancel != nullptr && m_cancel->load(std::memory_order_relaxed) && note_cancelled();
   }
-  static HintedString cancelled_error();
+  // The one error of a cancelled compile, "the compilation was cancelled", at `span`.
+  static Diagnostics cancelled_at(Span span);
 
   MessageResult<void> check_call_depth() const;
   HintedResult<void> check_show_depth() const;
