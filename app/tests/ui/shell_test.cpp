@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
@@ -206,6 +207,22 @@ private Q_SLOTS:
     QTRY_VERIFY(!QApplication::activePopupWidget());
     QTRY_COMPARE(QApplication::focusWidget(), text);
     project->close();
+  }
+
+  // Without a window manager nobody activates the window under a closed panel: the panels do.
+  void aPanelGivesTheKeyboardBackToItsWindow() {
+    QMainWindow window;
+    auto* edit = new QLineEdit(&window);
+    window.setCentralWidget(edit);
+    QVERIFY(vorel_test::activate(&window));
+    edit->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), edit);
+    QTimer::singleShot(300, [] {
+      if (QWidget* box = QApplication::activeModalWidget()) box->close();
+    });
+    Panels::qt().showExportError(&window, QStringLiteral("message"));
+    QTRY_COMPARE(QApplication::activeWindow(), &window);
+    QTRY_COMPARE(QApplication::focusWidget(), edit);
   }
 
   void openFolderGoesThroughThePanel() {

@@ -8,9 +8,18 @@
 
 namespace {
 
+// Runs the panel, then gives the keyboard back to the window it was over: without a window
+// manager nobody activates that window again, and the keys that follow went nowhere.
+int exec(QDialog& dialog) {
+  QWidget* owner = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
+  const int result = dialog.exec();
+  if (owner && owner->isVisible()) owner->activateWindow();
+  return result;
+}
+
 std::optional<QString> run(QFileDialog& dialog) {
   dialog.setOption(QFileDialog::DontUseNativeDialog);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  if (exec(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().front();
 }
 
@@ -50,7 +59,7 @@ public:
     QPushButton* keep = box.addButton(keepMyEditsTitle(), QMessageBox::AcceptRole);
     QPushButton* reload = box.addButton(reloadFromDiskTitle(), QMessageBox::DestructiveRole);
     box.setDefaultButton(keep);
-    box.exec();
+    exec(box);
     return box.clickedButton() == reload ? ConflictChoice::reloadFromDisk : ConflictChoice::keepMyEdits;
   }
 
@@ -72,7 +81,7 @@ public:
     QMessageBox box(QMessageBox::Warning, exportFailedTitle(), exportFailedTitle(), QMessageBox::Ok, parent);
     box.setInformativeText(message);
     if (parent) box.setWindowModality(Qt::WindowModal);
-    box.exec();
+    exec(box);
   }
 };
 
