@@ -182,6 +182,13 @@ class Renderer {
     return std::nullopt;
   }
 
+  // A page locator's ranges take the style's page range format.
+  std::string locator_value() {
+    if (m_r.locator_label != "page") return *m_r.locator_text;
+    const Term* delimiter = term("page-range-delimiter", TermForm::Long);
+    return format_page_range(*m_r.locator_text, m_r.style->page_range_format, delimiter ? delimiter->single : "\u2013");
+  }
+
   // The runs of a variable that has more than plain text, with the same fallbacks as its text.
   const bib::RichText* rich_of(std::string_view name, bool short_form) const {
     const Item& item = *m_r.item;
@@ -258,7 +265,10 @@ class Renderer {
         out.called = true;
         if (m_suppressed.count(t.name)) break;
         if (t.name == "locator") {
-          if (m_r.locator_citation) {
+          if (m_r.locator_text) {
+            out.found = true;
+            nodes.push_back(text_node(finish_text(locator_value(), t.text_case, t.strip_periods)));
+          } else if (m_r.locator_citation) {
             out.found = true;
             nodes.push_back(OutputNode{OutputPlaceholder{*m_r.locator_citation, {}}});
           }
@@ -323,8 +333,9 @@ class Renderer {
   Rendered label(const Label& l) {
     Rendered out;
     // The words of an opaque locator come with its supplement.
-    if (l.variable == "locator") return out;
-    std::optional<std::string> value = variable_text(l.variable, false);
+    if (l.variable == "locator" && !m_r.locator_text) return out;
+    std::optional<std::string> value =
+        l.variable == "locator" ? std::optional<std::string>(locator_value()) : variable_text(l.variable, false);
     if (!value) return out;
     bool plural = false;
     switch (l.plural) {
@@ -342,7 +353,7 @@ class Renderer {
         }
         break;
     }
-    const Term* found = term(l.variable, l.form);
+    const Term* found = term(l.variable == "locator" ? m_r.locator_label : std::string_view(l.variable), l.form);
     if (!found) return out;
     OutputNodes nodes;
     nodes.push_back(text_node(finish_text(plural ? found->multiple : found->single, l.text_case, l.strip_periods)));
@@ -965,10 +976,11 @@ class Renderer {
         case Condition::Kind::Type:
           return m_r.item->type == v;
         case Condition::Kind::Variable:
-          if (v == "locator") return m_r.locator_citation.has_value();
+          if (v == "locator") return m_r.locator_citation.has_value() || m_r.locator_text;
           return variable_text(v, false).has_value() || m_r.item->names.count(v) > 0 || m_r.item->dates.count(v) > 0;
         case Condition::Kind::IsNumeric: {
-          std::optional<std::string> value = variable_text(v, false);
+          std::optional<std::string> value =
+              v == "locator" && m_r.locator_text ? std::optional<std::string>(*m_r.locator_text) : variable_text(v, false);
           return value && is_numeric(*value);
         }
         case Condition::Kind::IsUncertainDate: {
@@ -987,7 +999,7 @@ class Renderer {
         case Condition::Kind::Disambiguate:
           return m_r.disambiguation && m_r.disambiguation->disambiguate;
         case Condition::Kind::Locator:
-          return false;
+          return m_r.locator_text && m_r.locator_label == v;
       }
       return false;
     };

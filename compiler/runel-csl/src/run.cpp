@@ -762,7 +762,12 @@ class StyleRun {
   RenderRequest cite_request(const Cite& c, const LocaleChain& locales, std::string_view locale) const {
     RenderRequest r = render_request(c.item, locales, locale, &m_style.citation.names);
     r.position = c.position;
-    if (c.c->locator) r.locator_citation = c.index;
+    if (c.c->locator_text) {
+      r.locator_text = &*c.c->locator_text;
+      r.locator_label = c.c->label;
+    } else if (c.c->locator) {
+      r.locator_citation = c.index;
+    }
     return r;
   }
 
@@ -861,6 +866,8 @@ class StyleRun {
   }
 
   static OutputNode cite_element(const Cite& c, OutputNodes body) {
+    if (!c.c->prefix.empty()) body.insert(body.begin(), literal_node(c.c->prefix));
+    if (!c.c->suffix.empty()) body.push_back(literal_node(c.c->suffix));
     return OutputNode{OutputElement{std::move(body), Display::None, Marker{Marker::Kind::CitedItem, c.index}}};
   }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runel/csl/item.h"
@@ -66,6 +67,9 @@ struct RenderRequest {
   AuthorPart author_part = AuthorPart::All;
   // A sort key's names-min, names-use-first and names-use-last, over every other setting.
   const NameOptions* sort_names = nullptr;
+  // A locator given as text, which renders in place of the placeholder, and its label's term.
+  const std::string* locator_text = nullptr;
+  std::string_view locator_label = "page";
 };
 
 // The layout's children for the item, with the layout's affixes, delimiter-free (the layout's

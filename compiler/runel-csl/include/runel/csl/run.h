@@ -36,6 +36,12 @@ struct CitationItem {
   uint64_t locator_hash = 0;
   // The entry cited, when `item` is unset; the run makes its item.
   const bib::Entry* entry = nullptr;
+  // A supplement given as text (with `locator` set): it renders where the style puts `locator`,
+  // and the term of `label` ("page", "chapter" ...) where the style puts the locator's label.
+  std::optional<std::string> locator_text = std::nullopt;
+  std::string label = "page";
+  // Text around the cite, inside the citation's affixes.
+  std::string prefix = {}, suffix = {};
 };
 
 struct CitationRequest {
