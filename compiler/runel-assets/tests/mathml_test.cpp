@@ -49,8 +49,14 @@ TEST(OperatorInfo, RowsByTextAndForm) {
 }
 
 TEST(OperatorInfo, PairsAreKeysOfTheirOwn) {
-  // "!=" has a key of its own, listed apart from the not-equal sign, which takes the default.
-  EXPECT_NE(OperatorInfo::row_of("!=", Form::Infix, true), 0);
+  // A pair is looked up by a key of its own, not by its characters: "||" prefix does not stretch
+  // as "|" does, "&&" infix is spaced though "&" is not listed; "!=" and the not-equal sign both
+  // take the default.
+  EXPECT_EQ(OperatorInfo::row_of("||", Form::Prefix, true), 5);
+  EXPECT_EQ(OperatorInfo::row_of("|", Form::Prefix, true), 7);
+  EXPECT_EQ(OperatorInfo::row_of("&&", Form::Infix, true), 3);
+  EXPECT_EQ(OperatorInfo::row_of("&", Form::Infix, true), 0);
+  EXPECT_EQ(OperatorInfo::row_of("!=", Form::Infix, true), 0);
   EXPECT_EQ(OperatorInfo::row_of("\u2260", Form::Infix, true), 0);
   OperatorInfo equal = OperatorInfo::of("=", Form::Infix, false);
   EXPECT_DOUBLE_EQ(equal.lspace, 5.0 / 18.0);
@@ -77,6 +83,10 @@ TEST(MathmlPredicates, CharacterClasses) {
   EXPECT_TRUE(mathml::is_stretch_axis_inline(0x2192));
   EXPECT_TRUE(mathml::is_stretch_axis_inline(0x1EEF1));
   EXPECT_FALSE(mathml::is_stretch_axis_inline(U'('));
+  // Accents that do not stretch along the line.
+  EXPECT_FALSE(mathml::is_stretch_axis_inline(U'"'));
+  EXPECT_FALSE(mathml::is_stretch_axis_inline(0xA8));
+  EXPECT_TRUE(mathml::is_stretch_axis_inline(0xFE38));
   EXPECT_FALSE(mathml::is_stretch_axis_inline(0x1EEF2));
 }
 
