@@ -553,10 +553,11 @@ class StyleRun {
     bool condition = style_uses_disambiguate();
     if (!c.disambiguate_add_names && !c.disambiguate_add_givenname && !c.disambiguate_add_year_suffix && !condition)
       return;
-    // Every cited item, in bibliography order (unlisted ones after).
+    // Every cited or listed item, in bibliography order (unlisted ones after): an entry the list
+    // shows uncited still takes its year suffix there.
     std::vector<const Item*> items;
     std::set<const Item*> have;
-    std::set<const Item*> cited;
+    std::set<const Item*> cited(m_list.listed.begin(), m_list.listed.end());
     for (const auto& cites : m_list.cites) {
       for (const Cite& cite : cites) {
         if (!cite.c->hidden) cited.insert(cite.item);
