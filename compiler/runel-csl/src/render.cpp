@@ -9,6 +9,7 @@
 #include "runel/csl/number.h"
 #include "runel/csl/page_range.h"
 #include "runel/csl/text_case.h"
+#include "quotes.h"
 
 namespace runel::csl {
 
@@ -127,10 +128,11 @@ class Renderer {
     if (!has_text(nodes)) return {};
     format_tree(nodes, f);
     if (quotes) {
-      const Term* open = term("open-quote", TermForm::Long);
-      const Term* close = term("close-quote", TermForm::Long);
-      nodes.insert(nodes.begin(), text_node(open ? open->single : "\u201c"));
-      nodes.push_back(text_node(close ? close->single : "\u201d"));
+      // Quotes inside quotes take the inner marks.
+      const QuoteMarks& q = quote_marks();
+      bool inner = m_quote_depth % 2 == 1;
+      nodes.insert(nodes.begin(), text_node(std::string(inner ? q.open_inner : q.open)));
+      nodes.push_back(text_node(std::string(inner ? q.close_inner : q.close)));
     }
     if (display != Display::None) {
       OutputElement element{std::move(nodes), display, std::nullopt};
@@ -140,6 +142,18 @@ class Renderer {
     if (!a.prefix.empty()) nodes.insert(nodes.begin(), text_node(a.prefix));
     if (!a.suffix.empty()) nodes.push_back(text_node(a.suffix));
     return nodes;
+  }
+
+  const QuoteMarks& quote_marks() {
+    if (!m_quote_marks) {
+      QuoteMarks q;
+      if (const Term* t = term("open-quote", TermForm::Long)) q.open = t->single;
+      if (const Term* t = term("close-quote", TermForm::Long)) q.close = t->single;
+      if (const Term* t = term("open-inner-quote", TermForm::Long)) q.open_inner = t->single;
+      if (const Term* t = term("close-inner-quote", TermForm::Long)) q.close_inner = t->single;
+      m_quote_marks = q;
+    }
+    return *m_quote_marks;
   }
 
   std::string finish_text(std::string s, TextCase text_case, bool strip_periods) {
@@ -228,6 +242,7 @@ class Renderer {
         continue;
       }
       std::string text = std::move(parts[i]);
+      if (seg.kind == bib::Segment::Kind::Text) text = typographic_quotes(text, quote_marks(), m_quote_depth);
       if (strip_periods && seg.kind == bib::Segment::Kind::Text) std::erase(text, '.');
       OutputText t{std::move(text), {}};
       if (seg.marks & bib::Segment::Italic) t.formatting.font_style = FontStyle::Italic;
@@ -241,6 +256,17 @@ class Renderer {
   }
 
   Rendered text(const Text& t) {
+    // What a quoted element holds sits one level deeper in quotes.
+    m_quote_depth += t.quotes ? 1 : 0;
+    Affixes affixes = t.affixes;
+    Rendered out = text_content(t, affixes);
+    m_quote_depth -= t.quotes ? 1 : 0;
+    out.nodes = wrap(std::move(out.nodes), t.formatting, affixes, t.display, t.quotes);
+    return out;
+  }
+
+  // `affixes` starts as the element's; a DOI link takes the resolver out of the prefix.
+  Rendered text_content(const Text& t, Affixes& affixes) {
     Rendered out;
     OutputNodes nodes;
     switch (t.source) {
@@ -284,6 +310,7 @@ class Renderer {
             break;
           }
         }
+        if (t.name != "URL" && t.name != "DOI") *value = typographic_quotes(*value, quote_marks(), m_quote_depth);
         std::string s = finish_text(std::move(*value), t.text_case, t.strip_periods);
         if (t.name == "URL") {
           nodes.push_back(OutputNode{OutputLink{OutputText{s, {}}, s}});
@@ -291,12 +318,9 @@ class Renderer {
           // A style that writes the resolver itself («https://doi.org/» as prefix) links it too.
           for (std::string_view resolver : {"https://doi.org/", "http://dx.doi.org/", "https://dx.doi.org/"}) {
             if (!ends_with(t.affixes.prefix, resolver)) continue;
-            Text inner = t;
-            inner.affixes.prefix.resize(t.affixes.prefix.size() - resolver.size());
-            OutputNodes link;
-            link.push_back(
+            affixes.prefix.resize(t.affixes.prefix.size() - resolver.size());
+            out.nodes.push_back(
                 OutputNode{OutputLink{OutputText{std::string(resolver) + s, {}}, std::string(resolver) + s}});
-            out.nodes = wrap(std::move(link), inner.formatting, inner.affixes, inner.display, inner.quotes);
             return out;
           }
           nodes.push_back(OutputNode{OutputLink{OutputText{s, {}}, "https://doi.org/" + s}});
@@ -306,7 +330,7 @@ class Renderer {
         break;
       }
     }
-    out.nodes = wrap(std::move(nodes), t.formatting, t.affixes, t.display, t.quotes);
+    out.nodes = std::move(nodes);
     return out;
   }
 
@@ -600,7 +624,20 @@ class Renderer {
   }
 
   // `level` comes from disambiguation: 1 adds initials to a short name, 2 writes the whole given name.
-  OutputNodes one_name(const NameValue& n, const Name* name, const NameOptions& o, bool inverted, uint8_t level = 0) {
+  OutputNodes one_name(const NameValue& typed, const Name* name, const NameOptions& o, bool inverted,
+                       uint8_t level = 0) {
+    NameValue curly;
+    bool straight = false;
+    for (const std::string* part : {&typed.family, &typed.given, &typed.non_dropping_particle, &typed.dropping_particle,
+                                    &typed.suffix, &typed.literal})
+      straight = straight || part->find('\'') != std::string::npos;
+    if (straight) {
+      curly = typed;
+      for (std::string* part : {&curly.family, &curly.given, &curly.non_dropping_particle, &curly.dropping_particle,
+                                &curly.suffix, &curly.literal})
+        *part = typographic_apostrophes(*part);
+    }
+    const NameValue& n = straight ? curly : typed;
     OutputNodes out;
     if (!n.literal.empty() || (n.given.empty() && n.non_dropping_particle.empty() && n.dropping_particle.empty())) {
       std::string text = n.literal.empty() ? n.family : n.literal;
@@ -644,7 +681,8 @@ class Renderer {
       std::string s;
       for (std::string_view p : parts) {
         if (p.empty()) continue;
-        if (!s.empty()) s += ' ';
+        // A particle that ends in an apostrophe or a hyphen joins the name without a space.
+        if (!s.empty() && !ends_with(s, "\u2019") && s.back() != '-') s += ' ';
         s += p;
       }
       return s;
@@ -1073,6 +1111,8 @@ class Renderer {
   std::vector<std::string>* m_used = nullptr;
   // Variables a substitution already rendered.
   std::set<std::string, std::less<>> m_suppressed;
+  int m_quote_depth = 0;
+  std::optional<QuoteMarks> m_quote_marks;
   size_t m_steps = 0;
 };
 

@@ -1,0 +1,20 @@
+// Straight quotes and apostrophes of input text set as typography: an apostrophe becomes ’, and
+// quote pairs take the locale's quote marks, outer and inner alternating with their depth.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace runel::csl {
+
+struct QuoteMarks {
+  std::string_view open = "\u201c", close = "\u201d", open_inner = "\u2018", close_inner = "\u2019";
+};
+
+// `depth`: how many quotes the text already sits in (one inside a quoted element).
+std::string typographic_quotes(std::string_view text, const QuoteMarks& marks, int depth);
+
+// Only the apostrophes: for names, where no quote pairs are expected.
+std::string typographic_apostrophes(std::string_view text);
+
+}  // namespace runel::csl
