@@ -55,6 +55,12 @@ class Resolver {
       std::string value;
       if (expand(s.parts, value)) m_strings[lower(s.name)] = std::move(value);
     }
+    std::string preamble;
+    for (const RawField& p : raw.preambles) {
+      if (!expand(p.parts, preamble)) continue;
+      preamble += '\n';
+    }
+    m_macros = latex_macros(preamble);
     std::unordered_map<std::string, size_t> by_key;
     for (const RawEntry& e : raw.entries) {
       Resolving r;
@@ -74,6 +80,7 @@ class Resolver {
     inherit(by_key, "xdata");
     inherit(by_key, "crossref");
     BibResult out;
+    out.warnings = std::move(m_warnings);
     if (m_errors.empty()) {
       out.entries.reserve(m_entries.size());
       for (const Resolving& r : m_entries) {
@@ -127,53 +134,81 @@ class Resolver {
     return keys;
   }
 
-  // Copies fields from the parents each entry names in `field`, parents first, on our own stack;
-  // an entry met again on its own path is a cycle.
+  // Copies fields from the parents each entry names in `field`, parents first. The entries of a
+  // cycle (a strongly connected group of the parent graph, found on our own stack) take nothing
+  // from each other, only from parents outside it; one warning names them all.
   void inherit(const std::unordered_map<std::string, size_t>& by_key, std::string_view field) {
-    enum : uint8_t { Fresh, Open, Done };
-    std::vector<uint8_t> state(m_entries.size(), Fresh);
-    auto parents = [&](size_t i) {
-      std::vector<size_t> out;
+    const size_t n = m_entries.size();
+    std::vector<std::vector<size_t>> parents(n);
+    for (size_t i = 0; i < n; i++) {
       if (const Field* f = m_entries[i].find(field)) {
         for (const std::string& k : key_list(f->value)) {
           auto found = by_key.find(k);
-          if (found != by_key.end()) out.push_back(found->second);
+          if (found != by_key.end()) parents[i].push_back(found->second);
         }
       }
-      return out;
-    };
+    }
+    // Tarjan's algorithm: a group is complete after every group its parents lie in, so parents
+    // have inherited before their children take from them.
+    constexpr size_t kUnseen = SIZE_MAX;
+    std::vector<size_t> index(n, kUnseen), low(n, 0), group(n, kUnseen);
+    std::vector<bool> on_stack(n, false);
+    std::vector<size_t> members;
+    std::vector<size_t> cyclic;
+    size_t next_index = 0, groups = 0;
     struct Frame {
-      size_t entry;
-      std::vector<size_t> parents;
-      size_t next = 0;
+      size_t entry, next = 0;
     };
-    for (size_t root = 0; root < m_entries.size(); root++) {
-      if (state[root] != Fresh) continue;
-      std::vector<Frame> stack;
-      stack.push_back({root, parents(root)});
-      state[root] = Open;
+    for (size_t root = 0; root < n; root++) {
+      if (index[root] != kUnseen) continue;
+      std::vector<Frame> stack{{root}};
+      index[root] = low[root] = next_index++;
+      members.push_back(root);
+      on_stack[root] = true;
       while (!stack.empty()) {
         Frame& top = stack.back();
-        if (top.next < top.parents.size()) {
-          size_t p = top.parents[top.next++];
-          if (state[p] == Open) {
-            const Resolving& e = m_entries[top.entry];
-            m_errors.push_back({std::string(field) + " cycle at entry '" + e.key + "'", e.raw->range});
-            continue;
-          }
-          if (state[p] == Fresh) {
-            state[p] = Open;
-            stack.push_back({p, parents(p)});
+        size_t v = top.entry;
+        if (top.next < parents[v].size()) {
+          size_t p = parents[v][top.next++];
+          if (index[p] == kUnseen) {
+            index[p] = low[p] = next_index++;
+            members.push_back(p);
+            on_stack[p] = true;
+            stack.push_back({p});
+          } else if (on_stack[p]) {
+            low[v] = std::min(low[v], index[p]);
           }
           continue;
         }
-        for (size_t p : top.parents) {
-          if (p != top.entry) take(m_entries[top.entry], m_entries[p], field == "xdata");
-        }
-        state[top.entry] = Done;
         stack.pop_back();
+        if (!stack.empty()) low[stack.back().entry] = std::min(low[stack.back().entry], low[v]);
+        if (low[v] != index[v]) continue;
+        size_t first = members.size();
+        do first--;
+        while (members[first] != v);
+        size_t id = groups++;
+        for (size_t k = first; k < members.size(); k++) {
+          group[members[k]] = id;
+          on_stack[members[k]] = false;
+        }
+        bool cycle = members.size() - first > 1 ||
+                     std::find(parents[v].begin(), parents[v].end(), v) != parents[v].end();
+        for (size_t k = first; k < members.size(); k++) {
+          size_t e = members[k];
+          if (cycle) cyclic.push_back(e);
+          for (size_t p : parents[e]) {
+            if (group[p] != id) take(m_entries[e], m_entries[p], field == "xdata");
+          }
+        }
+        members.resize(first);
       }
     }
+    if (cyclic.empty()) return;
+    std::sort(cyclic.begin(), cyclic.end());
+    std::string names;
+    for (size_t e : cyclic) names += (names.empty() ? "'" : ", '") + m_entries[e].key + "'";
+    std::string message = std::string(field) + " cycle between " + names + ": they inherit nothing from each other";
+    m_warnings.push_back({std::move(message), m_entries[cyclic[0]].raw->range});
   }
 
   // BibLaTeX's default inheritance: titles of books and collections become the book title, of
@@ -210,6 +245,8 @@ class Resolver {
 
   std::string_view m_text;
   std::vector<BibError> m_errors;
+  std::vector<BibError> m_warnings;
+  LatexMacros m_macros;
   std::unordered_map<std::string, std::string> m_strings;
   std::vector<Resolving> m_entries;
   size_t m_expanded = 0;
@@ -295,7 +332,7 @@ bool lowercase_word(std::string_view w) {
   return false;
 }
 
-std::string text_of(std::string_view latex) { return latex_to_rich(latex).plain(); }
+std::string text_of(std::string_view latex, const LatexMacros* macros) { return latex_to_rich(latex, macros).plain(); }
 
 std::string join(const std::vector<std::string_view>& ws, size_t from, size_t to) {
   std::string out;
@@ -306,12 +343,12 @@ std::string join(const std::vector<std::string_view>& ws, size_t from, size_t to
   return out;
 }
 
-Name parse_name(std::string_view text) {
+Name parse_name(std::string_view text, const LatexMacros* macros) {
   Name name;
   std::string_view t = trim(text);
   if (t.size() >= 2 && t.front() == '{' && t.back() == '}' && words(t).size() == 1) {
     // One braced group: an institution, kept whole.
-    name.literal = text_of(t.substr(1, t.size() - 2));
+    name.literal = text_of(t.substr(1, t.size() - 2), macros);
     return name;
   }
   std::vector<std::string_view> parts = split_outside(t, false);
@@ -356,14 +393,14 @@ Name parse_name(std::string_view text) {
       given = trim(rest);
     }
   }
-  name.family = text_of(family);
-  name.given = text_of(given);
-  name.non_dropping_particle = text_of(von);
-  name.suffix = text_of(suffix);
+  name.family = text_of(family, macros);
+  name.given = text_of(given, macros);
+  name.non_dropping_particle = text_of(von, macros);
+  name.suffix = text_of(suffix, macros);
   return name;
 }
 
-NameList parse_names(std::string_view text) {
+NameList parse_names(std::string_view text, const LatexMacros* macros) {
   NameList list;
   for (std::string_view part : split_outside(trim(text), true)) {
     part = trim(part);
@@ -372,7 +409,7 @@ NameList parse_names(std::string_view text) {
       list.and_others = true;
       continue;
     }
-    list.names.push_back(parse_name(part));
+    list.names.push_back(parse_name(part, macros));
   }
   return list;
 }
@@ -494,6 +531,7 @@ std::optional<uint8_t> month_of(std::string_view text) {
 }
 
 Entry Resolver::map(const Resolving& r) {
+  const LatexMacros* macros = &m_macros;
   Entry e;
   e.key = r.key;
   for (const TypeRow& row : kTypeRows) {
@@ -508,7 +546,7 @@ Entry Resolver::map(const Resolving& r) {
   if (const Field* title = r.find("title")) {
     std::string text = title->value;
     if (const Field* sub = r.find("subtitle")) text += ": " + sub->value;
-    e.set_text("title", latex_to_rich(text));
+    e.set_text("title", latex_to_rich(text, macros));
   }
   // A thesis says its kind as the genre, unless the entry says another.
   if (r.type == "mastersthesis" && !r.has("type")) e.set_text("genre", latex_to_rich("Master's thesis"));
@@ -517,11 +555,11 @@ Entry Resolver::map(const Resolving& r) {
   for (const TypeRow& row : kFieldRows) {
     const Field* f = r.find(row.biblatex);
     if (!f || e.find_text(row.csl)) continue;
-    e.set_text(row.csl, latex_to_rich(f->value));
+    e.set_text(row.csl, latex_to_rich(f->value, macros));
   }
   if (const Field* number = r.find("number")) {
     std::string_view target = articleish && !r.has("issue") ? "issue" : "number";
-    if (!e.find_text(target)) e.set_text(target, latex_to_rich(number->value));
+    if (!e.find_text(target)) e.set_text(target, latex_to_rich(number->value, macros));
   }
   for (const TypeRow& row : kVerbatimRows) {
     const Field* f = r.find(row.biblatex);
@@ -533,22 +571,22 @@ Entry Resolver::map(const Resolving& r) {
   for (const TypeRow& row : kNameRows) {
     const Field* f = r.find(row.biblatex);
     if (!f || e.find_names(row.csl)) continue;
-    e.set_names(row.csl, parse_names(f->value));
+    e.set_names(row.csl, parse_names(f->value, macros));
   }
   for (const TypeRow& row : kDateRows) {
-    if (const Field* f = r.find(row.biblatex)) e.set_date(row.csl, parse_date(text_of(f->value)));
+    if (const Field* f = r.find(row.biblatex)) e.set_date(row.csl, parse_date(text_of(f->value, macros)));
   }
   if (const Field* date = r.find("date")) {
-    e.set_date("issued", parse_date(text_of(date->value)));
+    e.set_date("issued", parse_date(text_of(date->value, macros)));
   } else if (const Field* year = r.find("year")) {
-    std::string y = text_of(year->value);
+    std::string y = text_of(year->value, macros);
     Date d = parse_date(y);
     if (d.literal.empty() && d.start && !d.range && d.start->month == 0) {
       if (const Field* month = r.find("month")) {
-        if (auto m = month_of(text_of(month->value))) d.start->month = *m;
+        if (auto m = month_of(text_of(month->value, macros))) d.start->month = *m;
       }
       if (const Field* day = r.find("day"); day && d.start->month) {
-        std::string dd(trim(text_of(day->value)));
+        std::string dd(trim(text_of(day->value, macros)));
         if (!dd.empty() && dd.size() <= 2 && std::all_of(dd.begin(), dd.end(), ::isdigit)) {
           int n = std::stoi(dd);
           if (n >= 1 && n <= 31) d.start->day = static_cast<uint8_t>(n);

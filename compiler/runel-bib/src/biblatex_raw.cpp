@@ -27,6 +27,20 @@ class RawParser {
     while (m_at < m_text.size()) {
       size_t at = m_text.find('@', m_at);
       if (at == std::string_view::npos) break;
+      // Text between blocks is a comment: an "@" inside a word ("me@example.org") or on a line
+      // commented out with "%" starts nothing.
+      if (at > 0 && name_char(m_text[at - 1])) {
+        m_at = at + 1;
+        continue;
+      }
+      // Only the gap since the last block is looked at, so a long line stays linear.
+      std::string_view gap = m_text.substr(m_at, at - m_at);
+      size_t line = gap.rfind('\n');
+      if (gap.find('%', line == std::string_view::npos ? 0 : line) != std::string_view::npos) {
+        size_t eol = m_text.find('\n', at);
+        m_at = eol == std::string_view::npos ? m_text.size() : eol + 1;
+        continue;
+      }
       m_at = at;
       if (!block()) {
         // Go on at the next "@" after the error.
@@ -45,6 +59,16 @@ class RawParser {
 
   void skip_blanks() {
     while (m_at < m_text.size() && blank(m_text[m_at])) m_at++;
+  }
+  // Between the fields of an entry, a line commented out with "%" is skipped, as people keep
+  // fields they no longer want.
+  void skip_blanks_and_comments() {
+    for (;;) {
+      skip_blanks();
+      if (m_at >= m_text.size() || m_text[m_at] != '%') return;
+      size_t eol = m_text.find('\n', m_at);
+      m_at = eol == std::string_view::npos ? m_text.size() : eol + 1;
+    }
   }
 
   std::string_view name() {
@@ -166,9 +190,12 @@ class RawParser {
     }
     m_at++;
     if (iequals(kind, "preamble")) {
-      std::vector<RawPart> parts;
-      size_t end = 0;
-      return value(parts, end) && expect_closer(closer);
+      skip_blanks();
+      RawField preamble;
+      preamble.value.start = m_at;
+      if (!value(preamble.parts, preamble.value.end) || !expect_closer(closer)) return false;
+      m_out.preambles.push_back(std::move(preamble));
+      return true;
     }
     if (iequals(kind, "string")) {
       skip_blanks();
@@ -187,13 +214,13 @@ class RawParser {
       m_at++;
     entry.key = m_text.substr(key_start, m_at - key_start);
     for (;;) {
-      skip_blanks();
+      skip_blanks_and_comments();
       if (m_at >= m_text.size())
         return fail("unexpected end of text, expected '" + std::string(1, closer) + "'", at, m_at);
       if (m_text[m_at] == closer) break;
       if (m_text[m_at] != ',') return fail_here("expected ',' or '" + std::string(1, closer) + "'");
       m_at++;
-      skip_blanks();
+      skip_blanks_and_comments();
       if (m_at < m_text.size() && m_text[m_at] == closer) break;
       RawField field;
       if (!assignment(field, "expected a field name")) return false;

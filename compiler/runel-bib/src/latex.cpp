@@ -154,9 +154,41 @@ constexpr Format kSwitches[] = {{"em", Segment::Italic},
 
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// From an opening "{" at `at` to just past its matching "}", or the end.
+size_t skip_group(std::string_view text, size_t at) {
+  size_t depth = 0;
+  for (; at < text.size(); at++) {
+    if (text[at] == '\\') {
+      at++;
+      continue;
+    }
+    if (text[at] == '{') depth++;
+    if (text[at] == '}' && --depth == 0) return at + 1;
+  }
+  return text.size();
+}
+
+// One argument: a group, a command or one character.
+size_t skip_argument(std::string_view text, size_t at) {
+  while (at < text.size() && blank(text[at])) at++;
+  if (at >= text.size()) return at;
+  if (text[at] == '{') return skip_group(text, at);
+  if (text[at] == '\\') {
+    at++;
+    if (at < text.size() && !is_letter(text[at])) return at + 1;
+    while (at < text.size() && is_letter(text[at])) at++;
+    return at;
+  }
+  at++;
+  while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) at++;
+  return at;
+}
+
 class Converter {
  public:
-  explicit Converter(std::string_view text) : m_text(text) {}
+  Converter(std::string_view text, const LatexMacros* macros) : m_text(text), m_macros(macros) {}
 
   RichText run() {
     // The marks of each open group; the outermost is the value itself.
@@ -243,6 +275,10 @@ class Converter {
     // The blanks after a command's name end it and are not text.
     while (m_at < m_text.size() && (m_text[m_at] == ' ' || m_text[m_at] == '\n' || m_text[m_at] == '\t')) m_at++;
     if (name.size() == 1 && std::strchr("uvHckrd", name[0])) return accent(name[0]);
+    if (int n = m_macros ? m_macros->dropped(name) : 0; n > 0) {
+      for (int k = 0; k < n; k++) m_at = skip_argument(m_text, m_at);
+      return;
+    }
     for (const Named& n : kNamed) {
       if (name == n.name) {
         put(n.text);
@@ -337,6 +373,7 @@ class Converter {
   }
 
   std::string_view m_text;
+  const LatexMacros* m_macros;
   size_t m_at = 0;
   bool m_space = false;
   uint8_t m_space_marks = 0;
@@ -346,6 +383,79 @@ class Converter {
 
 }  // namespace
 
-RichText latex_to_rich(std::string_view text) { return Converter(text).run(); }
+int LatexMacros::dropped(std::string_view name) const {
+  for (const auto& [n, count] : dropping)
+    if (n == name) return count;
+  return 0;
+}
+
+LatexMacros latex_macros(std::string_view text) {
+  LatexMacros out;
+  size_t at = 0;
+  auto skip_blanks = [&] {
+    while (at < text.size() && blank(text[at])) at++;
+  };
+  // "\name" at `at`, or "{\name}"; empty if neither.
+  auto defined_name = [&]() -> std::string_view {
+    skip_blanks();
+    bool braced = at < text.size() && text[at] == '{';
+    if (braced) at++;
+    skip_blanks();
+    if (at >= text.size() || text[at] != '\\') return {};
+    size_t start = ++at;
+    while (at < text.size() && is_letter(text[at])) at++;
+    std::string_view name = text.substr(start, at - start);
+    if (braced) {
+      skip_blanks();
+      if (at >= text.size() || text[at] != '}') return {};
+      at++;
+    }
+    return name;
+  };
+  // Whether a "{...}" body at `at` holds nothing but blanks; moves past it.
+  auto empty_body = [&] {
+    skip_blanks();
+    if (at >= text.size() || text[at] != '{') return false;
+    size_t end = skip_group(text, at);
+    std::string_view inner = text.substr(at + 1, end > at + 1 ? end - at - 2 : 0);
+    at = end;
+    return inner.find_first_not_of(" \t\r\n") == std::string_view::npos;
+  };
+  while ((at = text.find('\\', at)) != std::string_view::npos) {
+    size_t start = ++at;
+    while (at < text.size() && is_letter(text[at])) at++;
+    std::string_view command = text.substr(start, at - start);
+    int count = 0;
+    std::string_view name;
+    if (command == "newcommand" || command == "renewcommand" || command == "providecommand" ||
+        command == "DeclareRobustCommand") {
+      if (at < text.size() && text[at] == '*') at++;
+      name = defined_name();
+      skip_blanks();
+      if (name.empty() || at >= text.size() || text[at] != '[') continue;
+      size_t close = text.find(']', at);
+      if (close == std::string_view::npos) break;
+      std::string_view digits = text.substr(at + 1, close - at - 1);
+      at = close + 1;
+      if (digits.size() != 1 || digits[0] < '1' || digits[0] > '9') continue;
+      count = digits[0] - '0';
+      skip_blanks();
+      if (at < text.size() && text[at] == '[') continue;  // an optional argument with a default
+    } else if (command == "def") {
+      name = defined_name();
+      while (at + 1 < text.size() && text[at] == '#' && text[at + 1] == static_cast<char>('1' + count)) {
+        at += 2;
+        count++;
+      }
+      if (name.empty() || count == 0) continue;
+    } else {
+      continue;
+    }
+    if (empty_body()) out.dropping.emplace_back(std::string(name), count);
+  }
+  return out;
+}
+
+RichText latex_to_rich(std::string_view text, const LatexMacros* macros) { return Converter(text, macros).run(); }
 
 }  // namespace runel::bib

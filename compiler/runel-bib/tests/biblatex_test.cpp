@@ -116,8 +116,6 @@ TEST(BibLatex, FailuresOfTheDatabase) {
       {"@article{a, journal = nope}", "unknown abbreviation 'nope'"},
       // Strings refer only to earlier ones, so a circle names one not yet defined.
       {"@string{a = b}\n@string{b = a}\n@misc{k, title = a}", "unknown abbreviation 'b'"},
-      {"@misc{a, crossref = {b}}\n@misc{b, crossref = {a}}", "crossref cycle at entry 'b'"},
-      {"@misc{a, xdata = {a}}", "xdata cycle at entry 'a'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -133,6 +131,98 @@ TEST(BibLatex, FailuresOfTheDatabase) {
   BibResult r = read_biblatex(doubling);
   ASSERT_FALSE(r.errors.empty());
   EXPECT_EQ(r.errors[0].message, "abbreviations expand past the limit");
+}
+
+// Text between blocks is a comment, and so is a "%" line between the fields of an entry.
+TEST(RawBib, CommentsOutsideEntriesAndBetweenFields) {
+  std::string_view text =
+      "Mail me@example.org or see the list.\n"
+      "% @misc{old,\n%   title = {Gone},\n% }\n"
+      "  %@book{also, title = {Gone}}\n"
+      "@misc{a,\n  title = {50\\%} ,\n%  note = {dropped},\n  year = 2020\n} @misc{b, title = {B}}\n";
+  RawBibliography raw = parse_raw_bib(text);
+  ASSERT_TRUE(raw.errors.empty()) << raw.errors[0].message;
+  ASSERT_EQ(raw.entries.size(), 2u);
+  const RawEntry& a = raw.entries[0];
+  EXPECT_EQ(a.key, "a");
+  ASSERT_EQ(a.fields.size(), 2u);
+  EXPECT_EQ(slice(text, a.fields[0].value), "{50\\%} ");
+  EXPECT_EQ(a.fields[1].name, "year");
+  EXPECT_EQ(raw.entries[1].key, "b");
+}
+
+// A cycle loads: its entries inherit nothing from each other but still from parents outside it,
+// entries below it inherit as usual, and one warning per field names every entry of a cycle.
+TEST(BibLatex, InheritanceCyclesWarnAndLoad) {
+  BibResult r = read_biblatex(
+      "@misc{a, crossref = {b}, title = {A}}\n"
+      "@misc{b, crossref = {a}, publisher = {P}, xdata = {d}}\n"
+      "@misc{self, crossref = {self}, title = {S}}\n"
+      "@misc{c, crossref = {b}, title = {C}}\n"
+      "@xdata{d, location = {L}}\n");
+  ASSERT_TRUE(r.errors.empty()) << r.errors[0].message;
+  ASSERT_EQ(r.entries.size(), 4u);
+  ASSERT_EQ(r.warnings.size(), 1u);
+  EXPECT_EQ(r.warnings[0].message, "crossref cycle between 'a', 'b', 'self': they inherit nothing from each other");
+  EXPECT_EQ(r.warnings[0].range.start, 0u);
+  const Entry& a = r.entries[0];
+  EXPECT_EQ(a.find_text("publisher"), nullptr);
+  EXPECT_EQ(r.entries[1].find_text("publisher-place")->plain(), "L");
+  EXPECT_EQ(title(r.entries[2]), "S");
+  const Entry& c = r.entries[3];
+  EXPECT_EQ(title(c), "C");
+  EXPECT_EQ(c.find_text("publisher")->plain(), "P");
+  EXPECT_EQ(c.find_text("publisher-place")->plain(), "L");
+
+  BibResult x = read_biblatex("@xdata{x, xdata = {y}}\n@xdata{y, xdata = {x}}\n@book{k, xdata = {x}}");
+  ASSERT_EQ(x.warnings.size(), 1u);
+  EXPECT_EQ(x.warnings[0].message, "xdata cycle between 'x', 'y': they inherit nothing from each other");
+  EXPECT_EQ(x.entries.size(), 1u);
+}
+
+// A chain of a hundred thousand crossrefs, and one long cycle, on our own stacks.
+TEST(BibLatex, DeepChainsAndCycles) {
+  std::string chain;
+  const int n = 100000;
+  for (int i = 0; i < n; i++)
+    chain += "@misc{k" + std::to_string(i) + ", crossref = {k" + std::to_string(i + 1) + "}}\n";
+  BibResult open = read_biblatex(chain + "@misc{k" + std::to_string(n) + ", publisher = {End}}\n");
+  ASSERT_TRUE(open.errors.empty());
+  EXPECT_TRUE(open.warnings.empty());
+  EXPECT_EQ(open.entries[0].find_text("publisher")->plain(), "End");
+  BibResult closed = read_biblatex(chain + "@misc{k" + std::to_string(n) + ", crossref = {k0}}\n");
+  ASSERT_TRUE(closed.errors.empty());
+  ASSERT_EQ(closed.warnings.size(), 1u);
+  EXPECT_EQ(closed.entries.size(), size_t{n + 1});
+}
+
+// "{\noopsort{1973b}}1973" sorts as written and prints "1973" when the preamble defines the
+// command to drop its argument; an undefined one keeps its argument's text.
+TEST(BibLatex, PreambleCommandsThatDropTheirArguments) {
+  struct Case {
+    std::string_view preamble;
+    std::string_view title;
+    const char* expected;
+  } cases[] = {
+      {"@preamble{ \"\\newcommand{\\noopsort}[1]{} \" }", "{\\noopsort{1973b}}1973", "1973"},
+      {"@string{p = \"\\providecommand*\\sortkey[1]{ }\"}\n@preamble{p}", "\\sortkey{zz}Title", "Title"},
+      {"@preamble{\"\\def\\skip#1#2{}\"}", "\\skip{a}{b}c", "c"},
+      {"@preamble{\"\\newcommand{\\two}[2]{}\"}", "A\\two xy B", "A B"},
+      {"@preamble{\"\\newcommand{\\keep}[1]{#1}\"}", "\\keep{x}y", "xy"},
+      {"@preamble{\"\\newcommand{\\opt}[1][d]{}\"}", "\\opt{x}y", "xy"},
+      {"", "{\\noopsort{1973b}}1973", "1973b1973"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    std::string text = std::string(c.preamble) + "\n@misc{a, title = {" + std::string(c.title) + "}}";
+    EXPECT_EQ(title(only(read_biblatex(text))), c.expected);
+  }
+  BibResult year = read_biblatex(
+      "@preamble{\"\\newcommand{\\noopsort}[1]{}\"}\n"
+      "@book{a, author = {{\\noopsort{b}}Smith, John}, year = {{\\noopsort{1973b}}1973}}");
+  const Entry& e = only(year);
+  EXPECT_EQ(e.find_date("issued")->start, (DatePart{1973, 0, 0}));
+  EXPECT_EQ(e.find_names("author")->names[0].family, "Smith");
 }
 
 TEST(BibLatex, Names) {

@@ -49,7 +49,12 @@ namespace {
 
 enum class BibFormat : uint8_t { Yaml, Bib, Guess };
 
-using SharedEntries = std::shared_ptr<const std::vector<bib::Entry>>;
+// What one source decoded to: its entries and the warnings about them, shared by the cache.
+struct DecodedSource {
+  std::vector<bib::Entry> entries;
+  std::vector<LoadError> warnings;
+};
+using SharedEntries = std::shared_ptr<const DecodedSource>;
 
 Result<SharedEntries, LoadError> yaml_bibliography_error(const bib::YamlBibError& e) {
   LoadPosition at =
@@ -65,8 +70,11 @@ Result<SharedEntries, LoadError> biblatex_load_error(const std::vector<bib::BibE
                              first.message));
 }
 
-SharedEntries share_entries(std::vector<bib::Entry> entries) {
-  return std::make_shared<const std::vector<bib::Entry>>(std::move(entries));
+SharedEntries share_entries(std::vector<bib::Entry> entries, const std::vector<bib::BibError>& warnings = {}) {
+  DecodedSource out{std::move(entries), {}};
+  for (const bib::BibError& w : warnings)
+    out.warnings.push_back(LoadError{SharedString(w.message), LoadPosition::range(w.range.start, w.range.end)});
+  return std::make_shared<const DecodedSource>(std::move(out));
 }
 
 // Bytes say nothing of their format: YAML first, then BibLaTeX, which wins when it finds entries.
@@ -80,12 +88,12 @@ Result<SharedEntries, LoadError> decode_bibliography_text(std::string_view text,
   if (format == BibFormat::Bib) {
     bib::BibResult read = bib::read_biblatex(text);
     if (!read.errors.empty()) return biblatex_load_error(read.errors);
-    return share_entries(std::move(read.entries));
+    return share_entries(std::move(read.entries), read.warnings);
   }
   auto yaml = bib::read_yaml_bibliography(text);
   if (yaml.is_ok()) return share_entries(yaml.release_value());
   bib::BibResult bib = bib::read_biblatex(text);
-  if (bib.errors.empty() && !bib.entries.empty()) return share_entries(std::move(bib.entries));
+  if (bib.errors.empty() && !bib.entries.empty()) return share_entries(std::move(bib.entries), bib.warnings);
   size_t braces = 0, colons = 0;
   for (char c : text) {
     braces += c == '{';
@@ -170,7 +178,7 @@ Result<LoadedBibliography, SharedString> merge_bibliography_entries(const std::v
   std::unordered_map<std::string_view, size_t> seen;
   std::string duplicates;
   for (const SharedEntries& entries : decoded) {
-    for (const bib::Entry& entry : *entries) {
+    for (const bib::Entry& entry : entries->entries) {
       if (entry.key.empty()) return Err(SharedString("bibliography contains entry with empty key"));
       if (!seen.emplace(entry.key, all.size()).second) {
         duplicates += (duplicates.empty() ? "" : ", ") + entry.key;
@@ -211,6 +219,11 @@ SourceResult<BibliographySources> load_bibliography(const Engine& engine,
     }
     auto entries = decode_bibliography(data.data, *format);
     if (entries.is_err()) return Err(Diagnostics{diag::report_load_error(data, entries.release_error())});
+    for (const LoadError& warning : entries.value()->warnings) {
+      CompilerDiagnostic d = diag::report_load_error(data, warning);
+      d.severity = Severity::Warning;
+      engine.sink.warn(std::move(d));
+    }
     decoded.push_back(entries.release_value());
     h.write_u128(data.data.hash128());
     h.write_u8(static_cast<uint8_t>(*format));

@@ -4,8 +4,10 @@
 // of the entry (from its "@" up to its closing delimiter, which it leaves out) and of each field's
 // value (from its first character after "=" and the blanks behind it, up to the "," or closing
 // delimiter after it, trailing blanks included; enclosing braces or quotes belong to it). Abbreviations
-// stay unexpanded. "@string", "@preamble" and "@comment" blocks are no entries; text between
-// blocks is ignored. The raw result borrows the text.
+// stay unexpanded. "@string", "@preamble" and "@comment" blocks are no entries. Text between blocks
+// is a comment, an "@" in it starting a block only at the start of a word on a line without "%"
+// before it; inside an entry, lines starting with "%" between fields are comments too. The raw
+// result borrows the text.
 //
 // The resolved level expands abbreviations (and the month names), joins "#" parts, inherits
 // through "crossref" and "xdata", and maps types, fields, names, dates and LaTeX onto CSL entries.
@@ -50,15 +52,22 @@ struct RawEntry {
 struct RawBibliography {
   std::vector<RawEntry> entries;
   std::vector<RawField> strings;  // "@string" definitions, in order
+  std::vector<RawField> preambles;  // "@preamble" values, in order, without names
   std::vector<BibError> errors;   // reading goes on after each, at the next "@"
 };
 
 RawBibliography parse_raw_bib(std::string_view text);
 
-// The entries in order, or every error found (raw and resolved), in text order.
+// The entries in order, or every error found (raw and resolved), in text order. A "crossref" or
+// "xdata" cycle is no error: its entries inherit nothing from each other, and one warning per
+// field names them all.
+//
+// Commands that "@preamble" defines to drop their arguments ("\newcommand{\noopsort}[1]{}", the
+// idiom for sort keys) drop them in every field.
 struct BibResult {
   std::vector<Entry> entries;
   std::vector<BibError> errors;
+  std::vector<BibError> warnings;
 };
 BibResult read_biblatex(std::string_view text);
 
