@@ -89,6 +89,12 @@ class EntryReader {
       std::string_view name = key_text(map.children[i]);
       const YamlNode& value = node(map.children[i + 1]);
       if (name == "id") continue;
+      // "date" is how people write when a work appeared; "issued", CSL's name, wins where both are.
+      if (name == "date") {
+        Date date = RUNEL_TRY(this->date(value, name));
+        if (!e.find_date("issued")) e.set_date("issued", std::move(date));
+        continue;
+      }
       if (name == "type") {
         if (value.kind != Kind::Text || !is_item_type(value.text))
           return Err(

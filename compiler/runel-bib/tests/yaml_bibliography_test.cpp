@@ -39,6 +39,38 @@ TEST(YamlBibliography, KeyedAndCslYamlFormsAgree) {
   EXPECT_EQ(csl_rich_text("$x^2$ <b>a<sup>2</sup></b>").segments.size(), 4u);
 }
 
+// "date", as number or text: a year, a month, a day, a range; "issued" wins over it.
+TEST(YamlBibliography, DateIsTheIssuedDate) {
+  struct Case {
+    std::string_view date;
+    Date expected;
+  } cases[] = {
+      {"1859", {DatePart{1859, 0, 0}, std::nullopt, false, false, false, ""}},
+      {"\"1859\"", {DatePart{1859, 0, 0}, std::nullopt, false, false, false, ""}},
+      {"1859-11", {DatePart{1859, 11, 0}, std::nullopt, false, false, false, ""}},
+      {"1859-11-24", {DatePart{1859, 11, 24}, std::nullopt, false, false, false, ""}},
+      {"1859/1860-02", {DatePart{1859, 0, 0}, DatePart{1860, 2, 0}, true, false, false, ""}},
+      {"{date-parts: [[1859, 11, 24]]}", {DatePart{1859, 11, 24}, std::nullopt, false, false, false, ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.date);
+    auto r = read_yaml_bibliography("darwin:\n  title: Origin\n  date: " + std::string(c.date) + "\n");
+    ASSERT_TRUE(r.is_ok()) << r.error().message;
+    const Date* issued = r.value()[0].find_date("issued");
+    ASSERT_TRUE(issued);
+    EXPECT_EQ(*issued, c.expected);
+  }
+  for (std::string_view both : {"a:\n  issued: 1860\n  date: 1859\n", "a:\n  date: 1859\n  issued: 1860\n"}) {
+    auto r = read_yaml_bibliography(both);
+    ASSERT_TRUE(r.is_ok());
+    EXPECT_EQ(r.value()[0].find_date("issued")->start->year, 1860);
+    EXPECT_EQ(r.value()[0].find_date("date"), nullptr);
+  }
+  auto wrong = read_yaml_bibliography("a:\n  date: [1859]\n");
+  ASSERT_TRUE(wrong.is_err());
+  EXPECT_EQ(wrong.error().message, "expected a date for 'date' at line 2 column 9");
+}
+
 TEST(YamlBibliography, WrongShapesFailAtTheirNode) {
   struct Case {
     std::string_view text;

@@ -1,10 +1,11 @@
 // Our YAML bibliography format: a mapping from key to entry, each entry a mapping of CSL variables
 // by their CSL names ("type", "title", "author", "issued", "container-title", "page", "DOI", ...).
 // Names are "Family, Given" text (other text is kept whole) or mappings of their parts; dates are
-// EDTF text, a year, or CSL's "date-parts". The CSL-YAML form, a list of entries that carry their
-// key as "id" (at the top or under "references"), reads the same. Strings take CSL's rich-text
-// tags (<i>, <b>, <sc>, <sup>, <sub>, <span class="nocase">) and $...$ math. Unknown fields are
-// ignored; a known field of the wrong shape fails at its node.
+// EDTF text, a year, or CSL's "date-parts", and "date" counts as "issued" where that is missing.
+// The CSL-YAML form, a list of entries that carry their key as "id" (at the top or under
+// "references"), reads the same. Strings take CSL's rich-text tags (<i>, <b>, <sc>, <sup>, <sub>,
+// <span class="nocase">) and $...$ math. Unknown fields are ignored; a known field of the wrong
+// shape fails at its node.
 #pragma once
 
 #include <optional>
