@@ -12,7 +12,9 @@
 
 #include "runel/csl/archive.h"
 #include "runel/csl/collation.h"
+#include "runel/bib/yaml_bibliography.h"
 #include "runel/csl/render.h"
+#include "quotes.h"
 
 namespace runel::csl {
 
@@ -159,6 +161,26 @@ void append_nodes(OutputNodes& into, OutputNodes more) {
 }
 
 OutputNode literal_node(std::string text) { return OutputNode{OutputText{std::move(text), {}}}; }
+
+// A cite's own prefix or suffix: marked text as item fields write it, with typographic quotes.
+OutputNodes affix_nodes(std::string_view text, const LocaleChain& locales) {
+  QuoteMarks marks;
+  if (const Term* t = locales.term("open-quote", TermForm::Long)) marks.open = t->single;
+  if (const Term* t = locales.term("close-quote", TermForm::Long)) marks.close = t->single;
+  if (const Term* t = locales.term("open-inner-quote", TermForm::Long)) marks.open_inner = t->single;
+  if (const Term* t = locales.term("close-inner-quote", TermForm::Long)) marks.close_inner = t->single;
+  OutputNodes out;
+  for (const bib::Segment& seg : bib::csl_rich_text(text).segments) {
+    OutputText t{seg.kind == bib::Segment::Kind::Text ? typographic_quotes(seg.text, marks, 0) : seg.text, {}};
+    if (seg.marks & bib::Segment::Italic) t.formatting.font_style = FontStyle::Italic;
+    if (seg.marks & bib::Segment::Bold) t.formatting.font_weight = FontWeight::Bold;
+    if (seg.marks & bib::Segment::SmallCaps) t.formatting.font_variant = FontVariant::SmallCaps;
+    if (seg.marks & bib::Segment::Sup) t.formatting.vertical_align = VerticalAlign::Sup;
+    if (seg.marks & bib::Segment::Sub) t.formatting.vertical_align = VerticalAlign::Sub;
+    out.push_back(OutputNode{std::move(t)});
+  }
+  return out;
+}
 
 bool renders_citation_number(const Element& e) {
   const auto* t = std::get_if<Text>(&e.node);
@@ -866,9 +888,12 @@ class StyleRun {
     return cite_nodes(c, locales, locale, AuthorPart::All);
   }
 
-  static OutputNode cite_element(const Cite& c, OutputNodes body) {
-    if (!c.c->prefix.empty()) body.insert(body.begin(), literal_node(c.c->prefix));
-    if (!c.c->suffix.empty()) body.push_back(literal_node(c.c->suffix));
+  static OutputNode cite_element(const Cite& c, OutputNodes body, const LocaleChain& locales) {
+    if (!c.c->prefix.empty()) {
+      OutputNodes prefix = affix_nodes(c.c->prefix, locales);
+      body.insert(body.begin(), prefix.begin(), prefix.end());
+    }
+    if (!c.c->suffix.empty()) append_nodes(body, affix_nodes(c.c->suffix, locales));
     return OutputNode{OutputElement{std::move(body), Display::None, Marker{Marker::Kind::CitedItem, c.index}}};
   }
 
@@ -919,9 +944,9 @@ class StyleRun {
                *cites[j + 1]->number == *cites[j]->number + 1)
           j++;
         if (j - i >= 2) {
-          emit(cite_element(c, cite_nodes(c, locales, locale, AuthorPart::All)));
+          emit(cite_element(c, cite_nodes(c, locales, locale, AuthorPart::All), locales));
           out.push_back(literal_node("\u2013"));
-          out.push_back(cite_element(*cites[j], cite_nodes(*cites[j], locales, locale, AuthorPart::All)));
+          out.push_back(cite_element(*cites[j], cite_nodes(*cites[j], locales, locale, AuthorPart::All), locales));
           next = after_collapse;
           i = j + 1;
           continue;
@@ -931,7 +956,7 @@ class StyleRun {
         size_t j = i;
         while (j + 1 < cites.size() && authors[j + 1] == authors[i]) j++;
         if (j > i) {
-          emit(cite_element(c, cite_nodes(c, locales, locale, AuthorPart::All)));
+          emit(cite_element(c, cite_nodes(c, locales, locale, AuthorPart::All), locales));
           std::string group_delimiter = cs.cite_group_delimiter.value_or(", ");
           std::string suffix_delimiter = cs.year_suffix_delimiter.value_or(delimiter);
           // After a supplement or a collapsed run of suffixes, the group goes on as after a collapse.
@@ -956,7 +981,7 @@ class StyleRun {
                 out.push_back(literal_node("\u2013"));
                 OutputNodes body;
                 body.push_back(literal_node(letter(r)));
-                out.push_back(cite_element(*cites[r], std::move(body)));
+                out.push_back(cite_element(*cites[r], std::move(body), locales));
                 m = r;
                 after_run = true;
                 continue;
@@ -966,20 +991,20 @@ class StyleRun {
               out.push_back(literal_node(suffix_delimiter));
               OutputNodes body;
               body.push_back(literal_node(suffix_of(d.item)));
-              out.push_back(cite_element(d, std::move(body)));
+              out.push_back(cite_element(d, std::move(body), locales));
               after_run = true;
               continue;
             }
             out.push_back(literal_node(broken ? after_collapse : group_delimiter));
             out.push_back(cite_element(
-                d, cite_nodes(d, locales, locale, by_year ? AuthorPart::SuppressAuthor : AuthorPart::All)));
+                d, cite_nodes(d, locales, locale, by_year ? AuthorPart::SuppressAuthor : AuthorPart::All), locales));
           }
           next = cs.collapse ? after_collapse : delimiter;
           i = j + 1;
           continue;
         }
       }
-      emit(cite_element(c, cite_nodes(c, locales, locale, AuthorPart::All)));
+      emit(cite_element(c, cite_nodes(c, locales, locale, AuthorPart::All), locales));
       i++;
     }
     return out;
@@ -1032,7 +1057,7 @@ class StyleRun {
       OutputNodes body = purpose_nodes(c, locales, req.locale);
       if (body.empty()) continue;
       if (!out.children.empty() && !layout.delimiter.empty()) out.children.push_back(literal_node(layout.delimiter));
-      out.children.push_back(cite_element(c, std::move(body)));
+      out.children.push_back(cite_element(c, std::move(body), locales));
     }
     flush();
     tidy_punctuation(out.children, locales.punctuation_in_quote());

@@ -40,7 +40,8 @@ struct CitationItem {
   // and the term of `label` ("page", "chapter" ...) where the style puts the locator's label.
   std::optional<std::string> locator_text = std::nullopt;
   std::string label = "page";
-  // Text around the cite, inside the citation's affixes.
+  // Text around the cite, inside the citation's affixes; it may mark runs as item fields do
+  // (<i>, <b>, <sc> ...).
   std::string prefix = {}, suffix = {};
 };
 
