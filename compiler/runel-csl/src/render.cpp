@@ -271,7 +271,8 @@ class Renderer {
     OutputNodes nodes;
     switch (t.source) {
       case Text::Source::Value:
-        nodes.push_back(text_node(finish_text(t.name, t.text_case, t.strip_periods)));
+        nodes.push_back(
+            text_node(finish_text(typographic_quotes(t.name, quote_marks(), m_quote_depth), t.text_case, t.strip_periods)));
         break;
       case Text::Source::Term: {
         const Term* found = term(t.name, t.term_form);
@@ -697,7 +698,9 @@ class Renderer {
     }
     if (!inverted) {
       append(out, given_nodes(join({given, n.dropping_particle})));
-      if (!out.empty()) out.push_back(text_node(" "));
+      bool joined = n.non_dropping_particle.empty() &&
+                    (ends_with(n.dropping_particle, "\u2019") || ends_with(n.dropping_particle, "-"));
+      if (!out.empty() && !joined) out.push_back(text_node(" "));
       append(out, family_nodes(join({n.non_dropping_particle, n.family})));
       if (!n.suffix.empty()) out.push_back(text_node(" " + n.suffix));
       return out;
