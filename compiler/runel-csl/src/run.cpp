@@ -888,7 +888,11 @@ class StyleRun {
     return cite_nodes(c, locales, locale, AuthorPart::All);
   }
 
-  static OutputNode cite_element(const Cite& c, OutputNodes body, const LocaleChain& locales) {
+  OutputNode cite_element(const Cite& c, OutputNodes body, const LocaleChain& locales) {
+    if (m_sentence_start) {
+      m_sentence_start = false;
+      if (opens_sentence(c.c->prefix)) capitalize_ibid(body, locales);
+    }
     if (!c.c->prefix.empty()) {
       OutputNodes prefix = affix_nodes(c.c->prefix, locales);
       body.insert(body.begin(), prefix.begin(), prefix.end());
@@ -1010,6 +1014,36 @@ class StyleRun {
     return out;
   }
 
+  // A note starts a sentence, and so does a prefix of more than a word that ends one.
+  static bool opens_sentence(std::string_view prefix) {
+    size_t end = prefix.find_last_not_of(' ');
+    if (end == std::string_view::npos) return true;
+    char last = prefix[end];
+    return (last == '.' || last == '!' || last == '?') && prefix.substr(0, end).find(' ') != std::string_view::npos;
+  }
+
+  // "ibid." that opens a note is capitalized.
+  static void capitalize_ibid(OutputNodes& body, const LocaleChain& locales) {
+    for (OutputNode& n : body) {
+      if (auto* e = std::get_if<OutputElement>(&n.node)) {
+        capitalize_ibid(e->children, locales);
+        return;
+      }
+      auto* t = std::get_if<OutputText>(&n.node);
+      if (!t) return;
+      if (t->text.empty()) continue;
+      for (TermForm form : {TermForm::Long, TermForm::Short}) {
+        const Term* ibid = locales.term("ibid", form);
+        if (ibid && !ibid->single.empty() && t->text.rfind(ibid->single, 0) == 0 && t->text[0] >= 'a' &&
+            t->text[0] <= 'z') {
+          t->text[0] = static_cast<char>(t->text[0] - 'a' + 'A');
+          break;
+        }
+      }
+      return;
+    }
+  }
+
   static size_t letter_index(const std::string& letters) {
     size_t n = 0;
     for (char ch : letters) n = n * 26 + static_cast<size_t>(ch - 'a' + 1);
@@ -1031,6 +1065,7 @@ class StyleRun {
     const Layout& layout = m_style.citation.layout;
     OutputElement out;
     std::vector<const Cite*> run;
+    m_sentence_start = m_style.class_ == StyleClass::Note && layout.affixes.prefix.empty();
     // The style's own cites take the layout's affixes; a cite with a purpose stands on its own.
     auto flush = [&] {
       if (run.empty()) return;
@@ -1118,6 +1153,7 @@ class StyleRun {
   std::vector<const Names*> m_names_elements;  // the citation's, in layout order
   std::map<std::pair<const Item*, bool>, std::string> m_author_texts;
   ChainMemo m_chains;
+  bool m_sentence_start = false;  // the next cite opens a note
 };
 
 RunResult Runner::run() {
