@@ -508,6 +508,7 @@ class Renderer {
     Rendered out{{}, true, false};
     auto found = m_r.item->dates.find(d.variable);
     if (found == m_r.item->dates.end()) return out;
+    if (m_r.comparing && d.variable == "accessed") return out;
     out.found = true;
     if (m_used) m_used->push_back(d.variable);
     const DateValue& value = found->second;

@@ -505,6 +505,7 @@ class StyleRun {
     RenderRequest r = render_request(item, locales, locale, &m_style.citation.names);
     r.disambiguation = &d;
     r.position = Position::First;
+    r.comparing = true;
     std::string out;
     for (const OutputNodes& part : render_each(r, m_style.citation.layout.children)) out += plain_text(part);
     return out;

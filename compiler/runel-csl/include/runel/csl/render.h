@@ -70,6 +70,8 @@ struct RenderRequest {
   // A locator given as text, which renders in place of the placeholder, and its label's term.
   const std::string* locator_text = nullptr;
   std::string_view locator_label = "page";
+  // Rendering for disambiguation, which leaves out the access date: it tells no two works apart.
+  bool comparing = false;
 };
 
 // The layout's children for the item, with the layout's affixes, delimiter-free (the layout's
