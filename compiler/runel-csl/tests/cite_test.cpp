@@ -211,18 +211,18 @@ TEST(CslCite, PositionsInANoteStyle) {
                                                 {located(list[0], 2)}}));
   ASSERT_EQ(t.size(), 7u);
   EXPECT_EQ(t[0], "Jane Doe, The First Book (Pub, 2019).");
-  // One full stop: the term's own, not the layout's as well.
-  EXPECT_EQ(t[1], "ibid.");
+  // One full stop: the term's own, not the layout's as well; it opens the note, so a capital.
+  EXPECT_EQ(t[1], "Ibid.");
   EXPECT_EQ(t[2], "Rick Roe, Another Book (Pub, 2018).");
   EXPECT_EQ(t[3], "Doe, The First Book.");
   // A supplement where the previous cite had none, the same one again, then a new one.
   EXPECT_EQ(dump(run_cites(builtin("turabian-fullnote-8"), list, {{cite(list[0])}, {located(list[0], 1)}})
                      .citations[1]
                      .children),
-            "[item:ibid., {supplement 0}].");
-  EXPECT_EQ(t[4], "ibid., .");
-  EXPECT_EQ(t[5], "ibid.");
-  EXPECT_EQ(t[6], "ibid., .");
+            "[item:Ibid., {supplement 0}].");
+  EXPECT_EQ(t[4], "Ibid., .");
+  EXPECT_EQ(t[5], "Ibid.");
+  EXPECT_EQ(t[6], "Ibid., .");
 }
 
 TEST(CslCite, PositionsFollowTheCitationsSort) {
