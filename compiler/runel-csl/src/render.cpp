@@ -599,29 +599,55 @@ class Renderer {
 
   // "John Ronald Reuel" to "J. R. R." with initialize-with ". "; hyphenated names keep the hyphen
   // ("J.-P.") unless the style says otherwise.
-  std::string initials(std::string_view given, std::string_view with) const {
+  // Given names as initials. Words are split at spaces, full stops and hyphens: a single letter
+  // or a word written with its full stop ("Ph.") is an initial already and takes `with`; other
+  // words are initialized when `initialize` says so, except lower-case ones (particles).
+  std::string initials(std::string_view given, std::string_view with, bool initialize) const {
     std::string out;
+    auto trim = [&] {
+      while (!out.empty() && out.back() == ' ') out.pop_back();
+    };
     size_t i = 0;
+    bool after_hyphen = false;
     while (i < given.size()) {
-      while (i < given.size() && given[i] == ' ') i++;
-      if (i >= given.size()) break;
+      if (given[i] == ' ' || given[i] == '.') {
+        i++;
+        after_hyphen = false;
+        continue;
+      }
       size_t start = i;
-      while (i < given.size() && given[i] != ' ' && given[i] != '-') i++;
+      while (i < given.size() && given[i] != ' ' && given[i] != '-' && given[i] != '.') i++;
       std::string_view word = given.substr(start, i - start);
-      if (!word.empty()) {
-        // The first character, whole even when it takes several bytes.
-        size_t len = 1;
-        while (len < word.size() && (static_cast<unsigned char>(word[len]) & 0xC0) == 0x80) len++;
+      bool stop = i < given.size() && given[i] == '.';
+      if (stop) i++;
+      size_t len = 1;
+      while (len < word.size() && (static_cast<unsigned char>(word[len]) & 0xC0) == 0x80) len++;
+      bool lower = !after_hyphen && word[0] >= 'a' && word[0] <= 'z';
+      bool hyphen = i < given.size() && given[i] == '-';
+      if (lower && !stop && len < word.size()) {
+        if (!out.empty() && out.back() != ' ' && out.back() != '-') out += ' ';
+        out += word;
+        out += hyphen ? "" : " ";
+      } else if (len == word.size() || stop) {
+        out += apply_text_case(std::string(word.substr(0, len)), TextCase::Uppercase, true);
+        out += word.substr(len);
+        out += with;
+      } else if (initialize) {
         out += apply_text_case(std::string(word.substr(0, len)), TextCase::Uppercase, true);
         out += with;
+      } else {
+        if (!out.empty() && out.back() != ' ' && out.back() != '-') out += ' ';
+        out += word;
+        out += hyphen ? "" : " ";
       }
-      if (i < given.size() && given[i] == '-') {
-        while (!out.empty() && out.back() == ' ') out.pop_back();
-        if (m_r.style->initialize_with_hyphen) out += '-';
+      if (hyphen) {
+        trim();
+        if (m_r.style->initialize_with_hyphen || !initialize) out += '-';
         i++;
       }
+      after_hyphen = hyphen;
     }
-    while (!out.empty() && out.back() == ' ') out.pop_back();
+    trim();
     return out;
   }
 
@@ -650,7 +676,8 @@ class Renderer {
     bool initialize = o.initialize_with && o.initialize.value_or(true);
     if (level >= 2 || (level == 1 && !o.initialize_with)) initialize = false;
     if (level == 1 && o.initialize_with) initialize = true;
-    if (initialize) given = initials(given, *o.initialize_with);
+    // Without initializing, initialize-with still sets the initials the name already has.
+    if (o.initialize_with && level < 2) given = initials(given, *o.initialize_with, initialize);
     auto family_nodes = [&](std::string text) {
       OutputNodes f;
       if (text.empty()) return f;
@@ -943,11 +970,12 @@ class Renderer {
       return out;
     }
     out.found = true;
+    // Names render again where a style asks twice; only what stood in as a substitute is left out later.
     for (const auto& [v, list] : lists) {
-      m_suppressed.insert(v == "editortranslator" ? "editor" : v);
-      if (m_used) m_used->push_back(v == "editortranslator" ? "editor" : v);
+      if (!m_used) continue;
+      m_used->push_back(v == "editortranslator" ? "editor" : v);
+      if (v == "editortranslator") m_used->push_back("translator");
     }
-    if (lists.size() == 1 && lists[0].first == "editortranslator") m_suppressed.insert("translator");
     OutputNodes nodes;
     size_t count = 0;
     std::string between = ns.delimiter.value_or(o.names_delimiter.value_or(", "));
