@@ -1047,6 +1047,8 @@ class Renderer {
           return m_r.item->type == v;
         case Condition::Kind::Variable:
           if (v == "locator") return m_r.locator_citation.has_value() || m_r.locator_text;
+          // A short title that falls back to the title when rendered is still absent here.
+          if (v == "title-short" || v == "container-title-short") return m_r.item->variable(v) != nullptr;
           return variable_text(v, false).has_value() || m_r.item->names.count(v) > 0 || m_r.item->dates.count(v) > 0;
         case Condition::Kind::IsNumeric: {
           std::optional<std::string> value =

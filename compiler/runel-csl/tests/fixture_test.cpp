@@ -284,8 +284,9 @@ std::optional<DateValue> read_date(const Json& j) {
     if (p.items.size() > 0) out.year = to_int(p.items[0]);
     if (p.items.size() > 1) out.month = to_int(p.items[1]);
     if (p.items.size() > 2) out.day = to_int(p.items[2]);
-    if (out.month > 12 && out.month <= 16) {
-      out.season = out.month - 12;
+    // Months 13 to 20 and 21 to 24 are seasons.
+    if (out.month > 12 && out.month <= 20) {
+      out.season = (out.month - 13) % 4 + 1;
       out.month = 0;
     } else if (out.month >= 21 && out.month <= 24) {
       out.season = out.month - 20;
