@@ -599,6 +599,17 @@ class Renderer {
 
   // "John Ronald Reuel" to "J. R. R." with initialize-with ". "; hyphenated names keep the hyphen
   // ("J.-P.") unless the style says otherwise.
+  // Text wholly in the scripts from U+3000 on (CJK and Hangul), which write names without spaces.
+  static bool ideographic(std::string_view s) {
+    if (s.empty()) return false;
+    for (size_t i = 0; i < s.size(); i++) {
+      auto c = static_cast<unsigned char>(s[i]);
+      if ((c & 0xC0) == 0x80) continue;
+      if (c < 0xE3 || c > 0xED) return false;
+    }
+    return true;
+  }
+
   // Given names as initials. Words are split at spaces, full stops and hyphens: a single letter
   // or a word written with its full stop ("Ph.") is an initial already and takes `with`; other
   // words are initialized when `initialize` says so, except lower-case ones (particles).
@@ -719,6 +730,13 @@ class Renderer {
     auto append = [](OutputNodes& into, OutputNodes more) {
       for (OutputNode& node : more) into.push_back(std::move(node));
     };
+    // Names in Chinese, Japanese or Korean script: family name first, with no space.
+    if (ideographic(n.family) && ideographic(n.given)) {
+      if (o.form == NameForm::Short && level == 0) return family_nodes(n.family);
+      append(out, family_nodes(n.family));
+      append(out, given_nodes(given));
+      return out;
+    }
     bool short_form = o.form == NameForm::Short && level == 0;
     if (short_form) {
       append(out, family_nodes(join({n.non_dropping_particle, n.family})));
@@ -730,7 +748,7 @@ class Renderer {
                     (ends_with(n.dropping_particle, "\u2019") || ends_with(n.dropping_particle, "-"));
       if (!out.empty() && !joined) out.push_back(text_node(" "));
       append(out, family_nodes(join({n.non_dropping_particle, n.family})));
-      if (!n.suffix.empty()) out.push_back(text_node(" " + n.suffix));
+      if (!n.suffix.empty()) out.push_back(text_node((n.comma_suffix ? ", " : " ") + n.suffix));
       return out;
     }
     std::string separator = o.sort_separator.value_or(", ");
@@ -779,7 +797,9 @@ class Renderer {
       const Term* t = term("and", TermForm::Long);
       and_word = t ? t->single : "and";
     }
+    // A name kept whole (an institution) is never inverted.
     auto inverted = [&](size_t i) {
+      if (i < list.size() && !list[i].literal.empty()) return false;
       return m_r.sorting || o.name_as_sort_order == NameAsSortOrder::All ||
              (o.name_as_sort_order == NameAsSortOrder::First && i == 0);
     };
@@ -998,7 +1018,8 @@ class Renderer {
         }
         if (!ns.name->affixes.suffix.empty()) one.push_back(text_node(ns.name->affixes.suffix));
       }
-      if (ns.label) {
+      // A sort key compares the names alone.
+      if (ns.label && !m_r.sorting) {
         const Term* t = term(lists[k].first, ns.label->form);
         if (t) {
           bool plural = ns.label->plural == Plural::Always ||

@@ -213,6 +213,14 @@ NameValue read_name(const Json& j) {
   const Json* parse = j.get("parse-names");
   bool parse_names = !parse || parse->kind != Json::Kind::Bool || parse->boolean;
   if (!parse_names) return n;
+  // A hyphenated lower-case prefix ("al-One") is a particle too.
+  if (n.non_dropping_particle.empty() && n.family.size() > 1 && n.family[0] >= 'a' && n.family[0] <= 'z') {
+    size_t hyphen = n.family.find('-');
+    if (hyphen != std::string::npos && n.family.find(' ') > hyphen && hyphen + 1 < n.family.size()) {
+      n.non_dropping_particle = n.family.substr(0, hyphen + 1);
+      n.family = n.family.substr(hyphen + 1);
+    }
+  }
   // Lower-case words leading the family name are its non-dropping particle.
   if (n.non_dropping_particle.empty() && !n.family.empty() && n.family.front() != '"') {
     size_t at = 0;
@@ -247,13 +255,21 @@ NameValue read_name(const Json& j) {
       n.given = n.given.substr(0, split);
     }
   }
-  // "Doe, Jr." written in the given name: the suffix follows a comma.
+  // "Doe, Jr." written in the given name: the suffix follows a comma, "John,! Jr." keeps it.
   if (n.suffix.empty()) {
-    if (size_t comma = n.given.find(", "); comma != std::string::npos) {
-      n.suffix = n.given.substr(comma + 2);
+    if (size_t comma = n.given.find(','); comma != std::string::npos && comma + 1 < n.given.size()) {
+      std::string rest = n.given.substr(comma + 1);
       n.given = n.given.substr(0, comma);
+      if (!rest.empty() && rest[0] == '!') {
+        n.comma_suffix = true;
+        rest.erase(0, 1);
+      }
+      size_t start = rest.find_first_not_of(' ');
+      n.suffix = start == std::string::npos ? std::string() : rest.substr(start);
     }
   }
+  if (const Json* comma = j.get("comma-suffix"))
+    n.comma_suffix = n.comma_suffix || (comma->kind == Json::Kind::Bool && comma->boolean);
   return n;
 }
 

@@ -16,6 +16,7 @@ struct NameValue {
   std::string family, given;
   std::string non_dropping_particle, dropping_particle, suffix;
   std::string literal;  // an institution, or a name not to be split; set alone
+  bool comma_suffix = false;  // "Doe, Jr." rather than "Doe Jr." in running order
 };
 
 struct DateValueParts {
