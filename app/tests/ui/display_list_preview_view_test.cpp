@@ -1,5 +1,6 @@
 // The display-list preview's scroll view under QtTest: fit, zoom, the scroll lock, sync scrolls,
-// re-renders per revision, a dark screenshot and documents that are too long or have no sizes.
+// scrolls set on the visible area, re-renders per revision, a dark screenshot and documents that
+// are too long or have no sizes.
 // Pages come from a fake bridge; timers and the clock are the test's, animations are moved by
 // setting their time.
 #include "ui/preview/display_list_preview_view.h"
@@ -77,6 +78,7 @@ struct Preview {
     drainQueue();
   }
   double fit() const { return view->viewport()->width() / (595.0 + 12); }
+  const PreviewVisibleArea& area() const { return state.visibleArea(); }
 };
 
 }  // namespace display_list_preview_view_test
@@ -89,15 +91,15 @@ private Q_SLOTS:
   void fitWaitsForPagesThenTheButtonTogglesOrFits() {
     Preview p;
     p.load({});
-    QCOMPARE(p.view->documentSize(), QSizeF(12, 6));
+    QCOMPARE(p.area().documentSize(), QSizeF(12, 6));
     QCOMPARE(p.view->pageViewCount(), 0);
     QCOMPARE(p.state.scaleFactor(), 1.0);
 
     p.load(a4Pages(3));
-    QVERIFY(std::abs(p.view->magnification() - p.fit()) < 1e-9);
+    QVERIFY(std::abs(p.area().magnification() - p.fit()) < 1e-9);
     QVERIFY(std::abs(p.state.scaleFactor() - p.fit()) < 1e-9);
     QVERIFY(p.state.isFitLocked());
-    QCOMPARE(p.view->visibleRect().topLeft(), QPointF(0, 0));
+    QCOMPARE(p.area().rect().topLeft(), QPointF(0, 0));
 
     // At the fit scale the button only flips the lock.
     p.state.requestFit();
@@ -112,15 +114,15 @@ private Q_SLOTS:
     p.state.setScaleFactor(2);
     QCOMPARE(p.view->animation()->duration(), 160);
     finish(p.view->animation());
-    QCOMPARE(p.view->magnification(), 2.0);
+    QCOMPARE(p.area().magnification(), 2.0);
     QVERIFY(!p.state.isFitLocked());
     p.state.requestFit();
     QVariantAnimation* fit = p.view->animation();
     QCOMPARE(fit->duration(), 250);
     fit->setCurrentTime(125);
-    QVERIFY(p.view->magnification() < 2 && p.view->magnification() > p.fit());
+    QVERIFY(p.area().magnification() < 2 && p.area().magnification() > p.fit());
     finish(fit);
-    QVERIFY(std::abs(p.view->magnification() - p.fit()) < 1e-9);
+    QVERIFY(std::abs(p.area().magnification() - p.fit()) < 1e-9);
     QVERIFY(p.state.isFitLocked());
     QVERIFY(std::abs(p.state.scaleFactor() - p.fit()) < 1e-9);
   }
@@ -128,18 +130,18 @@ private Q_SLOTS:
   void zoomGesturesUnlockFitAndPublishTheirEnd() {
     Preview p;
     p.load(a4Pages(3));
-    const double fitted = p.view->magnification();
+    const double fitted = p.area().magnification();
     QWheelEvent wheel(QPointF(100, 100), p.view->viewport()->mapToGlobal(QPointF(100, 100)), QPoint(),
                       QPoint(0, 120), Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(p.view->viewport(), &wheel);
     drainQueue();
-    QVERIFY(std::abs(p.view->magnification() - fitted * 1.25) < 1e-9);
+    QVERIFY(std::abs(p.area().magnification() - fitted * 1.25) < 1e-9);
     QVERIFY(!p.state.isFitLocked());
-    QCOMPARE(p.state.scaleFactor(), p.view->magnification());
+    QCOMPARE(p.state.scaleFactor(), p.area().magnification());
     QTest::keyClick(p.view.get(), Qt::Key_Minus, Qt::ControlModifier);
     drainQueue();
-    QVERIFY(std::abs(p.view->magnification() - fitted) < 1e-9);
-    QCOMPARE(p.state.scaleFactor(), p.view->magnification());
+    QVERIFY(std::abs(p.area().magnification() - fitted) < 1e-9);
+    QCOMPARE(p.state.scaleFactor(), p.area().magnification());
 
     // A pinch over a page, where the platform sends one.
     p.state.setFitLocked(true);
@@ -153,17 +155,17 @@ private Q_SLOTS:
       QCoreApplication::sendEvent(page, &gesture);
     }
     drainQueue();
-    QVERIFY(std::abs(p.view->magnification() - fitted * 1.5) < 1e-9);
+    QVERIFY(std::abs(p.area().magnification() - fitted * 1.5) < 1e-9);
     QVERIFY(!p.state.isFitLocked());
-    QCOMPARE(p.state.scaleFactor(), p.view->magnification());
+    QCOMPARE(p.state.scaleFactor(), p.area().magnification());
   }
 
   void aSavedFractionHoldsTheMiddleWhilePagesArrive() {
     Preview p(0.5);
     for (int pages : {2, 5, 10}) {
       p.load(a4Pages(pages));
-      const QRectF visible = p.view->visibleRect();
-      QVERIFY2(std::abs(visible.center().y() - p.view->documentSize().height() / 2) < 1,
+      const QRectF visible = p.area().rect();
+      QVERIFY2(std::abs(visible.center().y() - p.area().documentSize().height() / 2) < 1,
                qPrintable(QStringLiteral("%1 pages").arg(pages)));
     }
     // A scroll by hand ends the lock.
@@ -171,15 +173,15 @@ private Q_SLOTS:
     drainQueue();
     QVERIFY(std::abs(*p.sync.savedScrollFraction - *p.sync.currentScrollFraction()) < 1e-9);
     p.load(a4Pages(20));
-    QCOMPARE(p.view->visibleRect().top(), 0.0);
+    QCOMPARE(p.area().rect().top(), 0.0);
 
     // So does the end of its time.
     Preview late(0.5);
     late.load(a4Pages(4));
-    const double held = late.view->visibleRect().top();
+    const double held = late.area().rect().top();
     late.clock = 0.81;
     late.load(a4Pages(12));
-    QCOMPARE(late.view->visibleRect().top(), held);
+    QCOMPARE(late.area().rect().top(), held);
   }
 
   void aSyncRequestDuringASyncScrollIsIgnored() {
@@ -195,7 +197,7 @@ private Q_SLOTS:
     finish(scroll);
     QVERIFY(!p.view->isSyncScrolling());
     const QPointF target = p.view->pageFrames()[8].topLeft() + point;
-    QVERIFY(std::abs(p.view->visibleRect().center().y() - target.y()) < 1);
+    QVERIFY(std::abs(p.area().rect().center().y() - target.y()) < 1);
     QVERIFY(p.view->pageView(8));
     QVERIFY(!p.view->pageView(2));
     QCOMPARE(p.state.currentPageIndex(), 8);
@@ -204,6 +206,25 @@ private Q_SLOTS:
     p.sync.scroll(10, point);                   // no such page
     p.sync.scroll(-1, point);
     QVERIFY(!p.view->animation());
+  }
+
+  void aScrollOfTheVisibleAreaMovesTheView() {
+    Preview p;
+    p.load(a4Pages(10));
+    PreviewVisibleArea& area = p.state.visibleArea();
+    const double zoom = area.magnification();
+    QVERIFY(area.setOrigin(p.view->pageFrames()[6].topLeft()));
+    drainQueue();
+    QCOMPARE(p.view->verticalScrollBar()->value(), int(std::round(area.origin().y() * zoom)));
+    QVERIFY(p.view->pageView(6));
+    QVERIFY(!p.view->pageView(0));
+    QCOMPARE(p.view->pageView(6)->y(), int(std::round((p.view->pageFrames()[6].top() - area.origin().y()) * zoom)));
+    QCOMPARE(p.state.currentPageIndex(), 6);
+    // A scroll bar moved by hand moves the area.
+    p.view->verticalScrollBar()->setValue(0);
+    drainQueue();
+    QCOMPARE(area.origin().y(), 0.0);
+    QVERIFY(p.view->pageView(0));
   }
 
   void aNewGenerationRerendersOnlyChangedPages() {
@@ -244,7 +265,7 @@ private Q_SLOTS:
     drainQueue();
     QVERIFY(!p.view->isLiveResizing());
     QVERIFY(p.view->pageViewCount() > before);
-    QVERIFY(std::abs(p.view->magnification() - p.fit()) < 1e-9);  // still fitted
+    QVERIFY(std::abs(p.area().magnification() - p.fit()) < 1e-9);  // still fitted
   }
 
   void darkScreenshot() {
@@ -264,7 +285,7 @@ private Q_SLOTS:
     shot.save(QCoreApplication::applicationDirPath() + QStringLiteral("/display_list_preview_dark.png"));
     qunsetenv("VOREL_APPEARANCE");
 
-    const QRectF visible = p.view->visibleRect();
+    const QRectF visible = p.area().rect();
     auto at = [&](qsizetype page, QPointF point) {
       const QPointF doc = p.view->pageFrames()[page].topLeft() + point;
       return shot.pixelColor(((doc - visible.topLeft()) * zoom).toPoint());
@@ -290,7 +311,7 @@ private Q_SLOTS:
     p.view->verticalScrollBar()->setValue(p.view->verticalScrollBar()->maximum() / 2);
     drainQueue();
     QVERIFY(p.view->pageViewCount() <= 3);
-    const PageRange near = pagesInRange(p.view->pageFrames(), pageViewRange(p.view->visibleRect()));
+    const PageRange near = pagesInRange(p.view->pageFrames(), pageViewRange(p.area().rect()));
     for (qsizetype i = near.first; i <= near.last; ++i) {
       QVERIFY(p.view->pageView(i));
       QCOMPARE(p.view->pageView(i)->content()->renderCount(), 1);

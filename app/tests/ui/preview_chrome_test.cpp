@@ -229,7 +229,7 @@ private Q_SLOTS:
     settle();
     auto* screen = qobject_cast<DisplayListMainView*>(pane_->screen());
     PreviewState& state = screen->state();
-    const double fit = screen->previewView()->magnification();
+    const double fit = state.visibleArea().magnification();
     QVERIFY(state.isFitLocked());
     QVERIFY(std::abs(state.scaleFactor() - fit) < 0.001);
     QCOMPARE(toolbar()->fitButton()->toolTip(), QStringLiteral("Unlock zoom"));
@@ -241,11 +241,11 @@ private Q_SLOTS:
     QCOMPARE(toolbar()->fitButton()->toolTip(), QStringLiteral("Fit to window (click again to lock)"));
     toolbar()->zoomInButton()->click();
     finishAnimation(screen->previewView());
-    QVERIFY(std::abs(screen->previewView()->magnification() - fit * 1.1) < 0.001);
+    QVERIFY(std::abs(state.visibleArea().magnification() - fit * 1.1) < 0.001);
     toolbar()->fitButton()->click();  // away from it: fits and locks
     finishAnimation(screen->previewView());
     QVERIFY(state.isFitLocked());
-    QVERIFY(std::abs(screen->previewView()->magnification() - fit) < 0.001);
+    QVERIFY(std::abs(state.visibleArea().magnification() - fit) < 0.001);
     toolbar()->fitButton()->click();  // and now only unlocks again
     settle();
     QVERIFY(!state.isFitLocked());
@@ -361,20 +361,22 @@ private Q_SLOTS:
     pane_->show();
     QVERIFY(QTest::qWaitForWindowExposed(pane_.get()));
     settle();
-    auto* view = qobject_cast<DisplayListMainView*>(pane_->screen())->previewView();
+    auto* screen = qobject_cast<DisplayListMainView*>(pane_->screen());
+    DisplayListPreviewView* view = screen->previewView();
+    const PreviewVisibleArea& area = screen->state().visibleArea();
     QVERIFY(sync_.scroll);
-    const QRectF before = view->visibleRect();
+    const QRectF before = area.rect();
     for (auto [page, at] : {std::pair{qsizetype(3), QPointF(10, 10)}, std::pair{qsizetype(-1), QPointF(10, 10)},
                             std::pair{qsizetype(2), QPointF(qQNaN(), 10)},
                             std::pair{qsizetype(2), QPointF(10, qInf())}}) {
       sync_.scroll(int(page), at);
       QVERIFY(!view->animation());
-      QCOMPARE(view->visibleRect(), before);
+      QCOMPARE(area.rect(), before);
     }
     sync_.scroll(2, QPointF(10, 10));
     QVERIFY(view->animation());
     finishAnimation(view);
-    QVERIFY(view->visibleRect().top() > before.top());
+    QVERIFY(area.rect().top() > before.top());
     pane_.reset();  // the jump arriving later finds no preview
     sync_.scroll(1, QPointF(10, 10));
   }

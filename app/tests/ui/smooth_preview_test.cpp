@@ -132,7 +132,7 @@ private Q_SLOTS:
     view_->updateView();
     // Page points are the page views' own pixels at 100 %.
     zoomTo(*state_, *view_, 1);
-    QCOMPARE(view_->magnification(), 1.0);
+    QCOMPARE(state_->visibleArea().magnification(), 1.0);
   }
 
   void cleanup() {
@@ -262,8 +262,8 @@ private Q_SLOTS:
     settle();
     QVERIFY(sync.scroll && sync.currentScrollFraction && sync.clearTextSelection);
     QVERIFY(state.isFitLocked());
-    QVERIFY(std::abs(state.scaleFactor() - view->magnification()) < 0.001);
-    QVERIFY(view->magnification() > 2);  // 300-point pages fitted to the width
+    QVERIFY(std::abs(state.scaleFactor() - state.visibleArea().magnification()) < 0.001);
+    QVERIFY(state.visibleArea().magnification() > 2);  // 300-point pages fitted to the width
     zoomTo(state, *view, 1);
     QVERIFY(!state.isFitLocked());
     drag(view->pageView(0), {101, 100}, {131, 100});

@@ -29,7 +29,6 @@ constexpr int kSyncMs = 250;
 constexpr double kScrollLockSeconds = 0.8;
 constexpr double kLiveRefreshSeconds = 0.12;
 constexpr int kResizeSettleMs = 120;
-constexpr double kZoomStep = 1.25;  // one key press or one wheel notch
 
 const QEasingCurve& easeInEaseOut() {
   static const QEasingCurve curve = [] {
@@ -46,14 +45,21 @@ int pixels(double value) { return int(std::clamp(std::round(value), 0.0, double(
 }  // namespace
 
 DisplayListPreviewView::DisplayListPreviewView(PreviewState* state, PreviewSyncController* sync, QWidget* parent)
-    : QAbstractScrollArea(parent), state_(state), sync_(sync), clock_([] { return uptimeMs() / 1000; }) {
+    : QAbstractScrollArea(parent),
+      state_(state),
+      area_(state->visibleArea()),
+      sync_(sync),
+      clock_([] { return uptimeMs() / 1000; }) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setFrameShape(QFrame::NoFrame);
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
-  magnification_ = clampMagnification(state_->scaleFactor());
+  area_.setViewportSize(viewport()->size());
+  area_.setMagnification(state_->scaleFactor());
+  connect(&area_, &PreviewVisibleArea::magnificationChanged, this, &DisplayListPreviewView::visibleAreaChanged);
+  connect(&area_, &PreviewVisibleArea::originChanged, this, &DisplayListPreviewView::visibleAreaChanged);
   connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { scrollBarMoved(); });
   connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { scrollBarMoved(); });
   connect(state_, &PreviewState::scaleFactorChanged, this, [this] { apply(); });
@@ -85,9 +91,7 @@ double DisplayListPreviewView::targetRenderScale(double deviceScale, double magn
 
 QVariantAnimation* DisplayListPreviewView::animation() const { return animation_; }
 
-QRectF DisplayListPreviewView::visibleRect() const {
-  return QRectF(origin_, QSizeF(viewport()->size()) / magnification_);
-}
+QRectF DisplayListPreviewView::visibleRect() const { return area_.rect(); }
 
 double DisplayListPreviewView::deviceScale() const {
   return hasWindow() ? devicePixelRatioF() : kDefaultDeviceScale;
@@ -96,7 +100,7 @@ double DisplayListPreviewView::deviceScale() const {
 bool DisplayListPreviewView::hasWindow() const { return window()->windowHandle() != nullptr; }
 
 double DisplayListPreviewView::targetMagnification() const {
-  return animation_ && isAnimatingZoom_ ? animationTarget_ : magnification_;
+  return animation_ && isAnimatingZoom_ ? animationTarget_ : area_.magnification();
 }
 
 // A new view value: the document's generation, the fit lock, the fit button and the zoom.
@@ -131,11 +135,11 @@ void DisplayListPreviewView::layoutPages() {
   PreviewLayout layout = layoutPreviewPages(document_ ? document_->pageSizes() : QList<QSizeF>());
   // An edit rarely changes a page's size; then the cards stay where they are and the viewport,
   // whose shadows cost milliseconds to paint, need not be painted again.
-  const bool moved = layout.frames != pageFrames_ || layout.documentSize != documentSize_;
+  const bool moved = layout.frames != pageFrames_ || layout.documentSize != area_.documentSize();
   pageFrames_ = std::move(layout.frames);
-  documentSize_ = layout.documentSize;
+  area_.setDocumentSize(layout.documentSize);
   widestPage_ = layout.widestPage;
-  setOrigin(origin_);
+  setOrigin(area_.origin());
   placePageViews();
   if (moved) viewport()->update();
 }
@@ -156,7 +160,7 @@ void DisplayListPreviewView::updateVisiblePages() {
   }
   const QRectF visible = visibleRect();
   const QRectF range = pageViewRange(visible);
-  const double target = targetRenderScale(deviceScale(), magnification_);
+  const double target = targetRenderScale(deviceScale(), area_.magnification());
   for (auto it = pageViews_.begin(); it != pageViews_.end();) {
     if (it.key() < pageFrames_.size() && pageFrames_[it.key()].intersects(range)) {
       ++it;
@@ -221,7 +225,7 @@ void DisplayListPreviewView::updateCurrentPage(const QRectF& visible) {
 
 std::optional<double> DisplayListPreviewView::fitScale() const {
   if (pageFrames_.isEmpty()) return std::nullopt;
-  return ::fitScale(viewport()->width(), widestPage_);
+  return ::fitScale(area_.viewportSize().width(), widestPage_);
 }
 
 bool DisplayListPreviewView::fitToWidth(FitMode mode, bool toggle) {
@@ -309,7 +313,7 @@ void DisplayListPreviewView::handleBoundsChange() {
   if (inBoundsChange_) return;
   inBoundsChange_ = true;
   if (isLiveMagnifying_) {
-    if (std::abs(state_->scaleFactor() - magnification_) > 0.0001) state_->setScaleFactor(magnification_);
+    if (std::abs(state_->scaleFactor() - area_.magnification()) > 0.0001) state_->setScaleFactor(area_.magnification());
     if (now() - lastLiveRefresh_ > kLiveRefreshSeconds) {
       lastLiveRefresh_ = now();
       updateVisiblePages();
@@ -345,7 +349,7 @@ void DisplayListPreviewView::applyScrollLock() {
     return;
   }
   const QRectF visible = visibleRect();
-  const std::optional<double> y = scrollLockOriginY(*scrollLockFraction_, documentSize_.height(), visible);
+  const std::optional<double> y = scrollLockOriginY(*scrollLockFraction_, area_.documentSize().height(), visible);
   if (!y) return;
   isApplyingScrollLock_ = true;
   setOrigin(QPointF(visible.left(), *y));
@@ -360,13 +364,13 @@ void DisplayListPreviewView::saveScrollFraction() {
 
 std::optional<double> DisplayListPreviewView::visibleCentreFraction() const {
   if (!hasWindow()) return std::nullopt;
-  return centreFraction(visibleRect(), documentSize_.height());
+  return centreFraction(visibleRect(), area_.documentSize().height());
 }
 
 void DisplayListPreviewView::syncScroll(qsizetype page, QPointF point) {
   if (isSyncScrolling_ || page < 0 || page >= pageFrames_.size()) return;
   if (!std::isfinite(point.x()) || !std::isfinite(point.y())) return;
-  const std::optional<QPointF> target = syncScrollOrigin(pageFrames_[page], point, visibleRect(), documentSize_);
+  const std::optional<QPointF> target = syncScrollOrigin(pageFrames_[page], point, visibleRect(), area_.documentSize());
   if (!target) return;
   isSyncScrolling_ = true;
   animateOrigin(*target, kSyncMs);
@@ -380,13 +384,13 @@ void DisplayListPreviewView::willStartMagnify() {
 void DisplayListPreviewView::magnifyBy(double factor, QPointF viewportPoint) {
   if (!(factor > 0) || !std::isfinite(factor)) return;
   stopAnimation();
-  setMagnification(magnification_ * factor, origin_ + viewportPoint / magnification_);
+  area_.magnifyBy(factor, viewportPoint);
 }
 
 void DisplayListPreviewView::didEndMagnify() {
   isLiveMagnifying_ = false;
   updateVisiblePages();
-  pushScaleToBinding(magnification_);
+  pushScaleToBinding(area_.magnification());
   scrollLockFraction_.reset();
   saveScrollFraction();
 }
@@ -400,22 +404,15 @@ void DisplayListPreviewView::liveResizeEnded() {
 // The platform layer.
 
 void DisplayListPreviewView::setOrigin(QPointF origin) {
-  const QPointF constrained = constrainedOrigin(origin, visibleRect().size(), documentSize_);
-  const bool moved = constrained != origin_;
-  origin_ = constrained;
-  syncScrollBars();
-  if (!moved) return;
-  placePageViews();
-  viewport()->update();
-  handleBoundsChange();
+  // A move reaches visibleAreaChanged; a document of another size still needs its scroll bars.
+  if (!area_.setOrigin(origin)) syncScrollBars();
 }
 
 void DisplayListPreviewView::setMagnification(double magnification, std::optional<QPointF> fixed) {
-  const double to = clampMagnification(magnification);
-  if (to == magnification_) return;
-  const QPointF origin = fixed ? originMagnifiedAround(origin_, *fixed, magnification_, to) : origin_;
-  magnification_ = to;
-  origin_ = constrainedOrigin(origin, visibleRect().size(), documentSize_);
+  area_.setMagnification(magnification, fixed);
+}
+
+void DisplayListPreviewView::visibleAreaChanged() {
   syncScrollBars();
   placePageViews();
   viewport()->update();
@@ -434,12 +431,12 @@ void DisplayListPreviewView::stopAnimation() {
 
 void DisplayListPreviewView::animateMagnification(double to, int ms) {
   stopAnimation();
-  if (to == magnification_) {
+  if (to == area_.magnification()) {
     // Nothing to animate; an animation would only hold refreshes back for its duration.
     updateVisiblePages();
     return;
   }
-  const double from = magnification_;
+  const double from = area_.magnification();
   // The viewport's centre stays in place, as it would on the platform's animator.
   const QPointF fixed = visibleRect().center();
   isAnimatingZoom_ = true;
@@ -466,7 +463,7 @@ void DisplayListPreviewView::animateMagnification(double to, int ms) {
 void DisplayListPreviewView::animateOrigin(QPointF to, int ms) {
   stopAnimation();
   isSyncScrolling_ = true;
-  const QPointF from = origin_;
+  const QPointF from = area_.origin();
   auto* animation = new QVariantAnimation(this);
   animation->setDuration(ms);
   animation->setEasingCurve(easeInEaseOut());
@@ -491,14 +488,16 @@ void DisplayListPreviewView::syncScrollBars() {
   const QSize view = viewport()->size();
   QScrollBar* h = horizontalScrollBar();
   QScrollBar* v = verticalScrollBar();
-  h->setRange(0, std::max(0, pixels(documentSize_.width() * magnification_) - view.width()));
-  v->setRange(0, std::max(0, pixels(documentSize_.height() * magnification_) - view.height()));
+  const double magnification = area_.magnification();
+  const QSizeF document = area_.documentSize();
+  h->setRange(0, std::max(0, pixels(document.width() * magnification) - view.width()));
+  v->setRange(0, std::max(0, pixels(document.height() * magnification) - view.height()));
   h->setPageStep(std::max(1, view.width()));
   v->setPageStep(std::max(1, view.height()));
   h->setSingleStep(20);
   v->setSingleStep(20);
-  h->setValue(pixels(origin_.x() * magnification_));
-  v->setValue(pixels(origin_.y() * magnification_));
+  h->setValue(pixels(area_.origin().x() * magnification));
+  v->setValue(pixels(area_.origin().y() * magnification));
   settingScrollBars_ = false;
 }
 
@@ -506,9 +505,10 @@ void DisplayListPreviewView::syncScrollBars() {
 void DisplayListPreviewView::scrollBarMoved() {
   if (settingScrollBars_) return;
   scrollLockFraction_.reset();
-  QPointF origin = origin_;
-  if (horizontalScrollBar()->maximum() > 0) origin.setX(horizontalScrollBar()->value() / magnification_);
-  if (verticalScrollBar()->maximum() > 0) origin.setY(verticalScrollBar()->value() / magnification_);
+  QPointF origin = area_.origin();
+  const double magnification = area_.magnification();
+  if (horizontalScrollBar()->maximum() > 0) origin.setX(horizontalScrollBar()->value() / magnification);
+  if (verticalScrollBar()->maximum() > 0) origin.setY(verticalScrollBar()->value() / magnification);
   setOrigin(origin);
   saveScrollFraction();
 }
@@ -519,8 +519,10 @@ void DisplayListPreviewView::scrollContentsBy(int, int) {
 
 QRectF DisplayListPreviewView::viewRect(const QRectF& frame) const {
   // Edges are rounded, not the size, so that gaps stay even.
-  const QPointF topLeft = (frame.topLeft() - origin_) * magnification_;
-  const QPointF bottomRight = (frame.bottomRight() - origin_) * magnification_;
+  const QPointF origin = area_.origin();
+  const double magnification = area_.magnification();
+  const QPointF topLeft = (frame.topLeft() - origin) * magnification;
+  const QPointF bottomRight = (frame.bottomRight() - origin) * magnification;
   const double left = std::round(topLeft.x()), top = std::round(topLeft.y());
   return QRectF(left, top, std::max(1.0, std::round(bottomRight.x()) - left),
                 std::max(1.0, std::round(bottomRight.y()) - top));
@@ -549,12 +551,13 @@ void DisplayListPreviewView::resizeEvent(QResizeEvent* event) {
   const QSize size = viewport()->size();
   if (size == lastViewportSize_) return;
   lastViewportSize_ = size;
+  area_.setViewportSize(size);
   if (sawFirstLayout_ && isVisible()) {
     inLiveResize_ = true;
     resizeSettle_ = TimerSource::current().singleShot(kResizeSettleMs, this, [this] { liveResizeEnded(); });
   }
   sawFirstLayout_ = true;
-  setOrigin(origin_);
+  setOrigin(area_.origin());
   handleLayout();
   handleBoundsChange();
 }
@@ -566,6 +569,7 @@ bool DisplayListPreviewView::event(QEvent* event) {
 }
 
 bool DisplayListPreviewView::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::Resize) area_.setViewportSize(viewport()->size());
   if (event->type() == QEvent::NativeGesture) {
     auto* gesture = static_cast<QNativeGestureEvent*>(event);
     if (nativeGesture(gesture, gesture->position())) return true;
@@ -606,7 +610,7 @@ void DisplayListPreviewView::wheelEvent(QWheelEvent* event) {
   const double notches = event->angleDelta().y() / 120.0;
   if (notches != 0) {
     willStartMagnify();
-    magnifyBy(std::pow(kZoomStep, notches), event->position());
+    magnifyBy(gestureZoomFactor(notches), event->position());
     didEndMagnify();
   }
   event->accept();
@@ -617,7 +621,7 @@ void DisplayListPreviewView::keyPressEvent(QKeyEvent* event) {
   const bool in = event->key() == Qt::Key_Equal || event->key() == Qt::Key_Plus;
   if (!control || (!in && event->key() != Qt::Key_Minus)) return QAbstractScrollArea::keyPressEvent(event);
   willStartMagnify();
-  magnifyBy(in ? kZoomStep : 1 / kZoomStep, QPointF(viewport()->width() / 2.0, viewport()->height() / 2.0));
+  magnifyBy(in ? kGestureZoomStep : 1 / kGestureZoomStep, QPointF(viewport()->width() / 2.0, viewport()->height() / 2.0));
   didEndMagnify();
   event->accept();
 }

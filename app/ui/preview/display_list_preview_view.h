@@ -1,9 +1,11 @@
 // DisplayListPreviewView: the display-list renderer's preview, the document's pages as one
 // scrollable, zoomable column of cards on the preview background. The geometry comes from
-// core/preview; this widget owns the magnification (0.1 to 10) and the scroll origin, in document
-// points, and keeps page views only for pages within 400 points of the viewport.
+// core/preview, and the magnification (0.1 to 10) and the scroll origin live in the screen's
+// PreviewState, in its visible area, whose changes this view follows. It keeps page views only
+// for pages within 400 points of the viewport.
 //
-// It reads the screen's PreviewState and writes it back only in steps queued on the main thread,
+// It reads the screen's scale factor and fit lock and writes them back only in steps queued on
+// the main thread,
 // and installs its callbacks in the window's PreviewSyncController. Zoom gestures: a native zoom
 // gesture where the platform sends one, and Ctrl+wheel, Ctrl+= and Ctrl+- everywhere, each a
 // gesture of its own. A live resize ends 0.12 s after the last resize event (X11 reports neither
@@ -25,6 +27,7 @@
 class DisplayListDocument;
 class DisplayListPageView;
 class PreviewState;
+class PreviewVisibleArea;
 class QNativeGestureEvent;
 class QVariantAnimation;
 struct PreviewSyncController;
@@ -44,10 +47,6 @@ public:
   // Called with (page index, point in page points) when the user clicks a page.
   std::function<void(qsizetype, QPointF)> onSourceClick;
 
-  double magnification() const { return magnification_; }
-  // The part of the document in view, in document points.
-  QRectF visibleRect() const;
-  QSizeF documentSize() const { return documentSize_; }
   const QList<QRectF>& pageFrames() const { return pageFrames_; }
   // The page view of a page near the viewport, or null.
   DisplayListPageView* pageView(qsizetype index) const { return pageViews_.value(index); }
@@ -75,6 +74,10 @@ protected:
   virtual void generationChanged() {}
 
   const DisplayListDocument* document() const { return document_; }
+  // The magnification and scroll origin shown, kept by the screen's state.
+  const PreviewVisibleArea& area() const { return area_; }
+  // The part of the document in view, in document points.
+  QRectF visibleRect() const;
   // Moves the visible rectangle's top left, in document points, as far as the document allows.
   void setOrigin(QPointF origin);
   void updateVisiblePages();
@@ -113,6 +116,8 @@ private:
 
   // The platform layer: the origin and the magnification, both of which move every page view.
   void setMagnification(double magnification, std::optional<QPointF> fixed);
+  // The visible area moved or was scaled: everything that shows it follows.
+  void visibleAreaChanged();
   void animateMagnification(double to, int ms);
   void animateOrigin(QPointF to, int ms);
   void stopAnimation();
@@ -125,12 +130,10 @@ private:
   double targetMagnification() const;
 
   PreviewState* state_;
+  PreviewVisibleArea& area_;
   PreviewSyncController* sync_;
   const DisplayListDocument* document_ = nullptr;
 
-  double magnification_ = 1;
-  QPointF origin_;  // top left of the visible rectangle, in document points
-  QSizeF documentSize_{12, 6};
   double widestPage_ = 0;
   QList<QRectF> pageFrames_;
   QHash<qsizetype, DisplayListPageView*> pageViews_;

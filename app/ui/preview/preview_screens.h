@@ -1,7 +1,8 @@
 // The preview screens of the display-list renderers: the toolbar row, a divider, and the
 // renderer's preview view filling the rest. A screen owns the state the toolbar changes (zoom,
-// fit lock, fit button, current page) and hands it to its view; it lives as long as the pane
-// shows it, so the zoom survives recompiles. The smooth screen also lets the page text jump to a
+// fit lock, fit button, current page) and the magnification and scroll origin its view shows,
+// and hands them to its view; it lives as long as the pane shows it, so the zoom and the scroll
+// survive recompiles. The smooth screen also lets the page text jump to a
 // page, and while its field is open a click catcher over the preview takes the click that
 // commits it. Main thread.
 #pragma once

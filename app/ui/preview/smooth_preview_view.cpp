@@ -11,6 +11,7 @@
 #include "core/editor/services/preview_sync_controller.h"
 #include "core/preview/preview_text_store.h"
 #include "core/preview/selection_copy.h"
+#include "core/preview/preview_visible_area.h"
 #include "core/preview/smooth_preview_geometry.h"
 #include "core/shell/timer_source.h"
 
@@ -60,7 +61,7 @@ quint64 SmoothPreviewView::pageRevision(qsizetype page) const {
 }
 
 QPointF SmoothPreviewView::documentPoint(QPointF viewportPoint) const {
-  return visibleRect().topLeft() + viewportPoint / magnification();
+  return area().documentPoint(viewportPoint);
 }
 
 DisplayListPageView* SmoothPreviewView::makePageView(qsizetype index) {
@@ -75,7 +76,7 @@ DisplayListPageView* SmoothPreviewView::makePageView(qsizetype index) {
 void SmoothPreviewView::revealPage(qsizetype page) {
   if (page < 0 || page >= pageFrames().size()) return;
   const QRectF visible = visibleRect();
-  setOrigin(QPointF(visible.left(), revealPageTop(pageFrames()[page].top(), visible.height(), documentSize().height())));
+  setOrigin(QPointF(visible.left(), revealPageTop(pageFrames()[page].top(), visible.height(), area().documentSize().height())));
   updateVisiblePages();
 }
 
@@ -174,7 +175,7 @@ void SmoothPreviewView::autoscrollTick() {
   const auto mouse = [this] { return documentPoint(QPointF(viewport()->mapFromGlobal(QCursor::pos()))); };
   const QRectF visible = visibleRect();
   const QPointF step = autoscrollStep(mouse(), visible);
-  if (!step.isNull()) setOrigin(autoscrollOrigin(visible, step, documentSize()));
+  if (!step.isNull()) setOrigin(autoscrollOrigin(visible, step, area().documentSize()));
   moveHead(mouse());
 }
 
