@@ -160,8 +160,8 @@ struct OpenProject {
   }
   bool settle(const QString& name) {
     return QTest::qWaitFor([&] {
-      return workspace().selectedFileURL() == url(name) && view().content() == activeFileContent(url(name)) &&
-             (view().content() != ActiveFileContent::editor ||
+      return workspace().selectedFileURL() == url(name) && view().model().content() == activeFileContent(url(name)) &&
+             (view().model().content() != ActiveFileContent::editor ||
               (editor() && editor()->presented() && editor()->presented()->url == url(name)));
     });
   }
@@ -339,11 +339,11 @@ private Q_SLOTS:
     QVERIFY(p.idle());
 
     // Live preview off: edits build nothing; on again: one request at once.
-    view.toggleLivePreview();
+    view.model().toggleLiveView();
     QVERIFY(!view.previewPane());
     p.type("y");
     QCOMPARE(p.compiler().generation(), quint64(2));
-    view.toggleLivePreview();
+    view.model().toggleLiveView();
     QCOMPARE(p.compiler().generation(), quint64(3));
     QVERIFY(view.previewPane());
     QVERIFY(p.idle());
@@ -391,7 +391,7 @@ private Q_SLOTS:
     QVERIFY(p.open());
     ProjectWindowView& view = p.view();
     QTest::qWait(20);
-    QCOMPARE(view.content(), ActiveFileContent::noFile);
+    QCOMPARE(view.model().content(), ActiveFileContent::noFile);
     QVERIFY(view.placeholder()->findChild<QLabel*>() != nullptr);
     const auto shows = [&](const QString& text) {
       for (QLabel* label : view.placeholder()->findChildren<QLabel*>())
@@ -403,19 +403,19 @@ private Q_SLOTS:
     QCOMPARE(view.windowTitleText(), QFileInfo(p.root()).fileName());
 
     QVERIFY(p.select("Thesis.RNL"));
-    QCOMPARE(view.content(), ActiveFileContent::editor);
+    QCOMPARE(view.model().content(), ActiveFileContent::editor);
     QVERIFY(view.previewPane());
     QVERIFY(view.livePreviewToggle()->isVisible());
     QCOMPARE(view.livePreviewToggle()->toolTip(), QString::fromUtf8("Live preview on — click to pause"));
     for (const char* name : {"readme.txt", "build.LOG", "runel.toml"}) {
       QVERIFY(p.select(name));
-      QCOMPARE(view.content(), ActiveFileContent::editor);
+      QCOMPARE(view.model().content(), ActiveFileContent::editor);
       QVERIFY2(!view.previewPane(), name);
       QVERIFY(p.editor()->core().plainText());
     }
     for (const char* name : {"notes", "data.csv"}) {
       QVERIFY(p.select(name));
-      QCOMPARE(view.content(), ActiveFileContent::unsupported);
+      QCOMPARE(view.model().content(), ActiveFileContent::unsupported);
       QVERIFY2(shows("Not Supported"), name);
     }
     // The sidebar lists the folder and opens what is activated.
@@ -665,7 +665,8 @@ private Q_SLOTS:
 
   void theSplitIgnoresPressesThatBarelyMove() {
     auto* editor = new QWidget;
-    EditorPreviewSplit split(editor);
+    EditorSplitModel model;
+    EditorPreviewSplit split(editor, model);
     split.setPreview(new QWidget);
     split.resize(1001, 400);
     split.show();
@@ -681,9 +682,9 @@ private Q_SLOTS:
     };
     send(QEvent::MouseButtonPress, {12, 100}, Qt::LeftButton);  // over the preview, still the divider's
     send(QEvent::MouseMove, {20, 100}, Qt::LeftButton);
-    QCOMPARE(split.fraction(), 0.5);
+    QCOMPARE(model.fraction(), 0.5);
     send(QEvent::MouseMove, {-300, 100}, Qt::LeftButton);
-    QCOMPARE(split.fraction(), 0.2);
+    QCOMPARE(model.fraction(), 0.2);
     QCOMPARE(editor->width(), 320);
     send(QEvent::MouseButtonRelease, {-300, 100}, Qt::NoButton);
     split.setPreview(nullptr);

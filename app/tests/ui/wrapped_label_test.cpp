@@ -164,13 +164,13 @@ private Q_SLOTS:
     view.resize(1280, 800);
     QVERIFY(showAndWait(view));
 
-    QTRY_COMPARE(view.content(), ActiveFileContent::noFile);
+    QTRY_COMPARE(view.model().content(), ActiveFileContent::noFile);
     QString wrong = checkWholeText(view, labelWithText(view.placeholder(), QStringLiteral("Select a file in the sidebar to start editing.")),
                                    1, QStringLiteral("no_file"));
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 
     view.workspace().selectFile(QUrl::fromLocalFile(root + QStringLiteral("/data.csv")));
-    QTRY_COMPARE(view.content(), ActiveFileContent::unsupported);
+    QTRY_COMPARE(view.model().content(), ActiveFileContent::unsupported);
     QCoreApplication::sendPostedEvents();  // the new placeholder's layout pass
     const QString message =
         QStringLiteral("This file format is not supported. Please select a .rnl file, a PDF, or an image.");

@@ -4,8 +4,8 @@
 #include <QResizeEvent>
 #include <cmath>
 
-EditorPreviewSplit::EditorPreviewSplit(QWidget* editor, QWidget* parent)
-    : QWidget(parent), editor_(editor), divider_(new QWidget(this)), dragArea_(new QWidget(this)) {
+EditorPreviewSplit::EditorPreviewSplit(QWidget* editor, EditorSplitModel& model, QWidget* parent)
+    : QWidget(parent), editor_(editor), model_(model), divider_(new QWidget(this)), dragArea_(new QWidget(this)) {
   editor_->setParent(this);
   divider_->setAutoFillBackground(true);
   QPalette palette = divider_->palette();
@@ -18,6 +18,7 @@ EditorPreviewSplit::EditorPreviewSplit(QWidget* editor, QWidget* parent)
   dragArea_->installEventFilter(this);
   divider_->hide();
   dragArea_->hide();
+  connect(&model_, &EditorSplitModel::fractionChanged, this, &EditorPreviewSplit::layoutPanes);
   layoutPanes();
 }
 
@@ -39,7 +40,7 @@ void EditorPreviewSplit::resizeEvent(QResizeEvent* event) {
 
 void EditorPreviewSplit::layoutPanes() {
   const bool show = preview_ != nullptr;
-  const SplitWidths widths = splitWidths(width(), fraction_, dividerWidth, show);
+  const SplitWidths widths = splitWidths(width(), model_.fraction(), dividerWidth, show);
   const int h = height();
   // The row is centred when it is wider than the split (an editor held at its minimum).
   const double row = widths.editor + widths.divider + widths.preview;
@@ -65,20 +66,17 @@ bool EditorPreviewSplit::eventFilter(QObject* watched, QEvent* event) {
       auto* mouse = static_cast<QMouseEvent*>(event);
       if (mouse->button() != Qt::LeftButton) break;
       const QPointF at = mapFromGlobal(mouse->globalPosition());
-      drag_.press(at.x(), at.y());
+      model_.press(at.x(), at.y());
       return true;
     }
     case QEvent::MouseMove: {
       auto* mouse = static_cast<QMouseEvent*>(event);
       const QPointF at = mapFromGlobal(mouse->globalPosition());
-      if (std::optional<double> next = drag_.move(at.x(), at.y(), width(), dividerWidth)) {
-        fraction_ = *next;
-        layoutPanes();
-      }
+      model_.move(at.x(), at.y(), width(), dividerWidth);
       return true;
     }
     case QEvent::MouseButtonRelease:
-      drag_.release();
+      model_.release();
       return true;
     default:
       break;

@@ -1,13 +1,14 @@
 // EditorPreviewSplit: the editor on the leading side and the preview on the trailing one, with a
 // 1-point divider whose drag area also covers the first 18 points of the preview. Dragging it
-// sets the editor's share, which the split keeps while the preview is hidden and shown again.
-// Without the preview the editor takes the whole width. Main thread.
+// sets the editor's share in the split's model, which keeps it while the preview is hidden and
+// shown again; the panes follow the model. Without the preview the editor takes the whole width.
+// Main thread.
 #pragma once
 
 #include <QPointer>
 #include <QWidget>
 
-#include "core/window/split_layout.h"
+#include "core/window/editor_split_model.h"
 
 class EditorPreviewSplit : public QWidget {
   Q_OBJECT
@@ -15,8 +16,8 @@ public:
   static constexpr double dividerWidth = 1;
   static constexpr double dividerHitWidth = 18;
 
-  // Takes `editor`; the preview comes and goes with setPreview.
-  explicit EditorPreviewSplit(QWidget* editor, QWidget* parent = nullptr);
+  // Takes `editor`; the preview comes and goes with setPreview. `model` must outlive the split.
+  EditorPreviewSplit(QWidget* editor, EditorSplitModel& model, QWidget* parent = nullptr);
 
   // `preview` (taken; null: none, and the old one is deleted).
   void setPreview(QWidget* preview);
@@ -24,7 +25,7 @@ public:
   QWidget* editor() const { return editor_; }
   QWidget* divider() const { return divider_; }
   QWidget* dragArea() const { return dragArea_; }
-  double fraction() const { return fraction_; }
+  EditorSplitModel& model() const { return model_; }
 
 protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -34,9 +35,8 @@ private:
   void layoutPanes();
 
   QWidget* editor_;
+  EditorSplitModel& model_;
   QPointer<QWidget> preview_;
   QWidget* divider_;
   QWidget* dragArea_;
-  double fraction_ = 0.5;
-  SplitDrag drag_;
 };

@@ -126,8 +126,8 @@ void ProjectWindowView::buildLayout() {
   splitter_->addWidget(sidebar_);
   // Typing after opening a file goes into it, once the selection pass shows it.
   connect(sidebar_, &ProjectSidebar::fileOpened, this, [this](const QUrl& url) {
-    focusWhenShown_ = url;
-    if (shownSelection_ == url && !selectionPassQueued_) focusShownEditor();
+    model_.focusWhenShown(url);
+    if (!selectionPassQueued_ && model_.takeFocusFor(model_.shownFileURL())) focusShownEditor();
   });
 
   auto* detail = new QWidget;
@@ -161,8 +161,8 @@ void ProjectWindowView::observeModels() {
   connect(&ws, &Workspace::selectedFileURLChanged, this, &ProjectWindowView::scheduleSelectionPass);
   connect(&ws, &Workspace::activeFileIsTextChanged, this, &ProjectWindowView::scheduleSelectionPass);
   connect(&ws, &Workspace::lockedFileURLChanged, this, [this] {
-    const QUrl from = std::exchange(shownLock_, workspace_->lockedFileURL());
-    lockedFileDidChange(from, shownLock_);
+    const QUrl from = model_.showLock(workspace_->lockedFileURL());
+    lockedFileDidChange(from, model_.shownLockURL());
   });
   connect(&ws, &Workspace::fileStructureRevisionChanged, this, &ProjectWindowView::fileStructureDidChange);
   for (auto signal : {&Workspace::tabsChanged, &Workspace::dirtyURLsChanged, &Workspace::activeTabIDChanged})
@@ -176,6 +176,10 @@ void ProjectWindowView::observeModels() {
     schedulePublish();
   });
   connect(&previewController_, &PreviewController::followCursorChanged, this, &ProjectWindowView::schedulePublish);
+  connect(&model_, &ProjectWindowModel::shownFileChanged, this, &ProjectWindowView::selectedFileDidChange);
+  connect(&model_, &ProjectWindowModel::liveViewEnabledChanged, this, &ProjectWindowView::liveViewDidChange);
+  connect(&model_, &ProjectWindowModel::sidebarVisibleChanged, this,
+          [this] { sidebar_->setVisible(model_.isSidebarVisible()); });
 }
 
 PreviewPane* ProjectWindowView::previewPane() const {
@@ -183,8 +187,6 @@ PreviewPane* ProjectWindowView::previewPane() const {
 }
 
 PreviewPane* ProjectWindowView::detachedPreviewPane() const { return detachedPane_; }
-
-bool ProjectWindowView::isSidebarVisible() const { return !sidebar_->isHidden(); }
 
 // --- derived values ---
 
@@ -211,7 +213,7 @@ FocusedRecords ProjectWindowView::records() {
   records.findInProject = [this] { findInProject(); };
   const QUrl selected = ws.selectedFileURL();
   PreviewActions preview;
-  preview.isLive = liveViewEnabled_;
+  preview.isLive = model_.liveViewEnabled();
   preview.toggleLive = [this] { toggleLivePreview(); };
   preview.followsCursor = previewController_.followCursor();
   preview.toggleFollowCursor = [this] { toggleFollowCursor(); };
@@ -290,7 +292,7 @@ void ProjectWindowView::scheduleCompile(const QString& editorText) {
   clock.start();
   Workspace& ws = *workspace_;
   CompileRequestInputs inputs;
-  inputs.liveViewEnabled = liveViewEnabled_;
+  inputs.liveViewEnabled = model_.liveViewEnabled();
   inputs.selectedFileURL = ws.selectedFileURL();
   inputs.activeFileIsText = ws.activeFileIsText();
   inputs.lockedFileURL = ws.lockedFileURL();
@@ -314,19 +316,17 @@ void ProjectWindowView::scheduleSelectionPass() {
       this,
       [this] {
         selectionPassQueued_ = false;
-        const QUrl from = shownSelection_;
-        shownSelection_ = workspace_->selectedFileURL();
-        if (from != shownSelection_) selectedFileDidChange(from, shownSelection_);
+        // A new file reaches selectedFileDidChange through the model.
+        model_.showFile(workspace_->selectedFileURL());
         refreshContent();
-        if (!focusWhenShown_.isEmpty() && shownSelection_ == focusWhenShown_) focusShownEditor();
+        if (model_.takeFocusFor(model_.shownFileURL())) focusShownEditor();
         schedulePublish();
       },
       Qt::QueuedConnection);
 }
 
 void ProjectWindowView::focusShownEditor() {
-  focusWhenShown_.clear();
-  if (content_ == ActiveFileContent::editor && host_) host_->setFocus(Qt::OtherFocusReason);
+  if (model_.content() == ActiveFileContent::editor && host_) host_->setFocus(Qt::OtherFocusReason);
 }
 
 void ProjectWindowView::selectedFileDidChange(const QUrl& from, const QUrl& to) {
@@ -380,7 +380,7 @@ void ProjectWindowView::handleWillSwitchContent(const QUrl& from, const QUrl& to
 void ProjectWindowView::refreshContent() {
   const QUrl& selected = workspace_->selectedFileURL();
   const ActiveFileContent next = activeFileContent(selected);
-  if (next != content_ || (next != ActiveFileContent::editor && !placeholder_) ||
+  if (next != model_.content() || (next != ActiveFileContent::editor && !placeholder_) ||
       (next == ActiveFileContent::editor && !editorArea_)) {
     if (placeholder_) {
       contentStack_->removeWidget(placeholder_);
@@ -411,7 +411,9 @@ void ProjectWindowView::refreshContent() {
         inputs.onCursorChange = [this](qint64 offset, bool movedByEdit) { handleCursorChange(offset, movedByEdit); };
         inputs.onFocusChange = [this](bool focused) { editorFocusChanged(focused); };
         host_ = new DiagnosticsEditor(std::move(inputs));
-        split_ = new EditorPreviewSplit(host_);
+        // Each editor area starts from an even split.
+        model_.split().setFraction(EditorSplitModel::evenFraction);
+        split_ = new EditorPreviewSplit(host_, model_.split());
         column->addWidget(split_, 1);
         contentStack_->addWidget(editorArea_);
       }
@@ -437,7 +439,7 @@ void ProjectWindowView::refreshContent() {
             this, [ws] { if (ws) ws->switchFreezeGate.unfreeze(); }, Qt::QueuedConnection);
       }
     }
-    content_ = next;
+    model_.setContent(next);
   }
   if (host_ && workspace_->activeFileIsText())
     host_->setActiveFile(selected, workspace_->store.activeDocument);
@@ -469,7 +471,7 @@ void ProjectWindowView::refreshPreview() {
                                  if (weak) weak->toggleLock(url);
                                }};
   if (split_) {
-    const bool show = liveViewEnabled_ && !previewController_.isDetached() && isRunelFileSelected();
+    const bool show = model_.liveViewEnabled() && !previewController_.isDetached() && isRunelFileSelected();
     if (!show) {
       split_->setPreview(nullptr);
     } else if (!previewPane() || paneOffersExport_ != canExport()) {
@@ -485,18 +487,20 @@ void ProjectWindowView::refreshToolbar() {
   const bool show = isRunelFileSelected();
   liveToggle_->setVisible(show);
   const bool dark = Appearance::isDark();
-  const QColor colour = liveViewEnabled_ ? toQColor(namedColor(NamedColor::systemBlue), dark)
+  const bool live = model_.liveViewEnabled();
+  const QColor colour = live ? toQColor(namedColor(NamedColor::systemBlue), dark)
                                          : secondaryLabelColor(liveToggle_->palette());
   liveToggle_->setIcon(SymbolCatalog::icon(u"inset.filled.rectangle.badge.record", colour, 18));
-  liveToggle_->setToolTip(liveViewEnabled_ ? tr("Live preview on — click to pause")
+  liveToggle_->setToolTip(live ? tr("Live preview on — click to pause")
                                            : tr("Live preview off — click to resume"));
 }
 
 // --- actions ---
 
-void ProjectWindowView::toggleLivePreview() {
-  liveViewEnabled_ = !liveViewEnabled_;
-  if (!liveViewEnabled_)
+void ProjectWindowView::toggleLivePreview() { model_.toggleLiveView(); }
+
+void ProjectWindowView::liveViewDidChange() {
+  if (!model_.liveViewEnabled())
     previewController_.closeDetachedWindow();
   else
     scheduleCompile(workspace_->document.text());
@@ -524,14 +528,10 @@ void ProjectWindowView::togglePreviewLock(const QUrl& url) {
   if (!url.isEmpty()) workspace_->toggleLock(url);
 }
 
-void ProjectWindowView::showProblems() {
-  selectedSidebarTab_ = SidebarTab::problems;
-  sidebar_->show();
-}
+void ProjectWindowView::showProblems() { model_.revealSidebarTab(SidebarTab::problems); }
 
 void ProjectWindowView::findInProject() {
-  sidebar_->show();
-  selectedSidebarTab_ = SidebarTab::search;
+  model_.revealSidebarTab(SidebarTab::search);
   ++projectSearch_.focusTick;
 }
 
@@ -570,10 +570,10 @@ void ProjectWindowView::finishPDFExport(QPointer<ProjectWindowView> view, const 
 
 void ProjectWindowView::jumpFromPreviewClick(qsizetype page, QPointF point) {
   // Off the main thread, which a compile's lock would otherwise hold up; the newest click wins.
-  const quint64 click = ++previewClicks_;
+  const quint64 click = model_.beginPreviewClick();
   requestJumpFromPreviewClick(this, compiler().sessionOwner(), page, point.x(), point.y(), compilerVersion(), rootURL_,
                               [this, click](std::optional<SourceJumpTarget> target) {
-                                if (target && click == previewClicks_) jumpToSource(*target);
+                                if (target && model_.isNewestPreviewClick(click)) jumpToSource(*target);
                               });
 }
 
@@ -600,7 +600,7 @@ void ProjectWindowView::scrollPreview(qint64 page, double x, double y) {
 }
 
 void ProjectWindowView::editorFocusChanged(bool focused) {
-  editorFocused_ = focused;
+  model_.setEditorFocused(focused);
   if (focused && previewSync_.clearTextSelection) previewSync_.clearTextSelection();
 }
 

@@ -1,7 +1,8 @@
-// ProjectWindowView: the content of one project window and the owner of its state: the
-// workspace, the compile service, the preview controller and the small objects through which the
-// editor, the preview and the sidebar talk. Beside the sidebar it shows the selected file: the
-// editor with the live preview, or a placeholder. Every edit, file switch, lock change and
+// ProjectWindowView: the content of one project window. It owns the window's models (the
+// workspace, the window model, the compile service, the preview controller and the small objects
+// through which the editor, the preview and the sidebar talk) and binds its widgets to them.
+// Beside the sidebar it shows the selected file: the editor with the live preview, or a
+// placeholder. Every edit, file switch, lock change and
 // compile setting change becomes one request to the compile service (no debounce); the window
 // also exports the PDF, jumps between preview and source and saves everything as it closes.
 // Main thread.
@@ -19,6 +20,7 @@
 #include "core/preview/cursor_jump_dispatcher.h"
 #include "core/shell/focused_records.h"
 #include "core/window/pdf_export.h"
+#include "core/window/project_window_model.h"
 #include "core/window/window_content.h"
 #include "render/compile/runel_compiler.h"
 #include "ui/preview/preview_controller.h"
@@ -35,8 +37,6 @@ class QToolButton;
 struct SourceJumpTarget;
 class Workspace;
 
-enum class SidebarTab { explorer, search, outline, symbols, problems };
-
 class ProjectWindowView : public QWidget {
   Q_OBJECT
 public:
@@ -50,16 +50,14 @@ public:
   // The state, for the window and for tests.
   const QUrl& rootURL() const { return rootURL_; }
   Workspace& workspace() const { return *workspace_; }
+  ProjectWindowModel& model() { return model_; }
+  const ProjectWindowModel& model() const { return model_; }
   RunelCompiler& compiler() const { return *compilerBox_.compiler; }
   PreviewController& previewController() { return previewController_; }
   PreviewSyncController& previewSync() { return previewSync_; }
   CursorJumpDispatcher& jumpDispatcher() { return jumpDispatcher_; }
   EditorCaretModel& caret() { return caret_; }
   ProjectSearchController& projectSearch() { return projectSearch_; }
-  SidebarTab selectedSidebarTab() const { return selectedSidebarTab_; }
-  bool isSidebarVisible() const;
-  bool liveViewEnabled() const { return liveViewEnabled_; }
-  bool editorFocused() const { return editorFocused_; }
 
   bool isRunelFileSelected() const;
   bool canExport() const;
@@ -67,7 +65,6 @@ public:
   FocusedRecords records();
 
   // The views shown now (null when absent).
-  ActiveFileContent content() const { return content_; }
   DiagnosticsEditor* editorHost() const { return host_; }
   EditorPreviewSplit* split() const { return split_; }
   PreviewPane* previewPane() const;
@@ -119,6 +116,7 @@ private:
   void restoreSession(const std::optional<QUrl>& pending);
   void handleWillSwitchContent(const QUrl& from, const QUrl& to);
   void selectedFileDidChange(const QUrl& from, const QUrl& to);
+  void liveViewDidChange();
   void lockedFileDidChange(const QUrl& from, const QUrl& to);
   void fileStructureDidChange();
   void compilerVersionDidChange();
@@ -141,23 +139,14 @@ private:
   Panels& panels_;
   AppSettings& settings_;
   std::unique_ptr<Workspace> workspace_;
+  ProjectWindowModel model_;
   CompilerBox compilerBox_;
   PreviewController previewController_;
   PreviewSyncController previewSync_;
   CursorJumpDispatcher jumpDispatcher_;
   EditorCaretModel caret_;
   ProjectSearchController projectSearch_;
-  SidebarTab selectedSidebarTab_ = SidebarTab::explorer;
-  bool liveViewEnabled_ = true;
-  bool editorFocused_ = false;
   bool appeared_ = false;
-  quint64 previewClicks_ = 0;
-
-  // Values the queued passes compare with.
-  QUrl shownSelection_;
-  QUrl shownLock_;
-  // A file opened from the tree, whose editor takes the keyboard when it shows.
-  QUrl focusWhenShown_;
   bool selectionPassQueued_ = false;
   bool publishQueued_ = false;
 
@@ -167,7 +156,6 @@ private:
   QToolButton* liveToggle_ = nullptr;
   QWidget* contentArea_ = nullptr;
   QStackedLayout* contentStack_ = nullptr;
-  ActiveFileContent content_ = ActiveFileContent::noFile;
   QWidget* placeholder_ = nullptr;
   QWidget* editorArea_ = nullptr;
   DiagnosticsEditor* host_ = nullptr;
