@@ -1240,6 +1240,31 @@ void text_leaves(OutputNodes& nodes, std::vector<std::string*>& out) {
 
 }  // namespace
 
+namespace {
+
+// Two marks that meet where one piece of output ends and the next begins: the one that stays, or
+// 0 when both do (",." after an abbreviation's full stop, ".:" and the like).
+char merged_mark(char before, char after) {
+  switch (after) {
+    case ':':
+      return before == ':' || before == ';' || before == '!' || before == '?' ? before : 0;
+    case '.':
+      return before == ',' ? 0 : before;
+    case ';':
+      return before == ';' ? ';' : 0;
+    case '!':
+      return before == ':' || before == ';' || before == '!' ? '!' : 0;
+    case '?':
+      return before == ':' || before == ';' || before == '?' ? '?' : 0;
+    case ',':
+      return before == ',' ? ',' : 0;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
 void tidy_punctuation(OutputNodes& nodes, bool punctuation_in_quote) {
   std::vector<std::string*> leaves;
   text_leaves(nodes, leaves);
@@ -1252,8 +1277,12 @@ void tidy_punctuation(OutputNodes& nodes, bool punctuation_in_quote) {
     if (t->empty()) continue;
     if (prev) {
       char first = (*t)[0];
-      if (first == '.' && (ends_with(*prev, ".") || ends_with(*prev, "?") || ends_with(*prev, "!"))) {
+      char last = prev->back();
+      char kept = std::string_view(":.;!?,").find(last) == std::string_view::npos ? 0 : merged_mark(last, first);
+      if (kept == last) {
         t->erase(0, 1);
+      } else if (kept == first) {
+        prev->pop_back();
       } else if (first == ' ' && ends_with(*prev, " ")) {
         // A suffix's space and a delimiter's meet.
         t->erase(0, 1);

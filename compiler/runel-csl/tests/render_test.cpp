@@ -217,6 +217,13 @@ TEST(CslRender, TidiesPunctuationAtJoins) {
       {{"\u201cTitle\u201d", ". ", "Next"}, true, "\u201cTitle.\u201d Next"},
       {{"\u201cTitle\u201d", ", ", "Next"}, false, "\u201cTitle\u201d, Next"},
       {{"", ".", ""}, false, "."},
+      // Marks that meet: the stronger one stays, an abbreviation's full stop keeps its company.
+      {{"Title:", ": ", "Sub"}, false, "Title: Sub"},
+      {{"Title:", "! "}, false, "Title! "},
+      {{"Title;", "? "}, false, "Title? "},
+      {{"Title!", "; "}, false, "Title!; "},
+      {{"Title,", ". "}, false, "Title,. "},
+      {{"Title.", ": "}, false, "Title.: "},
   };
   for (const Case& c : cases) {
     OutputNodes nodes;
