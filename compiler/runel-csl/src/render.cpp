@@ -167,6 +167,10 @@ class Renderer {
       if (!m_r.citation_number) return std::nullopt;
       return std::to_string(*m_r.citation_number);
     }
+    if (name == "first-reference-note-number") {
+      if (!m_r.first_note || !m_r.position || *m_r.position == Position::First) return std::nullopt;
+      return std::to_string(*m_r.first_note);
+    }
     if (name == "year-suffix") {
       if (!m_r.disambiguation || m_r.disambiguation->year_suffix.empty()) return std::nullopt;
       m_year_suffix_done = true;
@@ -1087,7 +1091,8 @@ class Renderer {
           if (v == "subsequent") return p != Position::First;
           if (v == "ibid") return p == Position::Ibid || p == Position::IbidWithLocator;
           if (v == "ibid-with-locator") return p == Position::IbidWithLocator;
-          return false;  // near-note: no note numbers
+          if (v == "near-note") return m_r.near_note;
+          return false;
         }
         case Condition::Kind::Disambiguate:
           return m_r.disambiguation && m_r.disambiguation->disambiguate;

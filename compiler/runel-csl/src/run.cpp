@@ -293,6 +293,8 @@ struct Cite {
   const Item* item = nullptr;
   std::optional<size_t> number;
   Position position = Position::First;
+  bool near_note = false;
+  std::optional<size_t> first_note = std::nullopt;
 };
 
 // What a run settles once for all its styles: the items it lists and cites, their numbers in the
@@ -424,8 +426,13 @@ class Runner {
   // previous citation of only that item. Hidden cites take no part.
   void find_positions() {
     std::set<const Item*> seen;
+    // Per item: the note of its first cite and of its latest.
+    std::map<const Item*, std::pair<std::optional<size_t>, std::optional<size_t>>> notes;
     const Item* previous_only = nullptr;  // the item the previous citation cited alone
     const CitationItem* previous_cite = nullptr;
+    std::optional<size_t> last_note;
+    const Item* note_only = nullptr;
+    bool note_mixed = false;
     for (size_t k = 0; k < m_list.cites.size(); k++) {
       std::vector<Cite>& cites = m_list.cites[k];
       const Cite* before = nullptr;
@@ -435,6 +442,14 @@ class Runner {
       for (size_t index : sorted(k)) {
         Cite& c = cites[index];
         if (c.c->hidden) continue;
+        std::optional<size_t> note = m_request.citations[k].note;
+        auto [at, fresh] = notes.try_emplace(c.item, note, note);
+        if (!fresh) {
+          c.first_note = at->second.first;
+          size_t distance = style_of(m_request, k).citation.near_note_distance;
+          c.near_note = note && at->second.second && *note >= *at->second.second && *note - *at->second.second <= distance;
+          at->second.second = note;
+        }
         const CitationItem* prev = before ? before->c : (previous_only == c.item ? previous_cite : nullptr);
         bool same = before ? before->item == c.item : previous_only == c.item;
         if (!seen.insert(c.item).second) {
@@ -454,7 +469,16 @@ class Runner {
         before = &c;
       }
       if (!before) continue;
-      previous_only = mixed ? nullptr : only;
+      // Citations that share a note count as one: ibid. follows a note of a single item.
+      std::optional<size_t> note = m_request.citations[k].note;
+      if (!note || note != last_note) {
+        note_only = nullptr;
+        note_mixed = false;
+      }
+      note_mixed = note_mixed || mixed || (note_only && note_only != only);
+      note_only = only;
+      last_note = note;
+      previous_only = note_mixed ? nullptr : only;
       previous_cite = before->c;
     }
   }
@@ -786,6 +810,8 @@ class StyleRun {
   RenderRequest cite_request(const Cite& c, const LocaleChain& locales, std::string_view locale) const {
     RenderRequest r = render_request(c.item, locales, locale, &m_style.citation.names);
     r.position = c.position;
+    r.near_note = c.near_note;
+    r.first_note = c.first_note;
     if (c.c->locator_text) {
       r.locator_text = &*c.c->locator_text;
       r.locator_label = c.c->label;

@@ -225,6 +225,38 @@ TEST(CslCite, PositionsInANoteStyle) {
   EXPECT_EQ(t[6], "Ibid., .");
 }
 
+TEST(CslCite, NotesGiveNearNoteAndTheFirstNote) {
+  auto style = read_style(R"(<style xmlns="http://purl.org/net/xbiblio/csl" class="note" version="1.0">
+    <info><title>t</title><id>t</id></info>
+    <citation near-note-distance="2"><layout>
+      <choose>
+        <if position="ibid"><text value="ibid"/></if>
+        <else-if position="near-note"><text variable="title" suffix=" near "/><text variable="first-reference-note-number"/></else-if>
+        <else-if position="subsequent"><text variable="title" suffix=" far "/><text variable="first-reference-note-number"/></else-if>
+        <else><text variable="title"/></else>
+      </choose>
+    </layout></citation></style>)");
+  ASSERT_TRUE(style.is_ok()) << style.error().message;
+  auto list = entries("a:\n  type: book\n  title: A\nb:\n  type: book\n  title: B\n");
+  RunRequest r;
+  r.bibliography.style = &style.value();
+  for (const bib::Entry& e : list) r.bibliography.entries.push_back(&e);
+  // a in note 1; b and a share note 2, so a in note 3 is near but no ibid; a again is ibid even
+  // three notes on; b in note 6 is four notes from its last.
+  auto note = [&](std::vector<CitationItem> items, size_t n) {
+    CitationRequest c{std::move(items), "en-US"};
+    c.note = n;
+    r.citations.push_back(std::move(c));
+  };
+  note({cite(list[0])}, 1);
+  note({cite(list[1])}, 2);
+  note({cite(list[0])}, 2);
+  note({cite(list[0])}, 3);
+  note({cite(list[0])}, 6);
+  note({cite(list[1])}, 6);
+  EXPECT_EQ(texts(run(r)), (std::vector<std::string>{"A", "B", "A near 1", "A near 1", "ibid", "B far 2"}));
+}
+
 TEST(CslCite, PositionsFollowTheCitationsSort) {
   auto list = entries(
       "a:\n  title: Alpha\n"

@@ -640,10 +640,12 @@ Outcome run_fixture(const std::string& text) {
     struct State {
       std::vector<std::string> order;
       std::vector<std::string> texts;
+      std::vector<std::optional<size_t>> notes;
       std::optional<RenderedBibliography> bibliography;
     };
     auto after_steps = [&](size_t steps) {
       std::map<std::string, std::vector<CitationItem>> by_id;
+      std::map<std::string, std::optional<size_t>> notes;
       State state;
       for (size_t k = 0; k < steps; k++) {
         const Json& step = citations->items[k];
@@ -651,11 +653,23 @@ Outcome run_fixture(const std::string& text) {
         std::vector<CitationItem> cites;
         if (const Json* items = step.items[0].get("citationItems")) cite_list(*items, cites);
         by_id[id] = std::move(cites);
+        if (const Json* properties = step.items[0].get("properties")) {
+          const Json* index = properties->get("noteIndex");
+          int n = index ? to_int(*index) : 0;
+          notes[id] = n > 0 ? std::optional<size_t>(static_cast<size_t>(n)) : std::nullopt;
+        }
         state.order.clear();
         auto ids = [&](size_t at) {
           if (step.items.size() <= at) return;
+          // Each entry is [citationID, noteIndex]: the citations around it, in their notes now.
           for (const Json& p : step.items[at].items) {
-            if (p.kind == Json::Kind::Array && !p.items.empty()) state.order.push_back(p.items[0].scalar().value_or(""));
+            if (p.kind != Json::Kind::Array || p.items.empty()) continue;
+            std::string other = p.items[0].scalar().value_or("");
+            state.order.push_back(other);
+            if (p.items.size() > 1) {
+              int n = to_int(p.items[1]);
+              notes[other] = n > 0 ? std::optional<size_t>(static_cast<size_t>(n)) : std::nullopt;
+            }
           }
         };
         ids(1);
@@ -665,7 +679,8 @@ Outcome run_fixture(const std::string& text) {
       RunRequest r = request;
       std::set<const Item*> seen;
       for (const std::string& cid : state.order) {
-        r.citations.push_back(CitationRequest{by_id[cid], locale});
+        state.notes.push_back(notes[cid]);
+        r.citations.push_back(CitationRequest{by_id[cid], locale, nullptr, notes[cid]});
         for (const CitationItem& ci : by_id[cid]) {
           if (seen.insert(ci.item).second) r.bibliography.items.push_back(ci.item);
         }
@@ -681,15 +696,17 @@ Outcome run_fixture(const std::string& text) {
       if (now.bibliography) out.actual = bibliography_markup(*now.bibliography);
       return out;
     }
-    std::map<std::string, std::string> previous;
+    // A citation changed when its text or its note did.
+    std::map<std::string, std::pair<std::string, std::optional<size_t>>> previous;
     if (steps > 1) {
       State then = after_steps(steps - 1);
-      for (size_t i = 0; i < then.order.size(); i++) previous[then.order[i]] = then.texts[i];
+      for (size_t i = 0; i < then.order.size(); i++) previous[then.order[i]] = {then.texts[i], then.notes[i]};
     }
     std::string last = citations->items.back().items[0].get("citationID")->scalar().value_or("");
     for (size_t i = 0; i < now.order.size(); i++) {
       auto p = previous.find(now.order[i]);
-      bool changed = now.order[i] == last || p == previous.end() || p->second != now.texts[i];
+      bool changed = now.order[i] == last || p == previous.end() || p->second.first != now.texts[i] ||
+                     p->second.second != now.notes[i];
       out.actual += (i ? "\n" : "") + std::string(changed ? ">>" : "..") + "[" + std::to_string(i) + "] " + now.texts[i];
     }
     return out;

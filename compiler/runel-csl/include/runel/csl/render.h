@@ -57,6 +57,10 @@ struct RenderRequest {
   bool sorting = false;
   // Citations only: position conditions are false in the bibliography.
   std::optional<Position> position = std::nullopt;
+  // A cite in a note: whether the item's previous cite was in a note near enough (near-note), and
+  // the note of the item's first cite, which a later cite may print.
+  bool near_note = false;
+  std::optional<size_t> first_note = std::nullopt;
   const Disambiguation* disambiguation = nullptr;
   // A citation-label for items without their own.
   const std::string* citation_label = nullptr;

@@ -51,6 +51,9 @@ struct CitationRequest {
   // None: the bibliography's. Requests of one style share its disambiguation when they share the
   // pointer (equal styles at two addresses give the same trees, at twice the work).
   const Style* style = nullptr;
+  // The number of the note the citation stands in, counted from 1; none outside notes. Notes
+  // give near-note positions and first-reference-note-number.
+  std::optional<size_t> note = std::nullopt;
 };
 
 struct BibliographyRequest {
