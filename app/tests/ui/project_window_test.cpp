@@ -425,6 +425,12 @@ private Q_SLOTS:
     QVERIFY(p.settle("Thesis.RNL"));
     QCOMPARE(view.splitter()->widget(0)->minimumWidth(), 200);
     QCOMPARE(view.splitter()->widget(0)->maximumWidth(), 460);
+    // The sidebar follows the model; the problems command shows it on its tab.
+    view.model().setSidebarVisible(false);
+    QVERIFY(view.sidebar()->isHidden());
+    view.showProblems();
+    QVERIFY(!view.sidebar()->isHidden());
+    QCOMPARE(view.model().selectedSidebarTab(), SidebarTab::problems);
   }
 
   void typingAfterADoubleClickInTheTreeGoesIntoTheFile() {
@@ -687,6 +693,9 @@ private Q_SLOTS:
     QCOMPARE(model.fraction(), 0.2);
     QCOMPARE(editor->width(), 320);
     send(QEvent::MouseButtonRelease, {-300, 100}, Qt::NoButton);
+    // A share set on the model moves the panes, the preview keeping its 400 points.
+    model.setFraction(0.7);
+    QCOMPARE(editor->width(), 600);
     split.setPreview(nullptr);
     QTRY_COMPARE(editor->width(), 1001);
     QVERIFY(!split.dragArea()->isVisible());
