@@ -571,6 +571,8 @@ class Renderer {
     for (OutputNode& n : nodes) {
       if (auto* t = std::get_if<OutputText>(&n.node)) t->text = apply_text_case(t->text, d.text_case, m_english);
     }
+    // A date without the parts asked for is as good as none to the group around it.
+    out.found = has_text(nodes);
     out.nodes = wrap(std::move(nodes), d.formatting, d.affixes, d.display);
     return out;
   }
@@ -1274,9 +1276,11 @@ void tidy_punctuation(OutputNodes& nodes, bool punctuation_in_quote) {
   std::vector<std::string*> leaves;
   text_leaves(nodes, leaves);
   std::string* prev = nullptr;
+  char before_prev = 0;  // the last byte of the text before `prev`
   for (std::string* t : leaves) {
     if (!t) {
       prev = nullptr;
+      before_prev = 0;
       continue;
     }
     if (t->empty()) continue;
@@ -1294,13 +1298,19 @@ void tidy_punctuation(OutputNodes& nodes, bool punctuation_in_quote) {
       } else if (punctuation_in_quote && (first == '.' || first == ',')) {
         for (std::string_view quote : {"\u201d", "\u2019", "\""}) {
           if (!ends_with(*prev, quote)) continue;
-          prev->insert(prev->size() - quote.size(), 1, first);
+          // Inside, a full stop after the quote's own ? or ! goes.
+          char inner = prev->size() > quote.size() ? (*prev)[prev->size() - quote.size() - 1] : before_prev;
+          if (!(first == '.' && (inner == '?' || inner == '!' || inner == '.')))
+            prev->insert(prev->size() - quote.size(), 1, first);
           t->erase(0, 1);
           break;
         }
       }
     }
-    if (!t->empty()) prev = t;
+    if (!t->empty()) {
+      if (prev) before_prev = prev->back();
+      prev = t;
+    }
   }
 }
 
