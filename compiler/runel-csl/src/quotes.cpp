@@ -15,9 +15,23 @@ bool is_word(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c >= 0x80;
 }
 
+// Guillemets hold their text at a narrow no-break space, which a plain space in the input
+// stands for.
+std::string guillemet_spaces(std::string text) {
+  for (std::string_view pair : {"\u00ab ", " \u00bb"}) {
+    for (size_t at = text.find(pair); at != std::string::npos; at = text.find(pair, at + 1)) {
+      size_t space = pair[0] == ' ' ? at : at + pair.size() - 1;
+      text.replace(space, 1, "\u202f");
+    }
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string typographic_quotes(std::string_view text, const QuoteMarks& marks, int depth) {
+  if (text.find("\u00ab ") != std::string_view::npos || text.find(" \u00bb") != std::string_view::npos)
+    return typographic_quotes(guillemet_spaces(std::string(text)), marks, depth);
   if (text.find_first_of("'\"") == std::string_view::npos) return std::string(text);
   // Pieces of output; an opening quote is placed once its closing one is found, and an opening
   // quote left alone at the end goes back to what it was (a lone ' as an apostrophe).

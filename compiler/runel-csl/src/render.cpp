@@ -190,6 +190,15 @@ class Renderer {
       if (const std::string* v = item.variable(name.substr(0, name.size() - 6))) return *v;
       return std::nullopt;
     }
+    // The first page of a range, when the item gives only the range.
+    if (name == "page-first" && !item.variable(name)) {
+      const std::string* page = item.variable("page");
+      if (!page) return std::nullopt;
+      std::string first = page->substr(0, std::min(page->find_first_of("-,&"), page->find("\u2013")));
+      while (!first.empty() && first.back() == ' ') first.pop_back();
+      if (first.empty()) return std::nullopt;
+      return first;
+    }
     if (const std::string* v = item.variable(name)) {
       if (name == "page") {
         const Term* delimiter = term("page-range-delimiter", TermForm::Long);
