@@ -20,6 +20,7 @@ TEST(CslQuotes, StraightQuotesBecomeTypographic) {
       {"the Jones' house", 0, "the Jones\u2019 house"},           // so is a closing one without a pair
       {"an \"open quote", 0, "an \"open quote"},                   // a lone " stays
       {"no quotes", 0, "no quotes"},
+      {"His \u00ab Anonymous \u00bb Life", 0, "His \u00ab\u202fAnonymous\u202f\u00bb Life"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
