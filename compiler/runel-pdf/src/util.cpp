@@ -3,6 +3,7 @@
 #include "runel/library/engine/sink.h"
 #include "runel/library/foundations/repr.h"
 #include "runel/library/visualize/color.h"
+#include "runel/utils/utf8.h"
 
 namespace runel::pdf_export {
 
@@ -18,23 +19,11 @@ Span location_span(const std::optional<uint64_t>& location) {
   return location ? Span::from_raw(*location) : Span::detached();
 }
 
+// The writer reports only U+0000, U+FEFF, U+FFFE and private-use scalars, all valid, so the shared
+// encoder's lack of a mask above U+1FFFFF never matters here.
 std::string utf8(uint32_t cp) {
   std::string out;
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | cp >> 6));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | cp >> 12));
-    out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18 & 0x07)));
-    out.push_back(static_cast<char>(0x80 | (cp >> 12 & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
+  push_utf8(out, static_cast<char32_t>(cp));
   return out;
 }
 
