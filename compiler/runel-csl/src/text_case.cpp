@@ -37,7 +37,7 @@ void append(std::string& out, UChar32 c) {
   if (!error) out.append(buf, static_cast<size_t>(n));
 }
 
-bool is_break(UChar32 c) { return u_isUWhiteSpace(c) || c == '-' || c == '/'; }
+bool is_break(UChar32 c) { return u_isUWhiteSpace(c) || c == '-' || c == '/' || c == 0x2013 || c == 0x2014; }
 
 // Upper or lower case with the full mappings ("ß" to "SS"), run by run around the protected parts.
 // `part_of` gives the output part of each character.
@@ -179,7 +179,16 @@ std::vector<std::string> apply_text_case_split(std::string_view text, TextCase t
         for (size_t i = w.first; i <= w.last; i++) {
           if (chars[i].c >= 0) append(lowered, u_tolower(chars[i].c));
         }
-        bool after_colon = k > 0 && w.first > 0 && chars[words[k - 1].last].c == ':';
+        // A colon or a sentence's end starts the next word afresh.
+        UChar32 before = k > 0 && w.first > 0 ? chars[words[k - 1].last].c : 0;
+        bool after_colon = before == ':' || before == '?' || before == '!';
+        // A full stop ends a sentence, but not after initials ("A.N.").
+        if (before == '.') {
+          const Word& p = words[k - 1];
+          size_t stops = 0;
+          for (size_t i = p.first; i <= p.last; i++) stops += chars[i].c == '.' ? 1 : 0;
+          after_colon = stops == 1 && p.last > p.first + 1;
+        }
         bool edge = k == 0 || k + 1 == words.size() || after_colon;
         bool stop = std::find(std::begin(kStopWords), std::end(kStopWords), lowered) != std::end(kStopWords);
         bool lower = all_upper || lowercase_word(w);

@@ -30,6 +30,11 @@ TEST(CslTextCase, Cases) {
       {"an eBay story Of NASA", T::Title, "An eBay Story of NASA"},
       {"well-known \"quoted\" words", T::Title, "Well-Known \"Quoted\" Words"},
       {"", T::Title, ""},
+      // A sentence's end starts the next afresh, initials do not; an en dash parts words.
+      {"all for one. for all? a life", T::Title, "All for One. For All? A Life"},
+      {"review by A.N. of", T::Title, "Review by A.N. Of"},
+      {"review by A.N. of the year", T::Title, "Review by A.N. of the Year"},
+      {"scientist\u2013practitioner gap", T::Title, "Scientist\u2013Practitioner Gap"},
   };
   for (const Case& c : cases) EXPECT_EQ(apply_text_case(c.text, c.text_case, true), c.expected) << c.text;
   // Title case is for English only.
