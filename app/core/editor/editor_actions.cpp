@@ -376,6 +376,12 @@ bool perform(EditorCore& core, EditorSelector selector) {
       core.selection = TextRange{0, text.size()};
       core.afterSelectionChange(false, false, true);
       return true;
+    case S::findNext:
+      core.findNext();
+      return true;
+    case S::findPrevious:
+      core.findPrevious();
+      return true;
     case S::cut:
     case S::copy:
     case S::paste:

@@ -253,29 +253,35 @@ void EditorCore::jumpTo(TextRange range, bool select) {
   const qint64 length = presentedDocument->storage().length();
   const qint64 start = std::clamp<qint64>(range.location, 0, length);
   const qint64 end = std::max(start, std::min(length, range.location + range.length));
+  // A jump ends the one before; the highlight of a current search match stays.
   jumpFlashActive = false;
-  jumpHighlight.reset();
+  if (searchMatches.isEmpty()) jumpHighlight.reset();
   selectionAnchor = start;
   selectionHead = select ? end : start;
   selection = TextRange{start, select ? end - start : 0};
   afterSelectionChange(false, false, true);
   centerHeadInView();
-  if (!select && start < end) {
+  const bool highlight = !select && start < end;
+  if (highlight) {
     jumpFlashActive = true;
     jumpHighlight = rectForOffset(start, end - start);
   }
-  if (host_) host_->markForDisplay();
+  if (host_) {
+    host_->focusedMatchDidChange(highlight);
+    host_->markForDisplay();
+  }
   if (editorLogsOn() && msSince(clock) > 3)
     editorTimingLog(QStringLiteral("⏱SEARCHNAV editor jump loc=%1").arg(range.location), msSince(clock));
 }
 
 void EditorCore::finishEdit(bool forceIncremental) {
+  const qint64 location = pendingEditLocation;
   pendingEditNewLength = -1;
   pendingEditLocation = -1;
   pendingEditInsertedNewline = false;
   if (forceIncremental) pendingForceIncremental = false;
   deferCaretToSelectionChange = false;
-  // The matches are recomputed here once in-editor search exists.
+  if (!currentSearchQuery.isEmpty()) recomputeSearchMatches(std::max<qint64>(0, location), false);
 }
 
 void EditorCore::afterSelectionChange(bool scrollToHead, bool keepPreferredColumn, bool report) {
@@ -615,8 +621,8 @@ void EditorCore::recolorVisible() {
 }
 
 void EditorCore::hideFocusedMatchLayer() {
-  focusedMatchVisible = false;
-  if (host_) host_->markForDisplay();
+  jumpHighlight.reset();
+  if (host_) host_->focusedMatchDidChange(false);
 }
 
 void EditorCore::textStorageDidEdit(TextRange edited, qint64 changeInLength) {
@@ -979,6 +985,7 @@ void EditorCore::rewrapVisibleLines() {
   if (shift != 0)
     for (qsizetype i = first + fresh.size(); i < lines.size(); ++i) lines[i].yPos += shift;
   host_->linesDidChange();
+  replaceFocusedMatch();
 }
 
 double EditorCore::scrollHeight(double visibleHeight) const {
@@ -1079,6 +1086,7 @@ void EditorCore::rebuildLines() {
   layoutCacheFontKey = fontKey_;
   layoutCacheThemeID = theme_.id;
   if (host_) host_->linesDidChange();
+  replaceFocusedMatch();
 }
 
 void EditorCore::presentDocument(std::shared_ptr<OpenDocument> document) {

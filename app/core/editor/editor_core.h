@@ -53,6 +53,11 @@ public:
   virtual void selectionDidChange(bool scrollToHead, bool keepPreferredColumn, bool reportCursor) {
     (void)scrollToHead, (void)keepPreferredColumn, (void)reportCursor;
   }
+  // The highlight of the current match or jump target (EditorCore::jumpHighlight) was placed or
+  // hidden; with `bounce` it bounces once where it now is.
+  virtual void focusedMatchDidChange(bool bounce) { (void)bounce; }
+  // The view takes the keyboard focus.
+  virtual void takeFocus() {}
 };
 
 // Whether a document shows as plain text: it has a URL whose lower-cased extension is "txt",
@@ -96,7 +101,26 @@ public:
   // A jump from another pane: selects the range (`select`), or puts the caret at its start and
   // highlights a non-empty range (jumpHighlight); either way the caret line is centred.
   void jumpTo(TextRange range, bool select);
+  // The one highlight of the current search match or of a jump target; none while hidden.
   std::optional<QRectF> jumpHighlight;
+
+  // In-editor search (editor_search.cpp). A search is active while the query is not empty; the
+  // matches are found again after every edit. Matching is plain and case-insensitive.
+  void setSearchQuery(const QString& query);
+  // Finds every match, the one nearest `near` current (the earlier on a tie), and places the
+  // highlight, bouncing with `flash`.
+  void recomputeSearchMatches(qint64 near, bool flash);
+  // Cyclic steps; the selection stays where it is.
+  void findNext();
+  void findPrevious();
+  void replaceCurrentMatch(const QString& replacement);
+  // Every match, last first, in one undo step.
+  void replaceAllMatches(const QString& replacement);
+  // Closing the find bar: the current match becomes the selection, the search ends and the view
+  // takes the focus.
+  void finishSearch();
+  // Places the highlight over the current match, or hides it unless a jump highlight shows.
+  void flashFocusedMatch(bool animate);
 
   // The view's width changed. In a scroll area a change of half a point or less only places the
   // lines again; a jump of over 200 points after 100 ms of stillness rebuilds at once; other steps
@@ -283,7 +307,6 @@ public:
   // Search and highlights.
   QString currentSearchQuery;
   int currentMatchIndex = -1;
-  bool focusedMatchVisible = false;
 
   // Completion and spelling.
   quint64 completionRequestToken = 0;
@@ -307,6 +330,13 @@ private:
   void scheduleCoalescedTextPush();
   void pushTextToModel();
   bool giveUp(const char* reason);
+  // The focused match follows a new layout, without a bounce.
+  void replaceFocusedMatch();
+  // Scrolls the smallest distance that shows `rect` grown by 40 points above and below.
+  void scrollMatchIntoView(const QRectF& rect);
+  // Makes match `index` current, scrolls to it and bounces the highlight there.
+  void showMatch(int index);
+  void reportSearchState();
   // The paragraphs around old lines first..last, at most 200 lines each way, in new offsets.
   TextRange localTokenRange(qsizetype first, qsizetype last, qint64 delta) const;
   QList<RunelSyntaxToken> tokensFor(const QString& text) const;

@@ -12,7 +12,7 @@ enum class EditorSelector {
   pageUp, pageDown, pageUpAndModifySelection, pageDownAndModifySelection,
   deleteBackward, deleteForward, deleteWordBackward, deleteToBeginningOfLine,
   insertNewline, insertTab, insertBacktab, cancelOperation,
-  undo, redo, cut, copy, paste, selectAll, find,
+  undo, redo, cut, copy, paste, selectAll, find, findNext, findPrevious,
   // Shortcuts whose commands come later: taken, so they type nothing, and doing nothing yet.
   reserved,
 };

@@ -72,6 +72,8 @@ const std::array editorBindings{
     EditorBinding{ctrl, Qt::Key_V, S::paste},
     EditorBinding{ctrl, Qt::Key_A, S::selectAll},
     EditorBinding{ctrl, Qt::Key_F, S::find},
+    EditorBinding{ctrl, Qt::Key_G, S::findNext},
+    EditorBinding{ctrl | shift, Qt::Key_G, S::findPrevious},
     EditorBinding{ctrl, Qt::Key_D, S::reserved},
     EditorBinding{ctrl, Qt::Key_B, S::reserved},
     EditorBinding{ctrl, Qt::Key_I, S::reserved},

@@ -5,10 +5,12 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 #include <memory>
 
 #include "activate_window.h"
+#include "core/editor/services/search_controller.h"
 #include "core/workspace/open_document.h"
 #include "test_home.h"
 #include "ui/editor/services/vorel_code_view.h"
@@ -177,6 +179,55 @@ private Q_SLOTS:
     jumps.performQueue(TextRange{2, 2}, EditorJumpKind::open);
     view->textView()->presentDocument(document(QStringLiteral("other text")));
     QCOMPARE(core.selection, (TextRange{2, 2}));
+  }
+
+  // The find bar's model drives the editor through the closures the pane fills in: Ctrl+F shows
+  // it, Ctrl+G steps, Escape closes it and selects the current match; the highlight bounces.
+  void theSearchControllerDrivesTheEditor() {
+    VorelSearchController search;
+    VorelCodeViewConfig config;
+    config.font = mono();
+    config.search = &search;
+    config.document = document(QStringLiteral("one two one two one"));
+    QWidget pane;
+    VorelCodeView* view = showPane(pane, config, QSize(500, 200));
+    QVERIFY(view);
+    QVERIFY(vorel_test::activate(&pane));
+    VorelTextView* text = view->textView();
+    text->setFocus();
+    EditorCore& core = text->core();
+
+    QTest::keyClick(text, Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(search.isVisible());
+    search.setQuery(QStringLiteral("ONE"));
+    QCOMPARE(core.searchMatches.size(), 3);
+    QTRY_COMPARE(search.matchCount(), 3);
+    QCOMPARE(search.currentMatch(), 1);
+    QVERIFY(core.jumpHighlight);
+    QCOMPARE(text->matchBounce()->state(), QAbstractAnimation::Running);
+    QTRY_COMPARE(text->matchBounce()->state(), QAbstractAnimation::Stopped);
+    QCOMPARE(text->matchScale(), 1.0);
+
+    // The highlight is painted in the theme's find colour over the current match.
+    const QRectF highlight = *core.jumpHighlight;
+    const QImage shot = text->grab().toImage();
+    const QColor painted = shot.pixelColor(highlight.topLeft().toPoint() + QPoint(4, 2 - int(text->scrollY())));  // above the glyphs
+    const QColor find = QColor::fromRgbF(1.0f, 0xFA / 255.f, 0x5C / 255.f);
+    QVERIFY2(std::abs(painted.red() - find.red()) < 30 && std::abs(painted.blue() - find.blue()) < 60,
+             qPrintable(painted.name()));
+
+    QTest::keyClick(text, Qt::Key_G, Qt::ControlModifier);
+    QTRY_COMPARE(search.currentMatch(), 2);
+    QTest::keyClick(text, Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(text, Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
+    QTRY_COMPARE(search.currentMatch(), 3);
+
+    QTest::keyClick(text, Qt::Key_Escape);
+    QVERIFY(!search.isVisible());
+    QCOMPARE(core.selection, (TextRange{16, 3}));
+    QVERIFY(!core.jumpHighlight);
+    QTRY_COMPARE(search.matchCount(), 0);
+    QVERIFY(text->hasFocus());
   }
 
   void focusAndCaretReachTheHost() {

@@ -48,7 +48,8 @@ VorelTextView::VorelTextView(const QString& text, const QFont& font, QWidget* pa
       caretView_(new CaretView(this)),
       dropCaretView_(new CaretView(this)),
       bracketFade_(new QVariantAnimation(this)),
-      caretSlide_(new QVariantAnimation(this)) {
+      caretSlide_(new QVariantAnimation(this)),
+      matchBounce_(new QVariantAnimation(this)) {
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_InputMethodEnabled);
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -69,6 +70,20 @@ VorelTextView::VorelTextView(const QString& text, const QFont& font, QWidget* pa
   caretSlide_->setEasingCurve(QEasingCurve::OutCubic);
   connect(caretSlide_, &QVariantAnimation::valueChanged, this,
           [this](const QVariant& value) { caretView_->move(value.toPoint()); });
+
+  // Ease-out as a cubic curve through (0.58, 1), scaled about the highlight's centre.
+  matchBounce_->setDuration(220);
+  QEasingCurve easeOut(QEasingCurve::BezierSpline);
+  easeOut.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+  matchBounce_->setEasingCurve(easeOut);
+  matchBounce_->setKeyValueAt(0, 1.0);
+  matchBounce_->setKeyValueAt(0.45, 1.18);
+  matchBounce_->setKeyValueAt(1, 1.0);
+  connect(matchBounce_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    matchScale_ = value.toDouble();
+    // Only the highlight's own area is repainted while it bounces.
+    if (core_.jumpHighlight) update(focusedMatchArea(*core_.jumpHighlight));
+  });
 
   bracketFade_->setDuration(900);
   bracketFade_->setEasingCurve(QEasingCurve::OutCubic);
@@ -185,6 +200,28 @@ void VorelTextView::bracketMatchDidChange() {
 
 void VorelTextView::markForDisplay() { update(); }
 
+void VorelTextView::focusedMatchDidChange(bool bounce) {
+  matchBounce_->stop();
+  matchScale_ = 1;
+  if (shownMatch_) update(focusedMatchArea(*shownMatch_));
+  shownMatch_ = core_.jumpHighlight;
+  if (!shownMatch_) return;
+  update(focusedMatchArea(*shownMatch_));
+  if (bounce) matchBounce_->start();
+}
+
+void VorelTextView::takeFocus() {
+  if (QWidget* top = window()) top->activateWindow();
+  setFocus(Qt::OtherFocusReason);
+}
+
+QRect VorelTextView::focusedMatchArea(const QRectF& rect) const {
+  const double grow = 0.09;  // half of the bounce's 18 %
+  return rect.adjusted(-rect.width() * grow - 3, -rect.height() * grow - 3, rect.width() * grow + 3, rect.height() * grow + 4)
+      .translated(0, -scrollY_)
+      .toAlignedRect();
+}
+
 void VorelTextView::appearanceDidChange() {
   applyThemeColors();
   core_.rebuildLines();
@@ -209,8 +246,9 @@ void VorelTextView::paintEvent(QPaintEvent* event) {
   if (core_.gutterWidth > 0)
     painter.fillRect(QRectF(0, dirty.top(), core_.gutterWidth, dirty.height()), toQColor(theme.gutterBackground, dark));
   drawCurrentLineHighlight(painter, dirty, dark);
+  drawSearchMatches(painter, dirty, dark);
   drawSelection(painter, dirty, dark);
-  if (core_.jumpHighlight) painter.fillRect(*core_.jumpHighlight, toQColor(theme.findMatch, dark));
+  drawFocusedMatch(painter, dark);
   if (core_.bracketMatchRect && bracketOpacity_ > 0) {
     QColor highlight = toQColor(theme.bracketMatch, dark);
     highlight.setAlphaF(highlight.alphaF() * float(bracketOpacity_));
@@ -224,6 +262,55 @@ void VorelTextView::paintEvent(QPaintEvent* event) {
     view->draw(painter, plain, marks);
   }
   drawLineNumbers(painter, dirty, dark);
+}
+
+void VorelTextView::drawSearchMatches(QPainter& painter, const QRectF& dirty, bool dark) {
+  if (core_.searchMatches.isEmpty()) return;
+  const std::optional<LineGeometry::Span> span = LineGeometry::lineSpanInRect(core_.lines, dirty.top(), dirty.bottom());
+  if (!span) return;
+  const qint64 first = core_.lines[span->first].range.location;
+  const VorelLine& lastLine = core_.lines[span->last];
+  const qint64 last = lastLine.range.location + lastLine.range.length;
+  const QColor fill = dark ? QColor::fromRgbF(0.32f, 0.32f, 0.32f) : QColor::fromRgbF(228 / 255.f, 228 / 255.f, 228 / 255.f);
+  const double origin = core_.gutterWidth + LineGeometry::textInset;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  // The matches are in text order: start at the first that can reach the dirty lines.
+  auto it = std::lower_bound(core_.searchMatches.begin(), core_.searchMatches.end(), first,
+                             [](const TextRange& m, qint64 at) { return m.location + m.length <= at; });
+  for (; it != core_.searchMatches.end() && it->location < last; ++it) {
+    if (it - core_.searchMatches.begin() == core_.currentMatchIndex) continue;
+    const qint64 end = it->location + it->length;
+    for (qsizetype i = span->first; i <= span->last; ++i) {
+      const VorelLine& line = core_.lines[i];
+      const qint64 lineStart = line.range.location;
+      const qint64 lineEnd = lineStart + line.range.length;
+      if (end <= lineStart || it->location >= lineEnd) continue;
+      const double x0 = origin + core_.lineCaretX(i, std::max(it->location, lineStart) - lineStart);
+      const double x1 = origin + core_.lineCaretX(i, std::min(end, lineEnd) - lineStart);
+      QPainterPath path;
+      path.addRoundedRect(QRectF(x0, line.yPos, std::max(x1 - x0, 2.0), line.height), 3, 3);
+      painter.fillPath(path, fill);
+    }
+  }
+  painter.restore();
+}
+
+void VorelTextView::drawFocusedMatch(QPainter& painter, bool dark) {
+  if (!core_.jumpHighlight) return;
+  const QRectF base = *core_.jumpHighlight;
+  const QPointF centre = base.center();
+  const QRectF rect(centre.x() - base.width() * matchScale_ / 2, centre.y() - base.height() * matchScale_ / 2,
+                    base.width() * matchScale_, base.height() * matchScale_);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath shadow;
+  shadow.addRoundedRect(rect.translated(0, 1).adjusted(-0.5, -0.5, 0.5, 1), 3.5, 3.5);
+  painter.fillPath(shadow, QColor(0, 0, 0, 40));
+  QPainterPath path;
+  path.addRoundedRect(rect, 3, 3);
+  painter.fillPath(path, toQColor(core_.theme().findMatch, dark));
+  painter.restore();
 }
 
 void VorelTextView::drawCurrentLineHighlight(QPainter& painter, const QRectF& dirty, bool dark) {

@@ -70,6 +70,9 @@ public:
 
   // The bracket highlight's fade: 1 for 0.54 s, then out by 0.9 s.
   QVariantAnimation* bracketFade() const { return bracketFade_; }
+  // The bounce of the match highlight: its scale 1, 1.18 and 1 again over 0.22 s.
+  QVariantAnimation* matchBounce() const { return matchBounce_; }
+  double matchScale() const { return matchScale_; }
 
   // EditorHost
   void applyThemeColors() override;
@@ -81,6 +84,8 @@ public:
   void scrollToY(double y) override;
   std::optional<QRectF> scrollVisibleRect() const override;
   void bracketMatchDidChange() override;
+  void focusedMatchDidChange(bool bounce) override;
+  void takeFocus() override;
 
 protected:
   bool event(QEvent* event) override;
@@ -115,6 +120,10 @@ private:
   void drawCurrentLineHighlight(QPainter& painter, const QRectF& dirty, bool dark);
   void drawSelection(QPainter& painter, const QRectF& dirty, bool dark);
   void drawLineNumbers(QPainter& painter, const QRectF& dirty, bool dark);
+  void drawSearchMatches(QPainter& painter, const QRectF& dirty, bool dark);
+  void drawFocusedMatch(QPainter& painter, bool dark);
+  // The view rectangle the match highlight covers at its largest, shadow included.
+  QRect focusedMatchArea(const QRectF& rect) const;
 
   QFont font_;
   std::unique_ptr<FontTypesetter> typesetter_;
@@ -124,6 +133,9 @@ private:
   LineViewPool lineViews_;
   QVariantAnimation* bracketFade_;
   QVariantAnimation* caretSlide_;
+  QVariantAnimation* matchBounce_;
+  double matchScale_ = 1;
+  std::optional<QRectF> shownMatch_;  // where the highlight was last painted
   double bracketOpacity_ = 0;
   double scrollY_ = 0;
   QAbstractScrollArea* scrollArea_ = nullptr;

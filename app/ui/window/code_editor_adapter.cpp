@@ -11,6 +11,7 @@ CodeEditorAdapter::CodeEditorAdapter(const QFont& font, QWidget* parent) : QWidg
   config_.font = font;
   config_.jumpController = &jumps_;
   config_.formatController = &formats_;
+  config_.search = &search_;
   config_.viewHolder = &holder_;
   config_.setText = [this](const QString& text) {
     if (onTextChange) onTextChange(text);

@@ -13,6 +13,7 @@
 
 #include "core/compile/runel_bridge.h"
 #include "core/editor/services/editor_controllers.h"
+#include "core/editor/services/search_controller.h"
 #include "core/editor/text_range.h"
 #include "ui/editor/services/vorel_code_view.h"
 
@@ -59,6 +60,9 @@ public:
   void performQueue(qint64 start, qint64 length, bool focus);
   void performInsert(const QString& text);
 
+  // The find bar's model, bound to the editor for the adapter's life.
+  VorelSearchController& search() { return search_; }
+
   VorelCodeView* codeView() const { return view_; }
   VorelTextView* textView() const;
   EditorCore& core() const;
@@ -69,6 +73,7 @@ private:
 
   EditorJumpController jumps_;
   EditorFormatController formats_;
+  VorelSearchController search_;
   EditorViewHolder holder_;
   VorelCodeViewConfig config_;
   VorelCodeView* view_ = nullptr;

@@ -330,6 +330,8 @@ void ProjectWindowView::focusShownEditor() {
 }
 
 void ProjectWindowView::selectedFileDidChange(const QUrl& from, const QUrl& to) {
+  // The find bar closes with the file it searched; the editor's selection stays.
+  if (host_) host_->editor()->search().dismiss();
   if (workspace_->lockedFileURL().isEmpty()) {
     parkPreviewScroll(previewSync_, from, to);
     compiler().resetForFileSwitch();

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/editor/editor_log.h"
+#include "core/editor/services/search_controller.h"
 #include "core/workspace/open_document.h"
 #include "ui/editor/vorel_text_view.h"
 
@@ -112,6 +113,48 @@ void VorelCodeView::connectEditor() {
   textView_->onContentHeightChange = [self] {
     if (self) self->updateScrollGeometry();
   };
+  if (VorelSearchController* search = parent_.search) connectSearch(*search);
+}
+
+void VorelCodeView::connectSearch(VorelSearchController& search) {
+  const QPointer<VorelTextView> view(textView_);
+  const QPointer<VorelSearchController> controller(&search);
+  search.applyQuery = [view](const QString& query) {
+    if (view) view->core().setSearchQuery(query);
+  };
+  search.goToNext = [view] {
+    if (view) view->core().findNext();
+  };
+  search.goToPrevious = [view] {
+    if (view) view->core().findPrevious();
+  };
+  search.doReplaceCurrent = [view](const QString& replacement) {
+    if (view) view->core().replaceCurrentMatch(replacement);
+  };
+  search.doReplaceAll = [view](const QString& replacement) {
+    if (view) view->core().replaceAllMatches(replacement);
+  };
+  search.doShow = [] {};
+  search.doHide = [view] {
+    if (view) view->core().finishSearch();
+  };
+  EditorCore& core = textView_->core();
+  // The counts reach the bar on the next main-loop turn.
+  core.onSearchStateChange = [controller](int index, int count) {
+    if (!controller) return;
+    QMetaObject::invokeMethod(
+        controller.data(),
+        [controller, index, count] {
+          if (controller) controller->setMatchState(index, count);
+        },
+        Qt::QueuedConnection);
+  };
+  core.onFindShortcut = [controller] {
+    if (controller) controller->show();
+  };
+  core.onCancelOperation = [controller] {
+    if (controller) controller->hide();
+  };
 }
 
 // The text view outlives this body (it is a child, deleted by QWidget): a focus change or a
@@ -120,6 +163,7 @@ VorelCodeView::~VorelCodeView() {
   EditorCore& core = textView_->core();
   core.onFocusChange = nullptr;
   core.onCursorChange = nullptr;
+  core.onSearchStateChange = nullptr;
   textView_->onContentHeightChange = nullptr;
 }
 

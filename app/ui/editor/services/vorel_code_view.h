@@ -21,6 +21,7 @@
 
 class OpenDocument;
 class VorelCodeView;
+class VorelSearchController;
 class VorelTextView;
 
 // Keeps the pane's views while the window rebuilds it; one of the two alone counts as empty.
@@ -36,6 +37,8 @@ struct VorelCodeViewConfig {
   QFont font;
   EditorJumpController* jumpController = nullptr;
   EditorFormatController* formatController = nullptr;
+  // The window's find bar model; bound when the editor is connected.
+  VorelSearchController* search = nullptr;
   QList<RunelBridge::Diagnostic> diagnostics;
   std::function<void(qint64 offset, bool movedByEdit)> onCursorChange;
   std::function<void(bool focused)> onFocusChange;  // on the next main-loop turn
@@ -75,6 +78,7 @@ protected:
 private:
   VorelCodeView(const VorelCodeViewConfig& config, QWidget* parent);
   void connectEditor();
+  void connectSearch(VorelSearchController& search);
   void setShowLineNumbers(bool on);
   void updateScrollGeometry();
 
