@@ -29,7 +29,7 @@
 #include "runel/library/visualize/raster.h"
 #include "runel/memo/cache.h"
 #include "runel/realize/realize.h"
-#include "runel/svg/web_image.h"
+#include "runel/web_image/web_image.h"
 
 namespace runel {
 namespace {

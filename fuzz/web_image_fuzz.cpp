@@ -11,7 +11,7 @@
 #include "runel/compiler/library.h"
 #include "runel/eval/memory_world.h"
 #include "runel/library/visualize/image.h"
-#include "runel/svg/web_image.h"
+#include "runel/web_image/web_image.h"
 
 namespace {
 

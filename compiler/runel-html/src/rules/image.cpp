@@ -11,7 +11,7 @@
 #include "runel/library/foundations/styles.h"
 #include "runel/library/gen/visualize/image.gen.h"
 #include "runel/library/visualize/image.h"
-#include "runel/svg/web_image.h"
+#include "runel/web_image/web_image.h"
 
 namespace runel::html::rules {
 

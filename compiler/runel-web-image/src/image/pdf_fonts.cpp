@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace runel::svg {
+namespace runel::web_image {
 
 namespace pdf_fonts_detail {
 
@@ -96,4 +96,4 @@ std::optional<StandardFont> standard_font(std::string_view name) {
   return std::nullopt;
 }
 
-}  // namespace runel::svg
+}  // namespace runel::web_image

@@ -1,4 +1,4 @@
-#include "runel/svg/web_image.h"
+#include "runel/web_image/web_image.h"
 
 #include <string>
 #include <utility>
@@ -31,14 +31,14 @@ memo::Cache<SharedString>& url_cache() {
 bool pick_substitute(void*, const std::string& base_font, uint32_t flags, const uint8_t** data, size_t* size) {
   std::string_view name = base_font;
   if (size_t plus = name.find('+'); plus == 6) name.remove_prefix(7);
-  svg::PdfFontQuery query = svg::FallbackFont{};
-  if (std::optional<svg::StandardFont> standard = svg::standard_font(name)) {
+  web_image::PdfFontQuery query = web_image::FallbackFont{};
+  if (std::optional<web_image::StandardFont> standard = web_image::standard_font(name)) {
     query = *standard;
   } else {
     bool bold = name.find("Bold") != std::string_view::npos || (flags & (1u << 18)) != 0;
-    query = svg::FallbackFont{(flags & 1u) != 0, (flags & 2u) != 0, bold, (flags & (1u << 6)) != 0};
+    query = web_image::FallbackFont{(flags & 1u) != 0, (flags & 2u) != 0, bold, (flags & (1u << 6)) != 0};
   }
-  std::optional<std::pair<Bytes, uint32_t>> font = svg::resolve_pdf_font(query);
+  std::optional<std::pair<Bytes, uint32_t>> font = web_image::resolve_pdf_font(query);
   if (!font) return false;
   // The substitutes stay loaded for the whole process.
   *data = font->first.deref().data();
@@ -59,7 +59,7 @@ std::string_view web_image_mime(WebImageFormat format) {
   return "image/png";
 }
 
-namespace svg {
+namespace web_image {
 
 // The SVG text of the page the image shows, with the page's unembedded fonts replaced by the
 // built-in substitutes; no render state outlives the call.
@@ -71,7 +71,7 @@ std::string pdf_to_svg(const PdfImage& image) {
   return render_pdf_page_svg(pdf, image.page_index(), image.width(), image.height());
 }
 
-}  // namespace svg
+}  // namespace web_image
 
 WebImage WebImage::new_(const Image& image) {
   StableHasher key;
@@ -85,10 +85,10 @@ WebImage WebImage::new_(const Image& image) {
         }
         std::optional<std::span<const uint8_t>> icc;
         if (raster.icc()) icc = raster.icc()->deref();
-        return WebImage{Bytes::from_vec(svg::encode_png(*raster.pixels(), icc)), WebImageFormat::Png};
+        return WebImage{Bytes::from_vec(web_image::encode_png(*raster.pixels(), icc)), WebImageFormat::Png};
       }
       case Image::Kind::Svg: return WebImage{image.svg().data(), WebImageFormat::Svg};
-      case Image::Kind::Pdf: return WebImage{Bytes::from_string(svg::pdf_to_svg(image.pdf())), WebImageFormat::Svg};
+      case Image::Kind::Pdf: return WebImage{Bytes::from_string(web_image::pdf_to_svg(image.pdf())), WebImageFormat::Svg};
     }
     return WebImage{};
   });
@@ -101,7 +101,7 @@ SharedString WebImage::to_base64_url() const {
     std::string out = "data:";
     out += web_image_mime(format);
     out += ";base64,";
-    svg::append_base64(out, data.deref());
+    web_image::append_base64(out, data.deref());
     return SharedString(std::move(out));
   });
 }

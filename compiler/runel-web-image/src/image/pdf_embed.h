@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace runel::svg {
+namespace runel::web_image {
 
 // The substitute's file for a font of that base name and font descriptor flags (0 without a
 // descriptor); false for none.
@@ -20,4 +20,4 @@ using SubstituteFont = bool (*)(void* context, const std::string& base_font, uin
 std::vector<uint8_t> embed_substitute_fonts(const uint8_t* pdf, size_t size, uint64_t page_index, SubstituteFont pick,
                                             void* context);
 
-}  // namespace runel::svg
+}  // namespace runel::web_image

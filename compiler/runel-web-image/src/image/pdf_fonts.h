@@ -11,7 +11,7 @@
 
 #include "runel/library/foundations/bytes.h"
 
-namespace runel::svg {
+namespace runel::web_image {
 
 // The 14 standard fonts, in their usual order.
 enum class StandardFont : uint8_t {
@@ -40,4 +40,4 @@ std::optional<std::pair<Bytes, uint32_t>> resolve_pdf_font(const PdfFontQuery& q
 // The file name of the substitute, for tests.
 std::string_view substitute_file(const PdfFontQuery& query);
 
-}  // namespace runel::svg
+}  // namespace runel::web_image

@@ -13,7 +13,7 @@
 #include "runel/library/visualize/cairo_api.h"
 #include "runel/utils/shared_library.h"
 
-namespace runel::svg {
+namespace runel::web_image {
 
 namespace pdf_svg_poppler {
 
@@ -97,4 +97,4 @@ std::string render_pdf_page_svg(std::span<const uint8_t> pdf, uint64_t page_inde
   return out;
 }
 
-}  // namespace runel::svg
+}  // namespace runel::web_image

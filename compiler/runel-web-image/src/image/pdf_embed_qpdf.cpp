@@ -9,7 +9,7 @@
 #include <set>
 #include <utility>
 
-namespace runel::svg {
+namespace runel::web_image {
 
 namespace pdf_embed_qpdf {
 
@@ -115,4 +115,4 @@ std::vector<uint8_t> embed_substitute_fonts(const uint8_t* pdf, size_t size, uin
   }
 }
 
-}  // namespace runel::svg
+}  // namespace runel::web_image

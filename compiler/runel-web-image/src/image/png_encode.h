@@ -10,10 +10,10 @@ namespace runel {
 class PixelBuffer;
 }
 
-namespace runel::svg {
+namespace runel::web_image {
 
 // 8-bit grey, grey with alpha, RGB and RGBA buffers; anything else, or a failure inside the
 // encoder, ends the process.
 std::vector<uint8_t> encode_png(const PixelBuffer& pixels, std::optional<std::span<const uint8_t>> icc);
 
-}  // namespace runel::svg
+}  // namespace runel::web_image

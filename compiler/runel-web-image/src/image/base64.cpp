@@ -1,6 +1,6 @@
 #include "base64.h"
 
-namespace runel::svg {
+namespace runel::web_image {
 
 void append_base64(std::string& out, std::span<const uint8_t> data) {
   static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -22,4 +22,4 @@ void append_base64(std::string& out, std::span<const uint8_t> data) {
   out += '=';
 }
 
-}  // namespace runel::svg
+}  // namespace runel::web_image

@@ -7,7 +7,7 @@
 #include "runel/library/visualize/raster.h"
 #include "runel/utils/fatal.h"
 
-namespace runel::svg {
+namespace runel::web_image {
 
 namespace png_encode_detail {
 
@@ -66,4 +66,4 @@ std::vector<uint8_t> encode_png(const PixelBuffer& pixels, std::optional<std::sp
   return out;
 }
 
-}  // namespace runel::svg
+}  // namespace runel::web_image

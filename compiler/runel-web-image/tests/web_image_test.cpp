@@ -16,7 +16,7 @@
 #include "runel/library/visualize/raster.h"
 #include "runel/library/visualize/svg.h"
 #include "runel/memo/cache.h"
-#include "runel/svg/web_image.h"
+#include "runel/web_image/web_image.h"
 #include "runel/test_support/pdf_fixture.h"
 #include "runel/test_support/worlds.h"
 
@@ -56,7 +56,7 @@ std::vector<uint8_t> to_vec(const Bytes& bytes) { return {bytes.deref().begin(),
 
 std::vector<uint8_t> png_file() {
   PixelBuffer pixels(PixelLayout::Rgb8, 3, 1, {255, 0, 0, 0, 255, 0, 0, 0, 255});
-  return svg::encode_png(pixels, std::nullopt);
+  return web_image::encode_png(pixels, std::nullopt);
 }
 
 std::vector<uint8_t> jpeg_file() { return fixtures::jpeg(2, 2, 3, {10, 20, 30, 40, 50, 60, 10, 20, 30, 40, 50, 60}, {}); }
@@ -117,7 +117,7 @@ TEST(Base64, PadsToWholeQuads) {
   };
   for (const Case& c : cases) {
     std::string out;
-    svg::append_base64(out, std::span(reinterpret_cast<const uint8_t*>(c.input.data()), c.input.size()));
+    web_image::append_base64(out, std::span(reinterpret_cast<const uint8_t*>(c.input.data()), c.input.size()));
     EXPECT_EQ(out, c.encoded) << c.input;
   }
 }
@@ -194,12 +194,12 @@ TEST(WebImage, UnembeddedFontsOfThePageGetTheirSubstituteEmbedded) {
   std::string file = three_page_pdf();
   auto data = reinterpret_cast<const uint8_t*>(file.data());
   std::vector<std::string> asked;
-  std::vector<uint8_t> rewritten = svg::embed_substitute_fonts(data, file.size(), 1, pick_test_font, &asked);
+  std::vector<uint8_t> rewritten = web_image::embed_substitute_fonts(data, file.size(), 1, pick_test_font, &asked);
   EXPECT_EQ(asked, std::vector<std::string>{"Helvetica"});
   std::string text(rewritten.begin(), rewritten.end());
   EXPECT_NE(text.find("/FontFile3"), std::string::npos);
-  EXPECT_TRUE(svg::embed_substitute_fonts(data, file.size(), 0, pick_test_font, &asked).empty());
-  EXPECT_TRUE(svg::embed_substitute_fonts(data, 10, 1, pick_test_font, &asked).empty());
+  EXPECT_TRUE(web_image::embed_substitute_fonts(data, file.size(), 0, pick_test_font, &asked).empty());
+  EXPECT_TRUE(web_image::embed_substitute_fonts(data, 10, 1, pick_test_font, &asked).empty());
 }
 
 TEST(WebImage, ABrokenPageGivesSomeSvg) {
@@ -225,10 +225,10 @@ TEST(WebImage, OneImageConvertsAndEncodesOnce) {
 }
 
 TEST(PdfFonts, SubstitutesByStandardNameAndByFlags) {
-  using svg::FallbackFont;
-  using svg::StandardFont;
+  using web_image::FallbackFont;
+  using web_image::StandardFont;
   struct Case {
-    svg::PdfFontQuery query;
+    web_image::PdfFontQuery query;
     std::string_view file;
   };
   const Case cases[] = {
@@ -241,11 +241,11 @@ TEST(PdfFonts, SubstitutesByStandardNameAndByFlags) {
       {FallbackFont{false, false, false, true}, "texgyreheros-italic.otf"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(svg::substitute_file(c.query), c.file);
-    EXPECT_TRUE(svg::resolve_pdf_font(c.query)) << c.file;
+    EXPECT_EQ(web_image::substitute_file(c.query), c.file);
+    EXPECT_TRUE(web_image::resolve_pdf_font(c.query)) << c.file;
   }
-  EXPECT_EQ(svg::standard_font("Times-BoldItalic"), StandardFont::TimesBoldItalic);
-  EXPECT_EQ(svg::standard_font("Frutiger"), std::nullopt);
+  EXPECT_EQ(web_image::standard_font("Times-BoldItalic"), StandardFont::TimesBoldItalic);
+  EXPECT_EQ(web_image::standard_font("Frutiger"), std::nullopt);
 }
 
 }  // namespace

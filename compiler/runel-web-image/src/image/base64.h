@@ -5,9 +5,9 @@
 #include <span>
 #include <string>
 
-namespace runel::svg {
+namespace runel::web_image {
 
 // Appends the encoding of `data` to `out`.
 void append_base64(std::string& out, std::span<const uint8_t> data);
 
-}  // namespace runel::svg
+}  // namespace runel::web_image
