@@ -1210,6 +1210,20 @@ RunResult Runner::run() {
 
 }  // namespace
 
-RunResult run(const RunRequest& request) { return Runner(request).run(); }
+RunResult run(const RunRequest& request) {
+  // A request without a locale takes its style's default-locale, else en-US.
+  auto unset = [](const std::string& locale) { return locale.empty(); };
+  bool defaults = unset(request.bibliography.locale);
+  for (const CitationRequest& c : request.citations) defaults = defaults || unset(c.locale);
+  if (!defaults) return Runner(request).run();
+  auto fill = [](std::string& locale, const Style* style) {
+    if (!locale.empty()) return;
+    locale = style && style->default_locale && !style->default_locale->empty() ? *style->default_locale : "en-US";
+  };
+  RunRequest resolved = request;
+  fill(resolved.bibliography.locale, resolved.bibliography.style);
+  for (CitationRequest& c : resolved.citations) fill(c.locale, c.style ? c.style : resolved.bibliography.style);
+  return Runner(resolved).run();
+}
 
 }  // namespace runel::csl

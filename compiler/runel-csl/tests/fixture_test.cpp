@@ -616,7 +616,8 @@ Outcome run_fixture(const std::string& text) {
     if (!f.by_id.emplace(item.id, &item).second) continue;
     listed.push_back(&item);
   }
-  std::string locale = f.style.default_locale.value_or("en-US");
+  // The processor picks the style's default-locale.
+  std::string locale;
   RunRequest request;
   request.bibliography.style = &f.style;
   request.bibliography.locale = locale;

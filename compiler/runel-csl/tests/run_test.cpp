@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runel/csl/archive.h"
+#include "runel/csl/read.h"
 #include "runel/csl/render.h"
 
 namespace runel::csl {
@@ -90,6 +91,20 @@ TEST(CslRun, ParticlesDemotedInChicagoSorting) {
   std::vector<std::string> keys;
   for (const RenderedReference& ref : out.bibliography->references) keys.push_back(ref.key);
   EXPECT_EQ(keys, (std::vector<std::string>{"abel", "beethoven", "knuth"}));
+}
+
+TEST(CslRun, AnUnsetLocaleTakesTheStylesDefault) {
+  auto style = read_style(R"(<style xmlns="http://purl.org/net/xbiblio/csl" class="in-text" version="1.0"
+      default-locale="fr-FR"><info><title>t</title><id>t</id></info>
+    <citation><layout><text term="and"/></layout></citation></style>)");
+  ASSERT_TRUE(style.is_ok()) << style.error().message;
+  std::vector<Item> list = items();
+  RunRequest r = request(style.value(), list);
+  r.citations.push_back(CitationRequest{{CitationItem{&list[0]}}, ""});
+  r.citations.push_back(CitationRequest{{CitationItem{&list[0]}}, "en-US"});
+  RunResult out = run(r);
+  EXPECT_EQ(plain_text(out.citations[0].children), "et");
+  EXPECT_EQ(plain_text(out.citations[1].children), "and");  // a locale asked for wins
 }
 
 }  // namespace run_test

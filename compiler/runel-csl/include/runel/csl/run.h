@@ -47,6 +47,7 @@ struct CitationItem {
 
 struct CitationRequest {
   std::vector<CitationItem> items;
+  // Empty: the style's default-locale, else en-US.
   std::string locale = "en-US";
   // None: the bibliography's. Requests of one style share its disambiguation when they share the
   // pointer (equal styles at two addresses give the same trees, at twice the work).
@@ -59,7 +60,7 @@ struct CitationRequest {
 struct BibliographyRequest {
   std::vector<const Item*> items;          // every item to list, in citation order
   std::vector<const bib::Entry*> entries;  // more to list, after `items`, as entries
-  std::string locale = "en-US";
+  std::string locale = "en-US";  // empty: the style's default-locale, else en-US
   // Sorts and numbers the list and renders it; required.
   const Style* style = nullptr;
 };
