@@ -189,8 +189,7 @@ SourceResult<bool> apply_show_rules(RealizeState& state, const Content& content,
   if (HintedResult<void> depth = route.check_show_depth(); !depth.is_ok()) {
     return Err(depth.error().into_diagnostics(span));
   }
-  Engine nested{outer_engine->sink,    route, outer_engine->routines, outer_engine->world, outer_engine->introspector,
-                outer_engine->trace_target, outer_engine->library};
+  Engine nested = outer_engine->with_route(route);
   state.engine = &nested;
   SourceResult<void> realized = realize_styled_owned(state, stored, std::move(v.map), styles);
   state.engine = outer_engine;

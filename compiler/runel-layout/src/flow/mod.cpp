@@ -115,8 +115,7 @@ SourceResult<Fragment> fragment_body(Engine& engine, const Content& content, con
     return Err(fragment_error(content.span(), "cannot expand into infinite height"));
   }
   Route route = Route::extend(engine.route);
-  Engine nested{engine.sink,         route, engine.routines, engine.world, engine.introspector,
-                engine.trace_target, engine.library};
+  Engine nested = engine.with_route(route);
   SplitLocator split = locator.split();
   if (HintedResult<void> depth = route.check_layout_depth(); !depth.is_ok()) {
     return Err(depth.error().into_diagnostics(content.span()));

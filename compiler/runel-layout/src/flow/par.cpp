@@ -18,7 +18,7 @@ namespace {
 SourceResult<Fragment> layout_par_body(Engine& outer, const Content& par, const Locator& locator, StyleChain styles,
                                        Size region, bool expand, std::optional<ParSituation> situation) {
   Route route = Route::extend(outer.route);
-  Engine engine{outer.sink, route, outer.routines, outer.world, outer.introspector, outer.trace_target, outer.library};
+  Engine engine = outer.with_route(route);
   SplitLocator split = locator.split();
   const ParElem& elem = unpack<ParElem>(par);
   // The children point into the arenas, which live until the lines are laid out.

@@ -47,7 +47,7 @@ Diagnostics too_many_pages(std::span<const RealizedPair> pairs) {
 SourceResult<PagedDocument> layout_document_impl(Engine& outer, const Content& content, StyleChain styles,
                                                  bool drop_unused) {
   Route route = Route::fork(outer.route);
-  Engine engine{outer.sink, route, outer.routines, outer.world, outer.introspector, outer.trace_target, outer.library};
+  Engine engine = outer.with_route(route);
 
   Styles flat = styles.to_map().outside();
   StyleChain document(flat);

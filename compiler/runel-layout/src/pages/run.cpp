@@ -177,7 +177,7 @@ SourceResult<std::vector<PageFurniture>> memo_furniture(Engine& engine, const Lo
 SourceResult<std::vector<RunPage>> layout_page_run_impl(Engine& outer, std::span<const RealizedPair> children,
                                                         const Locator& locator, StyleChain initial) {
   Route route = Route::extend(outer.route);
-  Engine engine{outer.sink, route, outer.routines, outer.world, outer.introspector, outer.trace_target, outer.library};
+  Engine engine = outer.with_route(route);
   SplitLocator split = locator.split();
 
   Styles root = Styles::root(children, initial);

@@ -345,8 +345,7 @@ SourceResult<CounterSequence> Counter::state_sequence(const Selector& selector, 
   hash(key);
   selector.hash(key);
   // The sequence follows the introspector asked, which the memo cache tracks.
-  Engine asking{engine.sink, engine.route, engine.routines, engine.world, &introspector, engine.trace_target,
-                engine.library};
+  Engine asking = engine.with_introspector(&introspector);
   return memoized(*cache, std::move(key), asking, [&](Engine& tracked) {
     return compute_counter_sequence(*this, selector, tracked, introspector_of(tracked));
   });

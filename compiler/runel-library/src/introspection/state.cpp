@@ -88,8 +88,7 @@ SourceResult<StateSequence> State::value_sequence(Engine& engine, const Introspe
   StableHasher key;
   hash(key);
   // The sequence follows the introspector asked, which the memo cache tracks.
-  Engine asking{engine.sink, engine.route, engine.routines, engine.world, &introspector, engine.trace_target,
-                engine.library};
+  Engine asking = engine.with_introspector(&introspector);
   return memoized(*cache, std::move(key), asking,
                   [&](Engine& tracked) { return compute_state_sequence(*this, tracked, introspector_of(tracked)); });
 }

@@ -493,8 +493,7 @@ SourceResult<std::shared_ptr<const Works>> Works::generate(Engine& engine, Span 
   key.write_u128(works_gen::hash_once(list));
   // One level deeper than the caller: what the body evaluates counts against the nesting limits.
   Route route = Route::extend(engine.route);
-  Engine deeper{engine.sink, route, engine.routines, engine.world, engine.introspector, engine.trace_target,
-                engine.library};
+  Engine deeper = engine.with_route(route);
   return memoized(*cache, std::move(key), deeper, [&](Engine& tracked) -> SourceResult<std::shared_ptr<const Works>> {
     return works_gen::generate_body(tracked, list);
   });

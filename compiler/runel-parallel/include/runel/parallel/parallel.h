@@ -28,7 +28,7 @@ class ForkedEngine {
   // Reading the world and the introspector through these (a job's own records, job_records.h).
   ForkedEngine(const Engine& outer, const World* world, const Introspector* introspector)
       : m_route(Route::fork(outer.route)),
-        m_engine{m_sink, m_route, outer.routines, world, introspector, outer.trace_target, outer.library} {}
+        m_engine(outer.with_sink(m_sink).with_route(m_route).with_world(world).with_introspector(introspector)) {}
   ForkedEngine(const ForkedEngine&) = delete;
   ForkedEngine& operator=(const ForkedEngine&) = delete;
 

@@ -25,6 +25,23 @@ struct Engine {
   const Introspector* introspector = nullptr;
   const TraceTarget* trace_target = nullptr;
   const Library* library = nullptr;
+
+  // This engine with one part swapped, the others borrowed as they are: a nested call's route, a
+  // sink of the caller's own, the world or introspector a memo entry tracks or a query asks.
+  // Chain them to swap several.
+  Engine with_sink(Sink& other) const { return {other, route, routines, world, introspector, trace_target, library}; }
+  Engine with_route(const Route& other) const {
+    return {sink, other, routines, world, introspector, trace_target, library};
+  }
+  Engine with_world(const World* other) const {
+    return {sink, route, routines, other, introspector, trace_target, library};
+  }
+  Engine with_introspector(const Introspector* other) const {
+    return {sink, route, routines, world, other, trace_target, library};
+  }
+  Engine with_trace_target(const TraceTarget* other) const {
+    return {sink, route, routines, world, introspector, other, library};
+  }
 };
 
 class WarningSink {

@@ -85,13 +85,11 @@ Memoized<T> memoized_entry_at(EngineCache<T, Extra...>& cache, u128 full_key, En
         if (target) tracked_target = target->tracked(trace_recorder);
         Route route = Route::tracked(engine.route, route_recorder);
         Sink sink;
-        Engine tracked{sink,
-                       route,
-                       engine.routines,
-                       tracked_world ? &*tracked_world : nullptr,
-                       tracked_introspector ? &*tracked_introspector : nullptr,
-                       tracked_target ? &*tracked_target : nullptr,
-                       engine.library};
+        Engine tracked = engine.with_sink(sink)
+                             .with_route(route)
+                             .with_world(tracked_world ? &*tracked_world : nullptr)
+                             .with_introspector(tracked_introspector ? &*tracked_introspector : nullptr)
+                             .with_trace_target(tracked_target ? &*tracked_target : nullptr);
         SourceResult<T> result = body(tracked, extra_recorders...);
         return Memoized<T>{std::move(result), SinkEffects::of(std::move(sink))};
       });

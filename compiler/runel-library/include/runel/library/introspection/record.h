@@ -162,7 +162,7 @@ class RecordedKind final : public RecordedIntrospection {
   typename K::Output ask(const Engine& env, const Introspector& introspector) const {
     Sink throwaway;
     Route route = Route::fresh(env.route);
-    Engine engine{throwaway, route, env.routines, env.world, &introspector, env.trace_target, env.library};
+    Engine engine = env.with_sink(throwaway).with_route(route).with_introspector(&introspector);
     return m_kind.introspect(engine, introspector);
   }
 
