@@ -25,7 +25,8 @@ namespace {
 // GLib and GObject.
 #define RUNEL_RSVG_FUNCTIONS(X)                                                                                    \
   X(rsvg_, handle_new_from_data) X(rsvg_, handle_set_dpi) X(rsvg_, handle_get_intrinsic_size_in_pixels)            \
-  X(rsvg_, handle_get_intrinsic_dimensions) X(rsvg_, handle_render_document) X(g_, object_unref) X(g_, error_free)
+  X(rsvg_, handle_get_intrinsic_dimensions) X(rsvg_, handle_render_document) X(g_, object_unref) X(g_, error_free) \
+  X(g_, log_set_handler)
 
 struct RsvgApi {
   RUNEL_RSVG_FUNCTIONS(RUNEL_LIBRARY_SLOT)
@@ -36,14 +37,30 @@ Result<void, SharedString> fill(const SharedLibrary& library, RsvgApi& api) {
   return {};
 }
 
+void drop_message(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+
 // The table, or none when librsvg cannot be loaded: then no SVG document opens, as for bytes
 // librsvg rejects.
 const RsvgApi* rsvg() {
   Result<const RsvgApi*, SharedString> loaded = load_table<RsvgApi>("librsvg-2.so.2", fill);
-  return loaded.is_ok() ? loaded.value() : nullptr;
+  if (loaded.is_err()) return nullptr;
+  // The bridge keeps standard error for compile reports: what librsvg and pango would log there
+  // (a font they cannot scale, a feature they skip) is dropped.
+  static const bool quiet = [api = loaded.value()] {
+    constexpr auto levels = static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION);
+    for (const char* domain : {"Pango", "librsvg", "rsvg"}) api->log_set_handler(domain, levels, drop_message, nullptr);
+    return true;
+  }();
+  (void)quiet;
+  return loaded.value();
 }
 
 constexpr float k_max_svg_side = 16000.0F;
+// Pango cannot make fonts for a space scaled some fifty times or more (FreeType refuses the size,
+// and the font stays broken for later renders too), so a larger zoom records the drawing at this
+// scale and plays the recorded paths back enlarged: text stays vector outlines at any size. What
+// librsvg rasterises itself (filters) is drawn at this scale and softens past it.
+constexpr double k_max_text_scale = 16.0;
 // 256 MiB of pixels at most, whatever the sides allow.
 constexpr double k_max_svg_area = 67108864.0;
 
@@ -127,11 +144,28 @@ bool SvgDocument::draw(uint32_t width, uint32_t height, std::span<uint8_t> out) 
   cairo_t* cr = cairo.create(surface);
   if (m_width > 0 && m_height > 0) {
     // The document fills the bitmap, also where rounding up or the limits changed its aspect.
-    cairo.scale(cr, width / static_cast<double>(m_width), height / static_cast<double>(m_height));
+    double sx = width / static_cast<double>(m_width);
+    double sy = height / static_cast<double>(m_height);
+    double shrink = std::min(1.0, k_max_text_scale / std::max(sx, sy));
+    cairo_surface_t* recording = nullptr;
+    cairo_t* target = cr;
+    if (shrink < 1.0) {
+      cairo_rectangle_t extents{0, 0, width * shrink, height * shrink};
+      recording = cairo.recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
+      target = cairo.create(recording);
+    }
+    cairo.scale(target, sx * shrink, sy * shrink);
     RsvgRectangle viewport{0, 0, m_width, m_height};
     GError* error = nullptr;
-    if (!api.handle_render_document(static_cast<RsvgHandle*>(m_handle), cr, &viewport, &error) && error) {
+    if (!api.handle_render_document(static_cast<RsvgHandle*>(m_handle), target, &viewport, &error) && error) {
       api.error_free(error);
+    }
+    if (recording) {
+      cairo.destroy(target);
+      cairo.scale(cr, 1 / shrink, 1 / shrink);
+      cairo.set_source_surface(cr, recording, 0, 0);
+      cairo.paint(cr);
+      cairo.surface_destroy(recording);
     }
   }
   cairo.destroy(cr);

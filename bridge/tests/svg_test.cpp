@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -128,6 +131,63 @@ TEST(RenderSvg, RefusesBrokenDataAndAbsentPointers) {
   EXPECT_EQ(runel_render_svg(data, svg.size(), &w, &h, &sw, &sh, 1, nullptr), nullptr);
   EXPECT_EQ(w, 7u);
   EXPECT_EQ(length, 7u);
+}
+
+TEST(RenderSvg, StrokesTextOutlines) {
+  auto ink = [](const std::string& paint) {
+    Rendered r = render(svg_of("240", "90", "<text x='10' y='70' font-size='72' " + paint + ">HOME</text>"), 1);
+    EXPECT_TRUE(r.ok);
+    size_t n = 0;
+    for (size_t i = 3; i < r.pixels.size(); i += 4) n += r.pixels[i] > 128;
+    return n;
+  };
+  size_t solid = ink("fill='none' stroke='black' stroke-width='3'");
+  EXPECT_GT(solid, 1000u);
+  double dashed = static_cast<double>(ink("fill='none' stroke='black' stroke-width='3' stroke-dasharray='6 6'"));
+  EXPECT_GT(dashed / solid, 0.3);
+  EXPECT_LT(dashed / solid, 0.75);
+  EXPECT_EQ(ink("fill='none' stroke='black' stroke-width='0'"), 0u);
+}
+
+// What the call wrote to the process's standard error, read back from a file put in its place.
+template <class F>
+std::string stderr_of(F&& call) {
+  std::fflush(stderr);
+  FILE* capture = std::tmpfile();
+  int saved = dup(2);
+  dup2(fileno(capture), 2);
+  call();
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  std::string out;
+  std::rewind(capture);
+  for (int c; (c = std::fgetc(capture)) != EOF;) out.push_back(static_cast<char>(c));
+  std::fclose(capture);
+  return out;
+}
+
+TEST(RenderSvg, KeepsTextAtEveryScaleAndWritesNothingToStandardError) {
+  // White text on blue: the text must show however far the document is zoomed.
+  const std::string logo = svg_of("100", "50",
+                                  "<rect width='100' height='50' fill='#0000ff'/>"
+                                  "<text x='50' y='36' font-size='30' text-anchor='middle' fill='#ffffff' "
+                                  "font-family='DejaVu Sans, sans-serif'>Logo</text>");
+  // The large zooms first: a font pango once failed to scale stays broken for later renders.
+  for (float scale : {200.0F, 60.0F, 1.0F, 50.0F, 1e6F}) {
+    SCOPED_TRACE(scale);
+    Rendered r;
+    std::string err = stderr_of([&] { r = render(logo, scale); });
+    EXPECT_EQ(err, "");
+    ASSERT_TRUE(r.ok);
+    size_t white = 0;
+    for (size_t i = 0; i < r.pixels.size(); i += 4)
+      white += r.pixels[i] > 200 && r.pixels[i + 1] > 200 && r.pixels[i + 2] > 200 && r.pixels[i + 3] == 255;
+    // The letters cover some tenth of the picture.
+    double share = static_cast<double>(white) / (r.pixels.size() / 4);
+    EXPECT_GT(share, 0.03);
+    EXPECT_LT(share, 0.5);
+  }
 }
 
 }  // namespace

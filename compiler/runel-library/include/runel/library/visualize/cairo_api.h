@@ -29,7 +29,7 @@ namespace runel {
   X(cairo_, pattern_destroy) X(cairo_, image_surface_create) X(cairo_, image_surface_create_for_data)               \
   X(cairo_, image_surface_get_data) X(cairo_, image_surface_get_stride) X(cairo_, svg_surface_create_for_stream)    \
   X(cairo_, surface_status) X(cairo_, surface_flush) X(cairo_, surface_mark_dirty) X(cairo_, surface_finish)        \
-  X(cairo_, surface_destroy)
+  X(cairo_, surface_destroy) X(cairo_, recording_surface_create)
 
 struct CairoApi {
   RUNEL_CAIRO_FUNCTIONS(RUNEL_LIBRARY_SLOT)
