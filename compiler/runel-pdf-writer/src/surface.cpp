@@ -269,6 +269,26 @@ void Surface::write_opacity(float fill, float stroke) {
   o.append(" gs\n");
 }
 
+namespace {
+
+// Width, caps, joins, miter limit and dashes: glyph outlines are stroked like paths.
+void write_line_style(std::string& o, const Stroke& s) {
+  op(o, {s.width}, "w");
+  fmt::format_to(std::back_inserter(o), "{} J {} j\n", static_cast<int>(s.cap), static_cast<int>(s.join));
+  op(o, {s.miter_limit}, "M");
+  if (s.dash) {
+    o.push_back('[');
+    for (size_t i = 0; i < s.dash->array.size(); ++i) {
+      if (i) o.push_back(' ');
+      write_number(o, s.dash->array[i]);
+    }
+    o.append("] ");
+    op(o, {s.dash->offset}, "d");
+  }
+}
+
+}  // namespace
+
 void Surface::draw_path(const Path& path) {
   if (path.is_empty() || (!m_fill && !m_stroke)) return;
   std::string& o = out();
@@ -276,20 +296,8 @@ void Surface::draw_path(const Path& path) {
   write_opacity(m_fill ? m_fill->opacity : 1, m_stroke ? m_stroke->opacity : 1);
   if (m_fill) write_paint(m_fill->paint, m_fill_pattern, false);
   if (m_stroke) {
-    const Stroke& s = *m_stroke;
-    write_paint(s.paint, m_stroke_pattern, true);
-    op(o, {s.width}, "w");
-    fmt::format_to(std::back_inserter(o), "{} J {} j\n", static_cast<int>(s.cap), static_cast<int>(s.join));
-    op(o, {s.miter_limit}, "M");
-    if (s.dash) {
-      o.push_back('[');
-      for (size_t i = 0; i < s.dash->array.size(); ++i) {
-        if (i) o.push_back(' ');
-        write_number(o, s.dash->array[i]);
-      }
-      o.append("] ");
-      op(o, {s.dash->offset}, "d");
-    }
+    write_paint(m_stroke->paint, m_stroke_pattern, true);
+    write_line_style(o, *m_stroke);
   }
   write_path(o, path);
   bool even_odd = m_fill && m_fill->rule == FillRule::EvenOdd;
@@ -547,7 +555,7 @@ void Surface::draw_glyphs(float x, float y, std::span<const Glyph> glyphs, const
     if (m_fill) write_paint(m_fill->paint, m_fill_pattern, false);
     if (m_stroke) {
       write_paint(m_stroke->paint, m_stroke_pattern, true);
-      op(o, {m_stroke->width}, "w");
+      write_line_style(o, *m_stroke);
     }
     o.append("BT\n");
     o.append("/F");

@@ -191,12 +191,19 @@ pw::Transform to_writer(const svg::Affine& m) { return svg_affine(m); }
 // One draw per line of glyphs: the writer moves the pen by advances, so each line's glyphs get
 // the distances between their positions.
 SourceResult<void> draw_svg_text(ExportContext& ec, const svg::TextRun& run, pw::Surface& surface, Span span,
-                                 std::optional<pw::PatternId> pattern = std::nullopt) {
-  if (!run.fill || run.glyphs.empty()) return {};
+                                 std::optional<pw::PatternId> pattern = std::nullopt,
+                                 std::optional<pw::PatternId> stroke_pattern = std::nullopt) {
+  if ((!run.fill && !run.stroke) || run.glyphs.empty()) return {};
   FontInstance instance = run.font.instantiate(run.font.info().variant, Abs::pt(run.size), FontVariations{});
   const pw::FontRef& font = *RUNEL_TRY(writer_font(ec, instance, span));
-  surface.set_fill(pw::Fill{svg_rgb(run.fill->color), run.fill->opacity, pw::FillRule::NonZero}, pattern);
-  surface.set_stroke(std::nullopt);
+  std::optional<pw::Fill> fill;
+  if (run.fill) fill = pw::Fill{svg_rgb(run.fill->color), run.fill->opacity, pw::FillRule::NonZero};
+  surface.set_fill(fill, pattern);
+  // A stroke whose server paints nothing is left out, as on paths. The outlines are stroked in the
+  // text's user space, so the width is the SVG's.
+  bool stroked = run.stroke && (!run.stroke->server || stroke_pattern);
+  surface.set_stroke(stroked ? std::optional<pw::Stroke>(svg_stroke(*run.stroke)) : std::nullopt, stroke_pattern);
+  if (!fill && !stroked) return {};
   size_t start = 0;
   while (start < run.glyphs.size()) {
     size_t end = start + 1;
@@ -216,6 +223,8 @@ SourceResult<void> draw_svg_text(ExportContext& ec, const svg::TextRun& run, pw:
                         font, text, static_cast<float>(run.size), false);
     start = end;
   }
+  surface.set_fill(std::nullopt);
+  surface.set_stroke(std::nullopt);
   return {};
 }
 
@@ -570,7 +579,7 @@ struct SvgDrawer {
         case svg::NodeRef::Kind::Text: {
           // Text paints its servers through patterns, in box units over the whole text's box.
           const svg::TextRun& run = tree.texts[child.index];
-          std::optional<pw::PatternId> pattern;
+          std::optional<pw::PatternId> pattern, stroke_pattern;
           if (run.fill && run.fill->server) {
             SourceResult<std::optional<pw::PatternId>> made =
                 server(*run.fill->server, f.rel, false, std::array<double, 4>{0, 0, -1, -1});
@@ -580,7 +589,16 @@ struct SvgDrawer {
             }
             pattern = made.value();
           }
-          SourceResult<void> drawn = draw_svg_text(ec, run, surface, span, pattern);
+          if (run.stroke && run.stroke->server) {
+            SourceResult<std::optional<pw::PatternId>> made =
+                server(*run.stroke->server, f.rel, false, std::array<double, 4>{0, 0, -1, -1});
+            if (made.is_err()) {
+              failure = made.release_error();
+              break;
+            }
+            stroke_pattern = made.value();
+          }
+          SourceResult<void> drawn = draw_svg_text(ec, run, surface, span, pattern, stroke_pattern);
           if (drawn.is_err()) failure = drawn.release_error();
           break;
         }

@@ -154,8 +154,8 @@ struct Pixels {
   int width = 0, height = 0;
   std::string data;
 
-  explicit Pixels(const std::vector<uint8_t>& pdf) {
-    std::string ppm = run_tool(pdf, "pdftoppm -r 72").output;
+  explicit Pixels(const std::vector<uint8_t>& pdf, std::string_view rasteriser = "pdftoppm -r 72") {
+    std::string ppm = run_tool(pdf, rasteriser).output;
     // P6, the size, the maximum, then the samples.
     size_t at = 0;
     std::string fields[4];
@@ -381,6 +381,115 @@ TEST(PdfSvg, TextPaintsAGradientAndStaysText) {
     EXPECT_LT(right[0], 100);
     EXPECT_GT(right[2], 150);
   }
+}
+
+// Stroked text in the PDF against the same text drawn by the filter rasteriser, which strokes
+// the glyph outlines with cairo: the two must agree pixel by pixel, near enough.
+struct StrokedText {
+  std::vector<uint8_t> pdf;
+  Pixels px;
+  size_t inked = 0;
+};
+
+// Poppler strokes glyphs in a pattern's place with black; MuPDF paints the pattern.
+constexpr std::string_view kMupdf = "sh -c 'mutool draw -q -r 72 -c rgb -F pnm -o - \"$0\" 2>/dev/null' {}";
+
+StrokedText stroked_text(const std::string& paint, bool through_filter = false,
+                         std::string_view rasteriser = "pdftoppm -r 72") {
+  std::string text = "<text x=\"10\" y=\"70\" font-size=\"72\" font-family=\"Libertinus Serif\" " + paint + ">HOME</text>";
+  if (through_filter)
+    text = "<filter id=\"same\" x=\"0\" y=\"0\" width=\"240\" height=\"90\" filterUnits=\"userSpaceOnUse\">"
+           "<feOffset/></filter><g filter=\"url(#same)\"><rect width=\"1\" height=\"1\" fill=\"white\"/>" + text + "</g>";
+  std::string file = svg("width=\"240\" height=\"90\"",
+                         "<linearGradient id=\"g\" gradientUnits=\"userSpaceOnUse\" x2=\"240\"><stop stop-color=\"red\"/>"
+                         "<stop offset=\"1\" stop-color=\"blue\"/></linearGradient>" + text);
+  std::vector<uint8_t> pdf = exported_at_points(file);
+  Pixels px(pdf, rasteriser);
+  StrokedText out{std::move(pdf), std::move(px), 0};
+  for (int y = 0; y < out.px.height; y++)
+    for (int x = 0; x < out.px.width; x++) out.inked += out.px.at(x, y)[0] + out.px.at(x, y)[2] < 400;
+  return out;
+}
+
+TEST(PdfSvg, StrokedTextDrawsItsOutlines) {
+  StrokedText outline = stroked_text("fill=\"none\" stroke=\"black\" stroke-width=\"3\"");
+  EXPECT_EQ(run_tool(outline.pdf, "qpdf --check").status, 0);
+  EXPECT_THAT(run_tool(outline.pdf, "pdftotext").output, HasSubstr("HOME"));
+  std::vector<FormObject> forms = page_forms(outline.pdf, 0);
+  ASSERT_EQ(forms.size(), 1u);
+  EXPECT_THAT(forms[0].content, HasSubstr("3 w\n0 J 0 j\n4 M\n"));
+  EXPECT_THAT(forms[0].content, HasSubstr("1 Tr\n"));
+  // The reference: the same outlines stroked by cairo. Nearly every inked pixel of each has ink
+  // of the other within a pixel, which a missing, filled or misplaced outline would not.
+  StrokedText reference = stroked_text("fill=\"none\" stroke=\"black\" stroke-width=\"3\"", true);
+  ASSERT_EQ(reference.px.width, outline.px.width);
+  ASSERT_GT(reference.inked, 2000u);
+  auto matched = [](const Pixels& a, const Pixels& b) {
+    auto inked = [](const Pixels& p, int x, int y) { return p.at(x, y)[0] >= 0 && p.at(x, y)[0] < 128; };
+    size_t ink = 0, near = 0;
+    for (int y = 0; y < a.height; y++)
+      for (int x = 0; x < a.width; x++) {
+        if (!inked(a, x, y)) continue;
+        ink++;
+        bool found = false;
+        for (int dy = -1; dy <= 1 && !found; dy++)
+          for (int dx = -1; dx <= 1 && !found; dx++) found = inked(b, x + dx, y + dy);
+        near += found;
+      }
+    return ink ? static_cast<double>(near) / ink : 0.0;
+  };
+  EXPECT_GT(matched(outline.px, reference.px), 0.95);
+  EXPECT_GT(matched(reference.px, outline.px), 0.95);
+  // Filled and stroked covers the letters' insides too.
+  StrokedText both = stroked_text("fill=\"black\" stroke=\"black\" stroke-width=\"3\"");
+  EXPECT_THAT(page_forms(both.pdf, 0)[0].content, HasSubstr("2 Tr\n"));
+  EXPECT_GT(both.inked, outline.inked * 23 / 20);
+}
+
+TEST(PdfSvg, TextStrokesKeepDashesWidthsAndServers) {
+  StrokedText solid = stroked_text("fill=\"none\" stroke=\"black\" stroke-width=\"2\"");
+  StrokedText dashed = stroked_text("fill=\"none\" stroke=\"black\" stroke-width=\"2\" stroke-dasharray=\"6 6\"");
+  EXPECT_THAT(page_forms(dashed.pdf, 0)[0].content, HasSubstr("[6 6] 0 d\n"));
+  double share = static_cast<double>(dashed.inked) / solid.inked;
+  EXPECT_GT(share, 0.3);
+  EXPECT_LT(share, 0.75);
+  StrokedText wide = stroked_text("fill=\"none\" stroke=\"black\" stroke-width=\"6\"");
+  EXPECT_GT(wide.inked, solid.inked * 3 / 2);
+  // A gradient along the line: red outlines on the left, blue on the right.
+  StrokedText graded = stroked_text("fill=\"none\" stroke=\"url(#g)\" stroke-width=\"4\"", false, kMupdf);
+  EXPECT_THAT(page_forms(graded.pdf, 0)[0].content, HasSubstr("/Pattern CS"));
+  auto tinted = [&](int x0, int x1, int channel) {
+    int n = 0;
+    for (int y = 0; y < graded.px.height; y++)
+      for (int x = x0; x < x1; x++) {
+        std::array<int, 3> c = graded.px.at(x, y);
+        n += c[channel] > 150 && c[2 - channel] < 100 && c[1] < 100;
+      }
+    return n;
+  };
+  EXPECT_GT(tinted(0, 60, 0), 50);
+  EXPECT_EQ(tinted(0, 60, 2), 0);
+  EXPECT_GT(tinted(180, 240, 2), 50);
+  EXPECT_EQ(tinted(180, 240, 0), 0);
+}
+
+TEST(PdfSvg, BrokenTextStrokesDrawNoStroke) {
+  for (const char* paint : {"stroke-width=\"0\"", "stroke-width=\"NaN\"", "stroke-width=\"1e999\"",
+                            "stroke-width=\"-3\"", "stroke-width=\"2\" stroke-dasharray=\"NaN 2\"",
+                            "stroke-width=\"2\" stroke-dasharray=\"4 1e999\"",
+                            "stroke-width=\"2\" stroke-dasharray=\"4 4\" stroke-dashoffset=\"1e999\""}) {
+    SCOPED_TRACE(paint);
+    StrokedText t = stroked_text("fill=\"black\" stroke=\"red\" " + std::string(paint));
+    EXPECT_EQ(run_tool(t.pdf, "qpdf --check").status, 0);
+    EXPECT_THAT(run_tool(t.pdf, "pdftotext").output, HasSubstr("HOME"));
+    std::string content = page_forms(t.pdf, 0)[0].content;
+    EXPECT_THAT(content, Not(ContainsRegex("nan|inf")));
+    // The fill stays; a stroke, where one is left, has a finite width and no broken dashes.
+    EXPECT_GT(t.inked, 1000u);
+  }
+  // No width, no stroke: the text is only filled.
+  EXPECT_THAT(page_forms(stroked_text("fill=\"black\" stroke=\"red\" stroke-width=\"0\"").pdf, 0)[0].content,
+              Not(HasSubstr("Tr\n")));
 }
 
 TEST(PdfSvg, SpreadMethodsRepeatTheStopsPastTheEnds) {

@@ -704,13 +704,14 @@ struct Parser {
     if (auto v = d[kStrokeLinejoin]) st.join = *v == "round" ? 1 : *v == "bevel" ? 2 : 0;
     if (auto v = d[kStrokeDasharray]) {
       st.dash = trim(*v) == "none" ? std::vector<double>{} : number_list(*v);
-      bool bad = std::any_of(st.dash.begin(), st.dash.end(), [](double d) { return d < 0; });
+      bool bad = std::any_of(st.dash.begin(), st.dash.end(), [](double d) { return !(d >= 0) || !std::isfinite(d); });
       double sum = 0;
       for (double d : st.dash) sum += d;
-      if (bad || sum <= 0) st.dash.clear();
+      if (bad || !(sum > 0) || !std::isfinite(sum)) st.dash.clear();
       if (st.dash.size() % 2 == 1) st.dash.insert(st.dash.end(), st.dash.begin(), st.dash.end());
     }
     st.dash_offset = length(kStrokeDashoffset, diag(), st.dash_offset);
+    if (!std::isfinite(st.dash_offset)) st.dash_offset = 0;
     if (auto v = d[kFontFamily]) st.font_family = *v;
     if (auto v = d[kFontWeight]) {
       std::string_view s = trim(*v);
@@ -767,7 +768,7 @@ struct Parser {
   }
 
   std::optional<Stroke> stroke_of(const Style& st, const Box* box = nullptr) {
-    if (st.stroke_width <= 0) return std::nullopt;
+    if (!(st.stroke_width > 0) || !std::isfinite(st.stroke_width)) return std::nullopt;
     Resolved r = resolve(st.stroke, st, box);
     if (!r.paints) return std::nullopt;
     Stroke s;
@@ -1701,12 +1702,14 @@ void Parser::add_text(uint32_t parent, const XmlNode& root, const Style& root_st
       shape_in((*options.faces)[*fb].font, text.substr(at, len), final_glyphs, *fb, ignored);
     }
     std::optional<Fill> fill = fill_of(st);
+    std::optional<Stroke> stroke = stroke_of(st);
     for (const Shaped& s : final_glyphs) {
       if (st.visible) {
         if (!open_run || open_run->first != s.face || open_run->second != node) {
-          tree.texts.push_back(TextRun{(*options.faces)[s.face].font, st.font_size, fill, {}});
+          tree.texts.push_back(TextRun{(*options.faces)[s.face].font, st.font_size, fill, stroke, {}});
           tree.groups[parent].children.push_back({NodeRef::Kind::Text, static_cast<uint32_t>(tree.texts.size() - 1)});
-          if (st.fill.kind == Paint::Kind::Server) served.emplace_back(tree.texts.size() - 1, st);
+          if (st.fill.kind == Paint::Kind::Server || st.stroke.kind == Paint::Kind::Server)
+            served.emplace_back(tree.texts.size() - 1, st);
           chunk_runs.push_back(tree.texts.size() - 1);
           open_run = std::pair{s.face, node};
         }
@@ -1816,7 +1819,10 @@ void Parser::add_text(uint32_t parent, const XmlNode& root, const Style& root_st
       box.add(g.x + hb_font_get_glyph_h_advance(font.get(), g.id) * k, g.y - ext.descender * k);
     }
   }
-  for (auto& [r, st] : served) tree.texts[r].fill = fill_of(st, &box);
+  for (auto& [r, st] : served) {
+    tree.texts[r].fill = fill_of(st, &box);
+    tree.texts[r].stroke = stroke_of(st, &box);
+  }
 }
 
 // ---- style sheets ---------------------------------------------------------------------------

@@ -179,11 +179,13 @@ struct Glyph {
   std::string text;
 };
 
-// Glyphs of one face at one size and paint. The y axis of the user space points down.
+// Glyphs of one face at one size and paint: filled, then their outlines stroked. The y axis of
+// the user space points down.
 struct TextRun {
   Font font;
   double size = 16;
   std::optional<Fill> fill;
+  std::optional<Stroke> stroke;
   std::vector<Glyph> glyphs;
 };
 

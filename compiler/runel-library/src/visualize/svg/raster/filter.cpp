@@ -288,21 +288,30 @@ struct Painter {
   }
 
   void text(cairo_t* cr, const TextRun& run) {
-    if (!run.fill || run.glyphs.empty()) return;
+    if ((!run.fill && !run.stroke) || run.glyphs.empty()) return;
     std::unique_ptr<hb_font_t, void (*)(hb_font_t*)> font(hb_font_create(run.font.ttf()), hb_font_destroy);
     unsigned upem = hb_face_get_upem(run.font.ttf());
     if (upem == 0) return;
     double k = run.size / upem;
-    cairo().new_path(cr);
-    for (const Glyph& g : run.glyphs) {
-      cairo().save(cr);
-      cairo().translate(cr, g.x, g.y);
-      cairo().scale(cr, k, -k);
-      hb_font_get_glyph_shape(font.get(), g.id, cairo_draw_funcs(), cr);
-      cairo().restore(cr);
+    auto outlines = [&] {
+      cairo().new_path(cr);
+      for (const Glyph& g : run.glyphs) {
+        cairo().save(cr);
+        cairo().translate(cr, g.x, g.y);
+        cairo().scale(cr, k, -k);
+        hb_font_get_glyph_shape(font.get(), g.id, cairo_draw_funcs(), cr);
+        cairo().restore(cr);
+      }
+    };
+    if (run.fill) {
+      outlines();
+      cairo().set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+      paint(cr, run.fill->color, run.fill->opacity, run.fill->server, cairo().fill);
     }
-    cairo().set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-    paint(cr, run.fill->color, run.fill->opacity, run.fill->server, cairo().fill);
+    if (run.stroke) {
+      outlines();
+      stroke(cr, *run.stroke);
+    }
   }
 
   void path(cairo_t* cr, const Path& path) {
@@ -313,16 +322,20 @@ struct Painter {
       paint(cr, path.fill->color, path.fill->opacity, path.fill->server, cairo().fill);
     }
     if (path.stroke) {
-      const Stroke& s = *path.stroke;
       cairo().new_path(cr);
       add_path(cr, path.segments);
-      cairo().set_line_width(cr, s.width);
-      cairo().set_line_cap(cr, s.cap == 1 ? CAIRO_LINE_CAP_ROUND : s.cap == 2 ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_BUTT);
-      cairo().set_line_join(cr, s.join == 1 ? CAIRO_LINE_JOIN_ROUND : s.join == 2 ? CAIRO_LINE_JOIN_BEVEL : CAIRO_LINE_JOIN_MITER);
-      cairo().set_miter_limit(cr, s.miter_limit);
-      cairo().set_dash(cr, s.dash.data(), static_cast<int>(s.dash.size()), s.dash_offset);
-      paint(cr, s.color, s.opacity, s.server, cairo().stroke);
+      stroke(cr, *path.stroke);
     }
+  }
+
+  // Strokes the current path, which the user space of `cr` measures.
+  void stroke(cairo_t* cr, const Stroke& s) {
+    cairo().set_line_width(cr, s.width);
+    cairo().set_line_cap(cr, s.cap == 1 ? CAIRO_LINE_CAP_ROUND : s.cap == 2 ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_BUTT);
+    cairo().set_line_join(cr, s.join == 1 ? CAIRO_LINE_JOIN_ROUND : s.join == 2 ? CAIRO_LINE_JOIN_BEVEL : CAIRO_LINE_JOIN_MITER);
+    cairo().set_miter_limit(cr, s.miter_limit);
+    cairo().set_dash(cr, s.dash.data(), static_cast<int>(s.dash.size()), s.dash_offset);
+    paint(cr, s.color, s.opacity, s.server, cairo().stroke);
   }
 
   // Fills or strokes the current path with a colour, a gradient or a pattern.
