@@ -557,7 +557,6 @@ struct Fixture {
   Style style;
   std::deque<Item> items;
   std::map<std::string, const Item*> by_id;
-  std::vector<std::string> warnings;
 };
 
 CitationItem read_cite(const Json& j, const Fixture& f, bool& ok) {
@@ -592,6 +591,7 @@ CitationItem read_cite(const Json& j, const Fixture& f, bool& ok) {
 struct Outcome {
   std::string actual;
   std::string error;  // the fixture could not be run
+  std::vector<std::string> warnings = {};
 };
 
 Outcome run_fixture(const std::string& text) {
@@ -612,8 +612,11 @@ Outcome run_fixture(const std::string& text) {
   std::vector<const Item*> listed;
   for (const Json& j : input->items) {
     const Item& item = f.items.emplace_back(read_item(j));
-    // A second item of an id already given is dropped.
-    if (!f.by_id.emplace(item.id, &item).second) continue;
+    // A second item of an id already given is dropped with a warning; the first stands.
+    if (!f.by_id.emplace(item.id, &item).second) {
+      out.warnings.push_back("duplicate item id `" + item.id + "`: the first item is kept");
+      continue;
+    }
     listed.push_back(&item);
   }
   // The processor picks the style's default-locale.
@@ -777,6 +780,7 @@ TEST(CslFixtures, EveryFixtureMatchesOrIsListed) {
     std::string error;
     std::string expected = sections(text, error)["RESULT"];
     Outcome outcome = run_fixture(text);
+    for (const std::string& w : outcome.warnings) std::printf("%s: warning: %s\n", name.c_str(), w.c_str());
     bool pass = outcome.error.empty() && outcome.actual == expected;
     passed += pass ? 1 : 0;
     bool listed = known.count(name) > 0;
