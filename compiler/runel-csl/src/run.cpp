@@ -569,11 +569,15 @@ class StyleRun {
   }
 
   // Within one ambiguous group, each member tries `steps` changes in turn and keeps the first that
-  // makes its text unique in the group; a member that no step helps keeps its old state.
+  // makes its text unique in the group. A member that no step makes unique keeps the first state
+  // that left it the fewest look-alikes, so it tells apart whom it can; with none fewer than at
+  // the start it keeps its old state.
   template <typename Step>
   void resolve_group(const std::vector<const Item*>& group, size_t steps, const LocaleChain& locales,
                      std::string_view locale, Step step) {
     std::vector<bool> done(group.size());
+    std::vector<size_t> fewest(group.size(), group.size());
+    std::vector<std::optional<Disambiguation>> best(group.size());
     for (size_t s = 0; s < steps; s++) {
       std::vector<Disambiguation> trial(group.size());
       std::unordered_map<std::string, size_t> count;
@@ -587,11 +591,22 @@ class StyleRun {
       }
       if (!any) break;
       for (size_t i = 0; i < group.size(); i++) {
-        if (done[i] || count[texts[i]] > 1) continue;
+        if (done[i]) continue;
+        size_t alike = count[texts[i]];
+        if (alike > 1) {
+          if (alike < fewest[i]) {
+            fewest[i] = alike;
+            best[i] = trial[i];
+          }
+          continue;
+        }
         m_disambiguation[group[i]] = trial[i];
         done[i] = true;
       }
       if (std::find(done.begin(), done.end(), false) == done.end()) break;
+    }
+    for (size_t i = 0; i < group.size(); i++) {
+      if (!done[i] && best[i]) m_disambiguation[group[i]] = *best[i];
     }
   }
 
@@ -725,7 +740,6 @@ class StyleRun {
                       });
       }
       groups = ambiguous(members(), locales, locale);
-      for (const Item* item : members()) m_disambiguation[item] = before[item];
     }
     if (c.disambiguate_add_year_suffix) {
       // Suffixes follow the bibliography's order within each group; a group keeps the suffixes
