@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "c_results.h"
-#include "json_writer.h"
 #include "runel/bib/biblatex.h"
+#include "runel/formats/json.h"
 #include "runel/utils/utf8.h"
 #include "runel_bridge.h"
 
@@ -65,34 +65,37 @@ std::optional<std::string> bib_entries_json(std::string_view text) {
   bib::RawBibliography parsed = bib::parse_raw_bib(text);
   if (!parsed.errors.empty()) return std::nullopt;
   ForwardUtf16 utf16(text);
-  std::string out = "[";
-  out.reserve(text.size() + 64);
+  formats::JsonWriter json(false);
+  json.reserve(text.size() + 64);
+  json.begin_seq(parsed.entries.size());
   for (const bib::RawEntry& entry : parsed.entries) {
     std::optional<size_t> end = entry_end(text, entry);
     if (!end) return std::nullopt;
     uint64_t start = utf16.at(entry.range.start);
-    if (out.size() > 1) out += ',';
-    out += "{\"key\":";
-    json_string(out, entry.key);
-    out += ",\"kind\":";
-    json_string(out, entry.kind);
-    out += ",\"start\":";
-    json_unsigned(out, start);
-    out += ",\"len\":";
-    json_unsigned(out, utf16.at(*end) - start);
-    out += ",\"fields\":[";
-    for (size_t i = 0; i < entry.fields.size(); ++i) {
-      if (i > 0) out += ',';
-      out += "{\"name\":";
-      json_string(out, entry.fields[i].name);
-      out += ",\"raw\":";
-      json_string(out, raw_value(text, entry.fields[i].value));
-      out += '}';
+    json.begin_map(5);
+    json.key("key");
+    json.text(entry.key);
+    json.key("kind");
+    json.text(entry.kind);
+    json.key("start");
+    json.unsigned_int(start);
+    json.key("len");
+    json.unsigned_int(utf16.at(*end) - start);
+    json.key("fields");
+    json.begin_seq(entry.fields.size());
+    for (const bib::RawField& field : entry.fields) {
+      json.begin_map(2);
+      json.key("name");
+      json.text(field.name);
+      json.key("raw");
+      json.text(raw_value(text, field.value));
+      json.end_map();
     }
-    out += "]}";
+    json.end_seq();
+    json.end_map();
   }
-  out += ']';
-  return out;
+  json.end_seq();
+  return std::move(json).take();
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include "arena.h"
 #include "c_results.h"
-#include "json_writer.h"
+#include "runel/formats/json.h"
 #include "runel/layout/introspect.h"
 #include "runel/library/layout/destination.h"
 #include "runel/library/layout/frame.h"
@@ -102,13 +102,10 @@ TextLink text_link(const PageTransform& m, double x, double y, const LinkItem& l
   return out;
 }
 
-void numbers(std::string& out, const std::vector<double>& values) {
-  out += '[';
-  for (size_t i = 0; i < values.size(); i++) {
-    if (i) out += ',';
-    json_number(out, values[i]);
-  }
-  out += ']';
+void numbers(formats::JsonWriter& json, const std::vector<double>& values) {
+  json.begin_seq(values.size());
+  for (double value : values) json.float64(value);
+  json.end_seq();
 }
 
 }  // namespace
@@ -154,62 +151,65 @@ void text_model_collect(const Frame& frame, const PageTransform& transform, cons
 }
 
 std::string text_model_json(const PageTextModel& model) {
+  // Positions are often whole points; the app reads every number as a double.
+  formats::JsonWriter json(false, formats::JsonWriter::WholeFloats::Bare);
   // About what a run, a glyph's three numbers and a link take, so the text grows once or twice.
   size_t glyphs = 0;
   for (const TextRun& run : model.runs) glyphs += run.cx.size();
-  std::string out;
-  out.reserve(128 + model.runs.size() * 96 + glyphs * 48 + model.links.size() * 96);
-  out += "{\"runs\":[";
-  for (size_t i = 0; i < model.runs.size(); i++) {
-    const TextRun& run = model.runs[i];
-    if (i) out += ',';
-    out += "{\"x\":";
-    json_number(out, run.x);
-    out += ",\"y\":";
-    json_number(out, run.y);
-    out += ",\"size\":";
-    json_number(out, run.size);
-    out += ",\"text\":";
-    json_string(out, run.text);
-    out += ",\"cx\":";
-    numbers(out, run.cx);
-    out += ",\"cw\":";
-    numbers(out, run.cw);
-    out += ",\"cc\":[";
-    for (size_t g = 0; g < run.cc.size(); g++) {
-      if (g) out += ',';
-      json_unsigned(out, run.cc[g]);
-    }
-    out += "]}";
+  json.reserve(128 + model.runs.size() * 96 + glyphs * 48 + model.links.size() * 96);
+  json.begin_map(2);
+  json.key("runs");
+  json.begin_seq(model.runs.size());
+  for (const TextRun& run : model.runs) {
+    json.begin_map(7);
+    json.key("x");
+    json.float64(run.x);
+    json.key("y");
+    json.float64(run.y);
+    json.key("size");
+    json.float64(run.size);
+    json.key("text");
+    json.text(run.text);
+    json.key("cx");
+    numbers(json, run.cx);
+    json.key("cw");
+    numbers(json, run.cw);
+    json.key("cc");
+    json.begin_seq(run.cc.size());
+    for (uint64_t start : run.cc) json.unsigned_int(start);
+    json.end_seq();
+    json.end_map();
   }
-  out += "],\"links\":[";
-  for (size_t i = 0; i < model.links.size(); i++) {
-    const TextLink& link = model.links[i];
-    if (i) out += ',';
-    out += "{\"x\":";
-    json_number(out, link.x);
-    out += ",\"y\":";
-    json_number(out, link.y);
-    out += ",\"w\":";
-    json_number(out, link.w);
-    out += ",\"h\":";
-    json_number(out, link.h);
+  json.end_seq();
+  json.key("links");
+  json.begin_seq(model.links.size());
+  for (const TextLink& link : model.links) {
+    json.begin_map(std::nullopt);
+    json.key("x");
+    json.float64(link.x);
+    json.key("y");
+    json.float64(link.y);
+    json.key("w");
+    json.float64(link.w);
+    json.key("h");
+    json.float64(link.h);
     if (link.url) {
-      out += ",\"url\":";
-      json_string(out, *link.url);
+      json.key("url");
+      json.text(*link.url);
     }
     if (link.page) {
-      out += ",\"page\":";
-      json_unsigned(out, *link.page);
-      out += ",\"px\":";
-      json_number(out, link.px.value_or(0));
-      out += ",\"py\":";
-      json_number(out, link.py.value_or(0));
+      json.key("page");
+      json.unsigned_int(*link.page);
+      json.key("px");
+      json.float64(link.px.value_or(0));
+      json.key("py");
+      json.float64(link.py.value_or(0));
     }
-    out += '}';
+    json.end_map();
   }
-  out += "]}";
-  return out;
+  json.end_seq();
+  json.end_map();
+  return std::move(json).take();
 }
 
 }  // namespace runel::bridge

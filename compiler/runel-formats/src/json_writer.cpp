@@ -48,7 +48,9 @@ void write_json_string(std::string& out, std::string_view text) {
   out += '"';
 }
 
-JsonWriter::JsonWriter(bool pretty) : m_pretty(pretty) { m_out.reserve(128); }
+JsonWriter::JsonWriter(bool pretty, WholeFloats whole_floats) : m_pretty(pretty), m_whole_floats(whole_floats) {
+  m_out.reserve(128);
+}
 
 void JsonWriter::newline() {
   m_out += '\n';
@@ -106,6 +108,8 @@ bool JsonWriter::float64(double value) {
   before_item();
   if (!std::isfinite(value)) {
     m_out += "null";
+  } else if (m_whole_floats == WholeFloats::Bare) {
+    append_shortest_float(m_out, value);
   } else {
     append_float(m_out, value);
   }

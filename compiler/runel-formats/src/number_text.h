@@ -40,6 +40,13 @@ inline void append_integer128(std::string& out, __int128 value) {
   }
 }
 
+// A finite float in the shortest text that reads back the same, "2" for 2.0 included.
+inline void append_shortest_float(std::string& out, double value) {
+  char buffer[32];
+  auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+  out.append(buffer, end);
+}
+
 // A finite float.
 inline void append_float(std::string& out, double value) {
   char buffer[32];

@@ -127,5 +127,21 @@ TEST(JsonWriter, FloatsReadBackAsFloats) {
   }
 }
 
+TEST(JsonWriter, BareWholeFloatsLoseOnlyTheFraction) {
+  struct Case {
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {2.0, "2"}, {2.5, "2.5"}, {-0.0, "-0"}, {1e20, "1e+20"}, {5e-324, "5e-324"}, {INFINITY, "null"}, {NAN, "null"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    JsonWriter writer(false, JsonWriter::WholeFloats::Bare);
+    writer.float64(c.value);
+    EXPECT_EQ(std::move(writer).take(), c.text);
+  }
+}
+
 }  // namespace json_test
 }  // namespace runel::formats

@@ -30,8 +30,12 @@ Result<void, JsonError> read_json(std::string_view text, DataEvents& events, siz
 
 class JsonWriter final : public DataEvents {
  public:
+  // How a float without a fraction is written: "2.0", so that a reader takes it for a float again,
+  // or "2", for readers that hold every number as a double anyway.
+  enum class WholeFloats : uint8_t { WithFraction, Bare };
+
   // `pretty`: every item and member on its own line, two spaces per level.
-  explicit JsonWriter(bool pretty);
+  explicit JsonWriter(bool pretty, WholeFloats whole_floats = WholeFloats::WithFraction);
 
   bool null() override;
   bool boolean(bool value) override;
@@ -52,6 +56,8 @@ class JsonWriter final : public DataEvents {
   bool tagged(std::string_view tag) override;
   std::string_view error() const override { return m_error; }
 
+  // Room for a text of about that many bytes, for a caller that knows roughly how long it gets.
+  void reserve(size_t bytes) { m_out.reserve(bytes); }
   std::string take() && { return std::move(m_out); }
 
  private:
@@ -65,6 +71,7 @@ class JsonWriter final : public DataEvents {
   std::string m_out;
   std::vector<Level> m_levels;
   bool m_pretty;
+  WholeFloats m_whole_floats;
   bool m_after_key = false;
   std::string m_error;
 };
