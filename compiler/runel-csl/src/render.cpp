@@ -549,7 +549,9 @@ class Renderer {
       auto varies = [&](DatePartName n) { return differs && static_cast<int>(n) <= static_cast<int>(*differs); };
       size_t first = parts.size(), last = 0;
       for (size_t i = 0; i < parts.size(); i++) {
-        if (varies(parts[i].name)) {
+        // A part neither end has (the day of a season range) takes no part in the range.
+        if (varies(parts[i].name) &&
+            (!date_part(parts[i], value.start).empty() || !date_part(parts[i], *value.end).empty())) {
           first = std::min(first, i);
           last = i;
         }
@@ -693,11 +695,6 @@ class Renderer {
     }
     const NameValue& n = straight ? curly : typed;
     OutputNodes out;
-    if (!n.literal.empty() || (n.given.empty() && n.non_dropping_particle.empty() && n.dropping_particle.empty())) {
-      std::string text = n.literal.empty() ? n.family : n.literal;
-      if (!text.empty()) out.push_back(text_node(text));
-      return out;
-    }
     std::string given = n.given;
     bool initialize = o.initialize_with && o.initialize.value_or(true);
     if (level >= 2 || (level == 1 && !o.initialize_with)) initialize = false;
@@ -718,6 +715,9 @@ class Renderer {
       }
       return f;
     };
+    // A name kept whole (an institution) takes the family part's case and formatting.
+    if (!n.literal.empty() || (n.given.empty() && n.non_dropping_particle.empty() && n.dropping_particle.empty()))
+      return family_nodes(n.literal.empty() ? n.family : n.literal);
     auto given_nodes = [&](std::string text) {
       OutputNodes g;
       if (text.empty()) return g;
