@@ -1,13 +1,14 @@
 // The preview's geometry on plain values, and a golden dump of a mixed document at three zooms
-// (app/tests/core/data/preview-layout.frames; UPDATE_GOLDEN=1 rewrites it).
+// (app/tests/core/data/preview-layout.frames; RUNEL_UPDATE_GOLDEN=1 rewrites it).
 #include "core/preview/preview_geometry.h"
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QString>
 #include <cmath>
 #include <limits>
+
+#include "runel/test_support/golden.h"
 
 namespace preview_geometry_test {
 
@@ -184,16 +185,7 @@ QString frameDump() {
 TEST(PreviewGeometry, GoldenFrames) {
   const QString path = QStringLiteral(VOREL_CORE_TEST_DATA "/preview-layout.frames");
   const QString actual = frameDump();
-  if (qgetenv("UPDATE_GOLDEN") == "1" || qgetenv("RUNEL_UPDATE_GOLDEN") == "1") {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(actual.toUtf8());
-    return;
-  }
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString() << " (UPDATE_GOLDEN=1 writes it)";
-  EXPECT_EQ(QString::fromUtf8(file.readAll()).toStdString(), actual.toStdString())
-      << "UPDATE_GOLDEN=1 rewrites " << path.toStdString();
+  runel::test_support::expect_golden(path.toStdString(), actual.toStdString());
 }
 
 }  // namespace preview_geometry_test

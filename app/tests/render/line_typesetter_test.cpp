@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 
 #include "core/editor/line_geometry.h"
+#include "runel/test_support/golden.h"
 
 namespace line_typesetter_test {
 
@@ -123,16 +123,7 @@ QString lineDump() {
 TEST(LineTypesetter, GoldenWrap) {
   const QString path = QStringLiteral(VOREL_RENDER_TEST_DATA "/wrap.lines");
   const QString actual = lineDump();
-  if (qgetenv("UPDATE_GOLDEN") == "1") {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(actual.toUtf8());
-    return;
-  }
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString() << " (UPDATE_GOLDEN=1 writes it)";
-  EXPECT_EQ(QString::fromUtf8(file.readAll()).toStdString(), actual.toStdString())
-      << "UPDATE_GOLDEN=1 rewrites " << path.toStdString();
+  runel::test_support::expect_golden(path.toStdString(), actual.toStdString());
 }
 
 }  // namespace line_typesetter_test

@@ -2,35 +2,19 @@
 // two (the first with a supplement), and the bibliography. RUNEL_UPDATE_GOLDEN=1 rewrites the dumps.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "runel/bib/yaml_bibliography.h"
 #include "runel/csl/archive.h"
 #include "runel/csl/run.h"
+#include "runel/test_support/golden.h"
 
 namespace runel::csl {
 namespace golden_test {
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The package's tests link no compiler library, so the golden switch is read here.
-void expect_golden(const std::string& path, const std::string& actual) {
-  const char* update = std::getenv("RUNEL_UPDATE_GOLDEN");
-  if (update && std::string_view(update) == "1") {
-    std::ofstream(path, std::ios::binary) << actual;
-    return;
-  }
-  EXPECT_EQ(read_file(path), actual) << path << " differs (RUNEL_UPDATE_GOLDEN=1 rewrites it)";
-}
+using test_support::expect_golden;
+using test_support::read_file;
 
 std::vector<bib::Entry> fixture() {
   auto read = bib::read_yaml_bibliography(read_file(RUNEL_CSL_TEST_DATA "/fixture.yaml"));

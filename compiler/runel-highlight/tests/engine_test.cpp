@@ -3,23 +3,17 @@
 // otherwise never end.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "runel/highlight/highlighter.h"
 #include "runel/highlight/syntax_set.h"
+#include "runel/test_support/golden.h"
 
 namespace runel::highlighting::engine_test {
 
-std::string read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test_support::read_file;
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> out;
@@ -55,17 +49,12 @@ std::string dump(const SyntaxSet& set, size_t syntax, const std::vector<std::str
 }
 
 TEST(SublimeSyntax, FixtureScopesEachLine) {
-  auto set = build({{GrammarFormat::SublimeSyntax, read("data/fixture.sublime-syntax")}});
+  auto set = build({{GrammarFormat::SublimeSyntax, read_file("data/fixture.sublime-syntax")}});
   ASSERT_TRUE(set);
   EXPECT_EQ(set->info(0).name, "Fixture");
   EXPECT_EQ(set->info(0).extensions, std::vector<std::string>{"fix"});
-  const std::string actual = dump(*set, 0, lines_of(read("data/fixture.txt")));
-  const char* update = std::getenv("RUNEL_UPDATE_GOLDEN");
-  if (update != nullptr && std::string(update) == "1") {
-    std::ofstream("data/fixture.golden", std::ios::binary) << actual;
-    return;
-  }
-  EXPECT_EQ(actual, read("data/fixture.golden"));
+  const std::string actual = dump(*set, 0, lines_of(read_file("data/fixture.txt")));
+  test_support::expect_golden("data/fixture.golden", actual);
 }
 
 constexpr const char* kStackOps = R"yaml(scope: source.ops
