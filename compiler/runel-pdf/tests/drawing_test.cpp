@@ -103,6 +103,14 @@ TEST(PdfDrawing, StrokesCarryTheirDash) {
   EXPECT_NE(content.find(" [ 3 1 ] 1 d "), std::string::npos) << content;
   EXPECT_NE(content.find(" 2 w 1 J 0 j 4 M "), std::string::npos) << content;
   EXPECT_NE(content.find(" 0 0 m 50 0 l S "), std::string::npos) << content;
+  // Stroked glyphs take the whole line style too, not only the width.
+  auto text = std::make_shared<TextItem>(*run(instance(libertinus(false)), "ab"));
+  text->stroke = dashed;
+  Frame frame = Frame::hard(Size(Abs::pt(100), Abs::pt(100)));
+  frame.push(Point(Abs::pt(10), Abs::pt(20)), FrameItem{std::shared_ptr<const TextItem>(text)});
+  std::string glyphs = page_tokens(export_ok(document_of({page_of(frame)})), 0);
+  EXPECT_NE(glyphs.find(" 2 w 1 J 0 j 4 M [ 3 1 ] 1 d BT "), std::string::npos) << glyphs;
+  EXPECT_NE(glyphs.find(" 2 Tr "), std::string::npos) << glyphs;
 }
 
 // The runs of a page, one line each, and how many of them carry their text as ActualText.
