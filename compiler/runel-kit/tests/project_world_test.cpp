@@ -11,13 +11,13 @@
 #include <atomic>
 #include <thread>
 
-#include "runel/compiler/library.h"
 #include "runel/kit/embedded_fonts.h"
 #include "runel/kit/mapped_file.h"
 #include "runel/kit/packages.h"
 #include "runel/library/gen/text/text.gen.h"
 #include "runel/library/text/font/embedded.h"
 #include "runel/syntax/syntax_node.h"
+#include "runel/test_support/worlds.h"
 #include "open_beneath.h"
 #include "temp_folder.h"
 
@@ -39,7 +39,7 @@ FileId project_file(std::string_view path) {
 
 Library empty_library() {
   return Library(Module::new_(SharedString("global"), Scope::deduplicating()),
-                 Module::new_(SharedString("math"), Scope()), routines());
+                 Module::new_(SharedString("math"), Scope()), test_support::eval_only_routines());
 }
 
 ProjectWorldOptions quiet() {
