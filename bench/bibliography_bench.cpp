@@ -15,7 +15,7 @@
 #include "runel/compiler/compile_pdf.h"
 #include "runel/compiler/library.h"
 #include "runel/eval/memory_world.h"
-#include "runel/memo/cache.h"
+#include "runel/memo/eviction.h"
 
 namespace {
 

@@ -45,7 +45,7 @@
 #include "symbols.h"
 #include "bench_docs.h"
 #include "render.h"
-#include "runel/memo/cache.h"
+#include "runel/memo/eviction.h"
 #include "runel_bridge.h"
 
 namespace runel::bridge {

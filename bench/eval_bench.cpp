@@ -25,7 +25,7 @@
 #include "runel/compiler/library.h"
 #include "runel/eval/eval.h"
 #include "runel/eval/memory_world.h"
-#include "runel/memo/cache.h"
+#include "runel/memo/eviction.h"
 
 namespace runel {
 namespace {

@@ -25,7 +25,7 @@
 #include "runel/library/layout/cell_grid.h"
 #include "runel/library/text/text_elem.h"
 #include "runel/layout/pages.h"
-#include "runel/memo/cache.h"
+#include "runel/memo/eviction.h"
 
 namespace runel {
 namespace {

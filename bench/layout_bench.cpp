@@ -30,7 +30,7 @@
 #include "runel/eval/memory_world.h"
 #include "runel/layout/pages.h"
 #include "runel/layout/flow.h"
-#include "runel/memo/cache.h"
+#include "runel/memo/eviction.h"
 #include "runel/realize/realize.h"
 
 #include "layout_document.h"

@@ -12,7 +12,7 @@
 #include "runel/compiler/library.h"
 #include "runel/eval/memory_world.h"
 #include "runel/layout/introspect.h"
-#include "runel/memo/cache.h"
+#include "runel/memo/eviction.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/symbol_elem.h"
 #include "runel/library/introspection/tracked_introspector.h"

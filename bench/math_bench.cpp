@@ -19,7 +19,7 @@
 #include "runel/library/gen/math/equation.gen.h"
 #include "runel/library/introspection/locator.h"
 #include "runel/library/math/ir/resolver.h"
-#include "runel/memo/cache.h"
+#include "runel/memo/eviction.h"
 
 namespace runel {
 namespace {

@@ -43,7 +43,8 @@
 #include "runel/library/visualize/pdf.h"
 #include "runel/library/visualize/shape.h"
 #include "runel/library/visualize/tiling_inner.h"
-#include "runel/memo/cache.h"
+#include "runel/memo/cache_base.h"
+#include "runel/memo/eviction.h"
 #include "runel/pdf/pdf.h"
 
 namespace runel {

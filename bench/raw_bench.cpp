@@ -12,7 +12,7 @@
 #include "runel/library/engine/sink.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/text/raw.gen.h"
-#include "runel/memo/cache.h"
+#include "runel/memo/enabled.h"
 
 namespace runel {
 namespace {

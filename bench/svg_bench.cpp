@@ -15,7 +15,6 @@
 #include "runel/library/visualize/svg.h"
 #include "runel/library/visualize/svg_raster.h"
 #include "runel/library/visualize/svg_tree.h"
-#include "runel/memo/cache.h"
 #include "runel/pdf/pdf.h"
 #include "visualize/svg/parse.h"
 

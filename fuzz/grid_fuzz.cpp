@@ -15,7 +15,7 @@
 #include "runel/eval/eval.h"
 #include "runel/eval/memory_world.h"
 #include "runel/layout/pages.h"
-#include "runel/memo/cache.h"
+#include "runel/memo/eviction.h"
 #include "runel/pdf/pdf.h"
 
 namespace {

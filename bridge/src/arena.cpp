@@ -14,7 +14,7 @@
 #include "runel/compiler/library.h"
 #include "runel/library/engine/trace.h"
 #include "runel/library/file_error.h"
-#include "runel/memo/cache.h"
+#include "runel/memo/eviction.h"
 #include "runel/memo/release.h"
 #include "runel/pdf/pdf.h"
 #include "runel/syntax/path.h"

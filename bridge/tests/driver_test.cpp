@@ -16,7 +16,8 @@
 
 #include "arena.h"
 #include "runel/eval/eval.h"
-#include "runel/memo/cache.h"
+#include "runel/memo/cache_base.h"
+#include "runel/memo/eviction.h"
 #include "runel/parallel/parallel.h"
 #include "runel/syntax/path.h"
 #include "runel/syntax/try_intern.h"

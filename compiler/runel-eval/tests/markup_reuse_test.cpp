@@ -26,7 +26,7 @@
 #include "runel/library/gen/model/strong.gen.h"
 #include "runel/library/gen/model/table.gen.h"
 #include "runel/library/gen/model/terms.gen.h"
-#include "runel/memo/cache.h"
+#include "runel/memo/eviction.h"
 #include "runel/test_support/cache_counts.h"
 #include "runel/test_support/worlds.h"
 #include "runel/utils/hash.h"

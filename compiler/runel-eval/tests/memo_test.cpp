@@ -16,7 +16,9 @@
 #include "runel/library/engine/trace_target.h"
 #include "runel/library/foundations/native.h"
 #include "runel/library/introspection/tracked_introspector.h"
-#include "runel/memo/cache.h"
+#include "runel/memo/cache_base.h"
+#include "runel/memo/enabled.h"
+#include "runel/memo/recorder.h"
 #include "runel/test_support/worlds.h"
 
 namespace runel {

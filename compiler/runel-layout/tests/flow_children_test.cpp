@@ -14,7 +14,7 @@
 #include "runel/library/gen/layout/container.gen.h"
 #include "runel/library/text/text_item.h"
 #include "runel/library/visualize/shape.h"
-#include "runel/memo/cache.h"
+#include "runel/memo/enabled.h"
 
 namespace runel::flow_children_test {
 

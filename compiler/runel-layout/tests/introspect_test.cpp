@@ -21,7 +21,9 @@
 #include "runel/library/introspection/tag.h"
 #include "runel/library/introspection/tracked_introspector.h"
 #include "runel/library/layout/transform.h"
-#include "runel/memo/cache.h"
+#include "runel/memo/cache_base.h"
+#include "runel/memo/enabled.h"
+#include "runel/memo/eviction.h"
 #include "runel/test_support/full_worlds.h"
 
 namespace runel {

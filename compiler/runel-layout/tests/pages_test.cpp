@@ -13,7 +13,7 @@
 #include "runel/layout/pages.h"
 #include "runel/library/text/text_item.h"
 #include "runel/library/visualize/color.h"
-#include "runel/memo/cache.h"
+#include "runel/memo/eviction.h"
 #include "runel/test_support/frame_dump.h"
 #include "runel/timing/timing.h"
 

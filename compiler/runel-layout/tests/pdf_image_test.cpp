@@ -13,7 +13,7 @@
 #include "runel/library/foundations/sequence.h"
 #include "runel/library/gen/visualize/image.gen.h"
 #include "runel/library/visualize/image.h"
-#include "runel/memo/cache.h"
+#include "runel/memo/cache_base.h"
 #include "runel/test_support/document_run.h"
 #include "runel/test_support/golden.h"
 #include "runel/test_support/pdf_fixture.h"

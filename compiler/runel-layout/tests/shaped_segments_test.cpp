@@ -10,7 +10,7 @@
 
 #include "inline/glyphs_memo.h"
 #include "runel/layout/font_lookup.h"
-#include "runel/memo/cache.h"
+#include "runel/memo/eviction.h"
 #include "runel/test_support/full_worlds.h"
 
 namespace runel::shaped_segments_test {

@@ -15,7 +15,8 @@
 #include "inline/shaped_words.h"
 #include "inline/shaping_plan.h"
 #include "runel/layout/font_lookup.h"
-#include "runel/memo/cache.h"
+#include "runel/memo/cache_base.h"
+#include "runel/memo/eviction.h"
 #include "runel/test_support/full_worlds.h"
 
 namespace runel::shaped_words_test {

@@ -17,7 +17,8 @@
 #include "runel/library/gen/model/par.gen.h"
 #include "runel/library/text/text_elem.h"
 #include "runel/library/text/text_internals.h"
-#include "runel/memo/cache.h"
+#include "runel/memo/cache_base.h"
+#include "runel/memo/eviction.h"
 
 namespace runel::shaping_test {
 

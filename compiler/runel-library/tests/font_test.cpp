@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "font_fixtures.h"
-#include "runel/memo/cache.h"
+#include "runel/memo/eviction.h"
 #include "runel/utils/hash.h"
 
 namespace runel {

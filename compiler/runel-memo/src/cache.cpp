@@ -1,8 +1,13 @@
-#include "runel/memo/cache.h"
+#include "runel/memo/cache_base.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <vector>
 
+#include "runel/memo/enabled.h"
 #include "runel/memo/entry_age.h"
+#include "runel/memo/eviction.h"
 
 namespace runel::memo {
 

@@ -12,7 +12,7 @@
 #include "runel/library/gen/pdf/attach.gen.h"
 #include "runel/library/model/heading.h"
 #include "runel/library/text/text_settings.h"
-#include "runel/memo/cache.h"
+#include "runel/memo/eviction.h"
 #include "runel/test_support/full_worlds.h"
 
 namespace runel::pdf_test {

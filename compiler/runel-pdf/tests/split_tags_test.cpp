@@ -11,7 +11,7 @@
 #include "runel/library/gen/pdf/accessibility.gen.h"
 #include "runel/library/model/heading.h"
 #include "runel/library/visualize/gradient.h"
-#include "runel/memo/cache.h"
+#include "runel/memo/eviction.h"
 #include "runel/library/gen/text/deco.gen.h"
 #include "runel/pdf/standards.h"
 #include "runel/test_support/cache_counts.h"

@@ -1,6 +1,6 @@
 #include "runel/test_support/cache_counts.h"
 
-#include "runel/memo/cache.h"
+#include "runel/memo/cache_base.h"
 
 namespace runel::test_support {
 

@@ -7,7 +7,8 @@
 
 #include <fmt/format.h>
 
-#include "runel/memo/cache.h"
+#include "runel/memo/cache_base.h"
+#include "runel/memo/eviction.h"
 #include "runel/memo/release.h"
 #include "runel/pdf/pdf.h"
 

@@ -14,7 +14,7 @@
 #include "runel/library/foundations/label.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/model/heading.gen.h"
-#include "runel/memo/cache.h"
+#include "runel/memo/eviction.h"
 #include "runel/parallel/parallel.h"
 #include "runel/syntax/source.h"
 #include "runel/timing/timing.h"

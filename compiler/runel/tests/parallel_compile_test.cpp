@@ -12,7 +12,8 @@
 
 #include "compile_fixture.h"
 #include "runel/compiler/compile_pdf.h"
-#include "runel/memo/cache.h"
+#include "runel/memo/cache_base.h"
+#include "runel/memo/eviction.h"
 #include "runel/pdf/pdf.h"
 #include "runel/realize/realize.h"
 

@@ -9,7 +9,7 @@
 #include "runel/compiler/compile.h"
 #include "runel/layout/layout_caches.h"
 #include "runel/library/foundations/bytes.h"
-#include "runel/memo/cache.h"
+#include "runel/memo/cache_base.h"
 
 namespace runel::compile_test {
 

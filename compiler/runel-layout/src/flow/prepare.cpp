@@ -33,7 +33,7 @@
 #include "runel/library/gen/layout/place.gen.h"
 #include "runel/library/introspection/split_locator.h"
 #include "runel/layout/layout_keys.h"
-#include "runel/memo/cache.h"
+#include "runel/memo/enabled.h"
 #include "runel/parallel/parallel.h"
 #include "runel/timing/timing.h"
 

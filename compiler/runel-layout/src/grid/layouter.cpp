@@ -14,7 +14,7 @@
 #include "runel/library/layout/frame.h"
 #include "runel/library/text/text_elem.h"
 #include "runel/library/visualize/shape.h"
-#include "runel/memo/cache.h"
+#include "runel/memo/enabled.h"
 #include "runel/parallel/parallel.h"
 #include "runel/utils/fatal.h"
 

@@ -11,7 +11,7 @@
 #include "runel/layout/pages.h"
 
 #include "kept_records.h"
-#include "runel/memo/cache.h"
+#include "runel/memo/eviction.h"
 #include "runel/timing/timing.h"
 
 namespace runel {

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "runel/memo/cache.h"
+#include "runel/memo/cancellation.h"
 #include "runel/memo/recorder.h"
 #include "runel/utils/fatal.h"
 

@@ -6,7 +6,8 @@
 
 #include "runel/library/foundations/value_hash.h"
 #include "runel/library/model/numbering.h"
-#include "runel/memo/cache.h"
+#include "runel/memo/cache_base.h"
+#include "runel/memo/recorder.h"
 #include "runel/syntax/path.h"
 
 #include "introspector_cache.h"

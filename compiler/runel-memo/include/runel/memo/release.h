@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runel/memo/cache.h"
+#include "runel/memo/eviction.h"
 
 namespace runel::memo {
 
