@@ -346,6 +346,31 @@ const std::set<std::string_view>& date_variables() {
   return dates;
 }
 
+// CSL-JSON writes small capitals as a styled span; the rich-text reader knows them as <sc>.
+std::string small_caps_tags(const std::string& text) {
+  if (text.find("<span") == std::string::npos) return text;
+  static constexpr std::string_view kOpen = "<span style=\"font-variant:small-caps;\">";
+  std::string out;
+  std::vector<bool> small_caps;  // per open span
+  for (size_t i = 0; i < text.size();) {
+    if (text.compare(i, kOpen.size(), kOpen) == 0) {
+      out += "<sc>";
+      small_caps.push_back(true);
+      i += kOpen.size();
+    } else if (text.compare(i, 5, "<span") == 0) {
+      small_caps.push_back(false);
+      out += text[i++];
+    } else if (text.compare(i, 7, "</span>") == 0 && !small_caps.empty()) {
+      out += small_caps.back() ? "</sc>" : "</span>";
+      small_caps.pop_back();
+      i += 7;
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
+
 Item read_item(const Json& j) {
   Item item;
   for (const auto& [key, value] : j.members) {
@@ -359,7 +384,7 @@ Item read_item(const Json& j) {
     } else if (date_variables().count(key)) {
       if (auto d = read_date(value)) item.dates[key] = std::move(*d);
     } else if (auto s = value.scalar()) {
-      bib::RichText rich = bib::csl_rich_text(*s);
+      bib::RichText rich = bib::csl_rich_text(small_caps_tags(*s));
       item.variables[key] = rich.plain();
       bool plain = true;
       for (const bib::Segment& seg : rich.segments) plain = plain && seg.kind == bib::Segment::Kind::Text && !seg.marks;
