@@ -2,17 +2,22 @@
 // the cache against evaluated anew, and closure calls, 100,000 distinct and 100,000 equal ones.
 // Goals: a 1 MB `eval` hit under 10 µs, a closure hit under 0.5 µs, a miss's bookkeeping under
 // 0.5 µs per call (the distinct calls with memoisation on, less the same calls with it off, per
-// call).
+// call). The store beside the caches: a hit, and an addition.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "bench_document.h"
 #include "runel/compiler/library.h"
 #include "runel/eval/eval.h"
 #include "runel/eval/memory_world.h"
-#include "runel/memo/cache.h"
+#include "runel/memo/cache_base.h"
+#include "runel/memo/enabled.h"
+#include "runel/memo/eviction.h"
+#include "runel/memo/store_impl.h"
 
 namespace runel {
 namespace {
@@ -109,6 +114,49 @@ void BM_ClosureHit(benchmark::State& state) {
   state.counters["hits"] = static_cast<double>(entry_caches().eval_closure.hits());
 }
 BENCHMARK(BM_ClosureHit);
+
+// The store beside the memo caches, as the shaped-glyph memo and the kept pages use it: 16 shards of
+// 10,000 values, looked up from as many threads as the pool has (hits), and added then emptied
+// (additions). Goals: a hit under 50 ns on one thread, an addition under 200 ns.
+using BenchStore = memo::Store<std::unordered_map<uint64_t, memo::Held<std::shared_ptr<const int>>>, 16>;
+
+uint64_t bench_word(uint64_t key) { return key * 0x9E3779B97F4A7C15ull; }
+
+BenchStore& bench_store() {
+  static BenchStore* const store = [] {
+    auto* made = new BenchStore("bench_store");
+    for (uint64_t key = 0; key < 10000; key++) made->write(bench_word(key)).emplace(key, std::make_shared<const int>(1));
+    return made;
+  }();
+  return *store;
+}
+
+void BM_StoreHit(benchmark::State& state) {
+  BenchStore& store = bench_store();
+  uint64_t key = static_cast<uint64_t>(state.thread_index()) * 997;
+  for (auto _ : state) {
+    key = (key + 7919) % 10000;
+    auto reader = store.read(bench_word(key));
+    const BenchStore::Entry* found = reader.find(key);
+    reader.use(*found);
+    benchmark::DoNotOptimize(found->value.get());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_StoreHit)->ThreadRange(1, 8)->UseRealTime();
+
+void BM_StoreAdditions(benchmark::State& state) {
+  BenchStore store("bench_store_additions");
+  const auto value = std::make_shared<const int>(1);
+  for (auto _ : state) {
+    for (uint64_t key = 0; key < 10000; key++) store.write(bench_word(key)).emplace(key, value);
+    state.PauseTiming();
+    store.evict(0);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_StoreAdditions)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace runel

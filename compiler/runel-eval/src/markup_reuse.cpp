@@ -2,15 +2,14 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include <absl/container/flat_hash_map.h>
 
-#include "runel/memo/cache.h"
 #include "runel/memo/release.h"
+#include "runel/memo/store_impl.h"
 #include "runel/syntax/ast_markup.h"
 #include "runel/utils/prefetch.h"
 
@@ -78,78 +77,26 @@ struct RunKey {
 };
 
 // The entries of one kind, each stamped with the last generation that made or took it. Taking an
-// entry only stamps it; starting a generation sweeps out, in one pass over the table, what the
+// entry only marks it; starting a generation sweeps out, in one pass over the table, what the
 // generation ending neither made nor took. An edit takes nearly every entry, and moving each one
 // from one table to the next made it pay for a lookup and an insert in a cold table per entry.
+// Kept through the memo caches' rounds but emptied with them (`memo::evict(0)`), so that the next
+// evaluation after that is a cold one.
 template <class Key, class Entry>
-struct Aged {
-  struct Stamped {
-    Entry entry;
-    uint32_t generation;
-  };
-  using Map = absl::flat_hash_map<Key, Stamped>;
-  Map entries;
-  uint32_t generation = 0;
-
-  // The key's entry, or null; found, it is only read until the caller takes it.
-  template <class K>
-  Stamped* find(const K& key) {
-    auto it = entries.find(key);
-    return it == entries.end() ? nullptr : &it->second;
-  }
-  // A found entry this generation takes.
-  Entry& take(Stamped* found) {
-    found->generation = generation;
-    return found->entry;
-  }
-  void keep(const Key& key, Entry entry) { entries.insert_or_assign(key, Stamped{std::move(entry), generation}); }
-  size_t size() const { return entries.size(); }
-  void clear() { entries.clear(); }
-  // Moves what the generation ending neither made nor took into `gone`, for the caller to free,
-  // and starts the next one.
-  void turn(std::vector<Entry>& gone) {
-    for (auto it = entries.begin(); it != entries.end();) {
-      if (it->second.generation == generation) {
-        ++it;
-        continue;
-      }
-      gone.push_back(std::move(it->second.entry));
-      entries.erase(it++);
-    }
-    generation++;
-  }
-};
+using Aged = memo::Store<absl::flat_hash_map<Key, memo::Held<Entry>>>;
 
 using Texts = Aged<uint64_t, TextEntry>;
 using Nodes = Aged<const SyntaxNode*, NodeEntry>;
 using Runs = Aged<RunKey, RunEntry>;
 using Labelled = Aged<LabelledKey, LabelledEntry>;
 
-// Registered with the memo caches, so that emptying them all (`memo::evict(0)`) empties this
-// store too and the next evaluation is a cold one; their other rounds leave the generations alone.
-struct Store final : memo::CacheBase {
-  Store() : memo::CacheBase("markup_reuse") {}
-
-  size_t size() const override {
-    std::lock_guard lock(mutex);
-    return texts.size() + nodes.size() + runs.size() + labelled.size();
-  }
-  void evict(size_t max_age) override {
-    if (max_age != 0) return;
-    std::lock_guard lock(mutex);
-    texts.clear();
-    nodes.clear();
-    runs.clear();
-    labelled.clear();
-  }
-  void hit() { count_hit(); }
-  void miss() { count_miss(); }
-
-  mutable std::mutex mutex;
-  Texts texts;
-  Nodes nodes;
-  Runs runs;
-  Labelled labelled;
+// The four kinds' stores, counted together under one name.
+struct Store {
+  static constexpr std::string_view kName = "markup_reuse";
+  Texts texts{kName, {.aging = memo::Aging::Emptied}};
+  Nodes nodes{kName, {.aging = memo::Aging::Emptied}};
+  Runs runs{kName, {.aging = memo::Aging::Emptied}};
+  Labelled labelled{kName, {.aging = memo::Aging::Emptied}};
 };
 
 thread_local size_t t_no_keeping = 0;
@@ -163,51 +110,38 @@ Store& store() {
 // A record's identity: the address of its children, which live in the record.
 const SyntaxNode* record_of(const SyntaxNode& node) { return node.children().data(); }
 
-// What a generation left behind, freed off the evaluation's path: a document's leftovers hold
-// thousands of contents.
-struct Leftovers {
-  std::vector<TextEntry> texts;
-  std::vector<NodeEntry> nodes;
-  std::vector<RunEntry> runs;
-  std::vector<LabelledEntry> labelled;
-};
-
 }  // namespace
 
 void next_generation() {
   Store& s = store();
-  auto gone = std::make_shared<Leftovers>();
-  {
-    std::lock_guard lock(s.mutex);
-    s.texts.turn(gone->texts);
-    s.nodes.turn(gone->nodes);
-    s.runs.turn(gone->runs);
-    s.labelled.turn(gone->labelled);
-  }
-  if (gone->texts.empty() && gone->nodes.empty() && gone->runs.empty() && gone->labelled.empty()) return;
-  memo::Dropped dropped;
-  dropped.push_back(std::move(gone));
-  memo::release_later(std::move(dropped));
+  // What a generation left behind is freed off the evaluation's path: a document's leftovers hold
+  // thousands of contents.
+  memo::Dropped gone;
+  s.texts.turn(1, &gone);
+  s.nodes.turn(1, &gone);
+  s.runs.turn(1, &gone);
+  s.labelled.turn(1, &gone);
+  if (gone.empty()) return;
+  memo::release_later(std::move(gone));
 }
 
 std::optional<Content> find_text(Span span, const SharedString& text) {
   if (span.is_detached() || !keeping()) return std::nullopt;
   Store& s = store();
-  std::lock_guard lock(s.mutex);
-  auto found = s.texts.find(span.raw());
-  if (!found || !(found->entry.text.shares(text) || found->entry.text == text)) {
-    s.miss();
+  auto reader = s.texts.read();
+  const Texts::Entry* found = reader.find(span.raw());
+  if (!found || !(found->value.text.shares(text) || found->value.text == text)) {
+    s.texts.miss();
     return std::nullopt;
   }
-  s.hit();
-  return s.texts.take(found).content;
+  s.texts.hit();
+  reader.mark(*found);
+  return found->value.content;
 }
 
 void keep_text(Span span, const SharedString& text, const Content& content) {
   if (span.is_detached() || !keeping()) return;
-  Store& s = store();
-  std::lock_guard lock(s.mutex);
-  s.texts.keep(span.raw(), TextEntry{text, content});
+  store().texts.write().assign(span.raw(), TextEntry{text, content});
 }
 
 bool plain(const SyntaxNode& node) {
@@ -234,18 +168,15 @@ template <class BoundOf>
 std::optional<Content> find_record(const SyntaxNode& node, BoundOf&& bound_of) {
   if (!node.is_inner() || node.span().is_detached() || !keeping()) return std::nullopt;
   Store& s = store();
-  std::lock_guard lock(s.mutex);
-  auto found = s.nodes.find(record_of(node));
-  if (!found) {
-    s.miss();
+  auto reader = s.nodes.read();
+  const Nodes::Entry* found = reader.find(record_of(node));
+  if (!found || !holds(found->value, node, bound_of)) {
+    s.nodes.miss();
     return std::nullopt;
   }
-  if (!holds(found->entry, node, bound_of)) {
-    s.miss();
-    return std::nullopt;
-  }
-  s.hit();
-  return s.nodes.take(found).content;
+  s.nodes.hit();
+  reader.mark(*found);
+  return found->value.content;
 }
 
 }  // namespace
@@ -267,9 +198,7 @@ void keep_named(const SyntaxNode& node, const Content& content, u128 bound, std:
                 NamesDigest digest) {
   if (!node.is_inner() || node.span().is_detached() || !keeping()) return;
   content.elem_hash();
-  Store& s = store();
-  std::lock_guard lock(s.mutex);
-  s.nodes.keep(record_of(node), NodeEntry{node, content, bound, std::move(names), digest});
+  store().nodes.write().assign(record_of(node), NodeEntry{node, content, bound, std::move(names), digest});
 }
 
 Content labelled(Content item, Label label) {
@@ -277,18 +206,18 @@ Content labelled(Content item, Label label) {
   const LabelledKey key{item.raw_box(), label.name().raw()};
   Store& s = store();
   {
-    std::lock_guard lock(s.mutex);
-    if (auto found = s.labelled.find(key)) {
-      s.hit();
-      return s.labelled.take(found).labelled;
+    auto reader = s.labelled.read();
+    if (const Labelled::Entry* found = reader.find(key)) {
+      s.labelled.hit();
+      reader.mark(*found);
+      return found->value.labelled;
     }
-    s.miss();
   }
+  s.labelled.miss();
   Content made = Content(item).labelled(label);
   // Hashed in its box, as a kept node's content is: the next edit finds the hash there.
   made.elem_hash();
-  std::lock_guard lock(s.mutex);
-  s.labelled.keep(key, LabelledEntry{std::move(item), made});
+  s.labelled.write().assign(key, LabelledEntry{std::move(item), made});
   return made;
 }
 
@@ -373,22 +302,23 @@ size_t run_end(std::span<const SyntaxNode> children, size_t at) {
 
 bool find_run(std::span<const SyntaxNode> run, std::vector<Content>& items, const void* context) {
   Store& s = store();
-  std::lock_guard lock(s.mutex);
-  auto found = s.runs.find(RunKey{run.front().span().raw(), run.size()});
+  auto reader = s.runs.read();
+  const Runs::Entry* found = reader.find(RunKey{run.front().span().raw(), run.size()});
   if (!found) return false;
-  const std::vector<SyntaxNode>& kept = found->entry.children;
+  const std::vector<SyntaxNode>& kept = found->value.children;
   for (size_t i = 0; i < run.size(); i++) {
     if (!run[i].shares(kept[i]) && !same_child(run[i], kept[i])) return false;
   }
   // The digests only read the names and what they stand for, never the store.
-  for (const NamedCheck& named : found->entry.named) {
+  for (const NamedCheck& named : found->value.named) {
     if (named.digest(context, named.names) != std::optional<u128>(named.bound)) return false;
   }
-  const RunEntry& entry = s.runs.take(found);
+  reader.mark(*found);
+  const RunEntry& entry = found->value;
   // Each copy counts a reference in its box, which an edit seldom finds in cache.
   for (const Content& content : entry.contents) prefetch_for_write(&content.raw_box()->refs);
   items.insert(items.end(), entry.contents.begin(), entry.contents.end());
-  s.hit();
+  s.runs.hit();
   return true;
 }
 
@@ -396,10 +326,10 @@ namespace {
 
 // A run's kept children and contents; with `boxes`, the counts its copies write instead, which
 // reads the contents.
-void prefetch_run(Store& s, std::span<const SyntaxNode> run, bool boxes) {
-  auto found = s.runs.find(RunKey{run.front().span().raw(), run.size()});
+void prefetch_run(const Runs::Reader& reader, std::span<const SyntaxNode> run, bool boxes) {
+  const Runs::Entry* found = reader.find(RunKey{run.front().span().raw(), run.size()});
   if (!found) return;
-  const RunEntry& entry = found->entry;
+  const RunEntry& entry = found->value;
   if (boxes) {
     for (const Content& content : entry.contents) prefetch_for_write(&content.raw_box()->refs);
     return;
@@ -416,22 +346,21 @@ void LookAhead::reach(size_t at) {
     m_count--;
   }
   m_next = std::max(m_next, at);
-  Store& s = store();
-  std::lock_guard lock(s.mutex);
+  auto reader = store().runs.read();
   while (m_count < kRuns && m_next < m_children.size()) {
     const size_t end = run_end(m_children, m_next);
     if (end == m_next) {
       m_next++;
       continue;
     }
-    prefetch_run(s, m_children.subspan(m_next, end - m_next), false);
+    prefetch_run(reader, m_children.subspan(m_next, end - m_next), false);
     m_runs[(m_first + m_count++) % kRuns] = {m_next, end};
     m_next = end;
   }
   // The next run's contents were asked for a few runs ago.
   if (m_count > 0) {
     const auto [begin, end] = m_runs[m_first];
-    prefetch_run(s, m_children.subspan(begin, end - begin), true);
+    prefetch_run(reader, m_children.subspan(begin, end - begin), true);
   }
 }
 
@@ -453,12 +382,12 @@ void keep_run(std::span<const SyntaxNode> run, std::span<const Content> contents
   {
     // Each equation gave what this evaluation kept or took for its record, and that entry holds
     // while its names digest as they did.
-    std::lock_guard lock(s.mutex);
+    auto reader = s.nodes.read();
     for (const SyntaxNode& child : run) {
       if (child.kind() != SyntaxKind::Equation) continue;
-      auto found = s.nodes.find(record_of(child));
-      if (!found || found->generation != s.nodes.generation) return;
-      const NodeEntry& entry = found->entry;
+      const Nodes::Entry* found = reader.find(record_of(child));
+      if (!found || !reader.current(*found)) return;
+      const NodeEntry& entry = found->value;
       if (entry.digest == nullptr ||
           !holds(entry, child, [&](const NodeEntry& kept) { return kept.digest(context, kept.names); })) {
         return;
@@ -468,8 +397,7 @@ void keep_run(std::span<const SyntaxNode> run, std::span<const Content> contents
   }
   RunEntry entry{std::vector<SyntaxNode>(run.begin(), run.end()), std::vector<Content>(contents.begin(), contents.end()),
                  std::move(named)};
-  std::lock_guard lock(s.mutex);
-  s.runs.keep(RunKey{run.front().span().raw(), run.size()}, std::move(entry));
+  s.runs.write().assign(RunKey{run.front().span().raw(), run.size()}, std::move(entry));
 }
 
 }  // namespace runel::markup_reuse

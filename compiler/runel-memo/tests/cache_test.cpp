@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "runel/memo/entry_age.h"
 #include "runel/memo/release.h"
+#include "runel/memo/store_impl.h"
 
 #include <atomic>
 #include <chrono>
@@ -311,28 +311,27 @@ struct Probes {
   std::atomic<int> destroyed{0};
 };
 
-struct AgedValue {
-  runel::memo::EntryAge age;
-  std::shared_ptr<const Probe> probe;
-};
-
-class AgedMap final : public runel::memo::AgedCache<std::map<int, AgedValue>> {
+// A store of probes by number, aged by the rounds.
+class AgedMap {
  public:
-  AgedMap() : AgedCache("test aged map") {}
   void add(int key, std::shared_ptr<const Probe> probe = nullptr) {
-    std::unique_lock lock(m_mutex);
-    m_entries.try_emplace(key).first->second.probe = std::move(probe);
+    m_store.write().emplace(key).first->value = std::move(probe);
   }
   bool hit(int key) const {
-    std::shared_lock lock(m_mutex);
-    auto found = m_entries.find(key);
-    if (found == m_entries.end()) return false;
-    found->second.age.touch();
+    auto reader = m_store.read();
+    const auto* found = reader.find(key);
+    if (found == nullptr) return false;
+    reader.use(*found);
     return true;
   }
+  size_t size() const { return m_store.size(); }
+  void evict(size_t max_age) { m_store.evict(max_age); }
+
+ private:
+  runel::memo::Store<std::map<int, runel::memo::Held<std::shared_ptr<const Probe>>>> m_store{"test aged map"};
 };
 
-TEST(MemoAgedCache, EntriesAgeFromTheirOwnLastUse) {
+TEST(MemoStore, EntriesAgeFromTheirOwnLastUse) {
   AgedMap map;
   map.add(1);
   runel::memo::evict(2);

@@ -18,9 +18,9 @@
 #include "runel/library/visualize/curve.h"
 #include "runel/memo/cache.h"
 #include "runel/memo/release.h"
+#include "runel/memo/store_impl.h"
 #include "runel/parallel/parallel.h"
 #include "runel/timing/timing.h"
-#include "runel/utils/sharded.h"
 #include "runel/utils/spin_pause.h"
 #include "runel/utils/version.h"
 #include "tags/tree/mod.h"
@@ -185,47 +185,46 @@ void hash_items_now(StableHasher& h, const Frame& frame) {
 // what is older than the caches keep. The pages of an export are keyed on the pool, so the
 // records are split into shards by address, each under its own lock, and a record is hashed with
 // no lock held.
-class ItemHashes final : public memo::CacheBase {
+class ItemHashes {
  public:
+  void hash(StableHasher& h, const Frame& frame) {
+    const FrameEntry* items = frame.items().data();
+    const uint64_t word = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(items)) * 0x9E3779B97F4A7C15ULL;
+    std::optional<u128> hash;
+    {
+      auto reader = m_store.read(word);
+      const Store::Entry* found = reader.find(items);
+      if (found != nullptr && found->value.frame.shares_items_with(frame)) {
+        hash = found->value.hash;
+        reader.use(*found);
+        reader.mark(*found);
+      }
+    }
+    if (hash) {
+      m_store.hit();
+    } else {
+      m_store.miss();
+      StableHasher own;
+      hash_items_now(own, frame);
+      hash = own.finish128();
+      // A frame the entry held before is released once the lock is.
+      m_store.write(word).assign(items, Entry{frame, *hash});
+    }
+    h.write_length_prefix(frame.items().size());
+    h.write_u128(*hash);
+  }
+
+  // Drops the item hashes no page of the export met.
+  void sweep() { m_store.turn(1, nullptr); }
+
+ private:
   struct Entry {
     Frame frame;
     u128 hash = 0;
-    uint64_t round = 0;
-    size_t evicted = 0;
   };
-  struct Shard {
-    mutable std::mutex mutex;
-    std::unordered_map<const FrameEntry*, Entry> entries;
-  };
-
-  ItemHashes() : CacheBase("pdf_item_hash") {}
-
-  Shard& shard_of(const FrameEntry* items) {
-    return shards.of(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(items)) * 0x9E3779B97F4A7C15ULL);
-  }
-
-  size_t size() const override {
-    size_t total = 0;
-    shards.each([&](const Shard& shard) {
-      std::lock_guard lock(shard.mutex);
-      total += shard.entries.size();
-    });
-    return total;
-  }
-  void evict(size_t max_age) override {
-    const size_t now = evictions.fetch_add(1, std::memory_order_relaxed) + 1;
-    shards.each([&](Shard& shard) {
-      std::lock_guard lock(shard.mutex);
-      std::erase_if(shard.entries, [&](const auto& e) { return now - e.second.evicted > max_age; });
-    });
-  }
-  void hit() { count_hit(); }
-  void miss() { count_miss(); }
-
-  Sharded<Shard> shards;
-  // Exports swept, and evictions run.
-  std::atomic<uint64_t> round{0};
-  std::atomic<size_t> evictions{0};
+  // Marked by the exports that meet them; a turn starts each export's sweep.
+  using Store = memo::Store<std::unordered_map<const FrameEntry*, memo::Held<Entry>>, 16>;
+  Store m_store{"pdf_item_hash"};
 };
 
 ItemHashes& item_hashes() {
@@ -236,51 +235,11 @@ ItemHashes& item_hashes() {
 void hash_items(StableHasher& h, const Frame& frame) {
   // Small records cost less to hash than to look up.
   if (frame.items().size() < 8) return hash_items_now(h, frame);
-  ItemHashes& memo = item_hashes();
-  const FrameEntry* items = frame.items().data();
-  ItemHashes::Shard& shard = memo.shard_of(items);
-  const uint64_t round = memo.round.load(std::memory_order_relaxed);
-  const size_t evicted = memo.evictions.load(std::memory_order_relaxed);
-  std::optional<u128> hash;
-  {
-    std::lock_guard lock(shard.mutex);
-    auto it = shard.entries.find(items);
-    if (it != shard.entries.end() && it->second.frame.shares_items_with(frame)) {
-      hash = it->second.hash;
-      it->second.round = round;
-      it->second.evicted = evicted;
-    }
-  }
-  if (hash) {
-    memo.hit();
-  } else {
-    memo.miss();
-    StableHasher own;
-    hash_items_now(own, frame);
-    hash = own.finish128();
-    // A frame the entry held before is released once the lock is.
-    Frame before;
-    std::lock_guard lock(shard.mutex);
-    ItemHashes::Entry& entry = shard.entries[items];
-    before = std::exchange(entry.frame, frame);
-    entry.hash = *hash;
-    entry.round = round;
-    entry.evicted = evicted;
-  }
-  h.write_length_prefix(frame.items().size());
-  h.write_u128(*hash);
+  item_hashes().hash(h, frame);
 }
 
 // Drops the item hashes no page of the export met.
-void sweep_item_hashes() {
-  ItemHashes& memo = item_hashes();
-  const uint64_t round = memo.round.load(std::memory_order_relaxed);
-  memo.shards.each([&](ItemHashes::Shard& shard) {
-    std::lock_guard lock(shard.mutex);
-    std::erase_if(shard.entries, [&](const auto& e) { return e.second.round != round; });
-  });
-  memo.round.store(round + 1, std::memory_order_relaxed);
-}
+void sweep_item_hashes() { item_hashes().sweep(); }
 
 // What the page's content depends on besides the document's records: its frame, fill, bleed and
 // size, and the settings that change what is written.

@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -28,8 +29,10 @@
 #include "runel/library/introspection/introspector.h"
 #include "runel/library/introspection/tracked_introspector.h"
 #include "runel/library/library.h"
-#include "runel/memo/cache.h"
+#include "runel/memo/eviction.h"
+#include "runel/memo/recorder.h"
 #include "runel/memo/release.h"
+#include "runel/memo/store_impl.h"
 #include "runel/parallel/parallel.h"
 #include "runel/syntax/path.h"
 #include "runel/timing/timing.h"
@@ -168,45 +171,30 @@ class Checks {
 // is the very iteration that would be laid out after it. Keyed by the main file and the library,
 // not by the world, which an editor may make anew for every compile; another project's main file
 // of the same path only wastes the guesses.
-class Foresight final : public memo::CacheBase {
+class Foresight {
  public:
-  Foresight() : memo::CacheBase("iteration_ahead") {}
-
   History take(FileId main, const Library& library) {
-    const u128 hash = library.hash128();
-    std::lock_guard lock(m_mutex);
-    if (m_main != main || m_library != hash) return {};
-    return m_history;
+    const Key key{main.raw(), library.hash128()};
+    auto reader = m_store.read();
+    const Store::Entry* kept = reader.find(key);
+    if (kept == nullptr) return {};
+    return kept->value;
   }
   void keep(FileId main, const Library& library, const History& history) {
-    const u128 hash = library.hash128();
-    std::lock_guard lock(m_mutex);
-    m_main = main;
-    m_library = hash;
-    m_history = history;
+    m_store.write().assign(Key{main.raw(), library.hash128()}, history);
   }
 
   // Counts iterations laid out ahead that were taken (hits) and those laid out again (misses).
-  void taken() { count_hit(); }
-  void refused() { count_miss(); }
-
-  size_t size() const override {
-    std::lock_guard lock(m_mutex);
-    return m_history.len;
-  }
-  // Introspectors are no memo entries, yet they hold pages: eviction lets them go too.
-  void evict(size_t max_age) override {
-    if (max_age > 0) return;
-    std::lock_guard lock(m_mutex);
-    m_history = {};
-  }
+  void taken() { m_store.hit(); }
+  void refused() { m_store.miss(); }
 
  private:
-  mutable std::mutex m_mutex;
-  std::optional<FileId> m_main;
-  // By its hash, as the memo keys take it: a world may hold a copy of its own.
-  u128 m_library = 0;
-  History m_history;
+  // The library by its hash, as the memo keys take it: a world may hold a copy of its own.
+  using Key = std::pair<uint16_t, u128>;
+  // The last compile's alone. Introspectors are no memo entries, yet they hold pages: emptying the
+  // caches lets them go too.
+  using Store = memo::Store<std::map<Key, memo::Held<History>>>;
+  Store m_store{"iteration_ahead", {.aging = memo::Aging::Emptied, .max_entries = 1}};
 };
 
 // Never destroyed: it stays registered until the process ends.

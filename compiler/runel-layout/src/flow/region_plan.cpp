@@ -14,15 +14,16 @@
 #include <algorithm>
 #include <cstddef>
 #include <deque>
-#include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "../chain_digests.h"
 #include "flow_parts.h"
 #include "runel/library/introspection/split_locator.h"
-#include "runel/memo/cache.h"
+#include "runel/memo/enabled.h"
+#include "runel/memo/store_impl.h"
 #include "runel/parallel/parallel.h"
 #include "runel/timing/timing.h"
 
@@ -66,49 +67,29 @@ struct FlowPlan {
   std::vector<std::optional<RegionStart>> starts;
 };
 
-// Registered with the memo caches and aged as they are, so that `memo::evict(0)` forgets every
-// start and a flow no compile laid out lately goes with the entries it made.
-struct PlanStore final : memo::CacheBase {
-  struct Kept {
-    u128 key;
-    std::shared_ptr<const FlowPlan> plan;
-    uint64_t used;
-  };
-
-  PlanStore() : memo::CacheBase("region_plans") {}
-
-  size_t size() const override {
-    std::lock_guard lock(mutex);
-    return plans.size();
-  }
-  void evict(size_t max_age) override {
-    std::lock_guard lock(mutex);
-    round++;
-    std::erase_if(plans, [&](const Kept& kept) { return round - kept.used > max_age; });
-  }
-
+// The last plans of the flows laid out lately, by flow: the `kFlowsKept` noted last stay. Aged as
+// the memo caches are, so that `memo::evict(0)` forgets every start and a flow no compile laid out
+// lately goes with the entries it made.
+class PlanStore {
+ public:
   std::shared_ptr<const FlowPlan> find(u128 key) {
-    std::lock_guard lock(mutex);
-    for (Kept& kept : plans) {
-      if (kept.key != key) continue;
-      kept.used = round;
-      count_hit();
-      return kept.plan;
+    {
+      auto reader = m_store.read();
+      if (const auto* kept = reader.find(key)) {
+        reader.use(*kept);
+        m_store.hit();
+        return kept->value;
+      }
     }
-    count_miss();
+    m_store.miss();
     return nullptr;
   }
 
-  void keep(u128 key, std::shared_ptr<const FlowPlan> plan) {
-    std::lock_guard lock(mutex);
-    std::erase_if(plans, [&](const Kept& kept) { return kept.key == key; });
-    plans.push_front(Kept{key, std::move(plan), round});
-    if (plans.size() > kFlowsKept) plans.pop_back();
-  }
+  void keep(u128 key, std::shared_ptr<const FlowPlan> plan) { m_store.write().assign(key, std::move(plan)); }
 
-  mutable std::mutex mutex;
-  uint64_t round = 0;
-  std::deque<Kept> plans;
+ private:
+  memo::Store<std::unordered_map<u128, memo::Held<std::shared_ptr<const FlowPlan>>, memo::WordsHash>> m_store{
+      "region_plans", {.max_entries = kFlowsKept}};
 };
 
 // Never destroyed: it stays registered for eviction until the process ends.

@@ -3,18 +3,15 @@
 #include <absl/container/flat_hash_map.h>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <limits>
-#include <mutex>
-#include <shared_mutex>
 #include <utility>
 
 #include "runel/layout/glyph_outline.h"
 #include "runel/library/text/font/font.h"
 #include "runel/library/text/font/font_variations.h"
 #include "runel/library/text/text_item.h"
-#include "runel/memo/cache.h"
+#include "runel/memo/store_impl.h"
 #include "runel/utils/hash.h"
 #include "shapes/line_intersections.h"
 
@@ -35,54 +32,32 @@ struct Key {
   }
 };
 
-class CrossingsCache final : public memo::CacheBase {
+class CrossingsCache {
  public:
-  CrossingsCache() : memo::CacheBase("glyph_crossings") {}
-
-  size_t size() const override {
-    std::shared_lock lock(m_mutex);
-    return m_entries.size();
-  }
-
-  void evict(size_t max_age) override {
-    std::unique_lock lock(m_mutex);
-    absl::erase_if(m_entries, [&](const auto& item) {
-      return item.second->age.fetch_add(1, std::memory_order_relaxed) + 1 > max_age;
-    });
-  }
-
   // Fills `out` for the keys it holds, returning the indices of those it lacks.
   std::vector<size_t> find(std::span<const Key> keys, std::vector<std::shared_ptr<const GlyphCrossings>>& out) {
     std::vector<size_t> missing;
-    std::shared_lock lock(m_mutex);
+    auto reader = m_store.read();
     for (size_t i = 0; i < keys.size(); i++) {
-      auto it = m_entries.find(keys[i]);
-      if (it == m_entries.end()) {
+      const auto* found = reader.find(keys[i]);
+      if (found == nullptr) {
         missing.push_back(i);
-        count_miss();
+        m_store.miss();
         continue;
       }
-      it->second->age.store(0, std::memory_order_relaxed);
-      out[i] = it->second->crossings;
-      count_hit();
+      reader.use(*found);
+      out[i] = found->value;
+      m_store.hit();
     }
     return missing;
   }
 
   void insert(const Key& key, std::shared_ptr<const GlyphCrossings> crossings) {
-    std::unique_lock lock(m_mutex);
-    m_entries.try_emplace(key, std::make_unique<Entry>(std::move(crossings)));
+    m_store.write().emplace(key, std::move(crossings));
   }
 
  private:
-  struct Entry {
-    std::shared_ptr<const GlyphCrossings> crossings;
-    mutable std::atomic<uint32_t> age{0};
-    explicit Entry(std::shared_ptr<const GlyphCrossings> crossings) : crossings(std::move(crossings)) {}
-  };
-
-  mutable std::shared_mutex m_mutex;
-  absl::flat_hash_map<Key, std::unique_ptr<Entry>> m_entries;
+  memo::Store<absl::flat_hash_map<Key, memo::Held<std::shared_ptr<const GlyphCrossings>>>> m_store{"glyph_crossings"};
 };
 
 CrossingsCache& cache() {

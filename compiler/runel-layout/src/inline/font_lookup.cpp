@@ -7,15 +7,12 @@
 
 #include <map>
 #include <memory>
-#include <mutex>
-#include <shared_mutex>
 #include <utility>
 #include <vector>
 
 #include "runel/library/engine/world.h"
 #include "runel/library/text/text_elem.h"
-#include "runel/memo/cache.h"
-#include "runel/memo/entry_age.h"
+#include "runel/memo/store_impl.h"
 
 namespace runel {
 
@@ -141,7 +138,6 @@ using SetRef = std::unique_ptr<hb_set_t, SetRelease>;
 struct FeatureCoverage {
   Font font;  // keeps the face alive, so that its address stays its key
   hb_set_t* glyphs = nullptr;
-  memo::EntryAge age;
 
   FeatureCoverage(Font font, hb_set_t* glyphs) : font(std::move(font)), glyphs(glyphs) {}
   FeatureCoverage(const FeatureCoverage&) = delete;
@@ -163,35 +159,39 @@ hb_set_t* collect_feature_glyphs(hb_face_t* face, bool super) {
   return glyphs;
 }
 
-class CoverageMemo final : public memo::AgedCache<std::map<std::pair<const hb_face_t*, bool>, FeatureCoverage>> {
+class CoverageMemo {
  public:
-  CoverageMemo() : AgedCache("feature_coverage") {}
-
   // A reference of the caller's own, valid when eviction drops the entry meanwhile; null when the
   // face lacks the feature.
   SetRef glyphs(const Font& font, bool super) {
     std::pair<const hb_face_t*, bool> key{font.ttf(), super};
     {
-      std::shared_lock lock(m_mutex);
-      if (auto found = m_entries.find(key); found != m_entries.end()) {
-        count_hit();
-        return hit(found->second);
+      auto reader = m_store.read();
+      if (const auto* found = reader.find(key)) {
+        m_store.hit();
+        reader.use(*found);
+        return hit(*found);
       }
     }
-    count_miss();
+    m_store.miss();
     hb_set_t* glyphs = collect_feature_glyphs(font.ttf(), super);
-    std::unique_lock lock(m_mutex);
+    auto writer = m_store.write();
     // A racing builder's entry wins; this one's set goes with the unused entry.
-    auto at = m_entries.try_emplace(key, font, glyphs);
-    if (!at.second) hb_set_destroy(glyphs);
-    return hit(at.first->second);
+    auto [entry, added] = writer.emplace(key, font, glyphs);
+    if (!added) hb_set_destroy(glyphs);
+    writer.use(*entry);
+    return hit(*entry);
   }
 
  private:
-  static SetRef hit(const FeatureCoverage& coverage) {
-    coverage.age.touch();
+  using Store = memo::Store<std::map<std::pair<const hb_face_t*, bool>, memo::Held<FeatureCoverage>>>;
+
+  static SetRef hit(const Store::Entry& entry) {
+    const FeatureCoverage& coverage = entry.value;
     return SetRef(coverage.glyphs != nullptr ? hb_set_reference(coverage.glyphs) : nullptr);
   }
+
+  Store m_store{"feature_coverage"};
 };
 
 CoverageMemo& coverage_memo() {

@@ -10,63 +10,47 @@
 #include <atomic>
 #include <cstddef>
 #include <mutex>
-#include <shared_mutex>
 #include <string_view>
 #include <unordered_map>
 
 #include "inline/shaped_segments.h"
 #include "inline/shaping_key.h"
-#include "runel/memo/entry_age.h"
-#include "runel/utils/sharded.h"
+#include "runel/memo/store.h"
 
 namespace runel::shaped_segments {
 
-struct GlyphsEntry {
-  GlyphsRef glyphs;
-  memo::EntryAge age;
-
-  explicit GlyphsEntry(GlyphsRef glyphs) : glyphs(std::move(glyphs)) {}
-};
-
-using GlyphsMap = std::unordered_map<shaping_key::Key, GlyphsEntry, shaping_key::Hash, shaping_key::Eq>;
-
-class GlyphsMemo final : public memo::CacheBase {
+class GlyphsMemo {
  public:
   // `window` > 0 bounds the memo while misses drop stale entries (a compile with no next one):
   // once that many entries were added, a new window starts, and what the window before last added
   // goes. Texts come back soon if at all (a grid's cell laid out three times, a paragraph broken
   // again at the next page), so two windows keep nearly every hit of a whole compile's memo.
-  explicit GlyphsMemo(std::string_view name, size_t window = 0) : CacheBase(name), m_window(window) {}
+  explicit GlyphsMemo(std::string_view name, size_t window = 0);
 
   GlyphsRef find(const shaping_key::View& view);
   // Another thread may have shaped the same text meanwhile: its glyphs are the same, and kept.
   GlyphsRef store(const FontInstance& font, const shaping_key::View& view, GlyphsRef glyphs);
 
-  size_t size() const override;
-  void evict(size_t max_age) override { evict_into_impl(max_age, nullptr); }
-  void evict_into(size_t max_age, memo::Dropped& dropped) override { evict_into_impl(max_age, &dropped); }
+  // The store's, as `memo::evict` reaches it.
+  size_t size() const;
+  void evict(size_t max_age);
 
  private:
-  // A bounded memo keeps the current window's additions and the window's before: a new window
-  // drops the older map whole.
-  struct Shard {
-    mutable std::shared_mutex mutex;
-    GlyphsMap current;
-    GlyphsMap previous;
-    // The round before which no entry of each map was used (see `memo::evict_aged`).
-    uint32_t current_oldest = 0;
-    uint32_t previous_oldest = 0;
-  };
-  Shard& shard_of(const shaping_key::View& view);
-  void evict_into_impl(size_t max_age, memo::Dropped* dropped);
+  // A window is a generation of the store: an entry is stamped with the window that added it, and
+  // a hit leaves it there.
+  using Store = memo::Store<
+      std::unordered_map<shaping_key::Key, memo::Held<GlyphsRef>, shaping_key::Hash, shaping_key::Eq>, 16>;
+
+  // The store's shard word for the key.
+  static uint64_t shard_word(const shaping_key::View& view);
   // Starts a new window when this store filled the current one, and drops the window before last.
   void count_added();
 
-  Sharded<Shard> m_shards;
+  Store m_store;
   size_t m_window;
   // Entries the current window added.
   std::atomic<size_t> m_added{0};
-  // Held while the shards turn over to a new window, so that windows turn over one at a time.
+  // Held while a new window starts, so that windows turn over one at a time.
   std::mutex m_turn;
 };
 

@@ -1,14 +1,10 @@
 #include "inline/shaping_plan.h"
 
-#include <mutex>
-#include <shared_mutex>
 #include <unordered_map>
 #include <utility>
-#include <vector>
 
 #include "inline/shaping_key.h"
-#include "runel/memo/cache.h"
-#include "runel/memo/entry_age.h"
+#include "runel/memo/store_impl.h"
 
 namespace runel::shaping_plans {
 
@@ -16,7 +12,6 @@ namespace {
 
 struct Plan {
   hb_shape_plan_t* plan;
-  memo::EntryAge age;
 
   explicit Plan(hb_shape_plan_t* plan) : plan(plan) {}
   Plan(const Plan&) = delete;
@@ -24,39 +19,41 @@ struct Plan {
   ~Plan() { hb_shape_plan_destroy(plan); }
 };
 
-class PlanMemo final : public memo::AgedCache<std::unordered_map<shaping_key::Key, Plan, shaping_key::Hash, shaping_key::Eq>> {
+class PlanMemo {
  public:
-  PlanMemo() : AgedCache("shaping_plan") {}
-
   PlanRef get(const FontInstance& font, const hb_segment_properties_t& props, std::span<const hb_feature_t> features) {
     const shaping_key::View view = shaping_key::view_of(font, props, features);
     {
-      std::shared_lock lock(m_mutex);
-      if (auto found = m_entries.find(view); found != m_entries.end()) {
-        count_hit();
-        return hit(found->second);
+      auto reader = m_store.read();
+      if (const auto* found = reader.find(view)) {
+        m_store.hit();
+        reader.use(*found);
+        return hit(*found);
       }
     }
-    std::unique_lock lock(m_mutex);
-    if (auto found = m_entries.find(view); found != m_entries.end()) {
-      count_hit();
-      return hit(found->second);
+    auto writer = m_store.write();
+    if (auto* found = writer.find(view)) {
+      m_store.hit();
+      writer.use(*found);
+      return hit(*found);
     }
-    count_miss();
+    m_store.miss();
     unsigned coords_len = 0;
     const int* coords = hb_font_get_var_coords_normalized(font.ttf(), &coords_len);
     hb_shape_plan_t* plan = hb_shape_plan_create_cached2(hb_font_get_face(font.ttf()), &props, features.data(),
                                                          static_cast<unsigned>(features.size()), coords, coords_len,
                                                          nullptr);
-    auto at = m_entries.emplace(shaping_key::Key::own(font, view), plan);
-    return hit(at.first->second);
+    return hit(*writer.emplace(shaping_key::Key::own(font, view), plan).first);
   }
 
+  size_t size() const { return m_store.size(); }
+
  private:
-  static PlanRef hit(const Plan& plan) {
-    plan.age.touch();
-    return PlanRef(hb_shape_plan_reference(plan.plan));
-  }
+  using Store = memo::Store<std::unordered_map<shaping_key::Key, memo::Held<Plan>, shaping_key::Hash, shaping_key::Eq>>;
+
+  static PlanRef hit(const Store::Entry& entry) { return PlanRef(hb_shape_plan_reference(entry.value.plan)); }
+
+  Store m_store{"shaping_plan"};
 };
 
 PlanMemo& plan_memo() {

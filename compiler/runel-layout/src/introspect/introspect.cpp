@@ -5,7 +5,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
-#include <mutex>
+#include <map>
 #include <variant>
 #include <vector>
 
@@ -14,7 +14,9 @@
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/model/heading.gen.h"
 #include "runel/library/layout/transform.h"
-#include "runel/memo/cache.h"
+#include "runel/memo/enabled.h"
+#include "runel/memo/eviction.h"
+#include "runel/memo/store_impl.h"
 #include "runel/parallel/parallel.h"
 #include "runel/timing/timing.h"
 #include "runel/utils/fatal.h"
@@ -257,41 +259,26 @@ struct Skeleton {
 // The skeletons of the last few builds, newest last: a compile's iterations each leave one, and
 // the next compile's iterations look for theirs among them. Emptied with the memo caches; the
 // compiles that keep no walks keep no skeletons either.
-class Skeletons final : public memo::CacheBase {
+class Skeletons {
  public:
-  Skeletons() : memo::CacheBase("introspect_shape") {}
-
-  size_t size() const override {
-    std::lock_guard lock(m_mutex);
-    return m_kept.size();
-  }
-  void evict(size_t max_age) override {
-    if (max_age != 0) return;
-    std::vector<std::shared_ptr<const Skeleton>> dropped;
-    std::lock_guard lock(m_mutex);
-    dropped.swap(m_kept);
-  }
-
+  // Oldest first, as the map orders their numbers.
   std::vector<std::shared_ptr<const Skeleton>> all() const {
-    std::lock_guard lock(m_mutex);
-    return m_kept;
+    std::vector<std::shared_ptr<const Skeleton>> out;
+    m_store.read().each([&](uint64_t, const auto& held) { out.push_back(held.value); });
+    return out;
   }
   void keep(std::shared_ptr<const Skeleton> skeleton) {
-    std::shared_ptr<const Skeleton> dropped;
-    std::lock_guard lock(m_mutex);
-    if (m_kept.size() == kKept) {
-      dropped = std::move(m_kept.front());
-      m_kept.erase(m_kept.begin());
-    }
-    m_kept.push_back(std::move(skeleton));
+    m_store.write().emplace(m_kept.fetch_add(1, std::memory_order_relaxed), std::move(skeleton));
   }
-  void hit() { count_hit(); }
-  void miss() { count_miss(); }
+  void hit() { m_store.hit(); }
+  void miss() { m_store.miss(); }
 
  private:
+  // By the number of skeletons kept before, newest last; only the last `kKept` stay.
   static constexpr size_t kKept = 4;
-  mutable std::mutex m_mutex;
-  std::vector<std::shared_ptr<const Skeleton>> m_kept;
+  std::atomic<uint64_t> m_kept{0};
+  memo::Store<std::map<uint64_t, memo::Held<std::shared_ptr<const Skeleton>>>> m_store{
+      "introspect_shape", {.aging = memo::Aging::Emptied, .max_entries = kKept}};
 };
 
 // Never destroyed: it stays registered for eviction until the process ends.

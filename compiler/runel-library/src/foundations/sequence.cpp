@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <tuple>
 #include <utility>
@@ -15,7 +14,7 @@
 #include "runel/library/foundations/content_repr.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/styles.h"
-#include "runel/memo/cache.h"
+#include "runel/memo/store_impl.h"
 #include "runel/utils/prefetch.h"
 #include "runel/utils/runs.h"
 
@@ -140,38 +139,15 @@ struct KeptRun {
   u128 digest;
 };
 
-// Shared, so that a run compared outside the lock is one handle to copy, not one per child.
-struct StoredRun {
-  std::shared_ptr<const KeptRun> run;
-  uint64_t used;
-};
-
-// Keyed by the first child's span and kind and the run's length. Registered with the memo caches
-// and aged as they are, so that a run no compile asked for lately is dropped with them.
-struct RunStore final : memo::CacheBase {
-  using Key = std::tuple<uint64_t, const void*, size_t>;
-  RunStore() : memo::CacheBase("sequence_runs") {}
-
-  size_t size() const override {
-    std::lock_guard lock(mutex);
-    return runs.size();
-  }
-  void evict(size_t max_age) override {
-    std::lock_guard lock(mutex);
-    round++;
-    absl::erase_if(runs, [&](const auto& entry) { return round - entry.second.used > max_age; });
-  }
-  void hit() { count_hit(); }
-  void miss() { count_miss(); }
-
-  mutable std::mutex mutex;
-  uint64_t round = 0;
-  absl::flat_hash_map<Key, StoredRun> runs;
-};
+// Keyed by the first child's span and kind and the run's length; the kept run is shared, so that a
+// run compared outside the lock is one handle to copy, not one per child. Aged as the memo caches
+// are, so that a run no compile asked for lately is dropped with them.
+using RunKey = std::tuple<uint64_t, const void*, size_t>;
+using RunStore = memo::Store<absl::flat_hash_map<RunKey, memo::Held<std::shared_ptr<const KeptRun>>>>;
 
 // Never destroyed: the contents it keeps may outlive other statics.
 RunStore& run_store() {
-  static auto* const store = new RunStore();
+  static auto* const store = new RunStore("sequence_runs");
   return *store;
 }
 
@@ -181,7 +157,7 @@ struct Run {
   std::optional<u128> digest;
 };
 
-RunStore::Key key_of(std::span<const Content> run) {
+RunKey key_of(std::span<const Content> run) {
   return {run.front().span().raw(), &run.front().vtable(), run.size()};
 }
 
@@ -199,33 +175,31 @@ void hash_runs(std::span<const Content> children, StableHasher& h) {
   size_t hits = 0;
   std::vector<std::pair<size_t, std::shared_ptr<const KeptRun>>> candidates;
   {
-    std::lock_guard lock(store.mutex);
+    auto reader = store.read();
     // The kept runs were last read a compile ago: each run's slot, kept run and handles are asked
     // for in a pass of their own, so that the misses of many runs overlap instead of each run
     // waiting for its three in turn.
-    std::vector<StoredRun*> stored(runs.size(), nullptr);
-    for (size_t i = 0; i < runs.size(); i++) store.runs.prefetch(key_of(children.subspan(runs[i].start, runs[i].len)));
+    std::vector<const RunStore::Entry*> stored(runs.size(), nullptr);
+    for (size_t i = 0; i < runs.size(); i++) reader.prefetch(key_of(children.subspan(runs[i].start, runs[i].len)));
     for (size_t i = 0; i < runs.size(); i++) {
-      auto it = store.runs.find(key_of(children.subspan(runs[i].start, runs[i].len)));
-      if (it == store.runs.end()) continue;
-      stored[i] = &it->second;
-      __builtin_prefetch(it->second.run.get());
+      stored[i] = reader.find(key_of(children.subspan(runs[i].start, runs[i].len)));
+      if (stored[i]) __builtin_prefetch(stored[i]->value.get());
     }
-    for (StoredRun* run : stored) {
+    for (const RunStore::Entry* run : stored) {
       if (!run) continue;
-      const std::vector<Content>& kept = run->run->children;
+      const std::vector<Content>& kept = run->value->children;
       prefetch_lines(kept.data(), kept.size() * sizeof(Content));
     }
     for (size_t i = 0; i < runs.size(); i++) {
       std::span<const Content> at = children.subspan(runs[i].start, runs[i].len);
       if (!stored[i]) continue;
-      stored[i]->used = store.round;
-      const KeptRun& kept = *stored[i]->run;
+      reader.use(*stored[i]);
+      const KeptRun& kept = *stored[i]->value;
       const bool same = std::equal(at.begin(), at.end(), kept.children.begin(), [](const Content& a, const Content& b) {
         return a.ptr_eq(b) && a.span().raw() == b.span().raw();
       });
       if (!same) {
-        candidates.emplace_back(i, stored[i]->run);
+        candidates.emplace_back(i, stored[i]->value);
         continue;
       }
       runs[i].digest = kept.digest;
@@ -235,7 +209,7 @@ void hash_runs(std::span<const Content> children, StableHasher& h) {
   // A run found by its records is kept again with the handles at hand: else it would be compared
   // record by record on every hash to come, once its children were evaluated anew (a file read
   // again, a run of markup made again), as their boxes never come back.
-  std::vector<std::pair<RunStore::Key, std::shared_ptr<const KeptRun>>> made;
+  std::vector<std::pair<RunKey, std::shared_ptr<const KeptRun>>> made;
   for (const auto& [i, kept] : candidates) {
     std::span<const Content> at = children.subspan(runs[i].start, runs[i].len);
     if (!std::equal(at.begin(), at.end(), kept->children.begin(), same_record)) continue;
@@ -266,8 +240,8 @@ void hash_runs(std::span<const Content> children, StableHasher& h) {
     store.miss();
   }
   if (!made.empty()) {
-    std::lock_guard lock(store.mutex);
-    for (auto& [key, kept] : made) store.runs.insert_or_assign(key, StoredRun{std::move(kept), store.round});
+    auto writer = store.write();
+    for (auto& [key, kept] : made) writer.assign(key, std::move(kept));
   }
   for (const Run& run : runs) h.write_u128(*run.digest);
 }
