@@ -22,7 +22,8 @@
 #include "runel/library/layout/page.h"
 #include "runel/library/text/text_elem.h"
 #include "runel/library/visualize/shape.h"
-#include "runel/memo/cache.h"
+#include "runel/memo/cache_base.h"
+#include "runel/memo/eviction.h"
 #include "runel/test_support/document_run.h"
 #include "runel/test_support/full_worlds.h"
 
@@ -459,6 +460,29 @@ TEST(MathLayouts, RepeatedSymbolsAreBuiltOnce) {
     ASSERT_TRUE(script.create().is_ok()) << script.error();
     EXPECT_EQ(misses_of(memo) - before, 3u);
   }
+}
+
+// What memoised math work warns comes back with its entries: a warm layout over the same memo
+// warns as the cold one did, while it builds no glyph again.
+TEST(MathLayouts, AWarmLayoutWarnsAsTheColdOne) {
+  memo::evict(0);
+  const std::string text = "#show math.equation: set text(font: \"DejaVu Sans Mono\")\n$x + sum_(i) y$\n";
+  std::string cold;
+  for (const char* pass : {"cold", "warm"}) {
+    SCOPED_TRACE(pass);
+    const uint64_t before = misses_of("math_glyph");
+    DocumentRun run("/math/warm-warning.rnl", text);
+    ASSERT_EQ(run.error(), "ok");
+    EXPECT_NE(run.warnings().find("current font is not designed for math"), std::string::npos) << run.warnings();
+    if (cold.empty()) {
+      cold = run.warnings();
+      EXPECT_GT(misses_of("math_glyph"), before);
+    } else {
+      EXPECT_EQ(run.warnings(), cold);
+      EXPECT_EQ(misses_of("math_glyph"), before);
+    }
+  }
+  memo::evict(0);
 }
 
 // The first glyph of every text item but the spaces, in drawing order, and the font that draws it.

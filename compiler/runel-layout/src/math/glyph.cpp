@@ -17,7 +17,7 @@
 #include "runel/layout/inline_layout.h"
 #include "runel/layout/shaping.h"
 #include "runel/library/engine/engine.h"
-#include "runel/library/engine/tracked_world.h"
+#include "runel/library/engine/memoized.h"
 #include "runel/library/gen/math/equation.gen.h"
 #include "runel/library/gen/text/text.gen.h"
 #include "runel/library/introspection/split_locator.h"
@@ -27,8 +27,8 @@
 #include "runel/library/math/style.h"
 #include "runel/library/text/text_elem.h"
 #include "runel/library/text/text_styles.h"
-#include "runel/memo/cache.h"
 #include "runel/timing/timing.h"
+#include "runel/utils/fatal.h"
 #include "runel/utils/math_class.h"
 #include "runel/utils/utf8.h"
 
@@ -350,20 +350,13 @@ std::shared_ptr<const MathGlyphShaping> shape_math_text(Engine& engine, StyleCha
   return state.out;
 }
 
-// The world's answers of a memoised body are tracked; its warnings are none (what warns, the
-// growing of a glyph, runs outside).
-template <class Out, class Body>
-Out call_tracked(memo::Cache<Out, WorldTrack>& cache, u128 key, Engine& engine, Body&& body) {
-  memo::Input<WorldTrack> world = untrack(engine.world);
-  return cache.call(key, world, [&](WorldRecorder* recorder) {
-    std::optional<TrackedWorld> tracked = retrack(world, recorder);
-    Sink sink;
-    Engine inner{sink,           engine.route,
-                 engine.routines, tracked ? static_cast<const World*>(&*tracked) : nullptr,
-                 nullptr,        nullptr,
-                 engine.library};
-    return body(inner);
-  });
+// A memoised body's value: its result cannot fail, and its warnings come back with every hit.
+template <class T, class Body>
+T memoized_value(EngineCache<T>& cache, StableHasher key, Engine& engine, Body&& body) {
+  SourceResult<T> out =
+      memoized(cache, std::move(key), engine, [&](Engine& inner) -> SourceResult<T> { return body(inner); });
+  if (out.is_err()) fatal("a memoised math shaping failed");
+  return out.release_value();
 }
 
 // The glyph fragment of a text, its records without spans.
@@ -393,7 +386,7 @@ std::optional<GlyphFragment> build_glyph_fragment(Engine& engine, StyleChain sty
   return out;
 }
 
-using GlyphFragmentCache = memo::Cache<std::optional<GlyphFragment>, WorldTrack>;
+using GlyphFragmentCache = EngineCache<std::optional<GlyphFragment>>;
 
 GlyphFragmentCache& glyph_fragment_cache() {
   static auto* cache = new GlyphFragmentCache("math_glyph");
@@ -408,8 +401,8 @@ std::optional<GlyphFragment> glyph_fragment_memoized(Engine& engine, StyleChain 
   key.write_str(text);
   hash_style_chain(key, styles);
   key.write_u8(static_cast<uint8_t>(cls));
-  return call_tracked(glyph_fragment_cache(), key.finish128(), engine,
-                      [&](Engine& inner) { return build_glyph_fragment(inner, styles, text, cls); });
+  return memoized_value(glyph_fragment_cache(), std::move(key), engine,
+                        [&](Engine& inner) { return build_glyph_fragment(inner, styles, text, cls); });
 }
 
 // Each glyph points at the start of the glyph text's source.
@@ -560,7 +553,7 @@ StretchableGlyph build_stretchable_glyph(Engine& engine, StyleChain styles, std:
   return {std::move(glyph), decision};
 }
 
-using StretchableGlyphCache = memo::Cache<StretchableGlyph, WorldTrack>;
+using StretchableGlyphCache = EngineCache<StretchableGlyph>;
 
 StretchableGlyphCache& stretchable_glyph_cache() {
   static auto* cache = new StretchableGlyphCache("math_stretchable_glyph");
@@ -577,7 +570,7 @@ StretchableGlyph stretchable_glyph(Engine& engine, StyleChain styles, std::strin
   key.write_u8(static_cast<uint8_t>(cls));
   hash_stretch(key, stretch);
   key.write_u8(static_cast<uint8_t>(size));
-  return call_tracked(stretchable_glyph_cache(), key.finish128(), engine, [&](Engine& inner) {
+  return memoized_value(stretchable_glyph_cache(), std::move(key), engine, [&](Engine& inner) {
     return build_stretchable_glyph(inner, styles, text, cls, stretch, size);
   });
 }

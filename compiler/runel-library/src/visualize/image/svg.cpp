@@ -6,7 +6,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "runel/library/engine/tracked_world.h"
+#include "runel/library/engine/memoized.h"
 #include "runel/library/engine/world.h"
 #include "runel/library/file_error.h"
 #include "runel/library/foundations/path.h"
@@ -263,9 +263,8 @@ Result<SvgImage, LoadError> SvgImage::with_fonts_images(const Bytes& data, const
   h.write_usize(families.size());
   for (const std::string& f : families) h.write_str(f);
   h.write_u16(file ? file->raw() : 0);
-  return cache->call(h.finish128(), untrack(&world), [&](WorldRecorder* recorder) {
-    std::optional<TrackedWorld> tracked = retrack(untrack(&world), recorder);
-    return svg_parse_body(data, tracked ? static_cast<const World&>(*tracked) : world, families, file);
+  return memoized_on_world(*cache, h.finish128(), world, [&](const World& tracked) {
+    return svg_parse_body(data, tracked, families, file);
   });
 }
 

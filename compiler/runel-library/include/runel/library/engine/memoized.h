@@ -126,4 +126,16 @@ SourceResult<T> memoized_at(EngineCache<T, Extra...>& cache, u128 full_key, Engi
   return std::move(out.result);
 }
 
+// Runs `body(const World&)` through a cache tracked on the world alone, for a loader that takes a
+// world and no engine: the body reads the caller's world through a view that records into the
+// entry, and an entry holds while the world answers those calls alike.
+template <class Out, class Body>
+Out memoized_on_world(memo::Cache<Out, WorldTrack>& cache, u128 key, const World& world, Body&& body) {
+  const memo::Input<WorldTrack> input = untrack(&world);
+  return cache.call(key, input, [&](WorldRecorder* recorder) {
+    std::optional<TrackedWorld> tracked = retrack(input, recorder);
+    return body(tracked ? static_cast<const World&>(*tracked) : world);
+  });
+}
+
 }  // namespace runel
