@@ -184,12 +184,8 @@ class Renderer {
       std::string shorter = std::string(name) + "-short";
       if (const std::string* v = item.variable(shorter)) return *v;
     }
-    // A missing short title falls back to the title.
-    if (name == "title-short" || name == "container-title-short") {
-      if (const std::string* v = item.variable(name)) return *v;
-      if (const std::string* v = item.variable(name.substr(0, name.size() - 6))) return *v;
-      return std::nullopt;
-    }
+    // A missing short form falls back to the long one; the short title's own variable
+    // ("title-short") is only what the item gives.
     // The first page of a range, when the item gives only the range.
     if (name == "page-first" && !item.variable(name)) {
       const std::string* page = item.variable("page");
@@ -228,8 +224,6 @@ class Renderer {
       std::string shorter = std::string(name) + "-short";
       if (item.variable(shorter)) return find(shorter);
     }
-    if ((name == "title-short" || name == "container-title-short") && !item.variable(name))
-      return find(name.substr(0, name.size() - 6));
     return find(name);
   }
 
@@ -1083,8 +1077,6 @@ class Renderer {
           return m_r.item->type == v;
         case Condition::Kind::Variable:
           if (v == "locator") return m_r.locator_citation.has_value() || m_r.locator_text;
-          // A short title that falls back to the title when rendered is still absent here.
-          if (v == "title-short" || v == "container-title-short") return m_r.item->variable(v) != nullptr;
           return variable_text(v, false).has_value() || m_r.item->names.count(v) > 0 || m_r.item->dates.count(v) > 0;
         case Condition::Kind::IsNumeric: {
           std::optional<std::string> value =

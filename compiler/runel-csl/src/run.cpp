@@ -100,8 +100,11 @@ class Sorter {
     if (auto date = item.dates.find(k.variable); date != item.dates.end()) {
       const DateValueParts& d = date->second.start;
       if (d.year == 0 && date->second.literal.empty()) return out;
-      char buf[32];
-      std::snprintf(buf, sizeof buf, "%06d%02d%02d", d.year + 100000, d.month, d.day);
+      // A range sorts by its start, then by its end.
+      const DateValueParts& e = date->second.end.value_or(d);
+      char buf[48];
+      std::snprintf(buf, sizeof buf, "%06d%02d%02d-%06d%02d%02d", d.year + 100000, d.month, d.day, e.year + 100000,
+                    e.month, e.day);
       return Key{false, false, 0, buf};
     }
     const std::string* v = item.variable(k.variable);

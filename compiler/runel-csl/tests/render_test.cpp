@@ -48,7 +48,9 @@ TEST(CslRender, Elements) {
       {"<text variable=\"title\" quotes=\"true\"/>", "“the sequencing of dna”"},
       {"<text term=\"page\" form=\"short\" plural=\"true\"/>", "pp."},
       {"<text value=\"A.B.\" strip-periods=\"true\"/>", "AB"},
-      {"<text variable=\"title-short\"/>", "the sequencing of dna"},
+      // A short form falls back to the long one; the short title's own variable does not.
+      {"<text variable=\"title\" form=\"short\"/>", "the sequencing of dna"},
+      {"<text variable=\"title-short\"/>", ""},
       {"<text variable=\"citation-number\" prefix=\"[\" suffix=\"]\"/>", "[3]"},
       {"<text variable=\"DOI\"/>", "{10.1000/x -> https://doi.org/10.1000/x}"},
       {"<number variable=\"edition\" form=\"ordinal\"/>", "2nd"},
