@@ -19,6 +19,18 @@ EditorColor namedColor(NamedColor name) {
       return EditorColor::adaptive(Rgba::hex(0xFF3B30), Rgba::hex(0xFF453A));
     case NamedColor::white:
       return EditorColor::fixed(Rgba::grey(1, 1));
+    case NamedColor::separator:
+      return EditorColor::adaptive(Rgba::grey(0, 0.1), Rgba::grey(1, 0.1));
+    case NamedColor::unemphasizedSelectedContentBackground:
+      return EditorColor::adaptive(Rgba::hex(0xDCDCDC), Rgba::hex(0x464646));
+    case NamedColor::orange:
+      return EditorColor::adaptive(Rgba::hex(0xFF9500), Rgba::hex(0xFF9F0A));
+    case NamedColor::purple:
+      return EditorColor::adaptive(Rgba::hex(0xAF52DE), Rgba::hex(0xBF5AF2));
+    case NamedColor::brown:
+      return EditorColor::adaptive(Rgba::hex(0xA2845E), Rgba::hex(0xAC8E68));
+    case NamedColor::gray:
+      return EditorColor::adaptive(Rgba::hex(0x8E8E93), Rgba::hex(0x98989D));
   }
   return EditorColor{};
 }

@@ -15,6 +15,12 @@ enum class NamedColor {
   tertiaryLabel,
   systemRed,
   white,
+  separator,
+  unemphasizedSelectedContentBackground,
+  orange,
+  purple,
+  brown,
+  gray,
 };
 
 EditorColor namedColor(NamedColor name);
