@@ -305,11 +305,13 @@ bool plain_node(TagNode& n, serial::StructNode& out, serial::StructExtra& x, std
   if (!n.attrs.has_value()) return false;
   StructAttrs& a = *n.attrs;
   out.placement_block = a.placement_block;
-  if (!a.alt && !a.bbox && !a.list_numbering && !a.line_height && !a.baseline_shift && !a.background_color &&
-      !a.decoration_type && !a.decoration_color && !a.decoration_thickness && !a.table_scope && !a.table_headers &&
-      !a.row_span && !a.col_span && !a.summary && !a.border_style && !a.border_thickness && !a.border_color && !a.id)
+  if (!a.alt && !a.title && !a.bbox && !a.list_numbering && !a.line_height && !a.baseline_shift &&
+      !a.background_color && !a.decoration_type && !a.decoration_color && !a.decoration_thickness && !a.table_scope &&
+      !a.table_headers && !a.row_span && !a.col_span && !a.summary && !a.border_style && !a.border_thickness &&
+      !a.border_color && !a.id)
     return false;
   x.alt = std::move(a.alt);
+  x.title = std::move(a.title);
   x.bbox = a.bbox;
   static const char* const numberings[] = {"/None", "/Circle", "/Decimal"};
   if (a.list_numbering) x.list_numbering = name_of(numberings, *a.list_numbering);

@@ -474,6 +474,7 @@ class StructAppender {
       return set;
     };
     if (flag(x.alt.has_value())) text_words(out, *x.alt);
+    if (flag(x.title.has_value())) text_words(out, *x.title);
     if (flag(x.bbox.has_value())) {
       uint32_t page = x.bbox->first;
       out.push_back(page);
@@ -959,6 +960,10 @@ class StructAppender {
       text += " 0 R ";
     }
     kids(text, i, n.children);
+    if (x.title) {
+      text += "/T ";
+      string(text, *x.title);
+    }
     if (x.alt) {
       text += "/Alt ";
       string(text, *x.alt);

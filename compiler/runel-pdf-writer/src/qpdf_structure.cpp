@@ -149,6 +149,7 @@ void write_structure(QPDF& pdf, std::vector<QOH>& pages, const std::vector<std::
     const StructExtra& x = extras_of(input, n);
     QOH e = QOH::newDictionary();
     e.replaceKey("/S", QOH::newName(std::string(n.type)));
+    if (x.title) e.replaceKey("/T", text_string(*x.title));
     if (x.alt) e.replaceKey("/Alt", text_string(*x.alt));
     if (n.lang) e.replaceKey("/Lang", text_string(*n.lang));
     QOH layout = QOH::newDictionary();

@@ -215,6 +215,7 @@ struct OutlineItem {
 // The attributes few elements carry, kept apart so that the many nodes stay small.
 struct StructExtra {
   std::optional<std::string> alt;
+  std::optional<std::string> title;
   // The page and the box (left, top, right, bottom from the page's top-left corner).
   std::optional<std::pair<uint32_t, std::array<float, 4>>> bbox;
   std::optional<std::string> list_numbering;

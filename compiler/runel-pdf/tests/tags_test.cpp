@@ -1,6 +1,8 @@
 // Tagged output: the tag tree from the frames' tags, marked content, and the structure tree.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
 
 #include <algorithm>
 #include <cmath>
@@ -62,6 +64,27 @@ TEST(PdfTags, RoadDocumentIsTaggedAsHeadingAndParagraphs) {
   EXPECT_EQ(run_tool(pdf, "mutool show {} trailer/Root/Lang").output, "(en)\n");
   EXPECT_EQ(run_tool(pdf, "pdftotext").output, run_tool(export_ok(road), "pdftotext").output);
   EXPECT_EQ(pdf, export_ok(road, PdfOptions::default_()));
+}
+
+// Readers list a tagged file's headings by their titles, the text of their bodies, whichever way
+// the file's structure is written (appended to qpdf's part, or by qpdf in an older or readable file).
+TEST(PdfTags, HeadingsAreTitledWithTheirText) {
+  for (const char* standards : {"1.7", "1.4"}) {
+    for (bool readable : {false, true}) {
+      SCOPED_TRACE(std::string(standards) + (readable ? ", readable" : ""));
+      PdfOptions options;
+      options.configuration = pdf_standards_from_list(standards).value();
+      options.readable_output = readable;
+      std::vector<uint8_t> bytes = export_ok(road_document(), options);
+      QPDF pdf;
+      pdf.processMemoryFile("titles", reinterpret_cast<const char*>(bytes.data()), bytes.size());
+      std::vector<std::string> headings;
+      for (QPDFObjectHandle& object : pdf.getAllObjects())
+        if (object.isDictionary() && object.getKey("/S").isName() && object.getKey("/S").getName() == "/H1")
+          headings.push_back(object.getKey("/T").unparse());
+      EXPECT_EQ(headings, std::vector<std::string>{"(Heading)"});
+    }
+  }
 }
 
 TEST(PdfTags, StrongAndEmphBecomeElementsInsideTheParagraph) {

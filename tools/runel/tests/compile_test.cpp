@@ -324,7 +324,7 @@ TEST_F(RunelCompile, TaggedStructureFollowsTheReadingOrder) {
        "P (block)\n  \"Second paragraph.\"\n",
        {"First paragraph.", "Second paragraph.", "Floating text."}},
       {"= Heading\n\nFirst paragraph.\n\nSecond paragraph.\n",
-       "H1 (block)\n  \"Heading\"\nP (block)\n  \"First paragraph.\"\nP (block)\n  \"Second paragraph.\"\n",
+       "H1 \"Heading\" (block)\n  \"Heading\"\nP (block)\n  \"First paragraph.\"\nP (block)\n  \"Second paragraph.\"\n",
        {"Heading", "First paragraph.", "Second paragraph."}},
   };
   for (const Case& c : cases) {

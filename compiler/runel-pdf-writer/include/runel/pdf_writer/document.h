@@ -203,6 +203,8 @@ std::string_view struct_description(StructKind kind);
 // A structure element's attributes, one value per key.
 struct StructAttrs {
   std::optional<std::string> alt;
+  // The element's title (/T): a heading's plain text.
+  std::optional<std::string> title;
   bool placement_block = false;
   // The page and the box (left, top, right, bottom from the page's top-left corner).
   std::optional<std::pair<uint32_t, std::array<float, 4>>> bbox;

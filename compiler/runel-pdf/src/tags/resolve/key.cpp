@@ -15,7 +15,7 @@ namespace {
 
 // A field added to these must join the key.
 static_assert(sizeof(Group) == 96, "hash the new field of Group in put_group");
-static_assert(sizeof(pw::StructAttrs) == 288, "hash the new field of StructAttrs in Words::attrs");
+static_assert(sizeof(pw::StructAttrs) == 328, "hash the new field of StructAttrs in Words::attrs");
 static_assert(sizeof(TableCellRecord) == 168, "hash the new field of TableCellRecord in put_table");
 static_assert(sizeof(TableCtx) == 96, "hash the new field of TableCtx in put_table");
 static_assert(sizeof(FigureCtx) == 56, "hash the new field of FigureCtx in resolve_key");
@@ -61,6 +61,7 @@ struct Words {
   }
   void attrs(const pw::StructAttrs& a) {
     opt(a.alt, [&](const std::string& s) { str(s); });
+    opt(a.title, [&](const std::string& s) { str(s); });
     u(a.placement_block);
     opt(a.bbox, [&](const auto& b) {
       u(b.first);

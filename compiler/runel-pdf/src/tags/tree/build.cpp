@@ -131,8 +131,15 @@ std::optional<Group> start_group(Tagging& state, const Content& elem) {
   if (type == "TitleElem") return standard_of(state.groups, pw::StructKind::Title);
   if (type == "HeadingElem") {
     heading_title_check(state, unpack<HeadingElem>(elem), elem.span());
-    uint64_t level = unpack<HeadingElem>(elem).resolve_level(none).get();
-    return standard_of(state.groups, pw::StructKind::Hn, static_cast<uint16_t>(std::min<uint64_t>(level, 65535)));
+    const HeadingElem& heading = unpack<HeadingElem>(elem);
+    uint64_t level = heading.resolve_level(none).get();
+    // Readers list a document's headings by their titles.
+    StandardTag tag{pw::StructKind::Hn, static_cast<uint16_t>(std::min<uint64_t>(level, 65535)), {}};
+    if (SharedString title = plain_text(heading.body); !title.view().empty())
+      tag.attrs->title = std::string(title.view());
+    Group g = of_kind(GroupKind::StandardTag);
+    g.number = state.groups.add_tag(std::move(tag));
+    return g;
   }
   if (type == "FootnoteElem") return of_kind(GroupKind::Located);
   if (type == "FootnoteEntry") return standard_of(state.groups, pw::StructKind::Note);
