@@ -691,6 +691,9 @@ void EditorCore::handleTextStorageEdit(TextRange edited, qint64 delta) {
     host_->updateCaret();
     host_->markForDisplay();
   }
+  shiftDiagnosticAnchors(location, editedLength, delta);
+  layoutDiagnosticBanners();
+  armDiagnosticDisplayTimer();
   if (editorLogsOn())
     editorLog(QString::asprintf("⏱ edit: total=%.1fms spellSync=%.1fms delta=%lld editedLen=%lld docLen=%lld path=%s",
                                 msSince(clock), 0.0, qlonglong(delta), qlonglong(edited.length), qlonglong(text.size()),
@@ -913,6 +916,7 @@ void EditorCore::handleResize() {
       host_->linesDidChange();
       host_->updateCaret();
     }
+    placeOverlays();
     return logged();
   }
   const double lastChange = lastWidthChangeTime;
@@ -985,7 +989,7 @@ void EditorCore::rewrapVisibleLines() {
   if (shift != 0)
     for (qsizetype i = first + fresh.size(); i < lines.size(); ++i) lines[i].yPos += shift;
   host_->linesDidChange();
-  replaceFocusedMatch();
+  placeOverlays();
 }
 
 double EditorCore::scrollHeight(double visibleHeight) const {
@@ -1086,7 +1090,7 @@ void EditorCore::rebuildLines() {
   layoutCacheFontKey = fontKey_;
   layoutCacheThemeID = theme_.id;
   if (host_) host_->linesDidChange();
-  replaceFocusedMatch();
+  placeOverlays();
 }
 
 void EditorCore::presentDocument(std::shared_ptr<OpenDocument> document) {
@@ -1133,8 +1137,10 @@ void EditorCore::presentDocument(std::shared_ptr<OpenDocument> document) {
   const qint64 start = std::min(length, document->selection.location);
   selection = TextRange{start, std::min(length - start, document->selection.length)};
 
-  diagnostics.clear();
+  // The old file's banners go at once rather than over the new text a second later.
+  diagnosticDisplayTimer_.reset();
   pendingDiagnostics.reset();
+  updateDiagnostics({});
   misspelledRanges.clear();
   cachedProseRanges = document->cachedProseRanges;
 

@@ -17,6 +17,7 @@
 
 #include "core/compile/runel_bridge.h"
 #include "core/compile/runel_syntax_token.h"
+#include "core/editor/diagnostic_lines.h"
 #include "core/editor/document_presenter.h"
 #include "core/editor/editor_layout_cache.h"
 #include "core/editor/editor_typesetter.h"
@@ -27,6 +28,24 @@
 
 class OpenDocument;
 class QThreadPool;
+
+// A diagnostic banner as the core places it; the widget that shows it is found by `id`.
+struct DiagnosticBanner {
+  quint64 id = 0;
+  DiagnosticSeverity severity = DiagnosticSeverity::error;
+  QString message;
+  bool hasHint = false;     // the detail says more than the message
+  bool isExpanded = false;  // its line's panel is open (the banner then hides)
+  std::optional<QRectF> frame;  // none: hidden
+};
+
+// The open detail panel: the line it belongs to, what it shows and where.
+struct DiagnosticDetailPanel {
+  qint64 line = 0;
+  QString detail;
+  DiagnosticSeverity severity = DiagnosticSeverity::error;
+  QRectF frame;
+};
 
 // What the core asks of the widget that draws it. Every call has a default that does nothing, so a
 // core without a widget (tests, benchmarks) runs the same steps.
@@ -58,6 +77,18 @@ public:
   virtual void focusedMatchDidChange(bool bounce) { (void)bounce; }
   // The view takes the keyboard focus.
   virtual void takeFocus() {}
+  // Banners: the width a banner wants for its message; a new one (placed, to slide in); a changed
+  // one (gliding to its frame with `glide`, else set at once); one that goes (sliding out, or at once).
+  virtual double bannerWidth(const QString& message, bool hasHint) const { return 40 + 6.0 * message.size() + (hasHint ? 19 : 0); }
+  virtual void bannerAdded(const DiagnosticBanner& banner) { (void)banner; }
+  virtual void bannerChanged(const DiagnosticBanner& banner, bool glide) { (void)banner, (void)glide; }
+  virtual void bannerRemoved(quint64 id, bool slideOut) { (void)id, (void)slideOut; }
+  // The height of a detail's formatted text in `width`.
+  virtual double detailTextHeight(const QString& detail, double width) const { (void)width; return 14.0 * (1 + detail.count(QLatin1Char('\n'))); }
+  // The detail panel opened (fading in), moved or changed, or closed (fading out).
+  virtual void detailPanelOpened() {}
+  virtual void detailPanelChanged() {}
+  virtual void detailPanelClosed() {}
 };
 
 // Whether a document shows as plain text: it has a URL whose lower-cased extension is "txt",
@@ -299,10 +330,29 @@ public:
   std::shared_ptr<TypingRunRecord> activeTypingRun;
   qint64 typingExpectedLocation = -1;
 
-  // Diagnostics.
+  // Diagnostics (editor_diagnostics.cpp): shown as line tints and banners, a list held back until
+  // 1 s after the last edit. Lines are keyed by their number at the last refresh.
+  // Takes a new list: shown at once, or when the display timer fires.
+  void updateDiagnostics(const QList<RunelBridge::Diagnostic>& list);
+  void armDiagnosticDisplayTimer();
+  bool diagnosticTimerRunning() const { return bool(diagnosticDisplayTimer_); }
+  // Moves, keeps or drops the line anchors after an edit of `newLength` units at `location`.
+  void shiftDiagnosticAnchors(qint64 location, qint64 newLength, qint64 delta);
+  // Re-places every banner and the open panel.
+  void layoutDiagnosticBanners();
+  // Opens the line's panel, or closes it when it is the open one.
+  void toggleDiagnosticDetail(qint64 line);
+  void collapseDiagnosticDetail();
+  // The visual rows of a line key, first and last; none when it has none laid out.
+  std::optional<std::pair<qsizetype, qsizetype>> lineFragmentsForDiagnosticLine(qint64 line) const;
   QList<RunelBridge::Diagnostic> diagnostics;
   std::optional<QList<RunelBridge::Diagnostic>> pendingDiagnostics;
   bool diagnosticsDirty = false;
+  QMap<qint64, DiagnosticSeverity> diagnosticLines;
+  QMap<qint64, QString> diagnosticDetails;
+  QMap<qint64, BannerLineAnchor> diagnosticBannerLineAnchors;
+  QMap<qint64, DiagnosticBanner> diagnosticBanners;
+  std::optional<DiagnosticDetailPanel> expandedDetail;
 
   // Search and highlights.
   QString currentSearchQuery;
@@ -337,6 +387,15 @@ private:
   // Makes match `index` current, scrolls to it and bounces the highlight there.
   void showMatch(int index);
   void reportSearchState();
+  void applyPendingDiagnostics();
+  void refreshDiagnosticBanners();
+  void rekeyDiagnosticBanners();
+  std::optional<QRectF> bannerFrame(qint64 line, const DiagnosticBanner& banner) const;
+  void dropDiagnosticLine(qint64 line);
+  void layoutDiagnosticDetail();
+  void refreshExpandedDiagnosticDetail();
+  // What follows a new layout: the focused match and the banners.
+  void placeOverlays();
   // The paragraphs around old lines first..last, at most 200 lines each way, in new offsets.
   TextRange localTokenRange(qsizetype first, qsizetype last, qint64 delta) const;
   QList<RunelSyntaxToken> tokensFor(const QString& text) const;
@@ -354,5 +413,7 @@ private:
   std::unique_ptr<QObject> cursorReportTimer_;
   std::unique_ptr<QObject> retokenizeTimer_;
   std::unique_ptr<QObject> resizeSettleTimer_;
+  std::unique_ptr<QObject> diagnosticDisplayTimer_;
+  quint64 nextBannerID_ = 1;
   std::unique_ptr<QThreadPool> retokenizeQueue_;
 };

@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QMimeData>
 #include <QFocusEvent>
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -39,6 +41,8 @@
 #include "render/editor/qt_color.h"
 #include "render/editor/selection_path.h"
 #include "ui/editor/caret_view.h"
+#include "ui/editor/services/diagnostic_banner_view.h"
+#include "ui/editor/services/diagnostic_detail_view.h"
 
 VorelTextView::VorelTextView(const QString& text, const QFont& font, QWidget* parent)
     : QWidget(parent),
@@ -141,6 +145,10 @@ void VorelTextView::applyThemeColors() {
   const EditorTheme& theme = core_.theme();
   background_ = toQColor(theme.background, dark);
   caretView_->setColor(toQColor(theme.caret, dark));
+  // The banners and the panel take the theme's colours for their severity.
+  for (const DiagnosticBanner& banner : core_.diagnosticBanners)
+    if (DiagnosticBannerView* view = banners_.value(banner.id)) configureBanner(*view, banner);
+  configureDetail();
   update();
 }
 
@@ -246,6 +254,7 @@ void VorelTextView::paintEvent(QPaintEvent* event) {
   if (core_.gutterWidth > 0)
     painter.fillRect(QRectF(0, dirty.top(), core_.gutterWidth, dirty.height()), toQColor(theme.gutterBackground, dark));
   drawCurrentLineHighlight(painter, dirty, dark);
+  drawDiagnosticTints(painter, dirty, dark);
   drawSearchMatches(painter, dirty, dark);
   drawSelection(painter, dirty, dark);
   drawFocusedMatch(painter, dark);
@@ -296,6 +305,168 @@ void VorelTextView::drawSearchMatches(QPainter& painter, const QRectF& dirty, bo
   painter.restore();
 }
 
+void VorelTextView::drawDiagnosticTints(QPainter& painter, const QRectF& dirty, bool dark) {
+  if (core_.diagnosticLines.isEmpty()) return;
+  const EditorTheme& theme = core_.theme();
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  for (auto it = core_.diagnosticLines.cbegin(); it != core_.diagnosticLines.cend(); ++it) {
+    const std::optional<std::pair<qsizetype, qsizetype>> rows = core_.lineFragmentsForDiagnosticLine(it.key());
+    if (!rows) continue;
+    const VorelLine& first = core_.lines[rows->first];
+    const VorelLine& last = core_.lines[rows->second];
+    const QRectF band(4, first.yPos, std::max(0, width() - 8), last.yPos + last.height - first.yPos);
+    if (!band.intersects(dirty)) continue;
+    QColor tint = toQColor(*it == DiagnosticSeverity::error ? theme.errorBannerBackground : theme.warningBannerBackground, dark);
+    tint.setAlphaF(0.22f);
+    QPainterPath path;
+    path.addRoundedRect(band, 4, 4);
+    painter.fillPath(path, tint);
+  }
+  painter.restore();
+}
+
+DiagnosticBannerView* VorelTextView::bannerView(quint64 id) const { return banners_.value(id); }
+DiagnosticDetailView* VorelTextView::detailView() const { return detail_; }
+
+double VorelTextView::bannerWidth(const QString& message, bool hasHint) const {
+  static const QFont font = bannerLabelFont();
+  return DiagnosticBannerView::measure(message, hasHint, font);
+}
+
+void VorelTextView::configureBanner(DiagnosticBannerView& view, const DiagnosticBanner& banner) {
+  const bool dark = isDarkAppearance();
+  const EditorTheme& theme = core_.theme();
+  const bool error = banner.severity == DiagnosticSeverity::error;
+  view.message = banner.message;
+  view.hasHint = banner.hasHint;
+  view.isExpanded = banner.isExpanded;
+  view.labelFont = bannerLabelFont();
+  view.background = toQColor(error ? theme.errorBannerBackground : theme.warningBannerBackground, dark);
+  view.textColor = toQColor(error ? theme.errorBannerText : theme.warningBannerText, dark);
+  view.setToolTip(banner.message);
+  const quint64 id = banner.id;
+  view.onToggleExpand = [self = QPointer<VorelTextView>(this), id] {
+    if (!self) return;
+    EditorCore& core = self->core_;
+    for (auto it = core.diagnosticBanners.cbegin(); it != core.diagnosticBanners.cend(); ++it)
+      if (it->id == id) return core.toggleDiagnosticDetail(it.key());
+  };
+  view.update();
+}
+
+void VorelTextView::bannerAdded(const DiagnosticBanner& banner) {
+  auto* view = new DiagnosticBannerView(this);
+  banners_.insert(banner.id, view);
+  configureBanner(*view, banner);
+  // Under the caret, which a banner never covers.
+  view->stackUnder(caretView_);
+  if (!banner.frame) {
+    view->hide();
+    return;
+  }
+  view->setGeometry(viewRect(*banner.frame));
+  view->layoutBanner();
+  view->show();
+  view->slideIn();
+}
+
+void VorelTextView::bannerChanged(const DiagnosticBanner& banner, bool glide) {
+  DiagnosticBannerView* view = banners_.value(banner.id);
+  if (!view) return;
+  configureBanner(*view, banner);
+  if (!banner.frame) {
+    view->hide();
+    return;
+  }
+  view->show();
+  if (glide) {
+    view->animateToFrame(viewRect(*banner.frame));
+  } else {
+    view->setGeometry(viewRect(*banner.frame));
+    view->layoutBanner();
+  }
+}
+
+void VorelTextView::bannerRemoved(quint64 id, bool slideOut) {
+  DiagnosticBannerView* view = banners_.take(id);
+  if (!view) return;
+  if (slideOut && view->isVisible())
+    view->slideOutAndRemove();
+  else
+    delete view;
+}
+
+void VorelTextView::placeDiagnosticViews() {
+  for (const DiagnosticBanner& banner : core_.diagnosticBanners)
+    if (DiagnosticBannerView* view = banners_.value(banner.id); view && banner.frame)
+      view->setGeometry(viewRect(*banner.frame));
+  if (detail_ && core_.expandedDetail) detail_->setGeometry(viewRect(core_.expandedDetail->frame).adjusted(-5, -5, 5, 5));
+}
+
+double VorelTextView::detailTextHeight(const QString& detail, double width) const {
+  return DiagnosticDetailView::textHeight(detail, width);
+}
+
+void VorelTextView::configureDetail() {
+  if (!detail_ || !core_.expandedDetail) return;
+  const bool dark = isDarkAppearance();
+  const EditorTheme& theme = core_.theme();
+  const bool error = core_.expandedDetail->severity == DiagnosticSeverity::error;
+  const QColor text = toQColor(error ? theme.errorBannerText : theme.warningBannerText, dark);
+  const QColor banner = toQColor(error ? theme.errorBannerBackground : theme.warningBannerBackground, dark).toRgb();
+  const QColor ground = toQColor(theme.background, dark).toRgb();
+  // The banner's colour laid over the editor's background, opaque.
+  const float a = banner.alphaF();
+  const QColor fill = QColor::fromRgbF(banner.redF() * a + ground.redF() * (1 - a), banner.greenF() * a + ground.greenF() * (1 - a),
+                                       banner.blueF() * a + ground.blueF() * (1 - a));
+  detail_->configure(core_.expandedDetail->detail, text, fill);
+}
+
+void VorelTextView::detailPanelOpened() {
+  auto* panel = new DiagnosticDetailView(this);
+  detail_ = panel;
+  panel->onCollapse = [self = QPointer<VorelTextView>(this)] {
+    if (self) self->core_.collapseDiagnosticDetail();
+  };
+  configureDetail();
+  placeDiagnosticViews();
+  panel->raise();
+  auto* opacity = new QGraphicsOpacityEffect(panel);
+  opacity->setOpacity(0);
+  panel->setGraphicsEffect(opacity);
+  panel->show();
+  auto* fade = new QPropertyAnimation(opacity, "opacity", panel);
+  fade->setDuration(200);
+  fade->setEasingCurve(QEasingCurve::OutCubic);
+  fade->setEndValue(1.0);
+  // Once shown, the effect goes: text drawn through it would not be selectable as crisply.
+  connect(fade, &QPropertyAnimation::finished, panel, [panel] { panel->setGraphicsEffect(nullptr); });
+  fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void VorelTextView::detailPanelChanged() {
+  configureDetail();
+  placeDiagnosticViews();
+}
+
+void VorelTextView::detailPanelClosed() {
+  DiagnosticDetailView* panel = detail_;
+  detail_ = nullptr;
+  if (!panel) return;
+  panel->onCollapse = nullptr;
+  panel->setAttribute(Qt::WA_TransparentForMouseEvents);
+  auto* opacity = new QGraphicsOpacityEffect(panel);
+  panel->setGraphicsEffect(opacity);
+  auto* fade = new QPropertyAnimation(opacity, "opacity", panel);
+  fade->setDuration(160);
+  fade->setEasingCurve(QEasingCurve::InCubic);
+  fade->setStartValue(1.0);
+  fade->setEndValue(0.0);
+  connect(fade, &QPropertyAnimation::finished, panel, &QObject::deleteLater);
+  fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
 void VorelTextView::drawFocusedMatch(QPainter& painter, bool dark) {
   if (!core_.jumpHighlight) return;
   const QRectF base = *core_.jumpHighlight;
@@ -320,6 +491,10 @@ void VorelTextView::drawCurrentLineHighlight(QPainter& painter, const QRectF& di
   if (!line) return;
   const VorelLine& first = core_.lines[line->first];
   const VorelLine& last = core_.lines[line->last];
+  // A line with a banner is marked by the banner's tint instead.
+  const qint64 lineEnd = last.range.location + last.range.length;
+  for (const BannerLineAnchor& anchor : core_.diagnosticBannerLineAnchors)
+    if (anchor.start >= first.range.location && anchor.start < lineEnd) return;
   const QRectF band(4, first.yPos, std::max(0, width() - 8), last.yPos + last.height - first.yPos);
   if (!band.intersects(dirty)) return;
   QPainterPath path;
@@ -408,6 +583,7 @@ void VorelTextView::setScrollY(double y) {
   clock.start();
   scrollY_ = y;
   syncVisibleLineViews();
+  placeDiagnosticViews();
   const double ms = double(clock.nsecsElapsed()) / 1e6;
   if (editorLogsOn() && ms > 0.5) editorTimingLog(QStringLiteral("scrollRelayout(boundsChange)"), ms);
   updateCaret();

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <QFont>
+#include <QHash>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -13,6 +15,8 @@
 #include "render/editor/line_view_pool.h"
 
 class CaretView;
+class DiagnosticBannerView;
+class DiagnosticDetailView;
 class FontTypesetter;
 class OpenDocument;
 class QAbstractScrollArea;
@@ -73,6 +77,9 @@ public:
   // The bounce of the match highlight: its scale 1, 1.18 and 1 again over 0.22 s.
   QVariantAnimation* matchBounce() const { return matchBounce_; }
   double matchScale() const { return matchScale_; }
+  // The views of the diagnostic banners (by the core's banner id) and the open detail panel.
+  DiagnosticBannerView* bannerView(quint64 id) const;
+  DiagnosticDetailView* detailView() const;
 
   // EditorHost
   void applyThemeColors() override;
@@ -86,6 +93,14 @@ public:
   void bracketMatchDidChange() override;
   void focusedMatchDidChange(bool bounce) override;
   void takeFocus() override;
+  double bannerWidth(const QString& message, bool hasHint) const override;
+  void bannerAdded(const DiagnosticBanner& banner) override;
+  void bannerChanged(const DiagnosticBanner& banner, bool glide) override;
+  void bannerRemoved(quint64 id, bool slideOut) override;
+  double detailTextHeight(const QString& detail, double width) const override;
+  void detailPanelOpened() override;
+  void detailPanelChanged() override;
+  void detailPanelClosed() override;
 
 protected:
   bool event(QEvent* event) override;
@@ -121,6 +136,13 @@ private:
   void drawSelection(QPainter& painter, const QRectF& dirty, bool dark);
   void drawLineNumbers(QPainter& painter, const QRectF& dirty, bool dark);
   void drawSearchMatches(QPainter& painter, const QRectF& dirty, bool dark);
+  void drawDiagnosticTints(QPainter& painter, const QRectF& dirty, bool dark);
+  // Colours and text of a banner's view, and where it shows (in view coordinates).
+  void configureBanner(DiagnosticBannerView& view, const DiagnosticBanner& banner);
+  QRect viewRect(const QRectF& textRect) const { return textRect.translated(0, -scrollY_).toAlignedRect(); }
+  // Banners and the panel follow a scroll.
+  void placeDiagnosticViews();
+  void configureDetail();
   void drawFocusedMatch(QPainter& painter, bool dark);
   // The view rectangle the match highlight covers at its largest, shadow included.
   QRect focusedMatchArea(const QRectF& rect) const;
@@ -136,6 +158,8 @@ private:
   QVariantAnimation* matchBounce_;
   double matchScale_ = 1;
   std::optional<QRectF> shownMatch_;  // where the highlight was last painted
+  QHash<quint64, QPointer<DiagnosticBannerView>> banners_;
+  QPointer<DiagnosticDetailView> detail_;
   double bracketOpacity_ = 0;
   double scrollY_ = 0;
   QAbstractScrollArea* scrollArea_ = nullptr;

@@ -208,8 +208,8 @@ void VorelCodeView::update(const VorelCodeViewConfig& config) {
   {
     QElapsedTimer step;
     step.start();
-    // The banners that show them come later; the list is kept.
-    if (core.diagnostics != config.diagnostics) core.diagnostics = config.diagnostics;
+    // The editor decides itself whether the list is new.
+    core.updateDiagnostics(config.diagnostics);
     logAbove3ms("  updateNSView.setDiagnostics", step);
   }
   {
