@@ -473,15 +473,19 @@ struct Subset {
   std::array<uint64_t, 2> hash{};
 };
 
-std::shared_ptr<const Subset> cached_subset(const FontUse& use, bool deflate) {
+// PDF 1.4 and 1.5 know CFF outlines only bare (FontFile3 /CIDFontType0C); OpenType-wrapped ones
+// came with PDF 1.6.
+bool bare_cff(const Settings& s) { return s.version < 2; }
+
+std::shared_ptr<const Subset> cached_subset(const FontUse& use, bool deflate, bool bare) {
   static auto* cache = new memo::Cache<std::shared_ptr<const Subset>>("pdf_subset_font");
   StableHasher h;
   h.write_usize(reinterpret_cast<uintptr_t>(use.font.get()));
   h.write_length_prefix(use.glyphs.size());
   for (uint32_t g : use.glyphs) h.write_u32(g);
-  h.write_u8(deflate ? 1 : 0);
+  h.write_u8((deflate ? 1 : 0) | (bare ? 2 : 0));
   return cache->call(h.finish128(), [&] {
-    auto out = std::make_shared<Subset>(Subset{use.font, subset_font(use), false});
+    auto out = std::make_shared<Subset>(Subset{use.font, subset_font(use, bare && use.font->is_cff()), false});
     if (deflate && out->file.is_ok()) {
       std::vector<uint8_t>& bytes = out->file.value();
       Result<std::string, std::string> packed =
@@ -519,7 +523,7 @@ void compress(EarlyPage& page) {
 }
 
 // Pages handed over early are compressed in their own records, those still waiting here.
-Encoded encode_on_pool(const Document::State& state, std::span<EarlyPage* const> waiting, bool deflate) {
+Encoded encode_on_pool(const Document::State& state, std::span<EarlyPage* const> waiting, bool deflate, bool bare) {
   Encoded out;
   out.subsets.resize(state.fonts.size());
   size_t jobs = state.fonts.size();
@@ -532,7 +536,7 @@ Encoded encode_on_pool(const Document::State& state, std::span<EarlyPage* const>
   // Fonts first: a subset takes longest, so it starts before the many small pages.
   auto job = [&](size_t i) {
     if (i < out.subsets.size()) {
-      out.subsets[i] = cached_subset(state.fonts[i], deflate);
+      out.subsets[i] = cached_subset(state.fonts[i], deflate, bare);
       return;
     }
     i -= out.subsets.size();
@@ -638,10 +642,11 @@ void Document::start_encoding() {
   Encoding& encoding = *encoding_ptr;
   state.encoding = std::move(encoding_ptr);
   bool deflate = deflates(m_settings);
+  bool bare = bare_cff(m_settings);
   std::vector<EarlyPage*> waiting(state.queue.begin(), state.queue.end());
   state.queue.clear();
-  encoding.group.run([&encoding, &state, waiting = std::move(waiting), deflate] {
-    encoding.encoded = encode_on_pool(state, waiting, deflate);
+  encoding.group.run([&encoding, &state, waiting = std::move(waiting), deflate, bare] {
+    encoding.encoded = encode_on_pool(state, waiting, deflate, bare);
   });
 }
 
@@ -672,6 +677,7 @@ Result<std::vector<uint8_t>, WriterError> Document::finish() && {
     serial::Font& font = input.fonts.emplace_back();
     font.name = tagged_name(use);
     font.cff = f.is_cff();
+    font.bare = font.cff && bare_cff(m_settings);
     font.italic = f.is_italic();
     std::copy(f.bbox(), f.bbox() + 4, font.bbox.begin());
     font.ascent = f.ascender();

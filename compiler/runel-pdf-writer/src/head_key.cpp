@@ -71,6 +71,7 @@ std::optional<std::array<uint64_t, 2>> qpdf_head_key(const Input& input) {
   for (const Font& f : input.fonts) {
     k.text(f.name);
     k.value(f.cff);
+    k.value(f.bare);
     k.value(f.italic);
     k.value(f.bbox);
     k.value(f.ascent);

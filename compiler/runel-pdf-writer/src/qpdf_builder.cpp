@@ -171,7 +171,7 @@ QOH Builder::separation(const Separation& s) {
 
 QOH Builder::font(const Font& f) {
   QOH file_dict = QOH::newDictionary();
-  if (f.cff) file_dict.replaceKey("/Subtype", QOH::newName("/OpenType"));
+  if (f.cff) file_dict.replaceKey("/Subtype", QOH::newName(f.bare ? "/CIDFontType0C" : "/OpenType"));
   QOH file = f.file ? binary_stream(f.file->data(), f.file->size(), file_dict, f.deflated)
                     : binary_stream(nullptr, 0, file_dict, f.deflated);
 

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "versions.h"
+
 namespace runel::pdf_writer::serial {
 
 namespace {
@@ -49,15 +51,18 @@ void embed_files(QPDF& pdf, Builder& builder, const Input& input, QOH root) {
   for (const File& file : input.files) {
     QOH stream = file_stream(pdf, builder, input, file);
     QOH ef = QOH::newDictionary();
+    // The Unicode name, the description and the file's relation to the document came after PDF
+    // 1.4; an older file gives the name alone.
+    auto allowed = [&](std::string_view name) { return allows(input.version, input.pdfa, name); };
     ef.replaceKey("/F", stream);
-    ef.replaceKey("/UF", stream);
+    if (allowed("UF")) ef.replaceKey("/UF", stream);
     QOH spec = QOH::newDictionary();
     spec.replaceKey("/Type", QOH::newName("/Filespec"));
     spec.replaceKey("/F", QOH::newString(file.name));
-    spec.replaceKey("/UF", text_string(file.name));
+    if (allowed("UF")) spec.replaceKey("/UF", text_string(file.name));
     spec.replaceKey("/EF", ef);
-    if (file.description) spec.replaceKey("/Desc", text_string(*file.description));
-    spec.replaceKey("/AFRelationship", QOH::newName(file.relationship));
+    if (file.description && allowed("Desc")) spec.replaceKey("/Desc", text_string(*file.description));
+    if (allowed("AFRelationship")) spec.replaceKey("/AFRelationship", QOH::newName(file.relationship));
     spec = pdf.makeIndirectObject(spec);
     associated.appendItem(spec);
     specs.emplace_back(text_string(file.name).getStringValue(), spec);
@@ -80,7 +85,7 @@ void embed_files(QPDF& pdf, Builder& builder, const Input& input, QOH root) {
   if (!name_dict.isDictionary()) name_dict = QOH::newDictionary();
   name_dict.replaceKey("/EmbeddedFiles", pdf.makeIndirectObject(tree));
   root.replaceKey("/Names", name_dict);
-  root.replaceKey("/AF", associated);
+  if (allows(input.version, input.pdfa, "AF")) root.replaceKey("/AF", associated);
 }
 
 }  // namespace runel::pdf_writer::serial

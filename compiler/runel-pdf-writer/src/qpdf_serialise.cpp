@@ -30,6 +30,7 @@
 #include "qpdf_profiles.h"
 #include "qpdf_struct_appender.h"
 #include "qpdf_structure.h"
+#include "qpdf_versions.h"
 #include "serialise.h"
 
 namespace runel::pdf_writer::serial {
@@ -410,7 +411,11 @@ void append_and_stamp(const Input& input, const StructPlan& plan, Appended&& app
                       std::vector<size_t> placeholders) {
   std::vector<KnownPart> known;
   size_t appended_at = out.bytes.size();
-  append_structure(appended, input, plan, out.bytes, known);
+  if (std::optional<std::string> newer = append_structure(appended, input, plan, out.bytes, known)) {
+    out = failure(Output::Failure::Internal);
+    out.reason = std::move(*newer);
+    return;
+  }
   if (!placeholders.empty())
     for (size_t at : placeholders_of(out.bytes))
       if (at >= appended_at) placeholders.push_back(at);
@@ -619,7 +624,7 @@ Output write(Input& input) {
             points.appendItem(real(quad[c]));
             points.appendItem(real(height - quad[c + 1]));
           }
-        annot.replaceKey("/QuadPoints", points);
+        if (allows(input.version, input.pdfa, "QuadPoints")) annot.replaceKey("/QuadPoints", points);
       }
       annot.replaceKey("/Rect", rect(r[0], height - r[3], r[2], height - r[1]));
       annot.replaceKey("/Border", border);
@@ -652,7 +657,7 @@ Output write(Input& input) {
     }
     pages[i].replaceKey("/Annots", annots);
     // Tagged readers move through annotations in structure order.
-    if (input.tagged) pages[i].replaceKey("/Tabs", QOH::newName("/S"));
+    if (input.tagged && allows(input.version, input.pdfa, "Tabs")) pages[i].replaceKey("/Tabs", QOH::newName("/S"));
   }
 
   QOH stand_in;
@@ -765,6 +770,13 @@ Output write(Input& input) {
   root.replaceKey("/Metadata", xmp);
   declare_profiles(pdf, builder, input, root);
   embed_files(pdf, builder, input, root);
+
+  // The writer leaves out what the version lacks; this is the check that nothing slipped past.
+  if (std::optional<NewerName> newer = newer_object_name(pdf, input.version, input.pdfa, embedded.forms)) {
+    Output out = failure(Output::Failure::Internal);
+    out.reason = describe(*newer);
+    return out;
+  }
 
   std::vector<uint8_t> archival;
   ArchivalScan scan;

@@ -12,9 +12,12 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "qpdf_compress.h"
+#include "versions.h"
 
 namespace runel::pdf_writer::serial {
 
@@ -44,7 +47,8 @@ class StructAppender {
   StructAppender(const Input& input, const StructPlan& plan, const Appended& appended)
       : m_input(input), m_tags(input.tags()), m_plan(plan), m_appended(appended) {}
 
-  void append(std::vector<uint8_t>& out, std::vector<KnownPart>& known) {
+  // The refusal when a name the file's version lacks got into the objects.
+  std::optional<std::string> append(std::vector<uint8_t>& out, std::vector<KnownPart>& known) {
     const Written& written = m_appended.written;
     uint32_t next = written.next;
     m_root_number = written.root;
@@ -142,8 +146,9 @@ class StructAppender {
         body.push_back('\n');
         text.clear();
       }
-      PackedStream out{offsets.size(), deflate_kept(offsets + body), {}};
+      PackedStream out{offsets.size(), deflate_kept(offsets + body), {}, {}};
       out.hash = fold_hash(out.data);
+      if (auto newer = newer_name_in(body, m_input.version, m_input.pdfa)) out.newer = pdf_writer::describe(*newer);
       return out;
     };
     // Each stream is described, and made when it misses, on the pool: an unchanged document still
@@ -165,7 +170,7 @@ class StructAppender {
         for (size_t j = first_job; j < last_job; ++j) describe(jobs[j], description, scratch);
         std::array<uint64_t, 2> key =
             fold_hash(std::string_view(reinterpret_cast<const char*>(description.data()), description.size() * 4));
-        return m_input.packed_stream(key, [&] { return make(k); });
+        return m_input.packed_stream(versioned(key), [&] { return make(k); });
       };
       if (shared.empty()) {
         packed[k] = described();
@@ -203,7 +208,7 @@ class StructAppender {
       }
       std::array<uint64_t, 2> key =
           fold_hash(std::string_view(reinterpret_cast<const char*>(summary.data()), summary.size() * 4));
-      packed[k] = m_input.packed_stream(key, [&] { return *described(); });
+      packed[k] = m_input.packed_stream(versioned(key), [&] { return *described(); });
     };
     tbb::task_group describing;
     describing.run([&] { tbb::parallel_for(size_t{0}, streams, describe_stream); });
@@ -247,6 +252,8 @@ class StructAppender {
       }
     });
     describing.wait();
+    for (const auto& s : packed)
+      if (!s->newer.empty()) return s->newer;
     // The object streams take the numbers after the objects they hold; the cross-reference
     // stream the last one.
     uint32_t stream_number = next;
@@ -329,6 +336,7 @@ class StructAppender {
     put(out, dict);
     put(out, data);
     put(out, "\nendstream\nendobj\nstartxref\n" + std::to_string(xref_offset) + "\n%%EOF\n");
+    return std::nullopt;
   }
 
  private:
@@ -353,6 +361,12 @@ class StructAppender {
   static constexpr size_t kStreamObjects = 1000;
   // About 0.8 % of a text-heavy file's bytes.
   static constexpr size_t kContentAlign = 128;
+
+  // A stream's key with the version and profile, which decide names it leaves out and refuses.
+  std::array<uint64_t, 2> versioned(std::array<uint64_t, 2> key) const {
+    key[1] ^= (uint64_t{m_input.version} << 8 | m_input.pdfa) * 0x9E3779B97F4A7C15ull;
+    return key;
+  }
 
   static void put(std::vector<uint8_t>& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
 
@@ -789,7 +803,7 @@ class StructAppender {
       if (text.back() == ' ') text.pop_back();
       text.push_back(']');
       // Tagged readers move through annotations in structure order.
-      if (m_input.tagged) text += " /Tabs /S";
+      if (m_input.tagged && allows(m_input.version, m_input.pdfa, "Tabs")) text += " /Tabs /S";
       text.push_back(' ');
     }
     if (!m_plan.owners[p].empty()) {
@@ -808,18 +822,23 @@ class StructAppender {
     text += "<< /Type /Annot /Subtype /Link ";
     std::array<float, 4> r = link.rect;
     if (!link.quads.empty()) {
-      // The rectangle covers every quadrilateral; each is written upwards.
+      // The rectangle covers every quadrilateral; each is written upwards, where the version has
+      // them.
+      bool quads = allows(m_input.version, m_input.pdfa, "QuadPoints");
       r = {link.quads[0][0], link.quads[0][1], link.quads[0][0], link.quads[0][1]};
-      text += "/QuadPoints [";
+      if (quads) text += "/QuadPoints [";
       for (const auto& quad : link.quads)
         for (size_t c = 0; c < 8; c += 2) {
           r = {std::min(r[0], quad[c]), std::min(r[1], quad[c + 1]), std::max(r[2], quad[c]),
                std::max(r[3], quad[c + 1])};
+          if (!quads) continue;
           number(text, quad[c]);
           number(text, height - quad[c + 1]);
         }
-      text.back() = ']';
-      text.push_back(' ');
+      if (quads) {
+        text.back() = ']';
+        text.push_back(' ');
+      }
     }
     text += "/Rect [";
     for (float v : {r[0], height - r[3], r[2], height - r[1]}) number(text, v);
@@ -1043,7 +1062,7 @@ class StructAppender {
         integer(table, *x.col_span);
         table.push_back(' ');
       }
-      if (x.summary) {
+      if (x.summary && allows(m_input.version, m_input.pdfa, "Summary")) {
         table += "/Summary ";
         string(table, *x.summary);
       }
@@ -1125,9 +1144,9 @@ Written written_numbers(QPDF& pdf, QPDFWriter& writer, const QOH& root, const QO
   return out;
 }
 
-void append_structure(const Appended& appended, const Input& input, const StructPlan& plan, std::vector<uint8_t>& out,
-                      std::vector<KnownPart>& known) {
-  StructAppender(input, plan, appended).append(out, known);
+std::optional<std::string> append_structure(const Appended& appended, const Input& input, const StructPlan& plan,
+                                            std::vector<uint8_t>& out, std::vector<KnownPart>& known) {
+  return StructAppender(input, plan, appended).append(out, known);
 }
 
 }  // namespace runel::pdf_writer::serial

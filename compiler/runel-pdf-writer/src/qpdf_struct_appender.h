@@ -11,6 +11,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "qpdf_objects.h"
@@ -61,8 +63,9 @@ struct KnownPart {
 };
 
 // After what qpdf wrote in `out`: the update section with the pages, the structure tree, the link
-// annotations, the named destinations and the outline in place of their stand-ins.
-void append_structure(const Appended& appended, const Input& input, const StructPlan& plan, std::vector<uint8_t>& out,
-                      std::vector<KnownPart>& known);
+// annotations, the named destinations and the outline in place of their stand-ins; or, when they
+// hold a name the file's version lacks, what that is.
+std::optional<std::string> append_structure(const Appended& appended, const Input& input, const StructPlan& plan,
+                                            std::vector<uint8_t>& out, std::vector<KnownPart>& known);
 
 }  // namespace runel::pdf_writer::serial

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <array>
 
+#include "versions.h"
+
 namespace runel::pdf_writer::serial {
 
 namespace {
@@ -136,6 +138,16 @@ std::optional<Output> plan_structure(const Input& input, StructPlan& plan) {
   return std::nullopt;
 }
 
+namespace {
+
+// The attributes an older file cannot hold are left out: readers lose no content with them.
+void drop_newer(QOH dict, const Input& input) {
+  for (const std::string& key : dict.getKeys())
+    if (!allows(input.version, input.pdfa, std::string_view(key).substr(1))) dict.removeKey(key);
+}
+
+}  // namespace
+
 void write_structure(QPDF& pdf, std::vector<QOH>& pages, const std::vector<std::vector<QOH>>& annots,
                      const Input& input, const StructPlan& plan) {
   const std::vector<StructNode>& nodes = input.tags().nodes;
@@ -180,6 +192,7 @@ void write_structure(QPDF& pdf, std::vector<QOH>& pages, const std::vector<std::
       for (const auto& c : *x.border_color) a.appendItem(rgb(c));
       layout.replaceKey("/BorderColor", a);
     }
+    drop_newer(layout, input);
     QOH attrs = QOH::newArray();
     if (!layout.getKeys().empty()) {
       layout.replaceKey("/O", QOH::newName("/Layout"));
@@ -203,7 +216,8 @@ void write_structure(QPDF& pdf, std::vector<QOH>& pages, const std::vector<std::
       if (x.row_span) table.replaceKey("/RowSpan", QOH::newInteger(*x.row_span));
       if (x.col_span) table.replaceKey("/ColSpan", QOH::newInteger(*x.col_span));
       if (x.summary) table.replaceKey("/Summary", text_string(*x.summary));
-      attrs.appendItem(table);
+      drop_newer(table, input);
+      if (table.getKeys().size() > 1) attrs.appendItem(table);
     }
     if (x.id) e.replaceKey("/ID", text_string(*x.id));
     if (attrs.getArrayNItems() == 1)

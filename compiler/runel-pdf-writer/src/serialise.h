@@ -56,6 +56,8 @@ struct Font {
   // With its subset tag.
   std::string name;
   bool cff = false;
+  // `file` is the bare CFF table, not an OpenType file.
+  bool bare = false;
   bool italic = false;
   std::array<float, 4> bbox{};
   float ascent = 0;
@@ -264,6 +266,8 @@ struct PackedStream {
   std::string data;
   // fold_hash of `data`, made with it: the file's identifier reads it.
   std::array<uint64_t, 2> hash{};
+  // What of its objects the file's version lacks (versions.h's `describe`); empty when nothing.
+  std::string newer;
 };
 
 struct StructPlan;

@@ -188,8 +188,9 @@ const std::vector<uint8_t>& srgb_profile();
 // `bytes` with the header's creation date cleared, so that equal profiles give equal files.
 std::vector<uint8_t> dateless_profile(std::span<const uint8_t> bytes);
 
-// The subset of `use`'s glyphs as an OpenType file, or the reason it failed.
-Result<std::vector<uint8_t>, std::string> subset_font(const FontUse& use);
+// The subset of `use`'s glyphs as an OpenType file, or with `bare_cff` its CFF table alone; or the
+// reason it failed.
+Result<std::vector<uint8_t>, std::string> subset_font(const FontUse& use, bool bare_cff = false);
 
 // The data Flate-compressed exactly as the serialiser compresses streams, or zlib's reason.
 Result<std::string, std::string> deflate_stream(std::string_view data);

@@ -7,7 +7,7 @@
 
 namespace runel::pdf_writer {
 
-Result<std::vector<uint8_t>, std::string> subset_font(const FontUse& use) {
+Result<std::vector<uint8_t>, std::string> subset_font(const FontUse& use, bool bare_cff) {
   hb_subset_input_t* input = hb_subset_input_create_or_fail();
   if (input == nullptr) return Err(std::string("out of memory"));
   hb_set_t* glyphs = hb_subset_input_glyph_set(input);
@@ -24,7 +24,8 @@ Result<std::vector<uint8_t>, std::string> subset_font(const FontUse& use) {
   hb_face_t* subset = hb_subset_or_fail(face, input);
   hb_subset_input_destroy(input);
   if (subset == nullptr) return Err(std::string("failed to subset font"));
-  hb_blob_t* blob = hb_face_reference_blob(subset);
+  hb_blob_t* blob =
+      bare_cff ? hb_face_reference_table(subset, HB_TAG('C', 'F', 'F', ' ')) : hb_face_reference_blob(subset);
   unsigned length = 0;
   const char* data = hb_blob_get_data(blob, &length);
   std::vector<uint8_t> bytes(data, data + length);
