@@ -185,6 +185,66 @@ OutputNodes affix_nodes(std::string_view text, const LocaleChain& locales) {
   return out;
 }
 
+// Superscript characters (ª, ², the ʳᵉ of French ordinals) as their letters, raised: fonts
+// rarely have them all, and a raised run matches the other superscripts of the output.
+constexpr std::pair<char32_t, char> kSuperscripts[] = {
+    {U'\u00AA', 'a'}, {U'\u00B2', '2'}, {U'\u00B3', '3'}, {U'\u00B9', '1'}, {U'\u00BA', 'o'}, {U'\u02B0', 'h'},
+    {U'\u02B2', 'j'}, {U'\u02B3', 'r'}, {U'\u02B7', 'w'}, {U'\u02B8', 'y'}, {U'\u02E1', 'l'}, {U'\u02E2', 's'},
+    {U'\u02E3', 'x'}, {U'\u1D43', 'a'}, {U'\u1D47', 'b'}, {U'\u1D48', 'd'}, {U'\u1D49', 'e'}, {U'\u1D4D', 'g'},
+    {U'\u1D4F', 'k'}, {U'\u1D50', 'm'}, {U'\u1D52', 'o'}, {U'\u1D56', 'p'}, {U'\u1D57', 't'}, {U'\u1D58', 'u'},
+    {U'\u1D5B', 'v'}, {U'\u1D9C', 'c'}, {U'\u1DA0', 'f'}, {U'\u1DBB', 'z'}, {U'\u2070', '0'}, {U'\u2071', 'i'},
+    {U'\u2074', '4'}, {U'\u2075', '5'}, {U'\u2076', '6'}, {U'\u2077', '7'}, {U'\u2078', '8'}, {U'\u2079', '9'},
+    {U'\u207A', '+'}, {U'\u207C', '='}, {U'\u207D', '('}, {U'\u207E', ')'}, {U'\u207F', 'n'}};
+
+// The letter a superscript character at `at` stands for, and its length in bytes; none: 0.
+std::pair<char, size_t> superscript_at(std::string_view s, size_t at) {
+  auto c = static_cast<unsigned char>(s[at]);
+  if (c < 0xC2 || c > 0xE2) return {0, 0};
+  size_t len = c < 0xE0 ? 2 : 3;
+  if (at + len > s.size()) return {0, 0};
+  char32_t cp = len == 2 ? ((c & 0x1F) << 6) | (s[at + 1] & 0x3F)
+                         : ((c & 0x0F) << 12) | ((s[at + 1] & 0x3F) << 6) | (s[at + 2] & 0x3F);
+  for (const auto& [from, to] : kSuperscripts) {
+    if (from == cp) return {to, len};
+  }
+  return {0, 0};
+}
+
+void raise_superscripts(OutputNodes& nodes) {
+  for (size_t i = 0; i < nodes.size(); i++) {
+    if (auto* e = std::get_if<OutputElement>(&nodes[i].node)) {
+      raise_superscripts(e->children);
+      continue;
+    }
+    auto* t = std::get_if<OutputText>(&nodes[i].node);
+    if (!t || t->text.find_first_of("\xC2\xCA\xCB\xE1\xE2") == std::string::npos) continue;
+    OutputNodes split;
+    std::string plain;
+    const OutputFormatting base = t->formatting;
+    const std::string text = t->text;
+    for (size_t at = 0; at < text.size();) {
+      auto [letter, len] = superscript_at(text, at);
+      if (!len) {
+        plain += text[at++];
+        continue;
+      }
+      if (!plain.empty()) split.push_back(OutputNode{OutputText{std::move(plain), base}});
+      plain.clear();
+      OutputText raised{std::string(1, letter), base};
+      raised.formatting.vertical_align = VerticalAlign::Sup;
+      split.push_back(OutputNode{std::move(raised)});
+      at += len;
+    }
+    if (split.empty()) continue;
+    if (!plain.empty()) split.push_back(OutputNode{OutputText{std::move(plain), base}});
+    size_t count = split.size();
+    nodes.erase(nodes.begin() + static_cast<std::ptrdiff_t>(i));
+    nodes.insert(nodes.begin() + static_cast<std::ptrdiff_t>(i), std::make_move_iterator(split.begin()),
+                 std::make_move_iterator(split.end()));
+    i += count - 1;
+  }
+}
+
 bool renders_citation_number(const Element& e) {
   const auto* t = std::get_if<Text>(&e.node);
   return t && t->source == Text::Source::Variable && t->name == "citation-number";
@@ -1140,6 +1200,7 @@ class StyleRun {
     }
     flush();
     tidy_punctuation(out.children, locales.punctuation_in_quote());
+    raise_superscripts(out.children);
     return out;
   }
 
@@ -1180,6 +1241,7 @@ class StyleRun {
       for (size_t i = start; i < parts.size(); i++) append_nodes(content, std::move(parts[i]));
       if (!bib.layout.affixes.suffix.empty()) content.push_back(literal_node(bib.layout.affixes.suffix));
       tidy_punctuation(content, locales.punctuation_in_quote());
+      raise_superscripts(content);
       trim_end(content);
       ref.content.push_back(
           OutputNode{OutputElement{std::move(content), Display::None, Marker{Marker::Kind::CitedItem, index}}});
