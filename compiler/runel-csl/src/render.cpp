@@ -292,6 +292,9 @@ class Renderer {
         Rendered inner = children(m_r.style->macros[t.macro].children, "");
         out.called = inner.called;
         out.found = inner.found;
+        // A macro that calls variables and finds none prints nothing, as a group would: its terms
+        // and text alone say nothing (", in ," for a missing container).
+        if (inner.called && !inner.found) break;
         nodes = std::move(inner.nodes);
         break;
       }
@@ -1141,7 +1144,7 @@ class Renderer {
   Rendered element(const Element& e) {
     // Macros may call each other twice over on every level, which doubles the work per level; past
     // the budget an item renders nothing more, so a hostile style costs bounded time.
-    if (++m_steps > kElementBudget) return Rendered{{}, true, false};
+    if (++m_steps > kElementBudget) return Rendered{};
     return std::visit(
         [&](const auto& node) -> Rendered {
           using T = std::decay_t<decltype(node)>;
