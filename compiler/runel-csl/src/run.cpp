@@ -720,12 +720,17 @@ class StyleRun {
       std::map<std::string, std::set<std::string>> given_of;
       auto key = [](const NameValue& n) { return n.non_dropping_particle + " " + n.family; };
       auto initial = [](const std::string& g) { return first_chars(g, 1); };
+      // "J. J." and "J.J." are one given name written two ways.
+      auto spelled = [](std::string g) {
+        std::erase_if(g, [](char ch) { return ch == ' ' || ch == '.'; });
+        return g;
+      };
       for (const Item* item : items) {
         const std::vector<NameValue>* names = first_names(item);
         if (!names) continue;
         size_t take = primary ? 1 : std::min(names->size(), kMaxGivenNames);
         for (size_t i = 0; i < take; i++) {
-          if ((*names)[i].literal.empty()) given_of[key((*names)[i])].insert((*names)[i].given);
+          if ((*names)[i].literal.empty()) given_of[key((*names)[i])].insert(spelled((*names)[i].given));
         }
       }
       for (const Item* item : items) {
@@ -739,7 +744,7 @@ class StyleRun {
           const std::set<std::string>& givens = given_of[key(n)];
           if (givens.size() < 2) continue;
           size_t same_initial = 0;
-          for (const std::string& g : givens) same_initial += initial(g) == initial(n.given) ? 1 : 0;
+          for (const std::string& g : givens) same_initial += initial(g) == initial(spelled(n.given)) ? 1 : 0;
           // Initials that another name shares help only where whole given names may be shown.
           if (same_initial > 1 && initials_only) continue;
           if (d.given.size() <= i) d.given.resize(i + 1);
