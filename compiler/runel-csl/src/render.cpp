@@ -966,7 +966,10 @@ class Renderer {
       lists.push_back({v, &found->second});
     }
     // An editor who is also the translator is named once, as "editortranslator".
-    if (lists.size() == 2 && lists[0].first == "editor" && lists[1].first == "translator") {
+    // A locale that leaves the combined label empty keeps the two apart.
+    const Term* combined = ns.label ? term("editortranslator", ns.label->form) : nullptr;
+    bool merge = !ns.label || (combined && !combined->single.empty());
+    if (merge && lists.size() == 2 && lists[0].first == "editor" && lists[1].first == "translator") {
       const auto& a = *lists[0].second;
       const auto& b = *lists[1].second;
       bool same = a.size() == b.size();
