@@ -758,6 +758,11 @@ class Renderer {
       append(out, given_nodes(join({given, n.dropping_particle})));
       bool joined = n.non_dropping_particle.empty() &&
                     (ends_with(n.dropping_particle, "\u2019") || ends_with(n.dropping_particle, "-"));
+      // A given name-part whose suffix ends in a space (a no-break one, say) brings its own.
+      if (name && name->given && n.dropping_particle.empty()) {
+        const std::string& after = name->given->affixes.suffix;
+        joined = joined || ends_with(after, " ") || ends_with(after, "\u00a0");
+      }
       if (!out.empty() && !joined) out.push_back(text_node(" "));
       append(out, family_nodes(join({n.non_dropping_particle, n.family})));
       if (!n.suffix.empty()) out.push_back(text_node((n.comma_suffix ? ", " : " ") + n.suffix));
@@ -1013,7 +1018,7 @@ class Renderer {
     }
     OutputNodes nodes;
     size_t count = 0;
-    std::string between = ns.delimiter.value_or(o.names_delimiter.value_or(", "));
+    std::string between = ns.delimiter.value_or(o.names_delimiter.value_or(""));
     for (size_t k = 0; k < lists.size(); k++) {
       if (k > 0) nodes.push_back(text_node(between));
       const std::string& v = lists[k].first;
