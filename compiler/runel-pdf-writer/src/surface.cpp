@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <mutex>
 
+#include "glyph_text.h"
 #include "runel/utils/prefetch.h"
 #include "state.h"
 
@@ -409,7 +410,7 @@ GlyphUse glyph_use(std::span<const Glyph> glyphs, std::string_view text) {
   drawn.clear();
   texts.clear();
 
-  // Each glyph stands for its cluster's text, the cluster's later glyphs for nothing.
+  // Each glyph stands for what its cluster shows, the cluster's later glyphs for nothing.
   GlyphUse use;
   const Glyph* prev = nullptr;
   for (const Glyph& g : glyphs) {
@@ -427,20 +428,21 @@ GlyphUse glyph_use(std::span<const Glyph> glyphs, std::string_view text) {
     bool first = prev == nullptr || prev->text_start != g.text_start || prev->text_end != g.text_end;
     prev = &g;
     if (!first || g.text_start >= g.text_end || g.text_end > text.size()) continue;
+    auto [start, end] = shown_text(text, g.text_start, g.text_end);
     if (s.piece != stamp) {
       s.piece = stamp;
       s.index = static_cast<uint32_t>(texts.size());
-      texts.push_back(GlyphUse::Piece{id, g.text_start, g.text_end});
+      texts.push_back(GlyphUse::Piece{id, start, end});
     } else if (!use.conflict) {
       // Mostly one byte each: compared in place, without a call.
       const GlyphUse::Piece& known = texts[s.index];
       size_t n = known.end - known.start;
-      if (n != g.text_end - g.text_start)
+      if (n != end - start)
         use.conflict = true;
       else if (n == 1)
-        use.conflict = text[known.start] != text[g.text_start];
+        use.conflict = text[known.start] != text[start];
       else
-        use.conflict = std::memcmp(text.data() + known.start, text.data() + g.text_start, n) != 0;
+        use.conflict = std::memcmp(text.data() + known.start, text.data() + start, n) != 0;
     }
   }
   use.glyphs.assign(drawn.begin(), drawn.end());
