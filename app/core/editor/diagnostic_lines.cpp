@@ -10,6 +10,14 @@ qint64 lineNumber(const QString& text, qint64 offset) {
   return 1 + QStringView(text).left(end).count(QLatin1Char('\n'));
 }
 
+qint64 LineCounter::lineNumber(qint64 offset) {
+  const qint64 at = std::clamp<qint64>(offset, 0, text_.size());
+  if (at < countedTo_) return DiagnosticLines::lineNumber(text_, at);
+  countedLine_ += QStringView(text_).mid(countedTo_, at - countedTo_).count(QLatin1Char('\n'));
+  countedTo_ = at;
+  return countedLine_;
+}
+
 BannerLineAnchor lineAt(const QString& text, qint64 offset) {
   if (text.isEmpty()) return {};
   const qint64 at = std::clamp<qint64>(offset, 0, text.size() - 1);
@@ -27,19 +35,9 @@ QMap<qint64, DiagnosticGroup> group(const QList<RunelBridge::Diagnostic>& diagno
     std::optional<DiagnosticSeverity> severity;
   };
   QMap<qint64, Collected> lines;
-  // Line numbers of ascending offsets reuse the count so far, so a long list stays linear.
-  qint64 countedTo = 0, countedLine = 1;
+  LineCounter counter(text);
   for (const RunelBridge::Diagnostic& d : diagnostics) {
-    const qint64 at = std::clamp<qint64>(d.range.location, 0, text.size());
-    qint64 line;
-    if (at >= countedTo) {
-      countedLine += QStringView(text).mid(countedTo, at - countedTo).count(QLatin1Char('\n'));
-      countedTo = at;
-      line = countedLine;
-    } else {
-      line = lineNumber(text, at);
-    }
-    Collected& c = lines[line];
+    Collected& c = lines[counter.lineNumber(d.range.location)];
     const qsizetype feed = d.message.indexOf(QLatin1Char('\n'));
     c.summaries.append(feed < 0 ? d.message : d.message.left(feed));
     c.messages.append(d.message);

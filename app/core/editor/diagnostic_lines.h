@@ -34,6 +34,17 @@ namespace DiagnosticLines {
 
 // 1 + the line feeds before min(offset, text length); negative offsets count as 0.
 qint64 lineNumber(const QString& text, qint64 offset);
+// The same for many offsets: ascending ones count on from the last, so a sorted run is linear.
+class LineCounter {
+public:
+  explicit LineCounter(const QString& text) : text_(text) {}
+  qint64 lineNumber(qint64 offset);
+
+private:
+  const QString& text_;
+  qint64 countedTo_ = 0;
+  qint64 countedLine_ = 1;
+};
 // The anchor of the line holding min(max(offset, 0), length - 1); (0, 0, "") in an empty text.
 BannerLineAnchor lineAt(const QString& text, qint64 offset);
 // One group per line, in line order: an error anywhere makes the line an error; the summary is

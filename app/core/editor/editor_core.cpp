@@ -109,6 +109,7 @@ void EditorCore::setTheme(const EditorTheme& theme) {
 void EditorCore::setFontKey(const QString& key) {
   if (key == fontKey_) return;
   fontKey_ = key;
+  rowEndCache_.clear();
   rebuildLines();
   if (host_) {
     host_->updateCaret();

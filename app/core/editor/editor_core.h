@@ -4,6 +4,7 @@
 // forwards to it and paints what it holds, through the EditorHost it installs. Main thread only.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointF>
@@ -105,7 +106,10 @@ public:
 
   void setHost(EditorHost* host) { host_ = host; }
   // The typesetter of the current font, owned by the caller; null: no lines are typeset.
-  void setTypesetter(const EditorTypesetter* typesetter) { typesetter_ = typesetter; }
+  void setTypesetter(const EditorTypesetter* typesetter) {
+    typesetter_ = typesetter;
+    rowEndCache_.clear();
+  }
 
   // Configuration with a reaction; each does nothing when the value does not change (a theme
   // counts as unchanged when its id is the same, and is then stored without a refresh).
@@ -414,6 +418,9 @@ private:
   std::unique_ptr<QObject> retokenizeTimer_;
   std::unique_ptr<QObject> resizeSettleTimer_;
   std::unique_ptr<QObject> diagnosticDisplayTimer_;
+  // Where a row's drawn text ends, by its text: banners ask for every row with a diagnostic on
+  // each refresh. Emptied with a new font or typesetter.
+  mutable QHash<QString, double> rowEndCache_;
   quint64 nextBannerID_ = 1;
   std::unique_ptr<QThreadPool> retokenizeQueue_;
 };

@@ -98,10 +98,11 @@ void EditorCore::rekeyDiagnosticBanners() {
   if (diagnosticBanners.isEmpty()) return;
   const QString& text = presentedText(*this);
   QMap<qint64, DiagnosticBanner> rekeyed;
+  DiagnosticLines::LineCounter counter(text);
   for (auto it = diagnosticBanners.cbegin(); it != diagnosticBanners.cend(); ++it) {
     const auto anchor = diagnosticBannerLineAnchors.constFind(it.key());
     const qint64 start = anchor == diagnosticBannerLineAnchors.cend() ? 0 : anchor->start;
-    const qint64 line = DiagnosticLines::lineNumber(text, std::min<qint64>(text.size(), start));
+    const qint64 line = counter.lineNumber(start);
     if (rekeyed.contains(line)) {
       if (host_) host_->bannerRemoved(it->id, false);
       continue;
@@ -134,7 +135,13 @@ std::optional<QRectF> EditorCore::bannerFrame(qint64 line, const DiagnosticBanne
   const std::optional<std::pair<qsizetype, qsizetype>> rows = lineFragmentsForDiagnosticLine(line);
   if (!rows) return std::nullopt;
   const VorelLine& row = lines[rows->second];
-  const double textEnd = gutterWidth + LineGeometry::textInset + lineCaretX(rows->second, lineText(rows->second).size());
+  const QString drawn = lineText(rows->second);
+  auto cached = rowEndCache_.constFind(drawn);
+  if (cached == rowEndCache_.cend()) {
+    if (rowEndCache_.size() > 8192) rowEndCache_.clear();
+    cached = rowEndCache_.insert(drawn, lineCaretX(rows->second, drawn.size()));
+  }
+  const double textEnd = gutterWidth + LineGeometry::textInset + *cached;
   const double right = boundsWidth_ - kRightInset;
   const double wanted = host_ ? host_->bannerWidth(banner.message, banner.hasHint) : 0;
   const double x = std::max(textEnd + 16, right - wanted);

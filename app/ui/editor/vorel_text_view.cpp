@@ -330,8 +330,15 @@ DiagnosticBannerView* VorelTextView::bannerView(quint64 id) const { return banne
 DiagnosticDetailView* VorelTextView::detailView() const { return detail_; }
 
 double VorelTextView::bannerWidth(const QString& message, bool hasHint) const {
+  // Refreshes measure the same few messages again and again.
   static const QFont font = bannerLabelFont();
-  return DiagnosticBannerView::measure(message, hasHint, font);
+  static QHash<QString, double> widths;
+  auto found = widths.constFind(message);
+  if (found == widths.cend()) {
+    if (widths.size() > 8192) widths.clear();
+    found = widths.insert(message, DiagnosticBannerView::measure(message, false, font));
+  }
+  return *found + (hasHint ? 19 : 0);
 }
 
 void VorelTextView::configureBanner(DiagnosticBannerView& view, const DiagnosticBanner& banner) {
