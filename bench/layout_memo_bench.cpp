@@ -12,7 +12,7 @@
 #include "runel/eval/eval.h"
 #include "runel/eval/memory_world.h"
 #include "runel/layout/pages.h"
-#include "runel/memo/cache.h"
+#include "runel/memo/eviction.h"
 
 #include "layout_document.h"
 
@@ -53,10 +53,12 @@ class Project {
   }
 
   // The next letter of the middle paragraph, one further along the alphabet; past the paragraph's
-  // end the walk starts over, each letter then one step further still.
+  // end the walk starts over, each letter then one step further still. A 'z' becomes an 'a': the
+  // walk would otherwise search forever once every letter is one, which a few thousand edits of
+  // the repetitions sharing the project reach.
   bool edit_next_letter() {
-    while (m_text[m_next] < 'a' || m_text[m_next] >= 'z') advance();
-    m_text[m_next]++;
+    while (m_text[m_next] < 'a' || m_text[m_next] > 'z') advance();
+    m_text[m_next] = m_text[m_next] == 'z' ? 'a' : static_cast<char>(m_text[m_next] + 1);
     advance();
     m_source->replace(m_text);
     return evaluate();
