@@ -41,6 +41,7 @@
 #include "ui/preview/smooth_preview_view.h"
 #include "ui/shell/panels.h"
 #include "ui/shell/shell_windows.h"
+#include "ui/sidebar/sidebar_view.h"
 #include "ui/window/code_editor_adapter.h"
 #include "ui/window/diagnostics_editor.h"
 #include "ui/window/editor_preview_split.h"
@@ -419,9 +420,9 @@ private Q_SLOTS:
       QVERIFY2(shows("Not Supported"), name);
     }
     // The sidebar lists the folder and opens what is activated.
-    QTreeWidgetItem* row = view.sidebar()->itemFor(p.url("Thesis.RNL"));
+    QTreeWidgetItem* row = view.explorer()->itemFor(p.url("Thesis.RNL"));
     QVERIFY(row);
-    Q_EMIT view.sidebar()->itemActivated(row, 0);
+    Q_EMIT view.explorer()->itemActivated(row, 0);
     QVERIFY(p.settle("Thesis.RNL"));
     QCOMPARE(view.splitter()->widget(0)->minimumWidth(), 200);
     QCOMPARE(view.splitter()->widget(0)->maximumWidth(), 460);
@@ -440,7 +441,7 @@ private Q_SLOTS:
     QVERIFY(p.open());
     QVERIFY(vorel_test::activate(p.window.get()));
     QVERIFY(p.settle("main.rnl"));
-    ProjectSidebar* tree = p.view().sidebar();
+    ProjectSidebar* tree = p.view().explorer();
     QTreeWidgetItem* row = tree->itemFor(p.url("notes.rnl"));
     QVERIFY(row);
     tree->setFocus();

@@ -44,6 +44,29 @@ constexpr Symbol kSymbols[] = {
       <path d="M16 16l4 4M20 16l-4 4" stroke="C" stroke-width="1.5" stroke-linecap="round"/>)"},
     {u"chevron.up", R"(<path d="M5 15.5 12 8.5l7 7" fill="none" stroke="C" stroke-width="2.2" stroke-linecap="round" stroke-linejoin="round"/>)"},
     {u"chevron.down", R"(<path d="M5 8.5 12 15.5l7-7" fill="none" stroke="C" stroke-width="2.2" stroke-linecap="round" stroke-linejoin="round"/>)"},
+    {u"folder", R"(<path d="M3 6.5A1.5 1.5 0 0 1 4.5 5h4.3l2 2.2h8.7a1.5 1.5 0 0 1 1.5 1.5v9.8a1.5 1.5 0 0 1-1.5 1.5h-15A1.5 1.5 0 0 1 3 18.5z" fill="none" stroke="C" stroke-width="1.6" stroke-linejoin="round"/>)"},
+    {u"folder.fill", R"(<path d="M3 6.5A1.5 1.5 0 0 1 4.5 5h4.3l2 2.2h8.7a1.5 1.5 0 0 1 1.5 1.5v9.8a1.5 1.5 0 0 1-1.5 1.5h-15A1.5 1.5 0 0 1 3 18.5z" fill="C"/>)"},
+    {u"magnifyingglass", R"(<circle cx="10" cy="10" r="6.5" fill="none" stroke="C" stroke-width="1.8"/>
+      <path d="M15 15l5.5 5.5" stroke="C" stroke-width="1.8" stroke-linecap="round"/>)"},
+    {u"list.bullet.indent", R"(<circle cx="4.5" cy="6" r="1.5" fill="C"/><circle cx="9" cy="12" r="1.5" fill="C"/><circle cx="9" cy="18" r="1.5" fill="C"/>
+      <path d="M8.5 6H21M13 12h8M13 18h8" stroke="C" stroke-width="1.8" stroke-linecap="round"/>)"},
+    {u"x.squareroot", R"(<path d="M2.5 13h3l3.5 7L14 4h7.5" fill="none" stroke="C" stroke-width="1.7" stroke-linecap="round" stroke-linejoin="round"/>
+      <path d="M14.5 11l5 6M19.5 11l-5 6" stroke="C" stroke-width="1.7" stroke-linecap="round"/>)"},
+    {u"exclamationmark.triangle.fill", R"(<path fill-rule="evenodd" d="M10.3 4a2 2 0 0 1 3.4 0l8.1 14a2 2 0 0 1-1.7 3H3.9a2 2 0 0 1-1.7-3z M11 9h2v5.5h-2z M12 16a1.2 1.2 0 1 0 0 2.4a1.2 1.2 0 1 0 0-2.4z" fill="C"/>)"},
+    {u"xmark.octagon.fill", R"(<path fill-rule="evenodd" d="M8.3 2.5h7.4l5.8 5.8v7.4l-5.8 5.8H8.3l-5.8-5.8V8.3z M8.6 10L10 8.6l2 2 2-2 1.4 1.4-2 2 2 2-1.4 1.4-2-2-2 2-1.4-1.4 2-2z" fill="C"/>)"},
+    {u"chevron.right", R"(<path d="M9 4.5l7.5 7.5L9 19.5" fill="none" stroke="C" stroke-width="2.6" stroke-linecap="round" stroke-linejoin="round"/>)"},
+    {u"checkmark.circle", R"(<circle cx="12" cy="12" r="9" fill="none" stroke="C" stroke-width="1.2"/>
+      <path d="M7.5 12.5l3 3 6-7" fill="none" stroke="C" stroke-width="1.2" stroke-linecap="round" stroke-linejoin="round"/>)"},
+    {u"runel", R"(<path fill-rule="evenodd" d="M6.5 2.5h7.5l4.5 4.5v13a1.5 1.5 0 0 1-1.5 1.5h-10.5A1.5 1.5 0 0 1 5 20V4a1.5 1.5 0 0 1 1.5-1.5z M9 7.5h1.8v11H9z M10.8 7.5l4.4 3.3-4.4 3.3v-2.1l1.6-1.2-1.6-1.2z M11.5 14.6l3.9 3.9h-2.5l-2.1-2.1z" fill="C"/>)"},
+    {u"photo.fill", R"(<path fill-rule="evenodd" d="M4.5 4.5h15A1.5 1.5 0 0 1 21 6v12a1.5 1.5 0 0 1-1.5 1.5h-15A1.5 1.5 0 0 1 3 18V6a1.5 1.5 0 0 1 1.5-1.5z M5 17.5l4.5-6 3 4 2-2.5 4.5 4.5z M16 7a2 2 0 1 0 0 4a2 2 0 1 0 0-4z" fill="C"/>)"},
+    {u"doc.fill", R"(<path d="M6 2.5h8l4.5 4.5v14.5H6z" fill="C"/>)"},
+    {u"doc.plaintext.fill", R"(<path fill-rule="evenodd" d="M6 2.5h8l4.5 4.5v14.5H6z M8.5 10h7v1.4h-7z M8.5 13h7v1.4h-7z M8.5 16h5v1.4h-5z" fill="C"/>)"},
+    {u"text.book.closed.fill", R"(<path d="M5.5 4A1.5 1.5 0 0 1 7 2.5h11.5v15H7A1.5 1.5 0 0 0 5.5 19z" fill="C"/>
+      <path d="M5.5 19A2 2 0 0 0 7.5 21h11" fill="none" stroke="C" stroke-width="1.6" stroke-linecap="round"/>)"},
+    {u"shippingbox.fill", R"(<path fill-rule="evenodd" d="M12 2.5l8.5 4.3v10.4L12 21.5l-8.5-4.3V6.8z M5.5 7.6l6.5 3.3 6.5-3.3-1.6-.8-4.9 2.5-4.9-2.5z" fill="C"/>)"},
+    {u"sidebar.left", R"(<rect x="3" y="4.5" width="18" height="15" rx="2.5" fill="none" stroke="C" stroke-width="1.8"/>
+      <path d="M9.5 4.5v15M5.5 8h2M5.5 11h2M5.5 14h2" stroke="C" stroke-width="1.8" stroke-linecap="round"/>)"},
+    {u"curlybraces", R"(<path d="M9 3.5H8a2 2 0 0 0-2 2v4a2 2 0 0 1-2 2.5 2 2 0 0 1 2 2.5v4a2 2 0 0 0 2 2h1M15 3.5h1a2 2 0 0 1 2 2v4a2 2 0 0 0 2 2.5 2 2 0 0 0-2 2.5v4a2 2 0 0 1-2 2h-1" fill="none" stroke="C" stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round"/>)"},
 };
 
 const Symbol* find(QStringView name) {
@@ -57,6 +80,9 @@ const Symbol* find(QStringView name) {
 namespace SymbolCatalog {
 
 bool contains(QStringView name) { return find(name) != nullptr; }
+
+// The application's own images, shown at their natural size rather than a font's.
+bool isAsset(QStringView name) { return name == u"runel"; }
 
 QImage image(QStringView name, const QColor& color, double points, double ratio) {
   const Symbol* symbol = find(name);

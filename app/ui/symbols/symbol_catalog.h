@@ -12,6 +12,8 @@
 namespace SymbolCatalog {
 
 bool contains(QStringView name);
+// An image of the application (drawn as a template, like a symbol) rather than a system symbol.
+bool isAsset(QStringView name);
 // `points` is the symbol's side; `ratio` the device pixels per point.
 QImage image(QStringView name, const QColor& color, double points, double ratio = 1);
 QIcon icon(QStringView name, const QColor& color, double points);

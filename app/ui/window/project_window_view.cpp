@@ -29,6 +29,8 @@
 #include "ui/preview/preview_colors.h"
 #include "ui/preview/preview_pane.h"
 #include "ui/shell/panels.h"
+#include "ui/sidebar/diagnostic_status_button.h"
+#include "ui/sidebar/sidebar_view.h"
 #include "ui/symbols/symbol_catalog.h"
 #include "ui/widgets/wrapped_label.h"
 #include "ui/window/code_editor_adapter.h"
@@ -120,12 +122,27 @@ void ProjectWindowView::buildLayout() {
   splitter_->setChildrenCollapsible(false);
   outer->addWidget(splitter_);
 
-  sidebar_ = new ProjectSidebar(*workspace_);
+  SidebarView::Inputs sidebarInputs;
+  sidebarInputs.workspace = workspace_.get();
+  sidebarInputs.document = &workspace_->document;
+  sidebarInputs.caret = &caret_;
+  sidebarInputs.search = &projectSearch_;
+  sidebarInputs.model = &model_;
+  sidebarInputs.compiler = &compiler();
+  sidebarInputs.onOutlineSelect = [this](const RunelBridge::OutlineEntry& entry, bool focus) {
+    openOutlineEntry(entry, focus);
+  };
+  sidebarInputs.onSymbolInsert = [this](const QString& text) { insertSymbol(text); };
+  sidebarInputs.onProblemSelect = [this](const QUrl& url, TextRange range, EditorJumpKind kind) {
+    revealRange(url, range.location, range.length, kind == EditorJumpKind::open);
+  };
+  sidebarInputs.settings = &settings_;
+  sidebar_ = new SidebarView(std::move(sidebarInputs));
   sidebar_->setMinimumWidth(sidebarMinimumWidth);
   sidebar_->setMaximumWidth(sidebarMaximumWidth);
   splitter_->addWidget(sidebar_);
   // Typing after opening a file goes into it, once the selection pass shows it.
-  connect(sidebar_, &ProjectSidebar::fileOpened, this, [this](const QUrl& url) {
+  connect(sidebar_->explorer(), &ProjectSidebar::fileOpened, this, [this](const QUrl& url) {
     model_.focusWhenShown(url);
     if (!selectionPassQueued_ && model_.takeFocusFor(model_.shownFileURL())) focusShownEditor();
   });
@@ -137,7 +154,16 @@ void ProjectWindowView::buildLayout() {
   toolbar_ = new QWidget(detail);
   auto* row = new QHBoxLayout(toolbar_);
   row->setContentsMargins(8, 4, 8, 4);
+  sidebarToggle_ = new QToolButton(toolbar_);
+  sidebarToggle_->setAutoRaise(true);
+  sidebarToggle_->setIconSize(QSize(18, 18));
+  sidebarToggle_->setToolTip(tr("Hide or show the sidebar"));
+  connect(sidebarToggle_, &QToolButton::clicked, this, [this] { model_.setSidebarVisible(!model_.isSidebarVisible()); });
+  row->addWidget(sidebarToggle_);
   row->addStretch(1);
+  statusButton_ = new DiagnosticStatusButton(compiler(), toolbar_);
+  connect(statusButton_, &QToolButton::clicked, this, &ProjectWindowView::showProblems);
+  row->addWidget(statusButton_);
   liveToggle_ = new QToolButton(toolbar_);
   liveToggle_->setAutoRaise(true);
   liveToggle_->setIconSize(QSize(18, 18));
@@ -181,6 +207,8 @@ void ProjectWindowView::observeModels() {
   connect(&model_, &ProjectWindowModel::sidebarVisibleChanged, this,
           [this] { sidebar_->setVisible(model_.isSidebarVisible()); });
 }
+
+ProjectSidebar* ProjectWindowView::explorer() const { return sidebar_->explorer(); }
 
 PreviewPane* ProjectWindowView::previewPane() const {
   return split_ ? qobject_cast<PreviewPane*>(split_->preview()) : nullptr;
@@ -487,6 +515,7 @@ void ProjectWindowView::refreshPreview() {
 
 void ProjectWindowView::refreshToolbar() {
   const bool show = isRunelFileSelected();
+  statusButton_->setVisible(show);
   liveToggle_->setVisible(show);
   const bool dark = Appearance::isDark();
   const bool live = model_.liveViewEnabled();
@@ -495,6 +524,7 @@ void ProjectWindowView::refreshToolbar() {
   liveToggle_->setIcon(SymbolCatalog::icon(u"inset.filled.rectangle.badge.record", colour, 18));
   liveToggle_->setToolTip(live ? tr("Live preview on — click to pause")
                                            : tr("Live preview off — click to resume"));
+  sidebarToggle_->setIcon(SymbolCatalog::icon(u"sidebar.left", secondaryLabelColor(sidebarToggle_->palette()), 18));
 }
 
 // --- actions ---
@@ -586,8 +616,16 @@ void ProjectWindowView::jumpToSource(const SourceJumpTarget& target) {
     if (editor) editor->perform(target.offset, true);
     return;
   }
-  if (editor) editor->performQueue(target.offset, 0, true);
-  workspace_->selectFile(target.url);
+  jumpIntoOtherFile(target.url, target.offset, 0, true);
+}
+
+void ProjectWindowView::jumpIntoOtherFile(const QUrl& url, qint64 start, qint64 length, bool focus) {
+  // The editor applies a parked jump when it presents the file, but the keyboard is the
+  // window's to hand over, once the selection pass shows that editor.
+  CodeEditorAdapter* editor = host_ ? host_->editor() : nullptr;
+  if (editor) editor->performQueue(start, length, focus);
+  if (focus) model_.focusWhenShown(url);
+  workspace_->selectFile(url);
 }
 
 void ProjectWindowView::handleCursorChange(qint64 offset, bool movedByEdit) {
@@ -602,7 +640,9 @@ void ProjectWindowView::scrollPreview(qint64 page, double x, double y) {
 }
 
 void ProjectWindowView::editorFocusChanged(bool focused) {
+  const bool changed = focused != model_.editorFocused();
   model_.setEditorFocused(focused);
+  if (changed) Q_EMIT editorFocusedChanged(focused);
   if (focused && previewSync_.clearTextSelection) previewSync_.clearTextSelection();
 }
 
@@ -612,16 +652,18 @@ void ProjectWindowView::revealRange(const QUrl& url, qint64 start, qint64 length
     if (editor) editor->performSelect(start, length, focusEditor);
     return;
   }
-  if (editor) editor->performQueue(start, length, focusEditor);
-  workspace_->selectFile(url);
+  jumpIntoOtherFile(url, start, length, focusEditor);
+}
+
+void ProjectWindowView::insertSymbol(const QString& text) {
+  if (CodeEditorAdapter* editor = host_ ? host_->editor() : nullptr) editor->performInsert(text);
 }
 
 void ProjectWindowView::openOutlineEntry(const RunelBridge::OutlineEntry& entry, bool focusEditor) {
   CodeEditorAdapter* editor = host_ ? host_->editor() : nullptr;
   const QUrl& selected = workspace_->selectedFileURL();
   if (entry.path && !(selected.isValid() && !selected.isEmpty() && selected.path() == *entry.path)) {
-    if (editor) editor->performQueue(entry.location, 0, focusEditor);
-    workspace_->selectFile(QUrl::fromLocalFile(*entry.path));
+    jumpIntoOtherFile(QUrl::fromLocalFile(*entry.path), entry.location, 0, focusEditor);
     return;
   }
   if (!entry.path && entry.page >= 0) {

@@ -27,6 +27,7 @@
 #include "ui/window/project_sidebar.h"
 
 class AppSettings;
+class DiagnosticStatusButton;
 class DiagnosticsEditor;
 class EditorPreviewSplit;
 class Panels;
@@ -34,6 +35,7 @@ class PreviewPane;
 class QSplitter;
 class QStackedLayout;
 class QToolButton;
+class SidebarView;
 struct SourceJumpTarget;
 class Workspace;
 
@@ -71,7 +73,10 @@ public:
   PreviewPane* detachedPreviewPane() const;
   QWidget* placeholder() const { return placeholder_; }
   QSplitter* splitter() const { return splitter_; }
-  ProjectSidebar* sidebar() const { return sidebar_; }
+  SidebarView* sidebar() const { return sidebar_; }
+  ProjectSidebar* explorer() const;
+  QToolButton* sidebarToggle() const { return sidebarToggle_; }
+  DiagnosticStatusButton* statusButton() const { return statusButton_; }
   QToolButton* livePreviewToggle() const { return liveToggle_; }
 
   // The one road to the compile service.
@@ -94,6 +99,8 @@ public:
   void handleCursorChange(qint64 offset, bool movedByEdit);
   void revealRange(const QUrl& url, qint64 start, qint64 length, bool focusEditor);
   void openOutlineEntry(const RunelBridge::OutlineEntry& entry, bool focusEditor);
+  // The symbol palette's text, over the editor's selection.
+  void insertSymbol(const QString& text);
 
   // Lifecycle: the first show restores the session; the window's close saves and writes it.
   void windowDidAppear();
@@ -106,6 +113,8 @@ public:
 Q_SIGNALS:
   // An export ended: written to `path`, or failed with `error`.
   void pdfExportFinished(const QString& path, const QString& error);
+  // The editor gained or lost the keyboard.
+  void editorFocusedChanged(bool focused);
 
 protected:
   void showEvent(QShowEvent* event) override;
@@ -130,6 +139,8 @@ private:
   PreviewPane* makePreviewPane();
   void scrollPreview(qint64 page, double x, double y);
   void jumpToSource(const SourceJumpTarget& target);
+  // A jump into another file: parked for its editor, which takes the keyboard with `focus`.
+  void jumpIntoOtherFile(const QUrl& url, qint64 start, qint64 length, bool focus);
   void editorFocusChanged(bool focused);
   quint32 compilerVersion() const;
   static void finishPDFExport(QPointer<ProjectWindowView> view, const std::optional<QByteArray>& bytes,
@@ -151,8 +162,10 @@ private:
   bool publishQueued_ = false;
 
   QSplitter* splitter_ = nullptr;
-  ProjectSidebar* sidebar_ = nullptr;
+  SidebarView* sidebar_ = nullptr;
   QWidget* toolbar_ = nullptr;
+  QToolButton* sidebarToggle_ = nullptr;
+  DiagnosticStatusButton* statusButton_ = nullptr;
   QToolButton* liveToggle_ = nullptr;
   QWidget* contentArea_ = nullptr;
   QStackedLayout* contentStack_ = nullptr;
