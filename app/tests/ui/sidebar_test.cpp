@@ -98,6 +98,10 @@ private Q_SLOTS:
     ProjectWindowView& view = p.view();
     QCOMPARE(view.model().selectedSidebarTab(), SidebarTab::explorer);
     QVERIFY(sidebar.tabButton(SidebarTab::explorer)->isChecked());
+    // Nothing compiled wrong: the empty list and a clean button.
+    QVERIFY(sidebar.problems()->showsEmptyState());
+    QCOMPARE(view.statusButton()->level(), DiagnosticLevel::clean);
+    QCOMPARE(view.statusButton()->toolTip(), QStringLiteral("No problems"));
     int& tick = view.projectSearch().focusTick;
     const int start = tick;
 

@@ -219,6 +219,15 @@ void SidebarView::resizeEvent(QResizeEvent* event) {
   placePill();
 }
 
+void SidebarView::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // The pill's ink and the tabs follow a change of appearance.
+  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) {
+    refreshPill();
+    update();
+  }
+}
+
 void SidebarView::placePill() {
   if (pill_->isHidden()) return;
   pill_->adjustSize();
