@@ -10,6 +10,7 @@
 #include "runel/bib/entry.h"
 #include "runel/bib/yaml_bibliography.h"
 #include "runel/library/engine/engine.h"
+#include "runel/library/foundations/packed.h"
 #include "runel/library/gen/model/bibliography.gen.h"
 #include "runel/library/introspection/introspector.h"
 #include "runel/library/introspection/record.h"
