@@ -9,6 +9,7 @@
 #include "core/editor/editor_core.h"
 #include "core/workspace/open_document.h"
 #include "tests/fake_timers.h"
+#include "tests/row_typesetter.h"
 
 namespace {
 
@@ -18,28 +19,6 @@ struct Reader {
   size_t at = 0;
   bool more() const { return at < size; }
   uint8_t byte() { return at < size ? data[at++] : 0; }
-};
-
-struct Rows final : EditorTypesetter {
-  double lineHeight() const override { return 10; }
-  double gutterWidth(qint64, bool) const override { return 20; }
-  QList<VorelLine> typeset(const QString& text, double) const override {
-    QList<VorelLine> lines;
-    qint64 start = 0, number = 1;
-    for (;;) {
-      const qsizetype feed = text.indexOf(QLatin1Char('\n'), start);
-      VorelLine line;
-      line.range = TextRange{start, (feed < 0 ? text.size() : feed + 1) - start};
-      line.yPos = 4 + 10.0 * double(number - 1);
-      line.height = 10;
-      line.logicalLineNumber = number++;
-      lines.append(line);
-      if (feed < 0) return lines;
-      start = feed + 1;
-    }
-  }
-  double caretOffset(const QString&, qint64 index) const override { return 6.0 * double(index); }
-  qint64 indexAtX(const QString&, double x) const override { return qint64(x / 6); }
 };
 
 QString textFrom(Reader& in, int most) {
@@ -67,7 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)app;
   vorel_test::FakeTimers time;
   Reader in{data, size};
-  Rows rows;
+  vorel_test::RowTypesetter rows;
+  rows.advance = 6;
+  rows.gutter = 20;
   {
     EditorCore core(textFrom(in, 40), QStringLiteral("Mono@13.0"), 13);
     core.setTypesetter(&rows);

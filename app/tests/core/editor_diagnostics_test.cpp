@@ -9,6 +9,7 @@
 #include "core/editor/editor_core.h"
 #include "core/workspace/open_document.h"
 #include "fake_timers.h"
+#include "row_typesetter.h"
 
 namespace editor_diagnostics_test {
 
@@ -59,32 +60,6 @@ TEST(DiagnosticLines, FormatsTheDetail) {
   EXPECT_EQ(open[0].runs.back(), (DiagnosticLines::DetailRun{Kind::code, QStringLiteral("b c"), false}));
 }
 
-// One row per logical line, 10 points high, 7 points per unit, in a 600-point view.
-struct GridTypesetter final : EditorTypesetter {
-  double lineHeight() const override { return 10; }
-  double gutterWidth(qint64, bool) const override { return 30; }
-  QList<VorelLine> typeset(const QString& text, double) const override {
-    QList<VorelLine> lines;
-    qint64 start = 0, number = 1;
-    double y = 4;
-    for (;;) {
-      const qsizetype feed = text.indexOf(QLatin1Char('\n'), start);
-      VorelLine line;
-      line.range = TextRange{start, (feed < 0 ? text.size() : feed + 1) - start};
-      line.yPos = y;
-      line.height = 10;
-      line.logicalLineNumber = number++;
-      lines.append(line);
-      y += 10;
-      if (feed < 0) break;
-      start = feed + 1;
-    }
-    return lines;
-  }
-  double caretOffset(const QString&, qint64 index) const override { return 7.0 * double(index); }
-  qint64 indexAtX(const QString&, double x) const override { return qint64(x / 7 + 0.5); }
-};
-
 struct CountingHost final : EditorHost {
   int added = 0, removedAtOnce = 0, slidOut = 0, glides = 0;
   double bannerWidth(const QString&, bool) const override { return 100; }
@@ -95,7 +70,7 @@ struct CountingHost final : EditorHost {
 
 struct Editor {
   vorel_test::FakeTimers time;
-  GridTypesetter typesetter;
+  vorel_test::RowTypesetter typesetter;
   CountingHost host;
   std::unique_ptr<EditorCore> core;
   std::shared_ptr<OpenDocument> document;

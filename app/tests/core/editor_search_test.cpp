@@ -11,33 +11,9 @@
 #include "core/editor/services/search_controller.h"
 #include "core/workspace/open_document.h"
 #include "fake_timers.h"
+#include "row_typesetter.h"
 
 namespace editor_search_test {
-
-// One line per logical line, 10 points high, 7 points per unit.
-struct GridTypesetter final : EditorTypesetter {
-  double lineHeight() const override { return 10; }
-  double gutterWidth(qint64, bool) const override { return 30; }
-  QList<VorelLine> typeset(const QString& text, double) const override {
-    QList<VorelLine> lines;
-    qint64 start = 0;
-    double y = 4;
-    while (true) {
-      const qsizetype feed = text.indexOf(QLatin1Char('\n'), start);
-      VorelLine line;
-      line.range = TextRange{start, (feed < 0 ? text.size() : feed + 1) - start};
-      line.yPos = y;
-      line.height = 10;
-      lines.append(line);
-      y += 10;
-      if (feed < 0) break;
-      start = feed + 1;
-    }
-    return lines;
-  }
-  double caretOffset(const QString&, qint64 index) const override { return 7.0 * double(index); }
-  qint64 indexAtX(const QString&, double x) const override { return qint64(x / 7 + 0.5); }
-};
 
 struct RecordingHost final : EditorHost {
   int focusTaken = 0;
@@ -47,7 +23,7 @@ struct RecordingHost final : EditorHost {
 };
 
 struct Editor {
-  GridTypesetter typesetter;
+  vorel_test::RowTypesetter typesetter;
   RecordingHost host;
   std::unique_ptr<EditorCore> core;
   std::shared_ptr<OpenDocument> document;
