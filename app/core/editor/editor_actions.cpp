@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include "core/editor/editing_commands.h"
 #include "core/editor/editor_core.h"
+#include "core/editor/format_actions.h"
 #include "core/editor/movement.h"
 #include "core/editor/text_scans.h"
+#include "core/editor/typing_rules.h"
 #include "core/workspace/open_document.h"
 
 namespace EditorActions {
@@ -47,12 +50,6 @@ void replaceAndPlace(EditorCore& core, TextRange range, const QString& text) {
   const TextRange put = core.replaceCharacters(range, text);
   collapse(core, put.location + put.length);
   core.afterSelectionChange(true, false, true);
-}
-
-void deleteBackTo(EditorCore& core, qint64 from) {
-  const qint64 caret = core.selection.location;
-  if (from >= caret) return;
-  replaceAndPlace(core, TextRange{from, caret - from}, QString());
 }
 
 void selectStop(EditorCore& core, TextRange stop) {
@@ -106,21 +103,9 @@ void insertBacktab(EditorCore& core) {
   if (listMarkerAtCaret(textOf(core), core.selection.location)) outdentCurrentLine(core);
 }
 
-void insertNewline(EditorCore& core) {
-  // Return keeps the line's indentation.
-  const QString& text = textOf(core);
-  const TextRange line = TextScans::lineBounds(text, core.selection.location);
-  qint64 end = line.location;
-  while (end < core.selection.location && (text.at(end) == QLatin1Char(' ') || text.at(end) == QLatin1Char('\t'))) ++end;
-  insertText(core, QLatin1Char('\n') + text.mid(line.location, end - line.location));
-}
-
 }  // namespace
 
-void insertText(EditorCore& core, const QString& text) {
-  if (!core.presentedDocument) return;
-  replaceAndPlace(core, core.selection, text);
-}
+void insertText(EditorCore& core, const QString& text) { TypingRules::insertText(core, text); }
 
 void paste(EditorCore& core, const QString& text) {
   if (!core.presentedDocument || text.isEmpty()) return;
@@ -329,28 +314,20 @@ bool perform(EditorCore& core, EditorSelector selector) {
       moveTo(core, text.size(), selector == S::moveToEndOfDocumentAndModifySelection);
       return true;
     case S::deleteBackward:
-      if (!deleteSelection(core)) deleteBackTo(core, Movement::previousCharacter(text, caret));
+      TypingRules::deleteBackward(core);
       return true;
     case S::deleteForward:
-      if (!deleteSelection(core) && caret < text.size()) {
-        const qint64 end = Movement::nextCharacter(text, caret);
-        const TextRange put = core.replaceCharacters(TextRange{caret, end - caret}, QString());
-        collapse(core, put.location);
-        core.afterSelectionChange(true, false, true);
-      }
+      TypingRules::deleteForward(core);
       return true;
     case S::deleteWordBackward:
-      if (!deleteSelection(core)) deleteBackTo(core, Movement::previousWordBoundary(text, caret));
+      TypingRules::deleteWordBackward(core);
       return true;
     case S::deleteToBeginningOfLine:
-      if (!deleteSelection(core)) {
-        const qint64 start = TextScans::lineBounds(text, caret).location;
-        deleteBackTo(core, start < caret ? start : Movement::previousCharacter(text, caret));
-      }
+      TypingRules::deleteToBeginningOfLine(core);
       return true;
     case S::insertNewline:
       core.snippetSession.reset();
-      insertNewline(core);
+      TypingRules::handleNewline(core);
       return true;
     case S::insertTab:
       insertTab(core);
@@ -382,11 +359,49 @@ bool perform(EditorCore& core, EditorSelector selector) {
     case S::findPrevious:
       core.findPrevious();
       return true;
+    case S::deleteToEndOfParagraph:
+      EditingCommands::deleteToEndOfParagraph(core);
+      return true;
+    case S::yank:
+      EditingCommands::yank(core);
+      return true;
+    case S::transpose:
+      EditingCommands::transpose(core);
+      return true;
+    case S::insertNewlineIgnoringFieldEditor:
+      EditingCommands::insertNewlineIgnoringFieldEditor(core);
+      return true;
+    case S::centerSelectionInVisibleArea:
+      EditingCommands::centerSelectionInVisibleArea(core);
+      return true;
+    case S::duplicateLines:
+      EditingCommands::duplicateLines(core);
+      return true;
+    case S::moveLinesUp:
+    case S::moveLinesDown:
+      core.snippetSession.reset();
+      EditingCommands::moveLines(core, selector == S::moveLinesUp);
+      return true;
+    case S::toggleLineComment:
+      EditingCommands::toggleLineComment(core);
+      return true;
+    case S::toggleBold:
+      FormatActions::toggleWrap(core, QLatin1Char('*'));
+      return true;
+    case S::toggleItalic:
+      FormatActions::toggleWrap(core, QLatin1Char('_'));
+      return true;
+    case S::underline:
+      FormatActions::wrapSelection(core, QStringLiteral("#underline["), QStringLiteral("]"));
+      core.takeFocus();
+      return true;
     case S::cut:
     case S::copy:
     case S::paste:
     case S::find:
-    case S::reserved:
+    case S::increaseFontSize:
+    case S::decreaseFontSize:
+    case S::resetFontSize:
       return false;
   }
   return false;

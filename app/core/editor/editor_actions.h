@@ -1,7 +1,7 @@
-// What the editor's keys do, on an EditorCore: the moves and their extending forms, the
-// deletions, Return, Tab and Shift+Tab, select all, undo and redo. Text is inserted over the
-// selection as typing; the typing rules of auto-closing pairs and list continuation come later.
-// Every action ends with the selection-change reaction. Main thread.
+// What the editor's keys do, on an EditorCore: the moves and their extending forms, Tab and
+// Shift+Tab, select all, undo and redo, and the dispatch of the deletions, Return and typed text
+// to the typing rules and of the line, kill and formatting keys to their commands. Every action
+// ends with the selection-change reaction. Main thread.
 #pragma once
 
 #include <QString>
@@ -14,13 +14,13 @@ class EditorCore;
 
 namespace EditorActions {
 
-// Performs `selector`; false for the ones the widget handles (clipboard, find) or that do
-// nothing yet.
+// Performs `selector`; false for the ones the widget handles (clipboard, find, font size).
 bool perform(EditorCore& core, EditorSelector selector);
 
-// Replaces the selection with `text` and puts the caret after it.
+// Typed text through the typing rules (see TypingRules::insertText).
 void insertText(EditorCore& core, const QString& text);
-// Pasted text: an undo step of its own, never joined to a typing run.
+// Pasted text, unchanged, through the insertion operation: an undo step of its own, never joined
+// to a typing run.
 void paste(EditorCore& core, const QString& text);
 // Removes the selection (the caret at its start); false when it is empty.
 bool deleteSelection(EditorCore& core);

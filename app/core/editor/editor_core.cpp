@@ -148,14 +148,19 @@ void EditorCore::scheduleSpellRecheck(bool reparse, double delaySeconds) {
 std::optional<TypingEditKind> EditorCore::classifyTypingEdit(TextRange range, const QString& text) const {
   if (range.length == 0 && isOneGrapheme(text) && !text.contains(QLatin1Char('\n')) && text != QLatin1String("\t"))
     return TypingEditKind::insert;
-  if (range.length == 1 && text.isEmpty())
-    return range.location == selection.location - 1 ? TypingEditKind::deleteBackward : TypingEditKind::deleteForward;
+  // Deleting one cluster is typing too, however many units it spans.
+  if (range.length >= 1 && text.isEmpty() && presentedDocument &&
+      (range.length == 1 || isOneGrapheme(presentedDocument->nativeText().mid(range.location, range.length))))
+    return range.location + range.length == selection.location ? TypingEditKind::deleteBackward
+                                                               : TypingEditKind::deleteForward;
   return std::nullopt;
 }
 
-void EditorCore::extendTypingUndoGroup(TypingEditKind kind, qint64 location, qint64 insertedLength) {
+void EditorCore::extendTypingUndoGroup(TypingEditKind kind, qint64 location, qint64 insertedLength, qint64 removedLength) {
   const bool logs = editorLogsOn();
-  if (typingGroupOpen && kind == typingGroupKind && location == typingExpectedLocation) {
+  // A backward deletion continues the run when it ends where the last one began.
+  const qint64 joinAt = kind == TypingEditKind::deleteBackward ? location + removedLength - 1 : location;
+  if (typingGroupOpen && kind == typingGroupKind && joinAt == typingExpectedLocation) {
     if (logs) editorLog(QStringLiteral("⏱UNDO group EXTEND: kind=%1 loc=%2").arg(QLatin1String(kindName(kind))).arg(location));
   } else {
     if (typingGroupOpen) {
@@ -208,7 +213,7 @@ TextRange EditorCore::replaceCharacters(TextRange range, const QString& text) {
   if (!replaying) {
     kind = classifyTypingEdit(range, text);
     if (kind) {
-      extendTypingUndoGroup(*kind, range.location, text.size());
+      extendTypingUndoGroup(*kind, range.location, text.size(), range.length);
     } else {
       closeTypingUndoGroup();
       undo.beginUndoGrouping();

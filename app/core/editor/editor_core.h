@@ -22,6 +22,7 @@
 #include "core/editor/document_presenter.h"
 #include "core/editor/editor_layout_cache.h"
 #include "core/editor/editor_typesetter.h"
+#include "core/editor/input_probe.h"
 #include "core/editor/line_geometry.h"
 #include "core/editor/services/editor_controllers.h"
 #include "core/editor/services/editor_theme.h"
@@ -126,7 +127,8 @@ public:
   // joining typing into undo runs, and returns where the new text lies.
   TextRange replaceCharacters(TextRange range, const QString& text);
   std::optional<TypingEditKind> classifyTypingEdit(TextRange range, const QString& text) const;
-  void extendTypingUndoGroup(TypingEditKind kind, qint64 location, qint64 insertedLength);
+  // `removedLength`: the units a deletion takes (a cluster may be several).
+  void extendTypingUndoGroup(TypingEditKind kind, qint64 location, qint64 insertedLength, qint64 removedLength = 1);
   // The undo and redo commands: the open run ends first.
   void undo();
   void redo();
@@ -271,6 +273,11 @@ public:
   void presentDocument(std::shared_ptr<OpenDocument> document) override;
   void hideFocusedMatchLayer() override;
 
+  // The view takes the keyboard focus (after a formatting button, say).
+  void takeFocus() {
+    if (host_) host_->takeFocus();
+  }
+
   // Configuration read when needed.
   double defaultFontSize = 13;
   bool bracketMatchingImmediate = true;
@@ -374,6 +381,8 @@ public:
 
   // Input.
   QString killBuffer;
+  // Counted by the input method's queries too, which are const.
+  mutable InputProbe inputProbe;
 
 protected:
   void textStorageDidEdit(TextRange edited, qint64 changeInLength) override;

@@ -1,5 +1,5 @@
 // The editor's commands that keys reach through the key table: moves (and their forms that
-// extend the selection), deletions, insertion keys and the Ctrl shortcuts.
+// extend the selection), deletions, insertion keys, the line commands and the Ctrl shortcuts.
 #pragma once
 
 enum class EditorSelector {
@@ -13,6 +13,8 @@ enum class EditorSelector {
   deleteBackward, deleteForward, deleteWordBackward, deleteToBeginningOfLine,
   insertNewline, insertTab, insertBacktab, cancelOperation,
   undo, redo, cut, copy, paste, selectAll, find, findNext, findPrevious,
-  // Shortcuts whose commands come later: taken, so they type nothing, and doing nothing yet.
-  reserved,
+  deleteToEndOfParagraph, yank, transpose, insertNewlineIgnoringFieldEditor, centerSelectionInVisibleArea,
+  duplicateLines, moveLinesUp, moveLinesDown, toggleLineComment,
+  toggleBold, toggleItalic, underline,
+  increaseFontSize, decreaseFontSize, resetFontSize,
 };

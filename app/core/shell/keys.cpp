@@ -16,10 +16,11 @@ constexpr Qt::KeyboardModifiers none = Qt::NoModifier;
 constexpr Qt::KeyboardModifiers shift = Qt::ShiftModifier;
 constexpr Qt::KeyboardModifiers alt = Qt::AltModifier;
 constexpr Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+constexpr Qt::KeyboardModifiers meta = Qt::MetaModifier;
 
 using S = EditorSelector;
 
-// The one table the editor's keys go through; later commands add their rows here.
+// The one table the editor's keys go through.
 const std::array editorBindings{
     EditorBinding{none, Qt::Key_Left, S::moveLeft},
     EditorBinding{none, Qt::Key_Right, S::moveRight},
@@ -74,14 +75,28 @@ const std::array editorBindings{
     EditorBinding{ctrl, Qt::Key_F, S::find},
     EditorBinding{ctrl, Qt::Key_G, S::findNext},
     EditorBinding{ctrl | shift, Qt::Key_G, S::findPrevious},
-    EditorBinding{ctrl, Qt::Key_D, S::reserved},
-    EditorBinding{ctrl, Qt::Key_B, S::reserved},
-    EditorBinding{ctrl, Qt::Key_I, S::reserved},
-    EditorBinding{ctrl, Qt::Key_U, S::reserved},
-    EditorBinding{ctrl, Qt::Key_Slash, S::reserved},
-    EditorBinding{ctrl, Qt::Key_Equal, S::reserved},
-    EditorBinding{ctrl, Qt::Key_Minus, S::reserved},
-    EditorBinding{ctrl, Qt::Key_0, S::reserved},
+    EditorBinding{ctrl, Qt::Key_D, S::duplicateLines},
+    EditorBinding{alt, Qt::Key_Up, S::moveLinesUp},
+    EditorBinding{alt, Qt::Key_Down, S::moveLinesDown},
+    EditorBinding{ctrl, Qt::Key_B, S::toggleBold},
+    EditorBinding{ctrl, Qt::Key_I, S::toggleItalic},
+    EditorBinding{ctrl, Qt::Key_U, S::underline},
+    // The comment key is "/" or ":" wherever a layout puts them, and Shift+; where ":" is there.
+    EditorBinding{ctrl, Qt::Key_Slash, S::toggleLineComment},
+    EditorBinding{ctrl, Qt::Key_Colon, S::toggleLineComment},
+    EditorBinding{ctrl | shift, Qt::Key_Colon, S::toggleLineComment},
+    EditorBinding{ctrl | shift, Qt::Key_Semicolon, S::toggleLineComment},
+    EditorBinding{ctrl, Qt::Key_Equal, S::increaseFontSize},
+    EditorBinding{ctrl, Qt::Key_Plus, S::increaseFontSize},
+    EditorBinding{ctrl | shift, Qt::Key_Plus, S::increaseFontSize},
+    EditorBinding{ctrl, Qt::Key_Minus, S::decreaseFontSize},
+    EditorBinding{ctrl, Qt::Key_0, S::resetFontSize},
+    // The Mac's Control bindings of its text views.
+    EditorBinding{meta, Qt::Key_K, S::deleteToEndOfParagraph},
+    EditorBinding{meta, Qt::Key_Y, S::yank},
+    EditorBinding{meta, Qt::Key_T, S::transpose},
+    EditorBinding{meta, Qt::Key_O, S::insertNewlineIgnoringFieldEditor},
+    EditorBinding{meta, Qt::Key_L, S::centerSelectionInVisibleArea},
 };
 
 }  // namespace

@@ -233,11 +233,10 @@ private Q_SLOTS:
     QCOMPARE(cancels, 0);
     editor.key(Qt::Key_Escape);
     QCOMPARE(cancels, 1);
-    // Keys the editor does not know, and reserved shortcuts, change nothing.
+    // Keys the editor does not know change nothing.
     const QString before = editor.text();
     editor.key(Qt::Key_F13);
-    editor.key(Qt::Key_D, Qt::ControlModifier);
-    editor.key(Qt::Key_B, Qt::ControlModifier);
+    editor.key(Qt::Key_Q, Qt::ControlModifier);
     QCOMPARE(editor.text(), before);
   }
 

@@ -27,10 +27,14 @@
 #include <QVariantAnimation>
 
 #include "core/editor/drop_paths.h"
+#include "core/editor/editing_commands.h"
 #include "core/editor/editor_actions.h"
 #include "core/editor/editor_log.h"
+#include "core/editor/input_client.h"
 #include "core/editor/line_geometry.h"
 #include "core/editor/services/named_colors.h"
+#include "core/editor/text_scans.h"
+#include "core/editor/typing_rules.h"
 #include "core/shell/keys.h"
 #include "core/shell/timer_source.h"
 #include "core/workspace/open_document.h"
@@ -678,6 +682,17 @@ void VorelTextView::copySelection() {
   QGuiApplication::clipboard()->setText(selected);
 }
 
+void VorelTextView::stepFontSize(EditorSelector selector) {
+  const double current = font_.pointSizeF();
+  const double next = selector == EditorSelector::increaseFontSize   ? EditingCommands::increasedFontSize(current)
+                      : selector == EditorSelector::decreaseFontSize ? EditingCommands::decreasedFontSize(current)
+                                                                     : EditingCommands::resetFontSize(core_.defaultFontSize);
+  if (next == current) return;
+  QFont font = font_;
+  font.setPointSizeF(next);
+  setEditorFont(font);
+}
+
 void VorelTextView::keyPressEvent(QKeyEvent* event) {
   if (!core_.presentedDocument) return;
   QElapsedTimer clock;
@@ -692,6 +707,32 @@ void VorelTextView::keyPressEvent(QKeyEvent* event) {
     }
   } total{clock, core_};
   if (!continuesTyping(event)) core_.closeTypingUndoGroup();
+  core_.inputProbe = InputProbe{};
+  const double handleStart = inputProbeNow();
+  handleKey(event);
+  if (editorLogsOn()) {
+    // What the text input client cost inside this key, as the input method's counters say.
+    const double handleEnd = inputProbeNow();
+    const InputProbe& probe = core_.inputProbe;
+    const double pre = ((probe.firstClientEntry > 0 ? probe.firstClientEntry : handleEnd) - handleStart) * 1000;
+    const double post = probe.lastClientExit > 0 ? (handleEnd - probe.lastClientExit) * 1000 : 0;
+    editorTimingLog(QStringLiteral("  inputContext.handleEvent"), (handleEnd - handleStart) * 1000);
+    editorLog(QStringLiteral("⏱   handleEvent PRE=%1ms POST=%2ms repeat=%3 key=%4 calls: sel=%5 marked=%6 "
+                             "validAttrs=%7 firstRect=%8 attrSub=%9 charIdx=%10")
+                  .arg(pre, 0, 'f', 2)
+                  .arg(post, 0, 'f', 2)
+                  .arg(event->isAutoRepeat() ? QStringLiteral("y") : QStringLiteral("n"))
+                  .arg(event->key())
+                  .arg(probe.selectedRangeCalls)
+                  .arg(probe.markedStateCalls)
+                  .arg(probe.validAttrsCalls)
+                  .arg(probe.firstRectCalls)
+                  .arg(probe.attributedSubstringCalls)
+                  .arg(probe.characterIndexCalls));
+  }
+}
+
+void VorelTextView::handleKey(QKeyEvent* event) {
   if (const std::optional<EditorSelector> selector = Keys::editorSelector(event->keyCombination())) {
     switch (*selector) {
       case EditorSelector::copy:
@@ -709,6 +750,11 @@ void VorelTextView::keyPressEvent(QKeyEvent* event) {
       case EditorSelector::find:
         if (core_.onFindShortcut) core_.onFindShortcut();
         break;
+      case EditorSelector::increaseFontSize:
+      case EditorSelector::decreaseFontSize:
+      case EditorSelector::resetFontSize:
+        stepFontSize(*selector);
+        break;
       default:
         EditorActions::perform(core_, *selector);
     }
@@ -717,6 +763,7 @@ void VorelTextView::keyPressEvent(QKeyEvent* event) {
   }
   if (isTypedText(event)) {
     EditorActions::insertText(core_, event->text());
+    core_.inputProbe.lastClientExit = inputProbeNow();
     event->accept();
     return;
   }
@@ -724,19 +771,64 @@ void VorelTextView::keyPressEvent(QKeyEvent* event) {
 }
 
 void VorelTextView::inputMethodEvent(QInputMethodEvent* event) {
-  // Marked text comes with the text input client; committed text is typed.
-  if (core_.presentedDocument && !event->commitString().isEmpty())
-    EditorActions::insertText(core_, event->commitString());
   event->accept();
+  if (!core_.presentedDocument) return;
+  // Qt's replacement range is counted from the caret, or from the marked text's start.
+  std::optional<TextRange> replacement;
+  if (event->replacementStart() != 0 || event->replacementLength() != 0) {
+    const qint64 base = InputClient::hasMarkedText(core_) ? core_.markedTextRange.location : core_.selection.location;
+    replacement = InputClient::clampedRange(core_, TextRange{base + event->replacementStart(), event->replacementLength()});
+  }
+  const QString commit = event->commitString();
+  const QString preedit = event->preeditString();
+  if (!commit.isEmpty()) {
+    TypingRules::insertText(core_, commit, replacement);
+    core_.inputProbe.lastClientExit = inputProbeNow();
+    replacement.reset();
+  }
+  if (!preedit.isEmpty() || commit.isEmpty()) {
+    std::optional<qint64> caretInside;
+    for (const QInputMethodEvent::Attribute& attribute : event->attributes())
+      if (attribute.type == QInputMethodEvent::Cursor) caretInside = attribute.start;
+    InputClient::setMarkedText(core_, preedit, caretInside, replacement);
+  }
 }
 
 QVariant VorelTextView::inputMethodQuery(Qt::InputMethodQuery query) const {
-  if (query == Qt::ImCursorRectangle) {
-    if (const std::optional<QRectF> caret = core_.headCaretRect())
-      return caret->translated(0, -scrollY_).toAlignedRect();
+  InputProbe& probe = core_.inputProbe;
+  switch (query) {
+    case Qt::ImEnabled:
+      return true;
+    case Qt::ImCursorRectangle: {
+      ++probe.firstRectCalls;
+      if (const std::optional<QRectF> caret = core_.headCaretRect())
+        return caret->translated(0, -scrollY_).toAlignedRect();
+      return QRect();
+    }
+    case Qt::ImSurroundingText:
+    case Qt::ImCursorPosition:
+    case Qt::ImAnchorPosition:
+    case Qt::ImCurrentSelection: {
+      if (!core_.presentedDocument) return QVariant();
+      // The head's paragraph; positions are counted from its start and kept inside it.
+      const QString& text = core_.presentedDocument->nativeText();
+      const TextRange line = TextScans::lineBounds(text, std::clamp<qint64>(core_.selectionHead, 0, text.size()));
+      auto inLine = [&](qint64 offset) { return int(std::clamp<qint64>(offset - line.location, 0, line.length)); };
+      if (query == Qt::ImSurroundingText) {
+        ++probe.attributedSubstringCalls;
+        return text.mid(line.location, line.length);
+      }
+      if (query == Qt::ImCurrentSelection) {
+        ++probe.attributedSubstringCalls;
+        const TextRange selected = InputClient::clampedRange(core_, core_.selection);
+        return text.mid(selected.location, selected.length);
+      }
+      ++probe.selectedRangeCalls;
+      return inLine(query == Qt::ImCursorPosition ? core_.selectionHead : core_.selectionAnchor);
+    }
+    default:
+      return QWidget::inputMethodQuery(query);
   }
-  if (query == Qt::ImEnabled) return true;
-  return QWidget::inputMethodQuery(query);
 }
 
 void VorelTextView::pressAt(QPointF point, int clickCount, bool extending) {

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "core/editor/editor_core.h"
+#include "core/editor/editor_selector.h"
 #include "render/editor/line_view_pool.h"
 
 class CaretView;
@@ -127,6 +128,10 @@ private:
   // A press of the left button, the `clickCount`th of a run of clicks in one place.
   void pressAt(QPointF point, int clickCount, bool extending);
   void copySelection();
+  // A key from keyPressEvent, after its typing-run and probe bookkeeping.
+  void handleKey(QKeyEvent* event);
+  // Ctrl+=, Ctrl+- and Ctrl+0: a new point size within 8 to 48, applied only when it differs.
+  void stepFontSize(EditorSelector selector);
   // Extends the selection to the text point under `point` (view coordinates) during a drag.
   void dragTo(QPointF point, bool byUnits);
   // One step of the drag's scrolling while the pointer is outside the visible part.

@@ -9,6 +9,8 @@
 class TypingSoundPlayer {
 public:
   enum class Theme { off, soft, normal, creamy, retro, typewriter };
+  // The clip a key plays.
+  enum class Sound { key, space, returnKey, backspace };
 
   static TypingSoundPlayer& shared();
 
@@ -17,6 +19,8 @@ public:
   // The output gain, 0 to 1; not clamped.
   void setOutputVolume(float volume) { volume_ = volume; }
   float outputVolume() const { return volume_; }
+  // Plays the clip of `sound` in the chosen theme; silent until the clips exist.
+  void play(Sound sound) { (void)sound; }
 
 private:
   Theme theme_ = Theme::off;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/editor/editor_log.h"
+#include "core/editor/format_actions.h"
 #include "core/editor/services/search_controller.h"
 #include "core/workspace/open_document.h"
 #include "ui/editor/vorel_text_view.h"
@@ -96,8 +97,10 @@ void VorelCodeView::connectEditor() {
       editor.afterSelectionChange(false, false, true);
     };
   }
-  // The format actions write their markup once the formatting commands exist.
-  if (EditorFormatController* formats = parent_.formatController) formats->perform = [](EditorFormatAction) {};
+  if (EditorFormatController* formats = parent_.formatController)
+    formats->perform = [view](EditorFormatAction action) {
+      if (view && view->presentedDocument()) FormatActions::applyFormat(view->core(), action);
+    };
   core.onCursorChange = [self](qint64 offset, bool movedByEdit) {
     if (self && self->parent_.onCursorChange) self->parent_.onCursorChange(offset, movedByEdit);
   };

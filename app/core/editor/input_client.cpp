@@ -1,0 +1,61 @@
+#include "core/editor/input_client.h"
+
+#include <QElapsedTimer>
+#include <algorithm>
+
+#include "core/editor/editor_core.h"
+#include "core/editor/input_probe.h"
+#include "core/workspace/open_document.h"
+
+double inputProbeNow() {
+  static QElapsedTimer since;
+  if (!since.isValid()) since.start();
+  return 1 + double(since.nsecsElapsed()) / 1e9;
+}
+
+namespace InputClient {
+
+namespace {
+
+void placeCaret(EditorCore& core, qint64 at) {
+  core.selectionAnchor = core.selectionHead = at;
+  core.selection = TextRange{at, 0};
+  core.afterSelectionChange(true, false, true);
+}
+
+}  // namespace
+
+void setMarkedText(EditorCore& core, const QString& text, std::optional<qint64> caretInside,
+                   std::optional<TextRange> replacement) {
+  if (!core.presentedDocument) return;
+  if (core.inputProbe.firstClientEntry == 0) core.inputProbe.firstClientEntry = inputProbeNow();
+  const bool marked = hasMarkedText(core);
+  TextRange target = replacement ? *replacement : marked ? core.markedTextRange : core.selection;
+  target = clampedRange(core, target);
+  core.pendingAutoClose.reset();
+  if (!text.isEmpty()) {
+    const TextRange put = core.replaceCharacters(target, text);
+    core.markedTextRange = put;
+    const qint64 k = caretInside && *caretInside >= 0 && *caretInside <= put.length ? *caretInside : put.length;
+    placeCaret(core, put.location + k);
+  } else {
+    core.markedTextRange = TextRange{-1, 0};
+    if (marked && target.length > 0) {
+      const TextRange put = core.replaceCharacters(target, QString());
+      placeCaret(core, put.location);
+    }
+  }
+  core.inputProbe.lastClientExit = inputProbeNow();
+}
+
+void unmarkText(EditorCore& core) { core.markedTextRange = TextRange{-1, 0}; }
+
+bool hasMarkedText(const EditorCore& core) { return core.markedTextRange.location >= 0; }
+
+TextRange clampedRange(const EditorCore& core, TextRange requested) {
+  const qint64 length = core.presentedDocument ? core.presentedDocument->nativeText().size() : 0;
+  const qint64 location = std::clamp<qint64>(requested.location, 0, length);
+  return TextRange{location, std::min(length - location, std::max<qint64>(requested.length, 0))};
+}
+
+}  // namespace InputClient
