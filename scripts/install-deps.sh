@@ -30,6 +30,7 @@ packages=(
   # the citation styles and locales the build embeds (compiler/runel-assets/csl/styles.def)
   citation-style-language-styles citation-style-language-locales
   libonig-dev libyaml-dev           # highlighting: the grammars' patterns (Oniguruma 6.9.8), Sublime-syntax
+  libfyaml-dev                      # YAML 1.2 texts that libyaml, a YAML 1.1 parser, refuses
   libexpat1-dev nlohmann-json3-dev  # highlighting: tmTheme files, TextMate grammars; the JSON loader
   libcurl4-openssl-dev ca-certificates  # package downloads: HTTPS with the system's certificates
   zlib1g-dev libarchive-dev         # package archives: gzip checked by zlib, tar read by libarchive

@@ -1,9 +1,13 @@
-// The one source that uses libyaml: its event parser fills a node tree (anchors need the nodes
-// again), and its emitter writes.
+// The one source that uses the YAML libraries. libyaml's event parser fills a node tree (anchors
+// need the nodes again); what it refuses is read again by libfyaml, a YAML 1.2 parser that reads
+// what YAML 1.1 does not (tabs as separation, empty keys, flow edge cases, directives) but takes
+// half as long again on everyday files and several times the memory on long lines. libyaml's
+// emitter writes.
 #include "runel/formats/yaml.h"
 
 #include "runel/formats/yaml_tree.h"
 
+#include <libfyaml.h>
 #include <yaml.h>
 
 #include <algorithm>
@@ -224,6 +228,40 @@ void close_range(EventNode& node, bool flow, size_t event_end, size_t& content_e
   content_end = node.range.end;
 }
 
+// The byte where flow collections first nest deeper than `max_depth`, if they do. libfyaml looks
+// ahead over a whole flow collection before it hands out its first event, keeping every token
+// (hundreds of bytes each), so a deep nest must be refused before it is read. An opener counts
+// where a flow collection can start: after an indicator, a property or a counted opener. Brackets
+// inside scalars follow other characters and so are not counted, and a closer read in a scalar only
+// makes the count lower: the check never refuses what the parser would nest less deeply.
+std::optional<size_t> flow_too_deep(std::string_view text, size_t max_depth) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  size_t depth = 0;
+  size_t last_counted = std::string_view::npos;
+  for (size_t i = text.find_first_of("[]{}"); i != std::string_view::npos; i = text.find_first_of("[]{}", i + 1)) {
+    if (text[i] == ']' || text[i] == '}') {
+      if (depth > 0) depth--;
+      continue;
+    }
+    size_t j = i;  // just past the last character before that is not a blank
+    while (j > 0 && blank(text[j - 1])) j--;
+    bool counts = j == 0;
+    if (!counts) {
+      char before = text[j - 1];
+      counts = before == ':' || before == '-' || before == ',' || before == '?' || j - 1 == last_counted;
+    }
+    if (!counts && j < i) {
+      size_t word = j;
+      while (word > 0 && !blank(text[word - 1])) word--;
+      counts = text[word] == '&' || text[word] == '!';
+    }
+    if (!counts) continue;
+    if (++depth > max_depth) return i;
+    last_counted = i;
+  }
+  return std::nullopt;
+}
+
 class Reader {
  public:
   Reader(std::string_view text, size_t max_depth) : m_text(text), m_size(text.size()), m_max_depth(max_depth) {
@@ -239,6 +277,8 @@ class Reader {
   }
   ~Reader() {
     if (m_parser_open) yaml_parser_delete(&m_parser);
+    if (m_fyaml) fy_parser_destroy(m_fyaml);
+    if (m_fyaml_diag) fy_diag_destroy(m_fyaml_diag);
   }
 
   // The root of each document; a second one is an error unless `all_documents`.
@@ -298,6 +338,26 @@ class Reader {
   // A used long name in [start, end) other than `except`: text read as a name.
   LongName* long_name_within(size_t start, size_t end, const LongName* except);
   Result<std::vector<uint32_t>, YamlError> parse_events(bool all_documents);
+  Result<std::vector<uint32_t>, YamlError> parse_libyaml(bool all_documents);
+  Result<std::vector<uint32_t>, YamlError> parse_fyaml(bool all_documents);
+
+  YamlError error_at_byte(std::string message, size_t byte) const {
+    LineColumn at = line_column_at(m_text, byte);
+    message += " at line " + std::to_string(at.line + 1) + " column " + std::to_string(at.column + 1);
+    return YamlError{std::move(message), YamlError::Mark{std::min(byte, m_size), at.line, at.column}};
+  }
+  // libfyaml's first error, at its token, else at its 1-based line and column, else where the
+  // last event ended.
+  YamlError fyaml_error(size_t last_end) const;
+  uint32_t add_fyaml_tag(fy_token* tag) {
+    size_t len = 0;
+    const char* text = fy_token_get_text(tag, &len);
+    m_tags.emplace_back(text ? text : "", text ? len : 0);
+    return static_cast<uint32_t>(m_tags.size() - 1);
+  }
+  // Where a node with these properties starts: at its anchor ("&", which the token leaves out) or
+  // tag when they come first.
+  size_t node_start(size_t start, fy_token* anchor, fy_token* tag) const;
 
   std::string_view m_text;
   std::string m_padded;
@@ -309,6 +369,9 @@ class Reader {
   size_t m_max_depth;
   yaml_parser_t m_parser{};
   bool m_parser_open = false;
+  bool m_syntax = false;  // libyaml or our checks over it refused the text
+  fy_diag* m_fyaml_diag = nullptr;
+  fy_parser* m_fyaml = nullptr;
   std::vector<EventNode> m_nodes;
   std::vector<ChildLink> m_links;
   std::vector<std::string> m_tags;
@@ -354,6 +417,203 @@ Reader::LongName* Reader::long_name_within(size_t start, size_t end, const LongN
 }
 
 Result<std::vector<uint32_t>, YamlError> Reader::parse(bool all_documents) {
+  Result<std::vector<uint32_t>, YamlError> first = parse_libyaml(all_documents);
+  if (first.is_ok() || !m_syntax) return first;
+  // A text libyaml refuses may be YAML 1.2. Where libfyaml finds it malformed too, libyaml's message
+  // stands; our limits and anchors speak for themselves.
+  m_nodes.clear();
+  m_links.clear();
+  m_tags.clear();
+  m_aliased = false;
+  m_syntax = false;
+  Result<std::vector<uint32_t>, YamlError> second = parse_fyaml(all_documents);
+  if (second.is_ok() || !m_syntax) return second;
+  return first;
+}
+
+YamlError Reader::fyaml_error(size_t last_end) const {
+  void* iter = nullptr;
+  while (fy_diag_error* e = fy_diag_errors_iterate(m_fyaml_diag, &iter)) {
+    if (e->type != FYET_ERROR) continue;
+    std::string message = e->msg && *e->msg ? e->msg : "invalid YAML";
+    if (e->fyt) {
+      if (const fy_mark* mark = fy_token_start_mark(e->fyt)) return error_at_byte(std::move(message), mark->input_pos);
+    }
+    if (e->line > 0 && e->column > 0) {
+      size_t byte = 0;
+      for (int line = 1; line < e->line && byte < m_text.size(); line++) {
+        size_t eol = m_text.find('\n', byte);
+        byte = eol == std::string_view::npos ? m_text.size() : eol + 1;
+      }
+      for (int column = 1; column < e->column && byte < m_text.size() && m_text[byte] != '\n'; column++) {
+        byte++;
+        while (byte < m_text.size() && (static_cast<uint8_t>(m_text[byte]) & 0xC0) == 0x80) byte++;
+      }
+      return error_at_byte(std::move(message), byte);
+    }
+    return error_at_byte(std::move(message), last_end);
+  }
+  return error_at_byte("invalid YAML", last_end);
+}
+
+size_t Reader::node_start(size_t start, fy_token* anchor, fy_token* tag) const {
+  for (fy_token* t : {anchor, tag}) {
+    const fy_mark* mark = t ? fy_token_start_mark(t) : nullptr;
+    if (!mark) continue;
+    size_t at = mark->input_pos;
+    if (t == anchor && at > 0 && m_text[at - 1] == '&') at--;
+    start = std::min(start, at);
+  }
+  return start;
+}
+
+Result<std::vector<uint32_t>, YamlError> Reader::parse_fyaml(bool all_documents) {
+  if (std::optional<size_t> at = flow_too_deep(m_text, m_max_depth))
+    return Err(error_at_byte("recursion limit exceeded", *at));
+  fy_diag_cfg diag_cfg;
+  fy_diag_cfg_default(&diag_cfg);
+  diag_cfg.fp = nullptr;
+  diag_cfg.level = FYET_ERROR;
+  m_fyaml_diag = fy_diag_create(&diag_cfg);
+  m_syntax = true;  // unless it starts and reads, libyaml's message stands
+  if (!m_fyaml_diag) return Err(YamlError{"cannot start the YAML reader", std::nullopt});
+  fy_diag_set_collect_errors(m_fyaml_diag, true);
+  fy_parse_cfg cfg{};
+  // Our own limit, checked per event, replaces libfyaml's, which stops without a message.
+  cfg.flags = static_cast<fy_parse_cfg_flags>(FYPCF_QUIET | FYPCF_DEFAULT_VERSION_1_2 | FYPCF_DISABLE_DEPTH_LIMIT |
+                                              FYPCF_DISABLE_MMAP_OPT);
+  cfg.diag = m_fyaml_diag;
+  m_fyaml = fy_parser_create(&cfg);
+  // libfyaml refuses a null pointer, which an empty view may hold.
+  if (!m_fyaml || fy_parser_set_string(m_fyaml, m_text.empty() ? "" : m_text.data(), m_text.size()) != 0)
+    return Err(YamlError{"cannot start the YAML reader", std::nullopt});
+  m_syntax = false;
+
+  std::unordered_map<std::string, uint32_t> anchors;
+  std::vector<uint32_t> open;
+  std::vector<bool> open_flow;
+  size_t last_end = 0;
+  // The end of the last node's text: where a block collection ends.
+  size_t content_end = 0;
+  std::vector<uint32_t> roots;
+  int documents = 0;
+  auto text_of = [](fy_token* t) {
+    size_t len = 0;
+    const char* text = t ? fy_token_get_text(t, &len) : nullptr;
+    return text ? std::string_view(text, len) : std::string_view();
+  };
+  for (;;) {
+    fy_event* event = fy_parser_parse(m_fyaml);
+    if (!event) {
+      if (fy_parser_get_stream_error(m_fyaml)) {
+        m_syntax = true;
+        return Err(fyaml_error(last_end));
+      }
+      break;
+    }
+    struct Release {
+      fy_parser* p;
+      fy_event* e;
+      ~Release() { fy_parser_event_free(p, e); }
+    } release{m_fyaml, event};
+    if (event->type == FYET_STREAM_END) break;
+    const fy_mark* start_mark = fy_event_start_mark(event);
+    const fy_mark* end_mark = fy_event_end_mark(event);
+    // Events without marks (an implicit document, an empty scalar) sit where the last one ended.
+    size_t event_start = start_mark ? start_mark->input_pos : last_end;
+    size_t event_end = end_mark ? end_mark->input_pos : event_start;
+    last_end = std::max(last_end, event_end);
+    if (event->type == FYET_DOCUMENT_START) {
+      if (all_documents) anchors.clear();
+      if (++documents > 1 && !all_documents)
+        return Err(
+            error_at_byte("deserializing from YAML containing more than one document is not supported", event_start));
+      continue;
+    }
+    std::optional<uint32_t> id;
+    std::string_view anchor;
+    switch (event->type) {
+      case FYET_ALIAS: {
+        // The alias token leaves out its "*".
+        size_t star = event_start > 0 && m_text[event_start - 1] == '*' ? event_start - 1 : event_start;
+        auto found = anchors.find(std::string(text_of(event->alias.anchor)));
+        if (found == anchors.end()) return Err(error_at_byte("unknown anchor", star));
+        id = found->second;
+        m_aliased = true;
+        content_end = event_end;
+        break;
+      }
+      case FYET_SCALAR: {
+        EventNode node;
+        enum fy_scalar_style style = event->scalar.value ? fy_token_scalar_style(event->scalar.value) : FYSS_PLAIN;
+        node.plain = style == FYSS_PLAIN;
+        // A scalar on one line with nothing to unescape is its bytes; asking libfyaml for the
+        // text costs a third of the reading.
+        std::string_view bytes = m_text.substr(std::min(event_start, m_text.size()), event_end - event_start);
+        bool verbatim =
+            bytes.find('\n') == std::string_view::npos &&
+            (style == FYSS_PLAIN || (style == FYSS_SINGLE_QUOTED && bytes.find('\'') == std::string_view::npos) ||
+             (style == FYSS_DOUBLE_QUOTED && bytes.find('\\') == std::string_view::npos));
+        node.value = verbatim && start_mark ? bytes : text_of(event->scalar.value);
+        if (event->scalar.tag) node.tag = add_fyaml_tag(event->scalar.tag);
+        anchor = text_of(event->scalar.anchor);
+        size_t start = event_start, end = event_end;
+        // The token holds what is inside the quotes, and a block scalar's lines without its header.
+        if ((style == FYSS_SINGLE_QUOTED || style == FYSS_DOUBLE_QUOTED) && start > 0) {
+          start--;
+          end = std::min(end + 1, m_text.size());
+        } else if (style == FYSS_LITERAL || style == FYSS_FOLDED) {
+          size_t header = m_text.find_first_of(style == FYSS_LITERAL ? "|" : ">", content_end);
+          if (header < start) start = header;
+        }
+        node.range = {node_start(start, event->scalar.anchor, event->scalar.tag), end};
+        content_end = end;
+        id = static_cast<uint32_t>(m_nodes.size());
+        m_nodes.push_back(std::move(node));
+        break;
+      }
+      case FYET_SEQUENCE_START:
+      case FYET_MAPPING_START: {
+        if (open.size() >= m_max_depth) return Err(error_at_byte("recursion limit exceeded", event_start));
+        bool seq = event->type == FYET_SEQUENCE_START;
+        fy_token* tag = seq ? event->sequence_start.tag : event->mapping_start.tag;
+        fy_token* anchor_token = seq ? event->sequence_start.anchor : event->mapping_start.anchor;
+        fy_token* opener = seq ? event->sequence_start.sequence_start : event->mapping_start.mapping_start;
+        enum fy_token_type opener_type = opener ? fy_token_get_type(opener) : FYTT_NONE;
+        EventNode node;
+        node.kind = seq ? EventNode::Kind::Seq : EventNode::Kind::Map;
+        if (tag) node.tag = add_fyaml_tag(tag);
+        node.range = {node_start(event_start, anchor_token, tag), event_end};
+        anchor = text_of(anchor_token);
+        uint32_t made = static_cast<uint32_t>(m_nodes.size());
+        m_nodes.push_back(std::move(node));
+        if (!anchor.empty()) anchors[std::string(anchor)] = made;
+        if (!open.empty()) add_child(open.back(), made);
+        if (open.empty()) roots.push_back(made);
+        open.push_back(made);
+        open_flow.push_back(opener_type == FYTT_FLOW_SEQUENCE_START || opener_type == FYTT_FLOW_MAPPING_START);
+        continue;
+      }
+      case FYET_SEQUENCE_END:
+      case FYET_MAPPING_END:
+        close_range(m_nodes[open.back()], open_flow.back(), event_end, content_end);
+        open.pop_back();
+        open_flow.pop_back();
+        continue;
+      default:
+        continue;
+    }
+    if (!anchor.empty()) anchors[std::string(anchor)] = *id;
+    if (open.empty()) {
+      roots.push_back(*id);
+    } else {
+      add_child(open.back(), *id);
+    }
+  }
+  return roots;
+}
+
+Result<std::vector<uint32_t>, YamlError> Reader::parse_libyaml(bool all_documents) {
   find_long_names();
   // Each reading again drops at least one name that was none; a text that keeps failing so is
   // read as libyaml reads it.
@@ -372,6 +632,7 @@ Result<std::vector<uint32_t>, YamlError> Reader::parse(bool all_documents) {
     m_tags.clear();
     m_rejected = false;
     m_aliased = false;
+    m_syntax = false;
     // About one node per six bytes: growing the lists moves every node again.
     size_t guess = std::min<size_t>(m_text.size() / 6 + 16, size_t{1} << 22);
     m_nodes.reserve(guess);
@@ -409,7 +670,10 @@ Result<std::vector<uint32_t>, YamlError> Reader::parse_events(bool all_documents
   bool unended = false;  // the last document ended without "..."
   for (;;) {
     yaml_event_t event;
-    if (!yaml_parser_parse(&m_parser, &event)) return Err(parser_error());
+    if (!yaml_parser_parse(&m_parser, &event)) {
+      m_syntax = true;
+      return Err(parser_error());
+    }
     struct Release {
       yaml_event_t* e;
       ~Release() { yaml_event_delete(e); }
@@ -437,6 +701,7 @@ Result<std::vector<uint32_t>, YamlError> Reader::parse_events(bool all_documents
         }
       }
       auto bad = [&](const char* message, size_t at) {
+        m_syntax = true;
         YamlError e;
         e.message = message;
         size_t line = 0, column = 0;

@@ -46,6 +46,43 @@ TEST(YamlReader, CoreSchema) {
   }
 }
 
+// YAML 1.2 texts that libyaml, a YAML 1.1 parser, refuses: tabs as separation, empty keys, flow
+// edge cases and directives.
+TEST(YamlReader, Yaml12Texts) {
+  struct Case {
+    std::string_view text;
+    const char* expected;
+  } cases[] = {
+      {"a:\tb\nc:\t[1,\t2]", "{ a: 'b' c: [ i1 i2 ] }"},
+      {"-\tx\n-\ty", "[ 'x' 'y' ]"},
+      {": empty key\n", "{ : 'empty key' }"},
+      {"{: v, a}", "{ : 'v' a: null }"},
+      {"[a: b, ? c : d, {e: f}]", "[ { a: 'b' } { c: 'd' } { e: 'f' } ]"},
+      {"{\"json\":1, 'q':2}", "{ json: i1 q: i2 }"},
+      {"[a, b, ]", "[ 'a' 'b' ]"},
+      {"- [ a,\n  b ]\n- {c: d\n  }", "[ [ 'a' 'b' ] { c: 'd' } ]"},
+      {"%YAML 1.2\n---\na: 1\n...\n", "{ a: i1 }"},
+      {"%TAG !e! tag:example.com,2000:\n--- !e!thing x", "#tag:example.com,2000:thing 'x'"},
+      {"%FUTURE directive\n--- x", "'x'"},
+      {"a: |2\n   indented\nb: >-\n  folded\n  text\n", "{ a: ' indented\n' b: 'folded text' }"},
+      {"&a: key: &a value\nb: *a:", "{ key: 'value' b: 'key' }"},
+      {"plain: a#b c", "{ plain: 'a#b c' }"},
+      // Read by libfyaml: an alias, anchors, tags and block scalars keep their meaning.
+      {"\t\n&a x: [*a, !!str 1, !!int '2']\ny: |\n  lit\n", "{ x: [ 'x' '1' i2 ] y: 'lit\n' }"},
+      {"a: [b, *nowhere]\n\t", "error: unknown anchor at line 1 column 8"},
+      // What the mapping refuses by design stays refused, with the same messages.
+      {"%FUTURE x\n--- a\n--- b",
+       "error: deserializing from YAML containing more than one document is not supported "
+       "at line 3 column 1"},
+      {"%FUTURE x\n--- {[1]: 2}", "error: invalid type: sequence, expected a string key"},
+      {"%FUTURE x\n--- !!int x", "error: invalid value for tag !!int: x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(read(c.text), c.expected);
+  }
+}
+
 // What libyaml takes but a YAML text may not hold, and the '?' it misreads in flow.
 TEST(YamlReader, ChecksOverLibyaml) {
   struct Case {
@@ -104,6 +141,18 @@ TEST(YamlReader, NamesWithColons) {
 TEST(YamlReader, Limits) {
   EXPECT_EQ(read(std::string(300, '[') + std::string(300, ']')),
             "error: recursion limit exceeded at line 1 column 257");
+  // Texts that only libfyaml reads (here for the unknown directive): a deep nest is refused
+  // before libfyaml looks ahead over it, which would cost it gigabytes.
+  const std::string future = "%FUTURE directive\n---\n";
+  EXPECT_EQ(read(future + "a: " + std::string(10'000'000, '{')),
+            "error: recursion limit exceeded at line 3 column 260");
+  std::string blocks;
+  for (int i = 0; i < 300; i++) blocks += "- ";
+  EXPECT_EQ(read(future + blocks + "x"), "error: recursion limit exceeded at line 3 column 513");
+  // Brackets in scalars are no nesting.
+  std::string brackets(300, '[');
+  EXPECT_EQ(read(future + "a: '" + brackets + "'\nb: x" + brackets + "\nc: |\n  " + brackets + "\n"),
+            "{ a: '" + brackets + "' b: 'x" + brackets + "' c: '" + brackets + "\n' }");
   // Nine levels of nine aliases each: 387 million items if expanded.
   std::string bomb = "a: &a [x, x, x, x, x, x, x, x, x]\n";
   for (char c = 'b'; c <= 'i'; c++) {

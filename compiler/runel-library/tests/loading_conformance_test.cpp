@@ -160,156 +160,12 @@ TEST(TomlTest, ValidCasesReadAsTheirJsonAndInvalidOnesFail) {
 namespace runel {
 namespace loading_conformance_test {
 
-// Valid texts that libyaml refuses, with its message through the loader.
-const std::map<std::string, std::string> kRefused = {
-    {"2JQS",
-     "failed to parse YAML (did not find expected key at line 1 column 1, while parsing a block mapping at line 1 "
-     "column 1)"},
-    {"2LFX",
-     "failed to parse YAML (found unknown directive name at line 1 column 5, while scanning a directive at line 1 "
-     "column 1)"},
-    {"4ABK",
-     "failed to parse YAML (found unexpected ':' at line 4 column 14, while scanning a plain scalar at line 4 column "
-     "1)"},
-    {"4MUZ",
-     "failed to parse YAML (did not find expected ',' or '}' at line 2 column 1, while parsing a flow mapping at line "
-     "1 column 1)"},
-    {"4MUZ:1",
-     "failed to parse YAML (did not find expected ',' or '}' at line 2 column 1, while parsing a flow mapping at line "
-     "1 column 1)"},
-    {"4MUZ:2",
-     "failed to parse YAML (did not find expected ',' or '}' at line 2 column 1, while parsing a flow mapping at line "
-     "1 column 1)"},
-    {"58MP",
-     "failed to parse YAML (did not find expected node content at line 1 column 5, while parsing a flow node at line "
-     "1 column 5)"},
-    {"5MUD",
-     "failed to parse YAML (did not find expected ',' or '}' at line 3 column 3, while parsing a flow mapping at line "
-     "2 column 1)"},
-    {"5T43",
-     "failed to parse YAML (did not find expected node content at line 2 column 11, while parsing a flow node at line "
-     "2 column 11)"},
-    {"6BCT",
-     "failed to parse YAML (found character that cannot start any token at line 3 column 4, while scanning for the "
-     "next token at line 3 column 4)"},
-    {"6CA3",
-     "failed to parse YAML (found character that cannot start any token at line 1 column 1, while scanning for the "
-     "next token at line 1 column 1)"},
-    {"6LVF",
-     "failed to parse YAML (found unknown directive name at line 1 column 5, while scanning a directive at line 1 "
-     "column 1)"},
-    {"6M2F",
-     "failed to parse YAML (did not find expected key at line 3 column 1, while parsing a block mapping at line 1 "
-     "column 1)"},
-    {"7Z25", "failed to parse YAML (did not find expected <document start> at line 4 column 1)"},
-    {"8XYN",
-     "failed to parse YAML (did not find expected alphabetic or numeric character at line 2 column 4, while scanning "
-     "an anchor at line 2 column 3)"},
-    {"96NN",
-     "failed to parse YAML (found a tab character where an indentation space is expected at line 2 column 2, while "
-     "scanning a block scalar at line 1 column 6)"},
-    {"96NN:1",
-     "failed to parse YAML (found a tab character where an indentation space is expected at line 2 column 2, while "
-     "scanning a block scalar at line 1 column 6)"},
-    {"9SA2",
-     "failed to parse YAML (did not find expected ',' or '}' at line 4 column 8, while parsing a flow mapping at line "
-     "3 column 3)"},
-    {"A2M4",
-     "failed to parse YAML (found character that cannot start any token at line 2 column 4, while scanning for the "
-     "next token at line 2 column 4)"},
-    {"BEC7", "failed to parse YAML (found incompatible YAML document at line 1 column 1)"},
-    {"CFD4",
-     "failed to parse YAML (did not find expected node content at line 1 column 5, while parsing a flow node at line "
-     "1 column 5)"},
-    {"DBG4",
-     "failed to parse YAML (did not find expected node content at line 8 column 5, while parsing a flow node at line "
-     "8 column 5)"},
-    {"DK3J", "failed to parse YAML (did not find expected <document start> at line 2 column 1)"},
-    {"DK95",
-     "failed to parse YAML (found character that cannot start any token at line 2 column 2, while scanning for the "
-     "next token at line 2 column 2)"},
-    {"DK95:3",
-     "failed to parse YAML (found character that cannot start any token at line 1 column 2, while scanning for the "
-     "next token at line 1 column 2)"},
-    {"DK95:4",
-     "failed to parse YAML (found a tab character that violates indentation at line 2 column 1, while scanning a "
-     "plain scalar at line 1 column 6)"},
-    {"FP8R", "failed to parse YAML (did not find expected <document start> at line 2 column 1)"},
-    {"FRK4",
-     "failed to parse YAML (found unexpected ':' at line 2 column 9, while scanning a plain scalar at line 2 "
-     "column 5)"},
-    {"HM87",
-     "failed to parse YAML (did not find expected node content at line 1 column 2, while parsing a flow node at line "
-     "1 column 2)"},
-    {"HWV9",
-     "failed to parse YAML (did not find expected node content at line 1 column 1, while parsing a block node at line "
-     "1 column 1)"},
-    {"K3WX",
-     "failed to parse YAML (did not find expected ',' or '}' at line 3 column 3, while parsing a flow mapping at line "
-     "2 column 1)"},
-    {"M2N8",
-     "failed to parse YAML (did not find expected key at line 1 column 5, while parsing a block mapping at line 1 "
-     "column 5)"},
-    {"M7A3", "failed to parse YAML (did not find expected <document start> at line 6 column 1)"},
-    {"MUS6:5",
-     "failed to parse YAML (found unknown directive name at line 1 column 5, while scanning a directive at line 1 "
-     "column 1)"},
-    {"MUS6:6",
-     "failed to parse YAML (found unknown directive name at line 1 column 7, while scanning a directive at line 1 "
-     "column 1)"},
-    {"NHX8",
-     "failed to parse YAML (did not find expected key at line 1 column 1, while parsing a block mapping at line 1 "
-     "column 1)"},
-    {"NJ66",
-     "failed to parse YAML (did not find expected ',' or '}' at line 4 column 7, while parsing a flow mapping at line "
-     "3 column 3)"},
-    {"NKF9",
-     "failed to parse YAML (did not find expected key at line 3 column 1, while parsing a block mapping at line 2 "
-     "column 1)"},
-    {"Q5MG",
-     "failed to parse YAML (found character that cannot start any token at line 1 column 1, while scanning for the "
-     "next token at line 1 column 1)"},
-    {"QT73",
-     "failed to parse YAML (did not find expected node content at line 2 column 1, while parsing a block node at line "
-     "2 column 1)"},
-    {"R4YG",
-     "failed to parse YAML (found a tab character where an indentation space is expected at line 10 column 2, while "
-     "scanning a block scalar at line 9 column 3)"},
-    {"S3PD",
-     "failed to parse YAML (did not find expected key at line 2 column 1, while parsing a block mapping at line 1 "
-     "column 1)"},
-    {"SM9W:1",
-     "failed to parse YAML (did not find expected key at line 1 column 1, while parsing a block mapping at line 1 "
-     "column 1)"},
-    {"UKK6",
-     "failed to parse YAML (did not find expected key at line 1 column 3, while parsing a block mapping at line 1 "
-     "column 3)"},
-    {"UT92",
-     "failed to parse YAML (did not find expected ',' or '}' at line 3 column 3, while parsing a flow mapping at line "
-     "2 column 1)"},
-    {"VJP3:1",
-     "failed to parse YAML (did not find expected ',' or '}' at line 3 column 2, while parsing a flow mapping at line "
-     "1 column 4)"},
-    {"W4TN",
-     "failed to parse YAML (could not find expected directive name at line 3 column 2, while scanning a directive at "
-     "line 3 column 1)"},
-    {"W5VH",
-     "failed to parse YAML (did not find expected alphabetic or numeric character at line 1 column 5, while scanning "
-     "an anchor at line 1 column 4)"},
-    {"Y79Y:1",
-     "failed to parse YAML (found a tab character where an indentation space is expected at line 2 column 2, while "
-     "scanning a block scalar at line 1 column 6)"},
-    {"Y79Y:10",
-     "failed to parse YAML (found character that cannot start any token at line 1 column 2, while scanning for the "
-     "next token at line 1 column 2)"},
-};
-
 // yaml-test-suite through the loader, which reads one document. Cases are "ID" or "ID:case".
 TEST(YamlTestSuite, ErrorsFailAndValuesMatchTheirJson) {
   std::string suite = read_file("data/conformance/yaml-test-suite/cases.json");
   SourceResult<Value> cases = loading::parse_json(bytes_of(suite));
   ASSERT_TRUE(cases.is_ok());
-  // Every error case fails: the reader's own checks close what libyaml takes.
+  // Every error case fails, and every valid case loads unless the mapping refuses it by design.
   const std::set<std::string> kTakenWrongly = {};
   const std::set<std::string> kReadOtherwise = {};
   std::set<std::string> taken_wrongly, read_otherwise;
@@ -356,8 +212,12 @@ TEST(YamlTestSuite, ErrorsFailAndValuesMatchTheirJson) {
   EXPECT_EQ(failing, 94u);
   EXPECT_EQ(taken_wrongly, kTakenWrongly);
   EXPECT_EQ(read_otherwise, kReadOtherwise);
-  EXPECT_EQ(refused, kRefused);
-  EXPECT_EQ(compared, 208u);
+  EXPECT_EQ(refused, (std::map<std::string, std::string>{}));
+  // Refused by design, with the mapping's messages: streams of several documents, and keys that are
+  // collections or tags beyond the core schema.
+  EXPECT_EQ(several, 19u);
+  EXPECT_EQ(no_value, 26u);
+  EXPECT_EQ(compared, 237u);
 }
 
 // The values of a stream of JSON texts, split where each top-level value ends.
@@ -466,12 +326,10 @@ TEST(YamlTestSuite, EveryDocumentMatchesItsJsonAtTheReader) {
   }
   EXPECT_EQ(read_otherwise, std::set<std::string>{});
   EXPECT_EQ(taken_wrongly, std::set<std::string>{});
-  // Those libyaml refuses through the loader, and streams of several documents it refuses.
-  std::set<std::string> expected_refused = {"565N"};
-  for (const auto& [name, message] : kRefused) expected_refused.insert(name);
-  EXPECT_EQ(refused, expected_refused);
-  EXPECT_EQ(compared, 235u);
-  EXPECT_EQ(streams, 14u);
+  // !!binary is a tag beyond the core schema, which the mapping refuses.
+  EXPECT_EQ(refused, std::set<std::string>{"565N"});
+  EXPECT_EQ(compared, 270u);
+  EXPECT_EQ(streams, 18u);
 }
 
 }  // namespace loading_conformance_test

@@ -1,6 +1,9 @@
 // YAML: reading one document into DataEvents, and YamlWriter, which listens to DataEvents and
 // writes a block-style document.
 //
+// The reader reads YAML 1.2: libyaml first, which is quick but reads YAML 1.1, and libfyaml for
+// what libyaml refuses; where both refuse, libyaml's message is given.
+//
 // The reader resolves plain scalars by the core schema (null, booleans, decimal, octal and
 // hexadecimal integers, floats with .inf and .nan, everything else text), takes quoted scalars as
 // text, honours the core tags and hands every other tag on as a tagged item. Anchors and aliases
