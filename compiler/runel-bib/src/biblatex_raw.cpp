@@ -24,7 +24,10 @@ class RawParser {
   explicit RawParser(std::string_view text) : m_text(text) {}
 
   RawBibliography run() {
-    while (m_at < m_text.size()) {
+    // Past this many errors the text is no database: the first is what gets reported, and
+    // collecting one per "@" of a large file costs gigabytes.
+    constexpr size_t kMaxErrors = 100;
+    while (m_at < m_text.size() && m_out.errors.size() < kMaxErrors) {
       size_t at = m_text.find('@', m_at);
       if (at == std::string_view::npos) break;
       // Text between blocks is a comment: an "@" inside a word ("me@example.org") or on a line

@@ -70,6 +70,9 @@ TEST(RawBib, DeepAndLargeInput) {
   BibResult all = read_biblatex(many);
   EXPECT_TRUE(all.errors.empty());
   EXPECT_EQ(all.entries.size(), 100000u);
+  // Ten megabytes of "@": a hundred errors, then reading stops.
+  RawBibliography junk = parse_raw_bib(std::string(10u << 20, '@'));
+  EXPECT_EQ(junk.errors.size(), 100u);
 }
 
 std::string title(const Entry& e) { return e.title() ? e.title()->plain() : "(none)"; }

@@ -51,9 +51,9 @@ struct RawEntry {
 
 struct RawBibliography {
   std::vector<RawEntry> entries;
-  std::vector<RawField> strings;  // "@string" definitions, in order
+  std::vector<RawField> strings;    // "@string" definitions, in order
   std::vector<RawField> preambles;  // "@preamble" values, in order, without names
-  std::vector<BibError> errors;   // reading goes on after each, at the next "@"
+  std::vector<BibError> errors;     // reading goes on after each, at the next "@", up to a hundred
 };
 
 RawBibliography parse_raw_bib(std::string_view text);
