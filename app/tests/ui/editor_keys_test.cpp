@@ -1,9 +1,11 @@
 // The editor's keys and clicks through the key table, on a shown view (Xvfb in make test): typing
 // and undo, character, word, line and document moves, deletions by cluster, Tab and Shift+Tab,
-// paste as its own undo step, Ctrl+F from another widget, and double and triple clicks.
+// paste as its own undo step, Ctrl+F from another widget, double and triple clicks, input-method
+// composition, the clipboard, font-size, line, kill and format keys.
 #include <QApplication>
 #include <QClipboard>
 #include <QFontDatabase>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -13,6 +15,7 @@
 #include <memory>
 
 #include "activate_window.h"
+#include "core/editor/format_actions.h"
 #include "core/workspace/open_document.h"
 #include "test_home.h"
 #include "ui/editor/vorel_text_view.h"
@@ -356,6 +359,114 @@ private Q_SLOTS:
     QCOMPARE(editor.core().selection, (TextRange{0, 16}));
     send(QEvent::MouseButtonPress, pointAt(12), Qt::LeftButton, 9000);
     QCOMPARE(editor.core().selection, (TextRange{12, 0}));
+  }
+  // Input methods, their events sent straight to the view.
+  void inputMethodsComposeInPlace() {
+    Editor editor(QStringLiteral("ab word cd"));
+    editor.place(3, 4);
+    auto compose = [&](const QString& preedit, int caret = -1, const QString& commit = {}, int from = 0, int length = 0) {
+      QList<QInputMethodEvent::Attribute> attributes;
+      if (caret >= 0) attributes.append({QInputMethodEvent::Cursor, caret, 1});
+      QInputMethodEvent event(preedit, attributes);
+      if (!commit.isNull()) event.setCommitString(commit, from, length);
+      QApplication::sendEvent(&editor.view, &event);
+    };
+    compose(QStringLiteral("ni"), 1);
+    QCOMPARE(editor.text(), QStringLiteral("ab ni cd"));
+    QCOMPARE(editor.core().markedTextRange, (TextRange{3, 2}));
+    QCOMPARE(editor.caret(), 4);
+    compose(QStringLiteral("你好"), 9);  // a caret past the preedit stands at its end
+    QCOMPARE(editor.text(), QStringLiteral("ab 你好 cd"));
+    QCOMPARE(editor.caret(), 5);
+    compose(QString());  // cancelled: the marked text goes, and the selection stays deleted
+    QCOMPARE(editor.text(), QStringLiteral("ab  cd"));
+    QCOMPARE(editor.core().selection, (TextRange{3, 0}));
+    QCOMPARE(editor.core().markedTextRange.location, -1);
+    // A commit replaces the composition; one character follows the typing rules.
+    compose(QStringLiteral("("));
+    compose(QString(), -1, QStringLiteral("("));
+    QCOMPARE(editor.text(), QStringLiteral("ab () cd"));
+    QCOMPARE(editor.caret(), 4);
+    compose(QString(), -1, QStringLiteral("(("));
+    QCOMPARE(editor.text(), QStringLiteral("ab ((() cd"));
+    // A replacement range beyond the text is clamped to it.
+    compose(QString(), -1, QStringLiteral("Z"), 1000, 5);
+    QCOMPARE(editor.text(), QStringLiteral("ab ((() cdZ"));
+    compose(QString(), -1, QStringLiteral("Y"), -1000, 2);
+    QCOMPARE(editor.text(), QStringLiteral("Y ((() cdZ"));
+    // The queries come from the storage.
+    editor.place(3, 2);
+    QCOMPARE(static_cast<QWidget&>(editor.view).inputMethodQuery(Qt::ImCurrentSelection).toString(), QStringLiteral("(("));
+    QCOMPARE(static_cast<QWidget&>(editor.view).inputMethodQuery(Qt::ImCursorPosition).toInt(), 5);
+    QCOMPARE(static_cast<QWidget&>(editor.view).inputMethodQuery(Qt::ImAnchorPosition).toInt(), 3);
+    QCOMPARE(static_cast<QWidget&>(editor.view).inputMethodQuery(Qt::ImSurroundingText).toString(), editor.text());
+  }
+
+  void theInputMethodsCaretRectangleLiesOnAWrappedRow() {
+    Editor editor(QStringLiteral("word ").repeated(30), 0, 200);
+    QVERIFY(editor.core().lines.size() > 2);
+    const VorelLine& second = editor.core().lines[1];
+    editor.place(second.range.location + 2);
+    const QRect rect = static_cast<QWidget&>(editor.view).inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    QVERIFY(rect.top() >= int(second.yPos) - 1);
+    QVERIFY(rect.bottom() <= int(second.yPos + second.height) + 1);
+    QVERIFY(rect.left() > int(editor.core().gutterWidth));
+  }
+
+  void clipboardAndFontKeys() {
+    Editor editor(QStringLiteral("line"));
+    QApplication::clipboard()->setText(QStringLiteral("kept"));
+    editor.key(Qt::Key_C, Qt::ControlModifier);  // nothing selected
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("kept"));
+    QApplication::clipboard()->setText(QStringLiteral("a\r\nb"));
+    editor.key(Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(editor.text(), QStringLiteral("a\r\nbline"));
+    QFont big = mono();
+    big.setPointSizeF(48);
+    editor.view.setEditorFont(big);
+    editor.key(Qt::Key_Equal, Qt::ControlModifier);
+    QCOMPARE(editor.view.editorFont().pointSizeF(), 48.0);
+    editor.key(Qt::Key_Minus, Qt::ControlModifier);
+    QCOMPARE(editor.view.editorFont().pointSizeF(), 47.0);
+    editor.key(Qt::Key_0, Qt::ControlModifier);
+    QCOMPARE(editor.view.editorFont().pointSizeF(), 13.0);
+  }
+
+  void lineAndFormatKeys() {
+    Editor editor(QStringLiteral("one\ntwo"), 5);
+    editor.key(Qt::Key_Up, Qt::AltModifier);
+    QCOMPARE(editor.text(), QStringLiteral("two\none"));
+    editor.key(Qt::Key_Slash, Qt::ControlModifier);
+    QCOMPARE(editor.text(), QStringLiteral("// two\none"));
+    editor.key(Qt::Key_Colon, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(editor.text(), QStringLiteral("two\none"));
+    editor.key(Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(editor.text(), QStringLiteral("two\ntwo\none"));
+    editor.place(0, 3);
+    editor.key(Qt::Key_B, Qt::ControlModifier);
+    QCOMPARE(editor.text(), QStringLiteral("*two*\ntwo\none"));
+    editor.key(Qt::Key_U, Qt::ControlModifier);
+    QCOMPARE(editor.text(), QStringLiteral("*#underline[two]*\ntwo\none"));
+    editor.key(Qt::Key_K, Qt::MetaModifier);
+    QCOMPARE(editor.text(), QStringLiteral("*#underline[]*\ntwo\none"));
+    editor.key(Qt::Key_Y, Qt::MetaModifier);
+    QCOMPARE(editor.text(), QStringLiteral("*#underline[two]*\ntwo\none"));
+  }
+
+  void aFormatButtonGivesTheEditorTheFocus() {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* view = new VorelTextView(QStringLiteral("word"), mono());
+    auto* button = new QLineEdit;
+    layout->addWidget(view);
+    layout->addWidget(button);
+    QVERIFY(vorel_test::activate(&window));
+    button->setFocus();
+    QTRY_VERIFY(button->hasFocus());
+    view->core().selectRange(TextRange{0, 4});
+    FormatActions::applyFormat(view->core(), EditorFormatAction::bold);
+    QCOMPARE(view->presentedDocument()->nativeText(), QStringLiteral("*word*"));
+    QTRY_VERIFY(view->hasFocus());
   }
 };
 
