@@ -30,6 +30,7 @@ std::string guillemet_spaces(std::string text) {
 }  // namespace
 
 std::string typographic_quotes(std::string_view text, const QuoteMarks& marks, int depth) {
+  if (!has_quote_marks(text)) return std::string(text);
   if (text.find("\u00ab ") != std::string_view::npos || text.find(" \u00bb") != std::string_view::npos)
     return typographic_quotes(guillemet_spaces(std::string(text)), marks, depth);
   if (text.find_first_of("'\"") == std::string_view::npos) return std::string(text);
@@ -88,6 +89,16 @@ std::string typographic_quotes(std::string_view text, const QuoteMarks& marks, i
   std::string out;
   for (const std::string& p : pieces) out += p;
   return out;
+}
+
+bool has_quote_marks(std::string_view text) {
+  // One pass over the bytes: most text has neither quotes nor guillemets.
+  bool guillemet = false;
+  for (char c : text) {
+    if (c == '\'' || c == '"') return true;
+    guillemet = guillemet || c == '\xC2';
+  }
+  return guillemet && (text.find("\u00ab ") != std::string_view::npos || text.find(" \u00bb") != std::string_view::npos);
 }
 
 std::string typographic_apostrophes(std::string_view text) {

@@ -14,6 +14,9 @@ struct QuoteMarks {
 // `depth`: how many quotes the text already sits in (one inside a quoted element).
 std::string typographic_quotes(std::string_view text, const QuoteMarks& marks, int depth);
 
+// Whether `typographic_quotes` would change anything.
+bool has_quote_marks(std::string_view text);
+
 // Only the apostrophes: for names, where no quote pairs are expected.
 std::string typographic_apostrophes(std::string_view text);
 

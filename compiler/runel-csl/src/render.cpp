@@ -156,6 +156,12 @@ class Renderer {
     return *m_quote_marks;
   }
 
+  // Text with its straight quotes set; most text has none, and the marks are looked up once.
+  std::string quoted(std::string text) {
+    if (!has_quote_marks(text)) return text;
+    return typographic_quotes(text, quote_marks(), m_quote_depth);
+  }
+
   std::string finish_text(std::string s, TextCase text_case, bool strip_periods) {
     if (strip_periods) std::erase(s, '.');
     return apply_text_case(s, text_case, m_english);
@@ -249,7 +255,7 @@ class Renderer {
         continue;
       }
       std::string text = std::move(parts[i]);
-      if (seg.kind == bib::Segment::Kind::Text) text = typographic_quotes(text, quote_marks(), m_quote_depth);
+      if (seg.kind == bib::Segment::Kind::Text) text = quoted(std::move(text));
       if (strip_periods && seg.kind == bib::Segment::Kind::Text) std::erase(text, '.');
       OutputText t{std::move(text), {}};
       if (seg.marks & bib::Segment::Italic) t.formatting.font_style = FontStyle::Italic;
@@ -265,21 +271,22 @@ class Renderer {
   Rendered text(const Text& t) {
     // What a quoted element holds sits one level deeper in quotes.
     m_quote_depth += t.quotes ? 1 : 0;
-    Affixes affixes = t.affixes;
+    std::optional<Affixes> affixes;
     Rendered out = text_content(t, affixes);
     m_quote_depth -= t.quotes ? 1 : 0;
-    out.nodes = wrap(std::move(out.nodes), t.formatting, affixes, t.display, t.quotes);
+    out.nodes = wrap(std::move(out.nodes), t.formatting, affixes ? *affixes : t.affixes, t.display, t.quotes);
     return out;
   }
 
-  // `affixes` starts as the element's; a DOI link takes the resolver out of the prefix.
-  Rendered text_content(const Text& t, Affixes& affixes) {
+  // `affixes`: set where they differ from the element's (a DOI link takes the resolver out of the
+  // prefix).
+  Rendered text_content(const Text& t, std::optional<Affixes>& affixes) {
     Rendered out;
     OutputNodes nodes;
     switch (t.source) {
       case Text::Source::Value:
         nodes.push_back(
-            text_node(finish_text(typographic_quotes(t.name, quote_marks(), m_quote_depth), t.text_case, t.strip_periods)));
+            text_node(finish_text(quoted(t.name), t.text_case, t.strip_periods)));
         break;
       case Text::Source::Term: {
         const Term* found = term(t.name, t.term_form);
@@ -321,7 +328,7 @@ class Renderer {
             break;
           }
         }
-        if (t.name != "URL" && t.name != "DOI") *value = typographic_quotes(*value, quote_marks(), m_quote_depth);
+        if (t.name != "URL" && t.name != "DOI") *value = quoted(std::move(*value));
         std::string s = finish_text(std::move(*value), t.text_case, t.strip_periods);
         if (t.name == "URL") {
           nodes.push_back(OutputNode{OutputLink{OutputText{s, {}}, s}});
@@ -329,7 +336,8 @@ class Renderer {
           // A style that writes the resolver itself («https://doi.org/» as prefix) links it too.
           for (std::string_view resolver : {"https://doi.org/", "http://dx.doi.org/", "https://dx.doi.org/"}) {
             if (!ends_with(t.affixes.prefix, resolver)) continue;
-            affixes.prefix.resize(t.affixes.prefix.size() - resolver.size());
+            affixes = t.affixes;
+            affixes->prefix.resize(t.affixes.prefix.size() - resolver.size());
             out.nodes.push_back(
                 OutputNode{OutputLink{OutputText{std::string(resolver) + s, {}}, std::string(resolver) + s}});
             return out;
@@ -680,10 +688,12 @@ class Renderer {
   OutputNodes one_name(const NameValue& typed, const Name* name, const NameOptions& o, bool inverted,
                        uint8_t level = 0) {
     NameValue curly;
-    bool straight = false;
-    for (const std::string* part : {&typed.family, &typed.given, &typed.non_dropping_particle, &typed.dropping_particle,
-                                    &typed.suffix, &typed.literal})
-      straight = straight || part->find('\'') != std::string::npos;
+    auto has_apostrophe = [](const std::string& part) {
+      return std::find(part.begin(), part.end(), '\'') != part.end();
+    };
+    bool straight = has_apostrophe(typed.family) || has_apostrophe(typed.given) ||
+                    has_apostrophe(typed.non_dropping_particle) || has_apostrophe(typed.dropping_particle) ||
+                    has_apostrophe(typed.suffix) || has_apostrophe(typed.literal);
     if (straight) {
       curly = typed;
       for (std::string* part : {&curly.family, &curly.given, &curly.non_dropping_particle, &curly.dropping_particle,
@@ -972,9 +982,11 @@ class Renderer {
     }
     // An editor who is also the translator is named once, as "editortranslator".
     // A locale that leaves the combined label empty keeps the two apart.
-    const Term* combined = ns.label ? term("editortranslator", ns.label->form) : nullptr;
-    bool merge = !ns.label || (combined && !combined->single.empty());
-    if (merge && lists.size() == 2 && lists[0].first == "editor" && lists[1].first == "translator") {
+    auto merges = [&] {
+      const Term* combined = ns.label ? term("editortranslator", ns.label->form) : nullptr;
+      return !ns.label || (combined && !combined->single.empty());
+    };
+    if (lists.size() == 2 && lists[0].first == "editor" && lists[1].first == "translator" && merges()) {
       const auto& a = *lists[0].second;
       const auto& b = *lists[1].second;
       bool same = a.size() == b.size();

@@ -217,7 +217,14 @@ void raise_superscripts(OutputNodes& nodes) {
       continue;
     }
     auto* t = std::get_if<OutputText>(&nodes[i].node);
-    if (!t || t->text.find_first_of("\xC2\xCA\xCB\xE1\xE2") == std::string::npos) continue;
+    if (!t) continue;
+    bool any = false;
+    for (size_t at = 0; at < t->text.size() && !any; at++) {
+      auto c = static_cast<unsigned char>(t->text[at]);
+      if (c >= 0xC2 && (c == 0xC2 || c == 0xCA || c == 0xCB || c == 0xE1 || c == 0xE2))
+        any = superscript_at(t->text, at).second != 0;
+    }
+    if (!any) continue;
     OutputNodes split;
     std::string plain;
     const OutputFormatting base = t->formatting;
@@ -490,7 +497,7 @@ class Runner {
   void find_positions() {
     std::set<const Item*> seen;
     // Per item: the note of its first cite and of its latest.
-    std::map<const Item*, std::pair<std::optional<size_t>, std::optional<size_t>>> notes;
+    std::unordered_map<const Item*, std::pair<size_t, size_t>> notes;
     const Item* previous_only = nullptr;  // the item the previous citation cited alone
     const CitationItem* previous_cite = nullptr;
     std::optional<size_t> last_note;
@@ -505,13 +512,15 @@ class Runner {
       for (size_t index : sorted(k)) {
         Cite& c = cites[index];
         if (c.c->hidden) continue;
-        std::optional<size_t> note = m_request.citations[k].note;
-        auto [at, fresh] = notes.try_emplace(c.item, note, note);
-        if (!fresh) {
-          c.first_note = at->second.first;
-          size_t distance = style_of(m_request, k).citation.near_note_distance;
-          c.near_note = note && at->second.second && *note >= *at->second.second && *note - *at->second.second <= distance;
-          at->second.second = note;
+        // Cites outside notes need no note bookkeeping, which most runs never use.
+        if (std::optional<size_t> note = m_request.citations[k].note) {
+          auto [at, fresh] = notes.try_emplace(c.item, *note, *note);
+          if (!fresh) {
+            c.first_note = at->second.first;
+            size_t distance = style_of(m_request, k).citation.near_note_distance;
+            c.near_note = *note >= at->second.second && *note - at->second.second <= distance;
+            at->second.second = *note;
+          }
         }
         const CitationItem* prev = before ? before->c : (previous_only == c.item ? previous_cite : nullptr);
         bool same = before ? before->item == c.item : previous_only == c.item;
