@@ -42,6 +42,7 @@ constexpr Symbol kSymbols[] = {
       <path d="M14 2.5V7h4.5M8.5 11h7.5M8.5 14h7.5M8.5 17h5" fill="none" stroke="C" stroke-width="1.2" stroke-linecap="round"/>)"},
     {u"doc.fill.badge.xmark", R"(<path d="M5 2.5h8l4.5 4.5v6.5a5.5 5.5 0 0 0-5 8H5z" fill="C"/>
       <path d="M16 16l4 4M20 16l-4 4" stroke="C" stroke-width="1.5" stroke-linecap="round"/>)"},
+    {u"xmark", R"(<path d="M6.5 6.5l11 11M17.5 6.5l-11 11" stroke="C" stroke-width="2.6" stroke-linecap="round"/>)"},
     {u"chevron.up", R"(<path d="M5 15.5 12 8.5l7 7" fill="none" stroke="C" stroke-width="2.2" stroke-linecap="round" stroke-linejoin="round"/>)"},
     {u"chevron.down", R"(<path d="M5 8.5 12 15.5l7-7" fill="none" stroke="C" stroke-width="2.2" stroke-linecap="round" stroke-linejoin="round"/>)"},
     {u"folder", R"(<path d="M3 6.5A1.5 1.5 0 0 1 4.5 5h4.3l2 2.2h8.7a1.5 1.5 0 0 1 1.5 1.5v9.8a1.5 1.5 0 0 1-1.5 1.5h-15A1.5 1.5 0 0 1 3 18.5z" fill="none" stroke="C" stroke-width="1.6" stroke-linejoin="round"/>)"},

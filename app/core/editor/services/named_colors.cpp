@@ -31,6 +31,10 @@ EditorColor namedColor(NamedColor name) {
       return EditorColor::adaptive(Rgba::hex(0xA2845E), Rgba::hex(0xAC8E68));
     case NamedColor::gray:
       return EditorColor::adaptive(Rgba::hex(0x8E8E93), Rgba::hex(0x98989D));
+    case NamedColor::windowBackground:
+      return EditorColor::adaptive(Rgba::hex(0xECECEC), Rgba::hex(0x323232));
+    case NamedColor::controlBackground:
+      return EditorColor::adaptive(Rgba::hex(0xFFFFFF), Rgba::hex(0x1E1E1E));
   }
   return EditorColor{};
 }

@@ -21,6 +21,8 @@ enum class NamedColor {
   purple,
   brown,
   gray,
+  windowBackground,
+  controlBackground,
 };
 
 EditorColor namedColor(NamedColor name);
