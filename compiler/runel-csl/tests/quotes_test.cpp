@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace runel::csl {
-namespace {
+namespace quotes_test {
 
 TEST(CslQuotes, StraightQuotesBecomeTypographic) {
   struct Case {
@@ -28,5 +28,5 @@ TEST(CslQuotes, StraightQuotesBecomeTypographic) {
   }
 }
 
-}  // namespace
+}  // namespace quotes_test
 }  // namespace runel::csl
