@@ -79,14 +79,18 @@ function(runel_expand_paths out base)
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
-# runel_package_tests(<name> <tests> <deps> <pch>): the GoogleTest binary <name>-tests.
+# runel_package_tests(<name> <tests> <deps> <pch>): the GoogleTest binary <name>-tests, linked
+# with <name> when that is a target (a package's second binary names its libraries in <deps>).
 function(runel_package_tests name tests deps pch)
   if(NOT tests)
     return()
   endif()
   add_executable(${name}-tests ${tests})
   target_include_directories(${name}-tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
-  target_link_libraries(${name}-tests PRIVATE ${name} ${deps} GTest::gtest_main GTest::gmock)
+  if(TARGET ${name})
+    target_link_libraries(${name}-tests PRIVATE ${name})
+  endif()
+  target_link_libraries(${name}-tests PRIVATE ${deps} GTest::gtest_main GTest::gmock)
   runel_precompile(${name}-tests <gtest/gtest.h> ${pch})
   runel_test_target(${name}-tests)
   gtest_discover_tests(${name}-tests

@@ -1,6 +1,5 @@
-#include "runel/library/gen/loading/cbor.gen.h"
-
 #include "loading/mod.h"
+
 #include "runel/formats/cbor.h"
 #include "runel/library/loading/value_data.h"
 
@@ -21,17 +20,6 @@ Result<Bytes, std::string> encode_cbor(const Value& value) {
     return Err("failed to encode value as CBOR (" + std::string(writer.error()) + ")");
   }
   return Bytes::from_vec(std::move(writer).take());
-}
-
-SourceResult<Value> cbor(Engine& engine, Spanned<DataSource> source) {
-  LoadedData data = RUNEL_TRY(load_source(engine, source));
-  return parse_cbor(data);
-}
-
-SourceResult<Bytes> cbor_encode(Spanned<Value> value) {
-  Result<Bytes, std::string> bytes = encode_cbor(value.v);
-  if (bytes.is_err()) return Err(Diagnostics{CompilerDiagnostic::error_at_str(value.span, bytes.error())});
-  return bytes.release_value();
 }
 
 }  // namespace runel::loading

@@ -1,45 +1,9 @@
-#include "runel/library/gen/loading/csv.gen.h"
-
 #include "loading/mod.h"
+
 #include "runel/formats/csv.h"
 #include "runel/library/foundations/dict.h"
-#include "runel/library/foundations/str_methods.h"
-#include "runel/library/foundations/ty.h"
 
-namespace runel {
-
-CastInfo Reflect<loading::Delimiter>::input() { return CastInfo::type(types::str); }
-
-bool Reflect<loading::Delimiter>::castable(const Value& v) { return Reflect<Str>::castable(v); }
-
-HintedResult<loading::Delimiter> FromValue<loading::Delimiter>::from_value(Value v) {
-  if (!Reflect<Str>::castable(v)) return Err(Reflect<loading::Delimiter>::input().error(v));
-  char32_t c = RUNEL_TRY(FromValue<char32_t>::from_value(std::move(v)));
-  if (c >= 128) return Err(HintedString(SharedString("delimiter must be an ASCII character")));
-  return loading::Delimiter{static_cast<char>(c)};
-}
-
-Value IntoValue<loading::Delimiter>::into_value(loading::Delimiter delimiter) {
-  return Value(Str(std::string_view(&delimiter.char_, 1)));
-}
-
-CastInfo Reflect<RowType>::input() { return CastInfo::type(types::type); }
-
-bool Reflect<RowType>::castable(const Value& v) { return v.kind() == ValueKind::Type; }
-
-HintedResult<RowType> FromValue<RowType>::from_value(Value v) {
-  if (v.kind() != ValueKind::Type) return Err(Reflect<RowType>::input().error(v));
-  Type type = v.as<Type>();
-  if (type == Type(types::array)) return RowType::Array;
-  if (type == Type(types::dictionary)) return RowType::Dict;
-  return Err(HintedString(SharedString("expected `array` or `dictionary`")));
-}
-
-Value IntoValue<RowType>::into_value(RowType type) {
-  return Value(type == RowType::Dict ? Type(types::dictionary) : Type(types::array));
-}
-
-namespace loading {
+namespace runel::loading {
 
 namespace {
 
@@ -95,11 +59,4 @@ SourceResult<Array> parse_csv(const LoadedData& data, Delimiter delimiter, RowTy
   return rows;
 }
 
-SourceResult<Array> csv(Engine& engine, Spanned<DataSource> source, Delimiter delimiter, RowType row_type) {
-  LoadedData data = RUNEL_TRY(load_source(engine, source));
-  return parse_csv(data, delimiter, row_type);
-}
-
-}  // namespace loading
-
-}  // namespace runel
+}  // namespace runel::loading

@@ -1,6 +1,5 @@
-#include "runel/library/gen/loading/json.gen.h"
-
 #include "loading/mod.h"
+
 #include "runel/formats/json.h"
 #include "runel/library/loading/value_data.h"
 
@@ -30,17 +29,6 @@ Result<std::string, std::string> encode_json(const Value& value, bool pretty) {
     return Err("failed to encode value as JSON (" + std::string(writer.error()) + ")");
   }
   return std::move(writer).take();
-}
-
-SourceResult<Value> json(Engine& engine, Spanned<DataSource> source) {
-  LoadedData data = RUNEL_TRY(load_source(engine, source));
-  return parse_json(data);
-}
-
-SourceResult<Str> json_encode(Spanned<Value> value, bool pretty) {
-  Result<std::string, std::string> text = encode_json(value.v, pretty);
-  if (text.is_err()) return Err(Diagnostics{CompilerDiagnostic::error_at_str(value.span, text.error())});
-  return Str(text.release_value());
 }
 
 }  // namespace runel::loading

@@ -1,6 +1,5 @@
-#include "runel/library/gen/loading/toml.gen.h"
-
 #include "loading/mod.h"
+
 #include "runel/formats/toml_writer.h"
 #include "runel/library/foundations/datetime.h"
 #include "runel/library/loading/value_data.h"
@@ -76,17 +75,6 @@ Result<std::string, std::string> encode_toml(const Dict& value, bool pretty) {
   Result<std::string, std::string> text = writer.finish(pretty);
   if (text.is_err()) return Err(failure(text.error()));
   return text;
-}
-
-SourceResult<Dict> toml(Engine& engine, Spanned<DataSource> source) {
-  LoadedData data = RUNEL_TRY(load_source(engine, source));
-  return parse_toml(data);
-}
-
-SourceResult<Str> toml_encode(Spanned<Dict> value, bool pretty) {
-  Result<std::string, std::string> text = encode_toml(value.v, pretty);
-  if (text.is_err()) return Err(Diagnostics{CompilerDiagnostic::error_at_str(value.span, text.error())});
-  return Str(text.release_value());
 }
 
 }  // namespace runel::loading

@@ -10,6 +10,7 @@
 #include "runel/library/foundations/content_field.h"
 #include "runel/library/foundations/datetime.h"
 #include "runel/library/foundations/dict.h"
+#include "runel/library/foundations/element.h"
 #include "runel/library/foundations/symbol.h"
 
 namespace runel {

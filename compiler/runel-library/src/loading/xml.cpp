@@ -1,8 +1,7 @@
-#include "runel/library/gen/loading/xml.gen.h"
+#include "loading/mod.h"
 
 #include <vector>
 
-#include "loading/mod.h"
 #include "runel/formats/xml.h"
 
 namespace runel::loading {
@@ -72,11 +71,6 @@ SourceResult<Value> parse_xml(const LoadedData& data) {
   Array top;
   for (uint32_t id : doc.value().top) top.push(node_value(doc.value(), id));
   return Value(std::move(top));
-}
-
-SourceResult<Value> xml(Engine& engine, Spanned<DataSource> source) {
-  LoadedData data = RUNEL_TRY(load_source(engine, source));
-  return parse_xml(data);
 }
 
 }  // namespace runel::loading

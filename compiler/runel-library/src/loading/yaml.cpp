@@ -1,6 +1,5 @@
-#include "runel/library/gen/loading/yaml.gen.h"
-
 #include "loading/mod.h"
+
 #include "runel/formats/yaml.h"
 #include "runel/library/loading/value_data.h"
 
@@ -25,17 +24,6 @@ Result<std::string, std::string> encode_yaml(const Value& value) {
   Result<std::string, std::string> text = writer.finish();
   if (text.is_err()) return Err(failure(text.error()));
   return text;
-}
-
-SourceResult<Value> yaml(Engine& engine, Spanned<DataSource> source) {
-  LoadedData data = RUNEL_TRY(load_source(engine, source));
-  return parse_yaml(data);
-}
-
-SourceResult<Str> yaml_encode(Spanned<Value> value) {
-  Result<std::string, std::string> text = encode_yaml(value.v);
-  if (text.is_err()) return Err(Diagnostics{CompilerDiagnostic::error_at_str(value.span, text.error())});
-  return Str(text.release_value());
 }
 
 }  // namespace runel::loading

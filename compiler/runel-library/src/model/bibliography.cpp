@@ -1,11 +1,9 @@
 #include "runel/library/model/bibliography.h"
 
-#include <mutex>
 #include <utility>
 #include <vector>
 
-#include "runel/csl/archive.h"
-#include "runel/csl/read.h"
+#include "model/citations.h"
 #include "runel/library/engine/engine.h"
 #include "runel/library/foundations/args.h"
 #include "runel/library/foundations/packed.h"
@@ -15,15 +13,14 @@
 #include "runel/library/gen/model/cite.gen.h"
 #include "runel/library/gen/model/heading.gen.h"
 #include "runel/library/load_error.h"
-#include "runel/library/model/bibliography_keys.h"
 #include "runel/library/model/heading.h"
 #include "runel/library/text/text_elem.h"
 #include "runel/library/text/translations.h"
-#include "runel/memo/cache.h"
-#include "runel/timing/timing.h"
 #include "runel/utils/debug_str.h"
 
 namespace runel {
+
+constinit PartSlot<CitationEntries> citations("runel-citations");
 
 namespace {
 
@@ -55,69 +52,10 @@ HintedResult<CslSource> data_source(Value v) {
   return CslSource::data(RUNEL_TRY(FromValue<DataSource>::from_value(std::move(v))));
 }
 
-LoadError csl_load_error(const csl::CslError& e) {
-  std::string_view message = "failed to load CSL style";
-  if (e.range && e.at) {
-    LoadPosition position = LoadPosition::full(e.range->start, e.range->end, e.at->line, e.at->column);
-    return LoadError::new_(position, message, e.message);
-  }
-  if (e.at) return LoadError::new_(LoadPosition::line_col(e.at->line, e.at->column), message, e.message);
-  return LoadError::new_(LoadPosition::unknown(), message, e.message);
-}
-
-// Keyed by a word of its own and the bytes' content hash: the same style from two files or from
-// bytes is parsed once.
-memo::Cache<Result<CslStyle, LoadError>>& style_cache() {
-  static auto* cache = new memo::Cache<Result<CslStyle, LoadError>>("csl_style");
-  return *cache;
-}
-
-Result<CslStyle, LoadError> decode_style(const Bytes& data) {
-  StableHasher key;
-  key.write_str("csl-style");
-  key.write_u128(data.hash128());
-  return style_cache().call(key.finish128(), [&]() -> Result<CslStyle, LoadError> {
-    TimingScope timing("load CSL style");
-    auto text = data.as_str();
-    if (text.is_err()) return Err(LoadError::from_utf8(text.error()));
-    auto style = csl::read_style(text.value());
-    if (style.is_err()) return Err(csl_load_error(style.error()));
-    return CslStyle(std::make_shared<const csl::Style>(style.release_value()), data.hash128());
-  });
-}
-
-// Bytes need no world; a path does, and an engine without one has no files to read.
-SourceResult<LoadedData> load_style_file(const Engine& engine, const Spanned<DataSource>& source) {
-  if (engine.world) return Load::load(source, *engine.world);
-  if (const Bytes* bytes = source.v.bytes()) return LoadedData{source.span, std::nullopt, *bytes};
-  return Err(
-      Diagnostics{CompilerDiagnostic::error_at(source.span, SharedString("cannot access file system from here"))});
-}
-
 }  // namespace
 
-std::span<const CslStyleName> csl_style_names() {
-  static const std::vector<CslStyleName> names = [] {
-    std::vector<CslStyleName> out;
-    for (size_t style = 0; style < kCslStyleCount; style++) {
-      std::span<const std::string_view> aliases = csl_style_aliases(style);
-      std::string_view canonical = aliases[0];
-      out.push_back({canonical, std::string(csl::builtin_style_title(style)), style});
-      for (size_t i = 1; i < aliases.size(); i++) {
-        out.push_back({aliases[i], "A short alias of `" + std::string(canonical) + "`", style});
-      }
-    }
-    return out;
-  }();
-  return names;
-}
-
-std::span<const std::string_view> csl_style_aliases(size_t style) { return csl::builtin_style_names(style); }
-
-std::optional<size_t> find_csl_style(std::string_view name) { return csl::find_builtin_style(name); }
-
 CslSource CslSource::ieee() {
-  static const size_t style = *find_csl_style("ieee");
+  static const size_t style = *citations.get().find_style("ieee");
   return CslSource::named(style);
 }
 
@@ -131,14 +69,16 @@ void CslSource::hash(StableHasher& h) const {
 }
 
 std::string CslSource::debug() const {
-  if (const Named* named = as_named()) return "Named(" + std::string(csl_style_aliases(named->style).back()) + ")";
+  if (const Named* named = as_named())
+    return "Named(" + std::string(citations.get().style_aliases(named->style).back()) + ")";
   return "Data(" + into_value<DataSource>(*as_data()).repr().str() + ")";
 }
 
 CastInfo Reflect<CslSource>::input() {
   static const CastInfo info = [] {
     CastInfo out = CastInfo::type(types::path) + CastInfo::type(types::str) + CastInfo::type(types::bytes);
-    for (const CslStyleName& name : csl_style_names()) out = std::move(out) + CastInfo::value(Value(Str(name.name)), name.docs);
+    for (const CslStyleName& name : citations.get().style_names())
+      out = std::move(out) + CastInfo::value(Value(Str(name.name)), name.docs);
     return out;
   }();
   return info;
@@ -161,46 +101,20 @@ HintedResult<CslSource> FromValue<CslSource>::from_value(Value v) {
     name = replacement;
     break;
   }
-  std::optional<size_t> style = find_csl_style(name);
+  std::optional<size_t> style = citations.get().find_style(name);
   if (!style) return Err(HintedString::new_("unknown style: " + std::string(text.view())));
   return CslSource::named(*style, std::move(deprecation));
 }
 
 Value IntoValue<CslSource>::into_value(CslSource v) {
-  if (const CslSource::Named* named = v.as_named()) return Value(Str(csl_style_aliases(named->style).back()));
+  if (const CslSource::Named* named = v.as_named())
+    return Value(Str(citations.get().style_aliases(named->style).back()));
   return runel::into_value<DataSource>(*v.as_data());
 }
 
-bool CslStyle::is_note() const { return m_style->class_ == csl::StyleClass::Note; }
-
-bool CslStyle::has_bibliography() const { return m_style->bibliography.has_value(); }
-
-CslStyle CslStyle::archived(size_t style) {
-  static std::mutex lock;
-  static std::vector<std::optional<CslStyle>> rows(kCslStyleCount);
-  std::lock_guard guard(lock);
-  if (!rows[style]) {
-    StableHasher h;
-    h.write(csl::builtin_style_data(style));
-    rows[style] = CslStyle(csl::builtin_style(style), h.finish128());
-  }
-  return *rows[style];
-}
-
 const CslStyle& CslStyle::ieee() {
-  static const CslStyle style = archived(*find_csl_style("ieee"));
+  static const CslStyle style = citations.get().archived_style(*citations.get().find_style("ieee"));
   return style;
-}
-
-SourceResult<CslStyle> CslStyle::load(Engine& engine, const Spanned<CslSource>& source) {
-  if (const CslSource::Named* named = source.v.as_named()) {
-    if (named->deprecation) engine.sink.warn(CompilerDiagnostic::warning_at(source.span, *named->deprecation));
-    return archived(named->style);
-  }
-  LoadedData data = RUNEL_TRY(load_style_file(engine, Spanned<DataSource>(*source.v.as_data(), source.span)));
-  auto style = decode_style(data.data);
-  if (style.is_err()) return Err(Diagnostics{diag::report_load_error(data, style.release_error())});
-  return style.release_value();
 }
 
 namespace {
@@ -208,7 +122,7 @@ namespace {
 SourceResult<std::optional<CslStyleSetting>> take_style(Engine& engine, Args& args) {
   std::optional<Spanned<CslSource>> source = RUNEL_TRY(args.take_named<Spanned<CslSource>>("style"));
   if (!source) return std::optional<CslStyleSetting>();
-  CslStyle style = RUNEL_TRY(CslStyle::load(engine, *source));
+  CslStyle style = RUNEL_TRY(citations.get().load_style(engine, *source));
   return std::optional<CslStyleSetting>(CslStyleSetting{std::move(source->v), std::move(style)});
 }
 
@@ -217,7 +131,7 @@ SourceResult<std::optional<Smart<CslStyleSetting>>> take_smart_style(Engine& eng
   if (!source) return std::optional<Smart<CslStyleSetting>>();
   if (source->v.is_auto()) return std::optional<Smart<CslStyleSetting>>(Smart<CslStyleSetting>::auto_());
   Spanned<CslSource> given(source->v.custom_value(), source->span);
-  CslStyle style = RUNEL_TRY(CslStyle::load(engine, given));
+  CslStyle style = RUNEL_TRY(citations.get().load_style(engine, given));
   return std::optional<Smart<CslStyleSetting>>(
       Smart<CslStyleSetting>::custom(CslStyleSetting{std::move(given.v), std::move(style)}));
 }
@@ -262,7 +176,7 @@ SourceResult<Styles> CiteElem::set(Engine& engine, Args& args) {
 
 SourceResult<Content> BibliographyElem::construct(Engine& engine, Args& args) {
   auto sources = RUNEL_TRY(args.expect_positional<Spanned<OneOrMultiple<DataSource>>>("sources"));
-  BibliographySources loaded = RUNEL_TRY(load_bibliography(engine, sources));
+  BibliographySources loaded = RUNEL_TRY(citations.get().load_bibliography(engine, sources));
   std::optional<Smart<std::optional<Content>>> title =
       RUNEL_TRY(args.take_named<Smart<std::optional<Content>>>("title"));
   std::optional<bool> full = RUNEL_TRY(args.take_named<bool>("full"));
@@ -306,11 +220,11 @@ std::optional<Content> BibliographyElem::realize_title(const Content& elem, Styl
   return std::move(pack(std::move(heading))).spanned(elem.span());
 }
 
-bool BibliographyElem::has(Engine& engine, Label key, Span span) { return bibliography_has(engine, key, span); }
+bool BibliographyElem::has(Engine& engine, Label key, Span span) { return citations.get().has(engine, key, span); }
 
 std::vector<std::pair<std::string, std::optional<std::string>>> BibliographyElem::keys(
     const Introspector& introspector) {
-  return bibliography_keys(introspector);
+  return citations.get().keys(introspector);
 }
 
 }  // namespace runel

@@ -1,4 +1,4 @@
-#include "runel/library/model/bibliography_keys.h"
+#include "model/citations.h"
 
 #include <span>
 #include <string>
@@ -98,7 +98,7 @@ SourceResult<void> RefElem::synthesize(Content& content, Engine& engine, StyleCh
   elem.citation.emplace(std::move(citation));
   elem.element.emplace();
   Span span = content.span();
-  if (!bibliography_has(engine, elem.target, span)) {
+  if (!citations.get().has(engine, elem.target, span)) {
     MessageResult<Content> found = record_introspection(engine, QueryLabelIntrospection{elem.target, span});
     if (found.is_ok()) elem.element.emplace(found.release_value());
   }
@@ -113,7 +113,7 @@ SourceResult<Content> RefElem::realize(const Content& content, Engine& engine, S
     if (found.is_err()) return Err(error(span, found.error().view()));
     return realize_page(content, engine, styles, *found);
   }
-  if (bibliography_has(engine, elem.target, span)) {
+  if (citations.get().has(engine, elem.target, span)) {
     if (found.is_ok()) {
       std::string name(found->elem().name());
       return Err(Diagnostics{

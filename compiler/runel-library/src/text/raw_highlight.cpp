@@ -241,9 +241,9 @@ class RunelHighlighter {
 
 }  // namespace
 
-RawLines highlight_raw_lines(const SharedVec<RawTextLine>& prepared, std::string_view lang,
-                             const RawThemeSetting& theme_setting, const RawSyntaxes& syntaxes, Target target,
-                             const Routines& routines) {
+RawLines highlight_with_grammars(const SharedVec<RawTextLine>& prepared, std::string_view lang,
+                                 const RawThemeSetting& theme_setting, const RawSyntaxes& syntaxes, Target target,
+                                 const Routines& routines) {
   if (theme_setting.is_custom() && !theme_setting.custom_value()) return plain_lines(prepared);
   const highlighting::Theme& theme =
       theme_setting.is_auto() ? highlighting::default_theme() : theme_setting.custom_value()->derived.get();

@@ -12,16 +12,9 @@
 #include "runel/library/load_error.h"
 #include "runel/memo/cache.h"
 #include "runel/timing/timing.h"
+#include "text/raw_highlight.h"
 
 namespace runel {
-
-RawSyntaxes fold_raw_syntaxes(RawSyntaxes inner, RawSyntaxes outer) {
-  if (inner.source.items.empty()) return outer;
-  if (outer.source.items.empty()) return inner;
-  for (DataSource& source : inner.source.items) outer.source.items.push_back(std::move(source));
-  for (RawSyntax& syntax : inner.derived) outer.derived.push_back(std::move(syntax));
-  return outer;
-}
 
 namespace {
 
@@ -75,9 +68,7 @@ SourceResult<LoadedData> load_one(const Engine& engine, const Spanned<DataSource
       Diagnostics{CompilerDiagnostic::error_at(source.span, SharedString("cannot access file system from here"))});
 }
 
-}  // namespace
-
-SourceResult<RawSyntaxes> load_raw_syntaxes(const Engine& engine, const Spanned<OneOrMultiple<DataSource>>& sources) {
+SourceResult<RawSyntaxes> load_syntaxes(const Engine& engine, const Spanned<OneOrMultiple<DataSource>>& sources) {
   // Every source is read before any is parsed, so a missing second file wins over a broken first.
   std::vector<LoadedData> loaded;
   loaded.reserve(sources.v.items.size());
@@ -94,14 +85,14 @@ SourceResult<RawSyntaxes> load_raw_syntaxes(const Engine& engine, const Spanned<
   return out;
 }
 
-SourceResult<RawThemeSource> load_raw_theme(const Engine& engine, const Spanned<DataSource>& source) {
+SourceResult<RawThemeSource> load_theme(const Engine& engine, const Spanned<DataSource>& source) {
   LoadedData data = RUNEL_TRY(load_one(engine, source));
   auto theme = decode_theme(data.data);
   if (theme.is_err()) return Err(Diagnostics{diag::report_load_error(data, theme.release_error())});
   return RawThemeSource{source.v, theme.release_value()};
 }
 
-const std::vector<RawLanguage>& RawElem::languages() {
+const std::vector<RawLanguage>& builtin_languages() {
   static std::once_flag once;
   static const std::vector<RawLanguage>* list = nullptr;
   std::call_once(once, [] {
@@ -120,4 +111,11 @@ const std::vector<RawLanguage>& RawElem::languages() {
   return *list;
 }
 
+constexpr RawHighlighting kHighlighting{highlight_with_grammars, load_syntaxes, load_theme, builtin_languages};
+
+}  // namespace
+
 }  // namespace runel
+
+extern "C" [[gnu::used]] const bool runel_raw_highlight_part =
+    (runel::raw_highlighting.install(&runel::kHighlighting), true);

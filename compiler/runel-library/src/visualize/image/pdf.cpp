@@ -12,6 +12,8 @@
 
 namespace runel {
 
+constinit PartSlot<pdf_reader::Entries> pdf_reader::entries("runel-pdf-images");
+
 struct PdfDocument::Repr {
   std::shared_ptr<pdf_reader::Parsed> parsed;
   Bytes data;
@@ -94,14 +96,14 @@ Result<PdfDocument, PdfLoadFailure> PdfDocument::new_(const Bytes& data) {
   return pdf_document_cache().call(h.finish128(), [&]() -> Result<PdfDocument, PdfLoadFailure> {
     auto keep = std::make_shared<const Bytes>(data);
     std::span<const uint8_t> bytes = keep->deref();
-    pdf_reader::Opened opened = pdf_reader::open(bytes.data(), bytes.size(), keep);
+    pdf_reader::Opened opened = pdf_reader::entries.get().open(bytes.data(), bytes.size(), keep);
     if (opened.failure == pdf_reader::Failure::Encrypted) return Err(PdfLoadFailure::Encrypted);
     if (!opened.parsed) return Err(PdfLoadFailure::Invalid);
     auto repr = std::make_shared<Repr>();
     repr->parsed = std::move(opened.parsed);
     repr->data = data;
-    repr->pages = pdf_reader::page_count(*repr->parsed);
-    repr->optional_content = pdf_reader::has_optional_content(*repr->parsed);
+    repr->pages = pdf_reader::entries.get().page_count(*repr->parsed);
+    repr->optional_content = pdf_reader::entries.get().has_optional_content(*repr->parsed);
     return PdfDocument(std::move(repr));
   });
 }
@@ -112,7 +114,7 @@ std::optional<PdfImage> PdfImage::new_(PdfDocument document, uint64_t page_index
   h.write_u64(page_index);
   return pdf_image_cache().call(h.finish128(), [&]() -> std::optional<PdfImage> {
     if (page_index >= document.page_count()) return std::nullopt;
-    pdf_reader::PageBoxes boxes = pdf_reader::page_boxes(*document.m_repr->parsed, page_index);
+    pdf_reader::PageBoxes boxes = pdf_reader::entries.get().page_boxes(*document.m_repr->parsed, page_index);
     PdfPageSize size = pdf_page_size(boxes.media, boxes.crop, boxes.rotate);
     return PdfImage(std::make_shared<const Repr>(
         Repr{std::move(document), PdfPage{page_index, size.visible, size.rotation}, size.width, size.height}));

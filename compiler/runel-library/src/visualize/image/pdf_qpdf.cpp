@@ -104,4 +104,13 @@ PageBoxes page_boxes(Parsed& parsed, size_t index) {
   return out;
 }
 
+namespace {
+
+constexpr Entries kEntries{open, page_count, has_optional_content, page_boxes};
+
+}  // namespace
+
 }  // namespace runel::pdf_reader
+
+extern "C" [[gnu::used]] const bool runel_pdf_images_part =
+    (runel::pdf_reader::entries.install(&runel::pdf_reader::kEntries), true);

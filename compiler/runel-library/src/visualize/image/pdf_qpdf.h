@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+#include "runel/library/part_slot.h"
+
 namespace runel::pdf_reader {
 
 // A parsed document. qpdf reads objects from the buffer when they are first asked for, so the
@@ -38,5 +40,15 @@ struct PageBoxes {
   int64_t rotate = 0;
 };
 PageBoxes page_boxes(Parsed& parsed, size_t index);
+
+// The reader is the part runel-pdf-images, which fills the slot as its program starts: the image
+// loader calls it through `entries` alone.
+struct Entries {
+  Opened (*open)(const uint8_t* data, size_t size, std::shared_ptr<const void> keep);
+  size_t (*page_count)(Parsed& parsed);
+  bool (*has_optional_content)(Parsed& parsed);
+  PageBoxes (*page_boxes)(Parsed& parsed, size_t index);
+};
+extern PartSlot<Entries> entries;
 
 }  // namespace runel::pdf_reader

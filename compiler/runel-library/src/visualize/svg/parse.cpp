@@ -2310,20 +2310,6 @@ void Parser::walk(std::vector<Frame> stack, std::vector<Style> styles) {
   }
 }
 
-}  // namespace
-
-Options base_options() { return Options{}; }
-
-Stretch nearest_stretch(uint16_t t) {
-  // The midpoints between the named widths, rounded up.
-  static constexpr uint16_t kBounds[] = {563, 688, 813, 938, 1063, 1188, 1375, 1750};
-  size_t i = 0;
-  while (i < std::size(kBounds) && t >= kBounds[i]) i++;
-  return static_cast<Stretch>(i);
-}
-
-namespace {
-
 Result<Tree, ParseError> parse_at(std::span<const uint8_t> data, const Options& options, int nesting) {
   std::string inflated;
   std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
@@ -2374,10 +2360,14 @@ Result<Tree, ParseError> parse_at(std::span<const uint8_t> data, const Options& 
   return std::move(p.tree);
 }
 
-}  // namespace
-
-Result<Tree, ParseError> parse(std::span<const uint8_t> data, const Options& options) {
+Result<Tree, ParseError> read_svg(std::span<const uint8_t> data, const Options& options) {
   return parse_at(data, options, 0);
 }
 
+constexpr Reader kReader = read_svg;
+
+}  // namespace
+
 }  // namespace runel::svg
+
+extern "C" [[gnu::used]] const bool runel_svg_reader_part = (runel::svg::reader.install(&runel::svg::kReader), true);

@@ -12,6 +12,7 @@
 
 #include "runel/library/foundations/bytes.h"
 #include "runel/library/load_error.h"
+#include "runel/library/part_slot.h"
 #include "runel/library/text/font/font_variant.h"
 #include "runel/library/visualize/raster_format.h"
 #include "runel/library/visualize/svg_tree.h"
@@ -77,5 +78,10 @@ inline constexpr size_t kNodeLimit = 1'000'000;
 inline constexpr size_t kInflateLimit = size_t{256} << 20;
 
 Result<Tree, ParseError> parse(std::span<const uint8_t> data, const Options& options);
+
+// The reader behind `parse` is the part runel-svg-reader (runel-formats' XML reader, zlib for
+// gzip data, HarfBuzz for the text), which fills the slot as its program starts.
+using Reader = Result<Tree, ParseError> (*)(std::span<const uint8_t> data, const Options& options);
+extern PartSlot<Reader> reader;
 
 }  // namespace runel::svg

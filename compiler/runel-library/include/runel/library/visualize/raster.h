@@ -6,7 +6,8 @@
 // the pixel density and the EXIF orientation that was applied. Copying a handle costs one atomic
 // increment; the record and its buffer are freed with their last holder. Any thread may read it.
 //
-// The codecs behind the decoding stay inside the library's sources.
+// The record is the base's; decoding is the part runel-raster's (its codecs stay inside its
+// sources), which fills `raster_decoder` as its program starts.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,7 @@
 
 #include "runel/library/diag.h"
 #include "runel/library/foundations/bytes.h"
+#include "runel/library/part_slot.h"
 #include "runel/library/visualize/raster_format.h"
 #include "runel/utils/arc.h"
 #include "runel/utils/hash.h"
@@ -104,10 +106,16 @@ class RasterImage {
   }
 
  private:
+  friend MessageResult<RasterImage> decode_raster_image(Bytes data, RasterFormat format, std::optional<Bytes> icc);
   explicit RasterImage(Arc<Repr> repr) : m_repr(std::move(repr)) {}
 
   Arc<Repr> m_repr;
 };
+
+// The decoding behind `RasterImage::new_impl`, with the decoded-image cache: the raster part's.
+MessageResult<RasterImage> decode_raster_image(Bytes data, RasterFormat format, std::optional<Bytes> icc);
+using RasterDecoder = MessageResult<RasterImage> (*)(Bytes data, RasterFormat format, std::optional<Bytes> icc);
+extern PartSlot<RasterDecoder> raster_decoder;
 
 // Copies raw pixel data into a buffer of the encoding's 8-bit layout; `data` holds exactly
 // width × height × channels bytes.
