@@ -87,7 +87,7 @@ PARTS = [
 CORE = CORE_NAME
 
 # The most pairs of folders that may include each other.
-MAX_PAIRS_BOTH_WAYS = 30
+MAX_PAIRS_BOTH_WAYS = 22
 
 # Libraries the evaluator's tests must not link: they evaluate without decoding images, managing
 # colour or reading XML, YAML or PDF files (the library's parts do that, above it).
