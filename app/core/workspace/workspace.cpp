@@ -9,6 +9,7 @@
 
 #include "core/shell/app_lifecycle.h"
 #include "core/shell/timer_source.h"
+#include "core/workspace/file_ops.h"
 #include "core/workspace/file_system_watcher.h"
 #include "core/workspace/open_document.h"
 #include "core/workspace/system_log.h"
@@ -28,7 +29,7 @@ QString canonicalFolder(const QUrl& url) {
 }  // namespace
 
 Workspace::Workspace(const QUrl& rootURL, QObject* parent)
-    : QObject(parent), rootURL(rootURL), store(canonicalFolder(rootURL)) {
+    : QObject(parent), fileOps(&FileOps::disk()), rootURL(rootURL), store(canonicalFolder(rootURL)) {
   const EditorTab first;
   tabs_ = {first};
   activeTabID_ = first.id;

@@ -29,7 +29,9 @@
 #include "core/workspace/tab_bar_state.h"
 #include "core/workspace/viewer_cache.h"
 
+class FileOps;
 class FileSystemWatcher;
+class UndoManager;
 
 // Where a project window that opens for a given file finds it: project folder to file, for the
 // whole application. The window takes its entry out when it is first shown.
@@ -86,6 +88,28 @@ public:
   void reconcileSelectedFile();
   void reloadFromDisk(const QString& diskText, const QUrl& url);
   void showConflictAlert(const QUrl& url, const QString& diskText);
+
+  // File operations on the project folder (workspace_file_ops.cpp). Each failure is logged and
+  // the next item goes on; the tabs, documents, selection and lock follow what moved.
+  // The new places of the items moved into `folder`; items already there, or with a namesake
+  // there, are skipped silently.
+  QList<QUrl> moveItem(const QList<QUrl>& items, const QUrl& folder);
+  // Whether moveItem() would move at least one of them.
+  bool canMoveItem(const QList<QUrl>& items, const QUrl& folder) const;
+  // A new folder under the first free name of `name`, "name 2", "name 3" …
+  std::optional<QUrl> createFolder(const QUrl& parent, const QString& name);
+  // A new folder beside the first item, holding all of them.
+  std::optional<QUrl> groupIntoFolder(const QList<QUrl>& items, const QString& name);
+  // A copy beside the item ("a copy.rnl", "a copy 2.rnl" …), neither opened nor selected.
+  std::optional<QUrl> duplicateItem(const QUrl& item);
+  // Moves the items to the Trash; with an undo manager, undo brings them back and redo trashes
+  // them again.
+  void trashItem(const QList<QUrl>& items, UndoManager* undoManager);
+  void renameItem(const FileNode& node, const QString& name);
+  // The files under a node's loaded part, in tree order.
+  static void collectFileURLs(const FileNode& node, QList<QUrl>& into);
+  // The disk calls of the operations; the process's disk unless a test puts a fake here.
+  FileOps* fileOps;
 
   // The watcher's batch, on the watcher's thread; the refresh runs later on the main thread.
   void handleWatcherEvent(const QStringList& paths);
@@ -148,6 +172,17 @@ private:
   void saveSession();
   void installLifecycleObservers();
   std::optional<QString> readDiskText(const QUrl& url) const;
+
+  struct TrashRecord {
+    QUrl former;
+    QString location;
+  };
+  void refreshTree();
+  void didMoveItem(const QUrl& from, const QUrl& to, bool isDirectory);
+  void handleRemovedItems(const QList<QUrl>& removed);
+  void registerTrashUndo(const QList<TrashRecord>& records, UndoManager* undoManager);
+  void undoTrash(const QList<TrashRecord>& records, UndoManager* undoManager);
+  bool insideProject(const QUrl& item) const;
 
   std::shared_ptr<FileNode> root_;
   QUrl selectedFileURL_;
