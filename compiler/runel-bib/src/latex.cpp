@@ -154,7 +154,7 @@ constexpr Format kSwitches[] = {{"em", Segment::Italic},
 
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool latex_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // From an opening "{" at `at` to just past its matching "}", or the end.
 size_t skip_group(std::string_view text, size_t at) {
@@ -172,7 +172,7 @@ size_t skip_group(std::string_view text, size_t at) {
 
 // One argument: a group, a command or one character.
 size_t skip_argument(std::string_view text, size_t at) {
-  while (at < text.size() && blank(text[at])) at++;
+  while (at < text.size() && latex_blank(text[at])) at++;
   if (at >= text.size()) return at;
   if (text[at] == '{') return skip_group(text, at);
   if (text[at] == '\\') {
@@ -393,7 +393,7 @@ LatexMacros latex_macros(std::string_view text) {
   LatexMacros out;
   size_t at = 0;
   auto skip_blanks = [&] {
-    while (at < text.size() && blank(text[at])) at++;
+    while (at < text.size() && latex_blank(text[at])) at++;
   };
   // "\name" at `at`, or "{\name}"; empty if neither.
   auto defined_name = [&]() -> std::string_view {
