@@ -222,7 +222,9 @@ void toggleLineComment(EditorCore& core) {
   undo.beginUndoGrouping();
   replaceIncrementally(core, TextRange{s, blockEnd - s}, result);
   undo.endUndoGrouping();
-  const qint64 end = s + result.size();
+  qint64 end = s + result.size();
+  // A CR before the line feed stays out of the block's selection, which never splits a CR LF.
+  if (result.endsWith(QLatin1Char('\r')) && textOf(core).mid(end, 1) == QLatin1String("\n")) --end;
   if (selection.length > 0) {
     select(core, s, end);
     return;

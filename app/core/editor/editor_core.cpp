@@ -667,6 +667,15 @@ void EditorCore::handleTextStorageEdit(TextRange edited, qint64 delta) {
       Qt::QueuedConnection);
 
   shiftSnippetStops(edited, delta);
+  // Marked text follows edits made elsewhere and is forgotten once one reaches into it; the input
+  // client sets the range anew after its own edits.
+  if (markedTextRange.location >= 0) {
+    const qint64 oldEnd = edited.location + edited.length - delta;
+    if (oldEnd <= markedTextRange.location)
+      markedTextRange.location += delta;
+    else if (edited.location < markedTextRange.location + markedTextRange.length)
+      markedTextRange = TextRange{-1, 0};
+  }
 
   const qint64 editedLength = pendingEditNewLength >= 0 ? pendingEditNewLength : edited.length;
   const qint64 location = pendingEditLocation >= 0 ? pendingEditLocation : edited.location;

@@ -5,6 +5,7 @@
 
 #include "core/editor/editor_core.h"
 #include "core/editor/input_probe.h"
+#include "core/editor/movement.h"
 #include "core/workspace/open_document.h"
 
 double inputProbeNow() {
@@ -36,7 +37,13 @@ void setMarkedText(EditorCore& core, const QString& text, std::optional<qint64> 
   if (!text.isEmpty()) {
     const TextRange put = core.replaceCharacters(target, text);
     core.markedTextRange = put;
-    const qint64 k = caretInside && *caretInside >= 0 && *caretInside <= put.length ? *caretInside : put.length;
+    qint64 k = caretInside && *caretInside >= 0 && *caretInside <= put.length ? *caretInside : put.length;
+    // A caret asked for inside a cluster of the composition stands after it.
+    if (k > 0 && k < put.length) {
+      const QString& now = core.presentedDocument->nativeText();
+      k = Movement::nextCharacter(now, Movement::previousCharacter(now, put.location + k)) - put.location;
+      k = std::min(k, put.length);
+    }
     placeCaret(core, put.location + k);
   } else {
     core.markedTextRange = TextRange{-1, 0};
@@ -53,9 +60,16 @@ void unmarkText(EditorCore& core) { core.markedTextRange = TextRange{-1, 0}; }
 bool hasMarkedText(const EditorCore& core) { return core.markedTextRange.location >= 0; }
 
 TextRange clampedRange(const EditorCore& core, TextRange requested) {
-  const qint64 length = core.presentedDocument ? core.presentedDocument->nativeText().size() : 0;
+  if (!core.presentedDocument) return TextRange{0, 0};
+  const QString& text = core.presentedDocument->nativeText();
+  const qint64 length = text.size();
   const qint64 location = std::clamp<qint64>(requested.location, 0, length);
-  return TextRange{location, std::min(length - location, std::max<qint64>(requested.length, 0))};
+  const qint64 end = location + std::min(length - location, std::max<qint64>(requested.length, 0));
+  // Widened to whole clusters, so an edit there never splits a surrogate pair or a letter from
+  // its marks.
+  const qint64 start = location < length ? Movement::previousCharacter(text, Movement::nextCharacter(text, location)) : location;
+  const qint64 stop = end > 0 ? Movement::nextCharacter(text, Movement::previousCharacter(text, end)) : end;
+  return TextRange{start, stop - start};
 }
 
 }  // namespace InputClient

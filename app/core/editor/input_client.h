@@ -21,8 +21,8 @@ void setMarkedText(EditorCore& core, const QString& text, std::optional<qint64> 
 void unmarkText(EditorCore& core);
 bool hasMarkedText(const EditorCore& core);
 
-// A requested range clamped to the text: its location within it, its length what is left there
-// (never negative).
+// A requested range clamped to the text (its location within it, its length what is left there,
+// never negative), then widened to whole grapheme clusters.
 TextRange clampedRange(const EditorCore& core, TextRange requested);
 
 }  // namespace InputClient

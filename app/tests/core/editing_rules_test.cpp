@@ -13,6 +13,7 @@
 #include "core/editor/editor_actions.h"
 #include "core/editor/editor_core.h"
 #include "core/editor/format_actions.h"
+#include "core/editor/input_client.h"
 #include "core/editor/typing_rules.h"
 #include "core/workspace/open_document.h"
 #include "fake_timers.h"
@@ -216,6 +217,7 @@ TEST(EditingCommands, TextSelectionKillBufferAndOneUndoStepEach) {
       {"only blank lines are all commented", "‹ \n›", "<comment>", "‹//  ›\n"},
       {"the caret inside the marker goes to the line start", "/|/ a", "<comment>", "|a"},
       {"a selection ending at a line start leaves that line", "‹a\n›b", "<comment>", "‹// a›\nb"},
+      {"a CR LF stays whole in the block's selection", "‹a\r\nb›\r\nc", "<comment>", "‹// a\r\n// b›\r\nc"},
   };
   FakeModes modes(0);
   for (const Command& c : cases) {
@@ -317,4 +319,22 @@ TEST(FormatActions, TheButtonTableAndItsTags) {
   EXPECT_EQ(marked(*core), "‹x›");
   EXPECT_TRUE(FormatActions::formatButtonTapped(*core, 6));
   EXPECT_EQ(marked(*core), "$‹x›$");
+}
+
+TEST(InputClient, MarkedTextFollowsEditsBeforeItAndGoesWithOnesInsideIt) {
+  FakeModes modes(0);
+  auto core = makeCore("x|");
+  InputClient::setMarkedText(*core, QStringLiteral("ab"), std::nullopt);
+  EXPECT_EQ(core->markedTextRange, (TextRange{1, 2}));
+  FormatActions::applyFormat(*core, EditorFormatAction::heading);
+  EXPECT_EQ(core->markedTextRange, (TextRange{3, 2}));
+  TypingRules::insertText(*core, QStringLiteral("Z"));
+  EXPECT_EQ(marked(*core), "= xZ|");
+  InputClient::setMarkedText(*core, QStringLiteral("cd"), std::nullopt);
+  core->replaceCharacters(TextRange{5, 1}, QString());
+  EXPECT_FALSE(InputClient::hasMarkedText(*core));
+  // A range asked for inside a cluster takes the whole cluster.
+  auto emoji = makeCore(QStringLiteral("a😀b|"));
+  EXPECT_EQ(InputClient::clampedRange(*emoji, TextRange{2, 0}), (TextRange{1, 2}));
+  EXPECT_EQ(InputClient::clampedRange(*emoji, TextRange{9, -3}), (TextRange{4, 0}));
 }
