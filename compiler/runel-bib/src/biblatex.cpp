@@ -191,8 +191,8 @@ class Resolver {
           group[members[k]] = id;
           on_stack[members[k]] = false;
         }
-        bool cycle = members.size() - first > 1 ||
-                     std::find(parents[v].begin(), parents[v].end(), v) != parents[v].end();
+        bool cycle =
+            members.size() - first > 1 || std::find(parents[v].begin(), parents[v].end(), v) != parents[v].end();
         for (size_t k = first; k < members.size(); k++) {
           size_t e = members[k];
           if (cycle) cyclic.push_back(e);
