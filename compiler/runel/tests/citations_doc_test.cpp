@@ -186,7 +186,8 @@ TEST(CitationsDoc, IbidInNoteStyles) {
   std::string flat;
   for (const TextRun& run : c.runs) flat += run.text + " ";
   EXPECT_NE(flat.find("Alpha Rays"), std::string::npos) << flat;
-  EXPECT_NE(flat.find("2 ibid. 3 ibid., p. 2 . 4"), std::string::npos) << flat;
+  // Each cite opens its footnote, so ibid. takes a capital.
+  EXPECT_NE(flat.find("2 Ibid. 3 Ibid., p. 2 . 4"), std::string::npos) << flat;
   // After another work, the short form.
   EXPECT_NE(flat.find("5 Doe, “Alpha Rays.”"), std::string::npos) << flat;
 }
