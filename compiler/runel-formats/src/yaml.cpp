@@ -420,7 +420,8 @@ Result<std::vector<uint32_t>, YamlError> Reader::parse(bool all_documents) {
   Result<std::vector<uint32_t>, YamlError> first = parse_libyaml(all_documents);
   if (first.is_ok() || !m_syntax) return first;
   // A text libyaml refuses may be YAML 1.2. Where libfyaml finds it malformed too, libyaml's message
-  // stands; our limits and anchors speak for themselves.
+  // stands unless libfyaml got further (libyaml stopped at YAML 1.2 it does not know); our limits
+  // and anchors speak for themselves.
   m_nodes.clear();
   m_links.clear();
   m_tags.clear();
@@ -428,6 +429,9 @@ Result<std::vector<uint32_t>, YamlError> Reader::parse(bool all_documents) {
   m_syntax = false;
   Result<std::vector<uint32_t>, YamlError> second = parse_fyaml(all_documents);
   if (second.is_ok() || !m_syntax) return second;
+  const auto& a = first.error().mark;
+  const auto& b = second.error().mark;
+  if (a && b && b->byte > a->byte) return second;
   return first;
 }
 

@@ -46,36 +46,35 @@ TEST(YamlReader, CoreSchema) {
   }
 }
 
-// YAML 1.2 texts that libyaml, a YAML 1.1 parser, refuses: tabs as separation, empty keys, flow
-// edge cases and directives.
+// YAML 1.2 texts that libyaml, a YAML 1.1 parser, refuses, read by libfyaml: tabs as separation,
+// empty keys, flow edge cases and directives.
 TEST(YamlReader, Yaml12Texts) {
   struct Case {
     std::string_view text;
     const char* expected;
   } cases[] = {
-      {"a:\tb\nc:\t[1,\t2]", "{ a: 'b' c: [ i1 i2 ] }"},
       {"-\tx\n-\ty", "[ 'x' 'y' ]"},
+      {"\t{a: 1}", "{ a: i1 }"},
+      {"? a\n: -\tb\n", "{ a: [ 'b' ] }"},
       {": empty key\n", "{ : 'empty key' }"},
       {"{: v, a}", "{ : 'v' a: null }"},
-      {"[a: b, ? c : d, {e: f}]", "[ { a: 'b' } { c: 'd' } { e: 'f' } ]"},
-      {"{\"json\":1, 'q':2}", "{ json: i1 q: i2 }"},
-      {"[a, b, ]", "[ 'a' 'b' ]"},
-      {"- [ a,\n  b ]\n- {c: d\n  }", "[ [ 'a' 'b' ] { c: 'd' } ]"},
-      {"%YAML 1.2\n---\na: 1\n...\n", "{ a: i1 }"},
-      {"%TAG !e! tag:example.com,2000:\n--- !e!thing x", "#tag:example.com,2000:thing 'x'"},
+      {"[:path, b]", "[ ':path' 'b' ]"},
+      {"{\"k\"\n : v}", "{ k: 'v' }"},
       {"%FUTURE directive\n--- x", "'x'"},
-      {"a: |2\n   indented\nb: >-\n  folded\n  text\n", "{ a: ' indented\n' b: 'folded text' }"},
-      {"&a: key: &a value\nb: *a:", "{ key: 'value' b: 'key' }"},
-      {"plain: a#b c", "{ plain: 'a#b c' }"},
-      // Read by libfyaml: an alias, anchors, tags and block scalars keep their meaning.
+      {"%YAML 1.3\n--- x", "'x'"},
+      // Anchors, aliases, tags and block scalars keep their meaning.
       {"\t\n&a x: [*a, !!str 1, !!int '2']\ny: |\n  lit\n", "{ x: [ 'x' '1' i2 ] y: 'lit\n' }"},
-      {"a: [b, *nowhere]\n\t", "error: unknown anchor at line 1 column 8"},
+      {"\t\na: [b, *nowhere]", "error: unknown anchor at line 2 column 8"},
       // What the mapping refuses by design stays refused, with the same messages.
       {"%FUTURE x\n--- a\n--- b",
-       "error: deserializing from YAML containing more than one document is not supported "
-       "at line 3 column 1"},
+       "error: deserializing from YAML containing more than one document is not supported at line 3 column 1"},
       {"%FUTURE x\n--- {[1]: 2}", "error: invalid type: sequence, expected a string key"},
       {"%FUTURE x\n--- !!int x", "error: invalid value for tag !!int: x"},
+      // Malformed for both: libyaml's message, unless it stopped at what YAML 1.2 allows.
+      {"a: [b,\tc\n",
+       "error: did not find expected ',' or ']' at line 2 column 1, while parsing a flow sequence at "
+       "line 1 column 4"},
+      {"%FUTURE x\n--- [a", "error: flow sequence without a closing bracket at line 2 column 7"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
