@@ -311,7 +311,7 @@ class Renderer {
         if (t.name == "locator") {
           if (m_r.locator_text) {
             out.found = true;
-            nodes.push_back(text_node(finish_text(locator_value(), t.text_case, t.strip_periods)));
+            nodes.push_back(text_node(finish_text(quoted(locator_value()), t.text_case, t.strip_periods)));
           } else if (m_r.locator_citation) {
             out.found = true;
             nodes.push_back(OutputNode{OutputPlaceholder{*m_r.locator_citation, {}}});
@@ -397,6 +397,12 @@ class Renderer {
         break;
     }
     const Term* found = term(l.variable == "locator" ? m_r.locator_label : std::string_view(l.variable), l.form);
+    // Locator labels of two words name their term with a hyphen in newer locales ("sub verbo").
+    if (!found && l.variable == "locator" && m_r.locator_label.find(' ') != std::string_view::npos) {
+      std::string hyphened(m_r.locator_label);
+      std::replace(hyphened.begin(), hyphened.end(), ' ', '-');
+      found = term(hyphened, l.form);
+    }
     if (!found) return out;
     OutputNodes nodes;
     nodes.push_back(text_node(finish_text(plural ? found->multiple : found->single, l.text_case, l.strip_periods)));
