@@ -553,9 +553,10 @@ Result<std::vector<uint32_t>, YamlError> Reader::parse_fyaml(bool all_documents)
         node.plain = style == FYSS_PLAIN;
         // A scalar on one line with nothing to unescape is its bytes; asking libfyaml for the
         // text costs a third of the reading.
-        std::string_view bytes = m_text.substr(std::min(event_start, m_text.size()), event_end - event_start);
+        std::string_view bytes =
+            m_text.substr(std::min(event_start, m_text.size()), std::max(event_end, event_start) - event_start);
         bool verbatim =
-            bytes.find('\n') == std::string_view::npos &&
+            event_end > event_start && bytes.find('\n') == std::string_view::npos &&
             (style == FYSS_PLAIN || (style == FYSS_SINGLE_QUOTED && bytes.find('\'') == std::string_view::npos) ||
              (style == FYSS_DOUBLE_QUOTED && bytes.find('\\') == std::string_view::npos));
         node.value = verbatim && start_mark ? bytes : text_of(event->scalar.value);
