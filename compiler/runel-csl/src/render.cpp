@@ -247,6 +247,20 @@ class Renderer {
         protect.push_back(formats::ByteRange{start, whole.size()});
     }
     std::vector<std::string> parts = apply_text_case_split(whole, text_case, m_english, protect, cuts);
+    // Quotes pair across the runs: a quote may open in plain text and close after a bold word.
+    bool any_quote = false;
+    for (size_t i = 0; i < rich.segments.size(); i++)
+      any_quote = any_quote || (rich.segments[i].kind == bib::Segment::Kind::Text && has_quote_marks(parts[i]));
+    if (any_quote) {
+      std::vector<std::string_view> views(parts.size());
+      for (size_t i = 0; i < rich.segments.size(); i++) {
+        if (rich.segments[i].kind == bib::Segment::Kind::Text) views[i] = parts[i];
+      }
+      std::vector<std::string> curled = typographic_quotes_split(views, quote_marks(), m_quote_depth);
+      for (size_t i = 0; i < rich.segments.size(); i++) {
+        if (rich.segments[i].kind == bib::Segment::Kind::Text) parts[i] = std::move(curled[i]);
+      }
+    }
     OutputNodes out;
     for (size_t i = 0; i < rich.segments.size(); i++) {
       const bib::Segment& seg = rich.segments[i];
@@ -255,7 +269,6 @@ class Renderer {
         continue;
       }
       std::string text = std::move(parts[i]);
-      if (seg.kind == bib::Segment::Kind::Text) text = quoted(std::move(text));
       if (strip_periods && seg.kind == bib::Segment::Kind::Text) std::erase(text, '.');
       OutputText t{std::move(text), {}};
       if (seg.marks & bib::Segment::Italic) t.formatting.font_style = FontStyle::Italic;

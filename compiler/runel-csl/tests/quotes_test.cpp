@@ -21,11 +21,20 @@ TEST(CslQuotes, StraightQuotesBecomeTypographic) {
       {"an \"open quote", 0, "an \"open quote"},                   // a lone " stays
       {"no quotes", 0, "no quotes"},
       {"His \u00ab Anonymous \u00bb Life", 0, "His \u00ab\u202fAnonymous\u202f\u00bb Life"},
+      // Quotes the data already curls alternate with their depth too.
+      {"\u201cAmazing\u201d", 1, "\u2018Amazing\u2019"},
+      {"it\u2019s", 1, "it\u2019s"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
     EXPECT_EQ(typographic_quotes(c.in, QuoteMarks{}, c.depth), c.out);
   }
+}
+
+TEST(CslQuotes, PairsSpanRunsOfMarkedText) {
+  std::string_view parts[] = {"My \"big ", "and", " bold\" title"};
+  std::vector<std::string> out = typographic_quotes_split(parts, QuoteMarks{}, 0);
+  EXPECT_EQ(out, (std::vector<std::string>{"My \u201cbig ", "and", " bold\u201d title"}));
 }
 
 }  // namespace quotes_test
