@@ -6,6 +6,7 @@
 #include "core/compile/runel_bridge.h"
 #include "core/editor/editor_actions.h"
 #include "core/editor/editor_core.h"
+#include "core/editor/editor_log.h"
 #include "core/editor/input_probe.h"
 #include "core/editor/movement.h"
 #include "core/editor/services/typing_sound_player.h"
@@ -100,7 +101,18 @@ ClusterClass classOf(QStringView cluster) {
 
 void insertText(EditorCore& core, const QString& text, std::optional<TextRange> replacement) {
   if (!core.presentedDocument) return;
-  if (core.inputProbe.firstClientEntry == 0) core.inputProbe.firstClientEntry = inputProbeNow();
+  const double start = inputProbeNow();
+  if (core.inputProbe.firstClientEntry == 0) core.inputProbe.firstClientEntry = start;
+  // Every way out marks the end of the client's call for the key's probe.
+  const struct Exit {
+    EditorCore& core;
+    double start;
+    ~Exit() {
+      core.inputProbe.lastClientExit = inputProbeNow();
+      const double ms = (core.inputProbe.lastClientExit - start) * 1000;
+      if (ms > 0.5 && editorLogsOn()) editorTimingLog(QStringLiteral("  insertText"), ms);
+    }
+  } exit{core, start};
   if (text.isEmpty()) return;
   using Sound = TypingSoundPlayer::Sound;
   TypingSoundPlayer::shared().play(text == QLatin1String(" ")     ? Sound::space

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <cmath>
 #include <QImage>
+#include <QKeyEvent>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -99,6 +100,21 @@ private Q_SLOTS:
       if (line.startsWith(QStringLiteral("⏱ MAIN-STALL ")) && line.endsWith(QStringLiteral("ms (one busy runloop iteration)")))
         ++stalls;
     QCOMPARE(stalls, 1);
+  }
+
+  void aKeyLogsWhatTheInputClientCost() {
+    VorelTextView view{QStringLiteral("x"), QFont()};
+    view.show();
+    logLines.clear();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QApplication::sendEvent(&view, &press);
+    QCOMPARE(view.presentedDocument()->nativeText(), QStringLiteral("ax"));
+    const QStringList handled = logLines.filter(QStringLiteral("⏱   handleEvent PRE="));
+    QCOMPARE(handled.size(), 1);
+    QVERIFY2(handled[0].contains(QStringLiteral(" repeat=n key=65 calls: sel=0 marked=0 validAttrs=0 firstRect=0 "
+                                                "attrSub=0 charIdx=0")),
+             qPrintable(handled[0]));
+    QCOMPARE(logLines.filter(QStringLiteral("⏱   inputContext.handleEvent ")).size(), 1);
   }
 
   void nordPaintsItsBackgroundInEachAppearance() {

@@ -763,7 +763,6 @@ void VorelTextView::handleKey(QKeyEvent* event) {
   }
   if (isTypedText(event)) {
     EditorActions::insertText(core_, event->text());
-    core_.inputProbe.lastClientExit = inputProbeNow();
     event->accept();
     return;
   }
@@ -783,7 +782,6 @@ void VorelTextView::inputMethodEvent(QInputMethodEvent* event) {
   const QString preedit = event->preeditString();
   if (!commit.isEmpty()) {
     TypingRules::insertText(core_, commit, replacement);
-    core_.inputProbe.lastClientExit = inputProbeNow();
     replacement.reset();
   }
   if (!preedit.isEmpty() || commit.isEmpty()) {
@@ -801,9 +799,12 @@ QVariant VorelTextView::inputMethodQuery(Qt::InputMethodQuery query) const {
       return true;
     case Qt::ImCursorRectangle: {
       ++probe.firstRectCalls;
-      if (const std::optional<QRectF> caret = core_.headCaretRect())
-        return caret->translated(0, -scrollY_).toAlignedRect();
-      return QRect();
+      QElapsedTimer clock;
+      clock.start();
+      const std::optional<QRectF> caret = core_.headCaretRect();
+      if (editorLogsOn())
+        editorTimingLog(QStringLiteral("  firstRect loc=%1").arg(core_.selectionHead), double(clock.nsecsElapsed()) / 1e6);
+      return caret ? caret->translated(0, -scrollY_).toAlignedRect() : QRect();
     }
     case Qt::ImSurroundingText:
     case Qt::ImCursorPosition:
@@ -816,6 +817,8 @@ QVariant VorelTextView::inputMethodQuery(Qt::InputMethodQuery query) const {
       auto inLine = [&](qint64 offset) { return int(std::clamp<qint64>(offset - line.location, 0, line.length)); };
       if (query == Qt::ImSurroundingText) {
         ++probe.attributedSubstringCalls;
+        if (editorLogsOn())
+          editorTimingLog(QStringLiteral("  attributedSubstring loc=%1 len=%2").arg(line.location).arg(line.length), 0);
         return text.mid(line.location, line.length);
       }
       if (query == Qt::ImCurrentSelection) {
