@@ -16,6 +16,20 @@
 #include "core/shell/window_frame.h"
 #include "ui/window/project_window_view.h"
 
+std::function<void()>& captureFinderOpen() {
+  static std::function<void()> capture;
+  return capture;
+}
+
+namespace {
+
+void runCaptureFinderOpen() {
+  // The hook may open windows, which replace it: run a copy.
+  if (const std::function<void()> capture = captureFinderOpen()) capture();
+}
+
+}  // namespace
+
 WelcomeWindow::WelcomeWindow(QWidget* parent) : QMainWindow(parent) {
   setWindowTitle(QStringLiteral("Welcome to Vorel"));
   // A hidden title bar: the window moves by its background.
@@ -40,6 +54,11 @@ WelcomeWindow::WelcomeWindow(QWidget* parent) : QMainWindow(parent) {
 void WelcomeWindow::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && windowHandle()) windowHandle()->startSystemMove();
   QMainWindow::mousePressEvent(event);
+}
+
+void WelcomeWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  runCaptureFinderOpen();
 }
 
 StandInWindow::StandInWindow(const QString& title, QSize size, bool hiddenTitleBar, QWidget* parent)
@@ -90,6 +109,11 @@ void ProjectWindow::closeEvent(QCloseEvent* event) {
   view_->windowWillDisappear();
   saveFrame();
   QMainWindow::closeEvent(event);
+}
+
+void ProjectWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  runCaptureFinderOpen();
 }
 
 void ProjectWindow::saveFrame() {

@@ -4,12 +4,17 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
 
 #include "core/shell/focused_records.h"
 
 class Panels;
 class ProjectWindowView;
 class QPushButton;
+
+// What every welcome and project window runs each time it is shown: the shell lends its project
+// opener to the open requests through it, so requests wait until the first window shows.
+std::function<void()>& captureFinderOpen();
 
 class WelcomeWindow : public QMainWindow {
   Q_OBJECT
@@ -26,6 +31,7 @@ Q_SIGNALS:
 
 protected:
   void mousePressEvent(QMouseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
 private:
   QPushButton* openFolder_;
@@ -60,6 +66,7 @@ Q_SIGNALS:
 protected:
   // The frame is kept when the window closes, not on every move: each write rewrites the store.
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
 private:
   void saveFrame();

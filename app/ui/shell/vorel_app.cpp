@@ -14,6 +14,7 @@
 
 #include "core/shell/app_lifecycle.h"
 #include "core/shell/commands.h"
+#include "core/shell/finder_file_open.h"
 #include "core/shell/recent_projects.h"
 #include "ui/shell/panels.h"
 #include "ui/shell/shell_windows.h"
@@ -46,6 +47,12 @@ void raise(QMainWindow* window) {
 }  // namespace
 
 VorelApp::VorelApp(Panels& panels, QObject* parent) : QObject(parent), panels_(panels) {
+  // Each welcome or project window shown installs the opener of open requests anew.
+  captureFinderOpen() = [self = QPointer<VorelApp>(this)] {
+    registerOpenProjectHandler([self](const QUrl& folder) {
+      if (self) self->openProject(folder.toLocalFile());
+    });
+  };
   connect(qApp, &QGuiApplication::focusWindowChanged, this, &VorelApp::refreshMenus);
   // Every project writes what it holds when the application stops being the one in use.
   connect(qApp, &QGuiApplication::applicationStateChanged, this, [](Qt::ApplicationState state) {
@@ -54,6 +61,9 @@ VorelApp::VorelApp(Panels& panels, QObject* parent) : QObject(parent), panels_(p
 }
 
 VorelApp::~VorelApp() {
+  // Requests from now on wait for the next shell's first window.
+  captureFinderOpen() = {};
+  openProjectHandler() = {};
   for (QMainWindow* window : windows()) delete window;
 }
 
