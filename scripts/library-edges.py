@@ -16,10 +16,10 @@ the parts declared in compiler/runel-library's CMake files); with --check it fai
 includes a header of a part that it does not link, which also rules out edges both ways.
 
 --check is the test that `make test` runs: it fails when more pairs of folders include each other
-than MAX_PAIRS_BOTH_WAYS, when a part includes a header of a part it does not link, or when the
-given binary (the evaluator's tests) links an image, colour, XML or YAML library. Lower the figure
-when a change removes pairs; a change that adds one breaks an include cycle elsewhere or moves the
-header.
+than MAX_PAIRS_BOTH_WAYS, when a part includes a header of a part it does not link, when PARTS
+names other parts than the CMake files declare, or when the given binary (the evaluator's tests)
+links an image, colour, XML or YAML library. Lower the figure when a change removes pairs; a change
+that adds one breaks an include cycle elsewhere or moves the header.
 """
 import collections
 import fnmatch
@@ -260,8 +260,22 @@ def check_links(binary: str) -> int:
     return 1 if bad else 0
 
 
+def cmake_parts() -> set[str]:
+    """The parts that the library's CMake files declare."""
+    declared = set()
+    for path in [ROOT / "CMakeLists.txt", *sorted((ROOT / "cmake").glob("*.cmake"))]:
+        declared.update(re.findall(r"^\s*runel_package_part\((\S+)", path.read_text(), re.M))
+    return declared
+
+
 def check_main(binary: str | None) -> int:
     failed = parts_main(check=True)
+    listed = {name for name, _, _ in PARTS}
+    declared = cmake_parts()
+    if listed != declared:
+        print(f"PARTS and the CMake parts differ: only in PARTS {sorted(listed - declared)}, "
+              f"only in CMake {sorted(declared - listed)}")
+        failed = 1
     pairs = both_ways_pairs(folder_edges()[0])
     if len(pairs) > MAX_PAIRS_BOTH_WAYS:
         print(f"pairs of folders that include each other: {len(pairs)}, more than {MAX_PAIRS_BOTH_WAYS}")
