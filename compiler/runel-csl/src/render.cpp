@@ -319,7 +319,9 @@ class Renderer {
         break;
       }
       case Text::Source::Variable: {
-        out.called = true;
+        // A year suffix is there only where disambiguation put one; its absence empties no group
+        // ("n.d." with a suffix after it stays when there is none).
+        out.called = t.name != "year-suffix" || (m_r.disambiguation && !m_r.disambiguation->year_suffix.empty());
         if (m_suppressed.count(t.name)) break;
         if (t.name == "locator") {
           if (m_r.locator_text) {

@@ -63,6 +63,10 @@ TEST(CslRender, Elements) {
        "<text variable=\"page\"/></group>",
        "(12, 321–328)"},
       {"<group delimiter=\" \"><text value=\"no variables\"/><text term=\"and\"/></group>", "no variables and"},
+      // No year suffix is no missing variable: "n.d." stays.
+      {"<group prefix=\"(\" suffix=\")\"><text term=\"no date\" form=\"short\"/><text variable=\"year-suffix\" "
+       "prefix=\"-\"/></group>",
+       "(n.d.)"},
       {"<choose><if type=\"book\"><text value=\"book\"/></if><else-if variable=\"publisher DOI\" match=\"any\">"
        "<text value=\"doi\"/></else-if><else><text value=\"other\"/></else></choose>",
        "doi"},
