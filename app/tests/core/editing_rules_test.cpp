@@ -122,9 +122,6 @@ bool hasUnpairedSurrogate(const QString& text) {
   return false;
 }
 
-}  // namespace editing_rules_test
-
-using namespace editing_rules_test;
 
 TEST(TypingRules, PairsWrapsReturnsAndDeletions) {
   const QString emoji = QStringLiteral("😀");
@@ -338,3 +335,5 @@ TEST(InputClient, MarkedTextFollowsEditsBeforeItAndGoesWithOnesInsideIt) {
   EXPECT_EQ(InputClient::clampedRange(*emoji, TextRange{2, 0}), (TextRange{1, 2}));
   EXPECT_EQ(InputClient::clampedRange(*emoji, TextRange{9, -3}), (TextRange{4, 0}));
 }
+
+}  // namespace editing_rules_test
