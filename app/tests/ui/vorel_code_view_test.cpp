@@ -181,6 +181,35 @@ private Q_SLOTS:
     QCOMPARE(core.selection, (TextRange{2, 2}));
   }
 
+  // The bottom bar's buttons reach the editor through the format controller; the focus follows.
+  void theFormatControllerAppliesTheFormatAndFocusesTheEditor() {
+    EditorFormatController formats;
+    VorelCodeViewConfig config;
+    config.font = mono();
+    config.text = QStringLiteral("Title\nword");
+    config.formatController = &formats;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    VorelCodeView* view = VorelCodeView::make(config, &window);
+    auto* field = new QLineEdit;
+    layout->addWidget(view);
+    layout->addWidget(field);
+    view->update(config);
+    QVERIFY(vorel_test::activate(&window));
+    QVERIFY(formats.perform);
+    EditorCore& core = view->textView()->core();
+    core.selectRange(TextRange{6, 4});
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    formats.perform(EditorFormatAction::italic);
+    QCOMPARE(view->textView()->presentedDocument()->nativeText(), QStringLiteral("Title\n_word_"));
+    QCOMPARE(core.selection, (TextRange{7, 4}));
+    QTRY_VERIFY(view->textView()->hasFocus());
+    core.selectRange(TextRange{0, 0});
+    formats.perform(EditorFormatAction::heading);
+    QCOMPARE(view->textView()->presentedDocument()->nativeText(), QStringLiteral("= Title\n_word_"));
+  }
+
   // The find bar's model drives the editor through the closures the pane fills in: Ctrl+F shows
   // it, Ctrl+G steps, Escape closes it and selects the current match; the highlight bounces.
   void theSearchControllerDrivesTheEditor() {
