@@ -35,6 +35,7 @@
 #include "ui/widgets/wrapped_label.h"
 #include "ui/window/code_editor_adapter.h"
 #include "ui/window/diagnostics_editor.h"
+#include "ui/window/editor_tab_bar.h"
 #include "ui/window/editor_preview_split.h"
 #include "ui/workspace/switch_freeze_cover_host.h"
 
@@ -170,6 +171,8 @@ void ProjectWindowView::buildLayout() {
   connect(liveToggle_, &QToolButton::clicked, this, &ProjectWindowView::toggleLivePreview);
   row->addWidget(liveToggle_);
   column->addWidget(toolbar_);
+  tabBar_ = new EditorTabBar(*workspace_, detail);
+  column->addWidget(tabBar_);
 
   contentArea_ = new QWidget(detail);
   contentStack_ = new QStackedLayout(contentArea_);

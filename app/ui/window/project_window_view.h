@@ -30,6 +30,7 @@ class AppSettings;
 class DiagnosticStatusButton;
 class DiagnosticsEditor;
 class EditorPreviewSplit;
+class EditorTabBar;
 class Panels;
 class PreviewPane;
 class QSplitter;
@@ -78,6 +79,7 @@ public:
   QToolButton* sidebarToggle() const { return sidebarToggle_; }
   DiagnosticStatusButton* statusButton() const { return statusButton_; }
   QToolButton* livePreviewToggle() const { return liveToggle_; }
+  EditorTabBar* tabBar() const { return tabBar_; }
 
   // The one road to the compile service.
   void scheduleCompile(const QString& editorText);
@@ -167,6 +169,7 @@ private:
   QToolButton* sidebarToggle_ = nullptr;
   DiagnosticStatusButton* statusButton_ = nullptr;
   QToolButton* liveToggle_ = nullptr;
+  EditorTabBar* tabBar_ = nullptr;
   QWidget* contentArea_ = nullptr;
   QStackedLayout* contentStack_ = nullptr;
   QWidget* placeholder_ = nullptr;
