@@ -43,6 +43,16 @@ size_t Document::State::font(const FontRef& font) {
   return it->second;
 }
 
+size_t Document::State::variant_of(size_t k) {
+  if (fonts[k].variant != SIZE_MAX) return fonts[k].variant;
+  size_t made = fonts.size();
+  fonts[k].variant = made;
+  FontUse next;
+  next.font = fonts[k].font;
+  fonts.push_back(std::move(next));
+  return made;
+}
+
 size_t Document::State::opacity(float fill, float stroke) {
   for (size_t i = 0; i < opacities.size(); ++i)
     if (opacities[i] == std::pair{fill, stroke}) return i;

@@ -21,7 +21,7 @@ uint32_t start_before(std::string_view text, uint32_t begin, uint32_t end) {
   return at;
 }
 
-bool space(uint32_t cp) { return cp == ' ' || cp == '\t'; }
+bool blank(uint32_t cp) { return cp == ' ' || cp == '\t'; }
 
 }  // namespace
 
@@ -55,7 +55,7 @@ std::pair<uint32_t, uint32_t> shown_text(std::string_view text, uint32_t start, 
   trim(s, e, default_ignorable);
   if (s == e) return {start, end};
   uint32_t ts = s, te = e;
-  trim(ts, te, space);
+  trim(ts, te, blank);
   if (ts < te) return {ts, te};
   return {s, e};
 }

@@ -172,8 +172,11 @@ QOH Builder::separation(const Separation& s) {
 QOH Builder::font(const Font& f) {
   QOH file_dict = QOH::newDictionary();
   if (f.cff) file_dict.replaceKey("/Subtype", QOH::newName(f.bare ? "/CIDFontType0C" : "/OpenType"));
-  QOH file = f.file ? binary_stream(f.file->data(), f.file->size(), file_dict, f.deflated)
-                    : binary_stream(nullptr, 0, file_dict, f.deflated);
+  // The fonts of one face that give glyphs second texts mostly draw the same glyphs: one program.
+  QOH& file = m_font_files[f.file.get()];
+  if (!f.file || !file.isInitialized())
+    file = f.file ? binary_stream(f.file->data(), f.file->size(), file_dict, f.deflated)
+                  : binary_stream(nullptr, 0, file_dict, f.deflated);
 
   QOH descriptor = QOH::newDictionary();
   descriptor.replaceKey("/Type", QOH::newName("/FontDescriptor"));

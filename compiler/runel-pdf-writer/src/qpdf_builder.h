@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,8 @@ class Builder {
   QPDF& m_pdf;
   const Input& m_input;
   QOH m_gray, m_srgb, m_cmyk;
+  // Each embedded font program once, by its bytes' address.
+  std::map<const void*, QOH> m_font_files;
 };
 
 }  // namespace runel::pdf_writer::serial

@@ -101,6 +101,9 @@ struct FontUse {
   // replaying a kept page's fonts.
   std::vector<uint32_t> text_at;
   std::vector<std::string> texts;
+  // The next font of the same face, a resource of its own, for glyphs that stand for a second text
+  // (a small capital for an upper- and a lower-case letter): into the document's fonts, or none.
+  size_t variant = SIZE_MAX;
 
   // Room for the glyph ids below `n`.
   void grow(size_t n) {
@@ -175,12 +178,17 @@ struct Document::State {
     if (recording) recording->keepable = false;
   }
   size_t font(const FontRef& font);
+  // The next font of font `k`'s face, made on first use; it moves the fonts.
+  size_t variant_of(size_t k);
   size_t opacity(float fill, float stroke);
   size_t separation(const Separation& s);
   size_t image(const ImageRef& image);
   size_t pdf_page(const EmbeddedPdfRef& pdf, uint64_t page, const std::array<double, 4>& visible, uint32_t rotation,
                   std::optional<uint64_t> location);
 };
+
+// A face has at most this many fonts: past them a glyph's further texts go in ActualText.
+constexpr size_t kFontsPerFace = 4;
 
 // The ICC profiles of grey (sRGB's tone curve) and sRGB, written at build time with lcms.
 const std::vector<uint8_t>& gray_profile();

@@ -384,6 +384,19 @@ std::string encode_glyph_run(float x, float y, std::span<const Glyph> glyphs, co
   return out;
 }
 
+namespace {
+
+// Whether each piece's glyph stands for no text in the font's map yet, or for the piece's.
+bool maps_alike(const FontUse& use, const std::vector<GlyphUse::Piece>& pieces, std::string_view text) {
+  for (const GlyphUse::Piece& p : pieces) {
+    const std::string* known = use.text_of(p.glyph);
+    if (known && std::string_view(*known) != text.substr(p.start, p.end - p.start)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 GlyphUse glyph_use(std::span<const Glyph> glyphs, std::string_view text) {
   // Which glyphs this call has met, by stamp: a glyph's entry is current when its stamp is this
   // call's, so nothing is cleared between calls. The lists grow in scratch space and are copied
@@ -457,16 +470,24 @@ void Surface::draw_glyphs(float x, float y, std::span<const Glyph> glyphs, const
   if (!font || (given ? encoded->empty() : glyphs.empty())) return;
   Document::State& st = *m_document->m_state;
   size_t k = st.font(font);
-  FontUse& use = st.fonts[k];
 
-  // A glyph that already stands for another text cannot say both in the font's map: the run then
-  // carries its text as ActualText.
+  // A glyph that already stands for another text cannot say both in the font's map: the run takes
+  // the next font of the face whose map lets every glyph keep its text, and carries its text as
+  // ActualText only when the face has no more fonts or a glyph stands for two texts in the run.
   GlyphUse planned;
   if (kept == nullptr) planned = glyph_use(glyphs, text);
   const GlyphUse& run = kept ? *kept : planned;
   PageEffects* r = m_form ? nullptr : st.recording;
   // A recorded run fills the record alone: the replay fills its document's maps and decides.
   bool actual_text = false;
+  if (!r) {
+    actual_text = run.conflict || !maps_alike(st.fonts[k], run.pieces, text);
+    for (size_t n = 1; n < kFontsPerFace && actual_text && !run.conflict; ++n) {
+      k = st.variant_of(k);
+      actual_text = !maps_alike(st.fonts[k], run.pieces, text);
+    }
+  }
+  FontUse& use = st.fonts[k];
   if (!r) {
     uint16_t last = run.glyphs.empty() ? 0 : *std::max_element(run.glyphs.begin(), run.glyphs.end());
     if (!run.glyphs.empty() && last >= use.seen.size()) {
@@ -478,17 +499,8 @@ void Surface::draw_glyphs(float x, float y, std::span<const Glyph> glyphs, const
       if (!(seen & 1)) use.glyphs.insert(g);
       seen |= 1;
     }
-    actual_text = run.conflict;
-    for (const GlyphUse::Piece& p : run.pieces) {
-      std::string_view piece = text.substr(p.start, p.end - p.start);
-      uint8_t& seen = use.seen[p.glyph];
-      if (!(seen & 2)) {
-        use.set_text(p.glyph, piece);
-      } else if (!actual_text) {
-        const std::string& known = use.texts[use.text_at[p.glyph]];
-        actual_text = known.size() != piece.size() || std::string_view(known) != piece;
-      }
-    }
+    for (const GlyphUse::Piece& p : run.pieces)
+      if (!(use.seen[p.glyph] & 2)) use.set_text(p.glyph, text.substr(p.start, p.end - p.start));
   }
   size_t recorded_font = 0;
   if (r) {
@@ -740,6 +752,7 @@ namespace {
 // decide it, which holds in any document that knew no other text for the glyphs.
 void summarise_page_firsts(PageEffects& effects) {
   effects.firsts_complete = false;
+  effects.restates = false;
   // Per font and glyph id up to the font's largest, the glyph's first piece.
   std::vector<std::vector<uint32_t>> first(effects.fonts.size());
   for (size_t f = 0; f < effects.fonts.size(); ++f) {
@@ -766,6 +779,7 @@ void summarise_page_firsts(PageEffects& effects) {
       }
     }
     r.actual_text = actual;
+    effects.restates = effects.restates || (actual && !r.conflict);
   }
   effects.firsts_complete = true;
 }
@@ -839,12 +853,13 @@ PageReplay::PageReplay(Surface& surface, const PageEffects& effects, std::string
       use.seen[g] |= 1;
     }
   }
-  // Every font is in the document's list now, which no longer moves.
+  // Every font is in the document's list now; a face's further fonts, made below, move it after
+  // these are read.
   std::vector<FontUse*> uses;
   for (uint32_t k : m_fonts) uses.push_back(&st.fonts[k]);
   // Where the document knows no other text for any glyph than the page's first, the page alone
   // decides each run's ActualText, as its summary says, and each glyph keeps its first text.
-  bool page_decides = effects.firsts_complete;
+  bool page_decides = effects.firsts_complete && !effects.restates;
   // Glyphs whose text the document learns from this page: past the first pages, mostly none.
   size_t unknown = 0;
   for (size_t f = 0; f < effects.fonts.size() && page_decides; ++f)
@@ -866,11 +881,43 @@ PageReplay::PageReplay(Surface& surface, const PageEffects& effects, std::string
       }
     m_page_decides = true;
   } else {
-    // Run by run, as drawing them does: a glyph keeps the first text it stood for, and a run
-    // whose glyph stood for another text before gets ActualText.
+    // Run by run, as drawing them does: a glyph keeps the first text it stood for, a run whose
+    // glyph stood for another text before takes the next font of its face that lets it keep its
+    // own, and gets ActualText when the face has no more.
     m_actual.reserve(effects.runs.size());
-    for (const PageEffects::Run& r : effects.runs) {
-      FontUse& use = *uses[r.font];
+    // The further fonts given the page's glyphs of a font, as (page font, document font).
+    std::vector<std::pair<uint32_t, uint32_t>> given;
+    for (size_t run = 0; run < effects.runs.size(); ++run) {
+      const PageEffects::Run& r = effects.runs[run];
+      size_t f = m_fonts[r.font];
+      auto alike = [&](const FontUse& use) {
+        for (uint32_t p = r.begin; p < r.end; ++p) {
+          const std::string* known = use.text_of(effects.pieces[p].glyph);
+          if (known && !same_text(*known, effects.text_of(effects.pieces[p]))) return false;
+        }
+        return true;
+      };
+      if (!r.conflict)
+        for (size_t n = 1; n < kFontsPerFace && !alike(st.fonts[f]); ++n) f = st.variant_of(f);
+      if (f != m_fonts[r.font]) {
+        if (m_run_fonts.empty()) m_run_fonts.assign(effects.runs.size(), UINT32_MAX);
+        m_run_fonts[run] = static_cast<uint32_t>(f);
+        // The run's own glyphs are not recorded apart from its pieces: the further font takes all
+        // the page drew in the face, so that none it draws is missing from its subset.
+        std::pair<uint32_t, uint32_t> pair{r.font, static_cast<uint32_t>(f)};
+        if (std::find(given.begin(), given.end(), pair) == given.end()) {
+          given.push_back(pair);
+          FontUse& further = st.fonts[f];
+          const std::vector<uint16_t>& page_glyphs = effects.fonts[r.font].glyphs;
+          if (!page_glyphs.empty() && page_glyphs.back() >= further.seen.size())
+            further.grow(std::min<size_t>(0x10000, std::max<size_t>(page_glyphs.back() + 1, further.seen.size() * 2)));
+          for (uint16_t g : page_glyphs) {
+            if (!(further.seen[g] & 1)) further.glyphs.insert(g);
+            further.seen[g] |= 1;
+          }
+        }
+      }
+      FontUse& use = st.fonts[f];
       bool actual = r.conflict;
       for (uint32_t i = r.begin; i < r.end; ++i) {
         const PageEffects::Piece& p = effects.pieces[i];
@@ -967,8 +1014,13 @@ struct ReplayNumbers {
   const std::vector<uint32_t>& opacities;
   const std::vector<uint8_t>& actual_runs;
   bool page_decides;
+  // Per run, the document's further font it is drawn in (UINT32_MAX: its own); empty for none.
+  const std::vector<uint32_t>& run_fonts;
 
   bool actual(size_t run) const { return page_decides ? effects.runs[run].actual_text : actual_runs[run] != 0; }
+  uint32_t font_of(size_t run) const { return run < run_fonts.size() ? run_fonts[run] : UINT32_MAX; }
+  // Whether the run changes its content: ActualText around it, or another font in it.
+  bool changes(size_t run) const { return actual(run) || font_of(run) != UINT32_MAX; }
 };
 
 // Draws the content from where the cursor stands up to `end`.
@@ -979,7 +1031,7 @@ void draw_pieces(const ReplayNumbers& n, ReplayCursor& c, std::string& o, size_t
   for (;;) {
     // A run without ActualText adds nothing at its ends: one that closes within the piece is
     // passed over without a stop.
-    while (c.run < runs.size() && !n.actual(c.run) && runs[c.run].content_end <= end) {
+    while (c.run < runs.size() && !n.changes(c.run) && runs[c.run].content_end <= end) {
       ++c.run;
       c.in_run = false;
     }
@@ -1014,7 +1066,8 @@ void draw_pieces(const ReplayNumbers& n, ReplayCursor& c, std::string& o, size_t
       case Number: {
         const PageEffects::Name& name = names[c.name++];
         const std::vector<uint32_t>& numbers = name.opacity ? n.opacities : n.fonts;
-        fmt::format_int number(name.index < numbers.size() ? numbers[name.index] : 0);
+        uint32_t further = !name.opacity && c.in_run ? n.font_of(c.run) : UINT32_MAX;
+        fmt::format_int number(further != UINT32_MAX ? further : name.index < numbers.size() ? numbers[name.index] : 0);
         o.append(number.data(), number.size());
         c.at += name.digits;
         break;
@@ -1067,6 +1120,7 @@ class PendingStretch {
   std::vector<uint32_t> fonts, opacities;
   std::vector<uint8_t> actual;
   bool page_decides = false;
+  std::vector<uint32_t> run_fonts;
   std::string written;
   std::vector<std::pair<uint64_t, uint64_t>> pieces;
   // The memo that takes the content, under `key`; the owner keeps it alive.
@@ -1080,7 +1134,7 @@ KnownStretch settled(const KnownStretch& known) {
   if (!known.pending) return known;
   PendingStretch& p = *known.pending;
   std::call_once(p.once, [&p] {
-    ReplayNumbers numbers{*p.effects, p.content, p.fonts, p.opacities, p.actual, p.page_decides};
+    ReplayNumbers numbers{*p.effects, p.content, p.fonts, p.opacities, p.actual, p.page_decides, p.run_fonts};
     p.made = keep_assembled(assemble(numbers, p.written, p.pieces), p.memo, p.key, p.hash);
     // What the content was made from is read no more.
     p.memo = nullptr;
@@ -1089,6 +1143,7 @@ KnownStretch settled(const KnownStretch& known) {
     std::exchange(p.fonts, {});
     std::exchange(p.opacities, {});
     std::exchange(p.actual, {});
+    std::exchange(p.run_fonts, {});
     std::exchange(p.written, {});
     std::exchange(p.pieces, {});
     p.owner.reset();
@@ -1102,7 +1157,7 @@ KnownStretch settled(const KnownStretch& known) {
 }
 
 void PageReplay::draw_into(std::string& o, size_t end) {
-  ReplayNumbers numbers{m_effects, m_content, m_fonts, m_opacities, m_actual, m_page_decides};
+  ReplayNumbers numbers{m_effects, m_content, m_fonts, m_opacities, m_actual, m_page_decides, m_run_fonts};
   ReplayCursor cursor{m_at, m_name, m_run, m_in_run};
   draw_pieces(numbers, cursor, o, end);
   m_at = cursor.at;
@@ -1143,6 +1198,7 @@ void PageReplay::finish() {
     } else {
       numbers.push_back('r');
       numbers.append(bytes_of(m_actual));
+      numbers.append(bytes_of(m_run_fonts));
     }
     if (!m_known) {
       make_pieces();
@@ -1164,13 +1220,14 @@ void PageReplay::finish() {
     pending->opacities = std::move(m_opacities);
     pending->actual = std::move(m_actual);
     pending->page_decides = m_page_decides;
+    pending->run_fonts = std::move(m_run_fonts);
     pending->written = std::string(written);
     pending->pieces = std::move(m_pieces);
     pending->memo = m_memo;
     pending->key = key;
   } else if (!content) {
     make_pieces();
-    ReplayNumbers numbers{m_effects, m_content, m_fonts, m_opacities, m_actual, m_page_decides};
+    ReplayNumbers numbers{m_effects, m_content, m_fonts, m_opacities, m_actual, m_page_decides, m_run_fonts};
     content = keep_assembled(assemble(numbers, written, m_pieces), m_memo, key, hash);
   }
   m_at = m_content.size();

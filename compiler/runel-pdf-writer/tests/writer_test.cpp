@@ -557,7 +557,8 @@ TEST(PdfWriter, AFaceThatDoesNotSubsetFailsTheFinishNamingIt) {
 
 // A page recorded in a document of its own and replayed into another draws what drawing it there
 // gives: its fonts and opacities take that document's numbers, a run whose glyph stood for another
-// text on an earlier page gets ActualText, and the caller's steps land between the pieces.
+// text on an earlier page is drawn in a further font of its face, and the caller's steps land
+// between the pieces.
 TEST(PdfWriter, AReplayedPageDrawsWhatDrawingItInPlaceGives) {
   auto bytes = std::make_shared<std::vector<uint8_t>>(junk_cff_face());
   FontRef a = Font::new_(bytes, *bytes, 0, {}), b = Font::new_(bytes, *bytes, 0, {});
@@ -589,7 +590,9 @@ TEST(PdfWriter, AReplayedPageDrawsWhatDrawingItInPlaceGives) {
   expected.finish();
   ASSERT_NE(expected.content().find("/F1 "), std::string::npos);
   ASSERT_NE(expected.content().find("/Gs1 "), std::string::npos);
-  ASSERT_NE(expected.content().find("ActualText"), std::string::npos);
+  // Fonts `a`, `b`, then `a`'s further font for "z".
+  ASSERT_NE(expected.content().find("/F2 "), std::string::npos);
+  ASSERT_EQ(expected.content().find("ActualText"), std::string::npos);
 
   Document alone(Settings{});
   Surface recorded = alone.start_page(*PageSettings::from_wh(100, 100));

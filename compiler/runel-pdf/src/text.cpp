@@ -1,4 +1,5 @@
 // Text runs and shapes onto the writer's surface, and the fonts they need.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <span>
@@ -92,6 +93,17 @@ struct GlyphRun {
   std::shared_ptr<const TextItem> item;
   std::string encoded;
   pw::GlyphUse use;
+  // A stretch of the run in which every glyph stands for one text, with its glyphs and text cut
+  // out of the run's and its own operators, placed where the stretch starts.
+  struct Stretch {
+    std::vector<pw::Glyph> glyphs;
+    std::string text;
+    std::string encoded;
+    pw::GlyphUse use;
+  };
+  // Where a glyph stands for two texts in the run (a small capital for an upper- and a lower-case
+  // letter), the run in stretches that do not; else empty.
+  std::vector<Stretch> stretches;
 };
 
 namespace {
@@ -148,6 +160,45 @@ class LazyGlyphs {
   bool m_made = false;
 };
 
+// The glyphs [begin, end) with their texts cut out of `text`, from where they start.
+GlyphRun::Stretch cut_stretch(std::span<const pw::Glyph> glyphs, size_t begin, size_t end, std::string_view text,
+                              const pw::Font& font, float size) {
+  GlyphRun::Stretch out;
+  uint32_t first = UINT32_MAX, last = 0;
+  float x = 0;
+  for (size_t i = 0; i < begin; ++i) x += glyphs[i].x_advance;
+  for (size_t i = begin; i < end; ++i) {
+    first = std::min(first, glyphs[i].text_start);
+    last = std::max(last, glyphs[i].text_end);
+  }
+  if (first > last || last > text.size()) first = last = 0;
+  out.text = std::string(text.substr(first, last - first));
+  out.glyphs.assign(glyphs.begin() + static_cast<ptrdiff_t>(begin), glyphs.begin() + static_cast<ptrdiff_t>(end));
+  for (pw::Glyph& g : out.glyphs) {
+    g.text_start = std::clamp(g.text_start, first, last) - first;
+    g.text_end = std::clamp(g.text_end, first, last) - first;
+  }
+  out.encoded = pw::encode_glyph_run(x, 0, out.glyphs, font, size);
+  out.use = pw::glyph_use(out.glyphs, out.text);
+  return out;
+}
+
+// The run cut before each glyph that would stand for a second text within its stretch: the
+// stretches grow while the writer's own reading of them finds no such glyph. Only runs that have
+// one come here, few and short.
+std::vector<GlyphRun::Stretch> cut_at_conflicts(std::span<const pw::Glyph> glyphs, std::string_view text,
+                                                const pw::Font& font, float size) {
+  std::vector<GlyphRun::Stretch> out;
+  size_t begin = 0;
+  while (begin < glyphs.size()) {
+    size_t end = begin + 1;
+    while (end < glyphs.size() && !pw::glyph_use(glyphs.subspan(begin, end + 1 - begin), text).conflict) ++end;
+    out.push_back(cut_stretch(glyphs, begin, end, text, font, size));
+    begin = end;
+  }
+  return out;
+}
+
 std::shared_ptr<const GlyphRun> make_glyph_run(const std::shared_ptr<const TextItem>& item, LazyGlyphs& lazy,
                                                const pw::Font& font) {
   auto run = std::make_shared<GlyphRun>();
@@ -156,6 +207,7 @@ std::shared_ptr<const GlyphRun> make_glyph_run(const std::shared_ptr<const TextI
   std::span<const pw::Glyph> glyphs = lazy.get();
   run->encoded = pw::encode_glyph_run(0, 0, glyphs, font, to_pt(text.size));
   run->use = pw::glyph_use(glyphs, text.text.view());
+  if (run->use.conflict) run->stretches = cut_at_conflicts(glyphs, text.text.view(), font, to_pt(text.size));
   return run;
 }
 
@@ -212,6 +264,17 @@ SourceResult<void> handle_text(FrameContext& fc, const std::shared_ptr<const Tex
   float size = to_pt(text.size);
   LazyGlyphs glyphs(text);
   std::shared_ptr<const GlyphRun> run = glyph_run(ec, item, glyphs, *font);
+  auto draw = [&](pw::Surface& on) {
+    if (run->stretches.empty()) {
+      on.draw_glyphs(0, 0, glyphs.for_surface(on), font, text.text.view(), size, false, &run->encoded, &run->use);
+      return;
+    }
+    for (const GlyphRun::Stretch& stretch : run->stretches) {
+      std::span<const pw::Glyph> drawn =
+          on.validates() ? std::span<const pw::Glyph>(stretch.glyphs) : std::span<const pw::Glyph>();
+      on.draw_glyphs(0, 0, drawn, font, stretch.text, size, false, &stretch.encoded, &stretch.use);
+    }
+  };
   tags::Tagging* tagging = ec.active_tagging();
   // Boxes are only written under PDF/UA-1; other exports skip measuring.
   if (tagging && tagging->profiles.ua) {
@@ -239,14 +302,13 @@ SourceResult<void> handle_text(FrameContext& fc, const std::shared_ptr<const Tex
     }
     mask.set_fill(pw::Fill{white, 1, pw::FillRule::NonZero}, paint.alpha_pattern);
     mask.set_stroke(mask_stroke, stroke ? stroke_alpha : std::nullopt);
-    mask.draw_glyphs(0, 0, glyphs.for_surface(mask), font, text.text.view(), size, false, &run->encoded, &run->use);
+    draw(mask);
     mask.finish();
     surface.push_soft_mask(form, true);
   }
   surface.set_fill(fill, paint.pattern);
   surface.set_stroke(stroke, stroke_pattern);
-  surface.draw_glyphs(0, 0, glyphs.for_surface(surface), font, text.text.view(), size, false, &run->encoded,
-                      &run->use);
+  draw(surface);
   if (masked) surface.pop();
   surface.pop();
   if (tagging) end_marked(ec, surface, marked);

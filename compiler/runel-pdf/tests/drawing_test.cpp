@@ -113,11 +113,15 @@ TEST(PdfDrawing, StrokesCarryTheirDash) {
   EXPECT_NE(glyphs.find(" 2 Tr "), std::string::npos) << glyphs;
 }
 
-// The runs of a page, one line each, and how many of them carry their text as ActualText.
-size_t actual_texts(const std::vector<std::shared_ptr<const TextItem>>& runs) {
+// The runs of a page, one line each: how many of them carry their text as ActualText, and the
+// lines poppler reads.
+std::pair<size_t, std::string> actual_texts(const std::vector<std::shared_ptr<const TextItem>>& runs) {
   Frame frame = Frame::hard(Size(Abs::pt(200), Abs::pt(200)));
   for (size_t i = 0; i < runs.size(); ++i) frame.push(Point(Abs::pt(10), Abs::pt(20.0 + 15.0 * i)), FrameItem{runs[i]});
-  return count(page_content(export_ok(document_of({page_of(frame)})), 0), "/ActualText");
+  std::vector<uint8_t> pdf = export_ok(document_of({page_of(frame)}));
+  std::string text = run_tool(pdf, "pdftotext -raw").output;
+  if (!text.empty() && text.back() == '\f') text.pop_back();
+  return {count(page_content(pdf, 0), "/ActualText"), text};
 }
 
 // A run whose glyphs stand for `text`, each glyph for the cluster given.
@@ -132,20 +136,25 @@ std::shared_ptr<const TextItem> retexted(const std::shared_ptr<const TextItem>& 
 
 // A glyph that stands for two texts cannot say both in the font's map: the run that brings the
 // second carries ActualText, within one run or across runs, and only that run.
-TEST(PdfDrawing, GlyphsStandingForTwoTextsGiveActualText) {
+// A glyph that stands for a second text (as small capitals share glyphs between cases) takes a
+// further font of its face with a map of its own, also within one run, which is cut where that
+// happens; the face's fourth text for one glyph is where ActualText comes back.
+TEST(PdfDrawing, GlyphsStandingForTwoTextsTakeFontsOfTheirOwn) {
+  using Result = std::pair<size_t, std::string>;
   FontInstance font = instance(libertinus(false));
   auto ab = run(font, "ab");
   auto a = run(font, "a");
-  auto a_as_b = retexted(a, "b", {{0, 1}});
+  auto a_as = [&](const char* text) { return retexted(a, text, {{0, 1}}); };
   auto aa = run(font, "aa");
   auto aa_as_ab = retexted(aa, "ab", {{0, 1}, {1, 2}});
   auto aa_one_cluster = retexted(aa, "a", {{0, 1}, {0, 1}});
-  EXPECT_EQ(actual_texts({ab, a, ab}), 0u);
-  EXPECT_EQ(actual_texts({ab, a_as_b, ab}), 1u);
-  EXPECT_EQ(actual_texts({a_as_b, ab}), 1u);
-  EXPECT_EQ(actual_texts({aa_as_ab}), 1u);
+  EXPECT_EQ(actual_texts({ab, a, ab}), (Result{0, "ab\na\nab\n"}));
+  EXPECT_EQ(actual_texts({ab, a_as("b"), ab}), (Result{0, "ab\nb\nab\n"}));
+  EXPECT_EQ(actual_texts({a_as("b"), ab}), (Result{0, "b\nab\n"}));
+  EXPECT_EQ(actual_texts({aa_as_ab}), (Result{0, "ab\n"}));
   // A cluster's later glyphs stand for nothing.
-  EXPECT_EQ(actual_texts({aa_one_cluster, a}), 0u);
+  EXPECT_EQ(actual_texts({aa_one_cluster, a}).first, 0u);
+  EXPECT_EQ(actual_texts({a, a_as("b"), a_as("c"), a_as("d"), a_as("e")}).first, 1u);
 }
 
 Span test_span(uint64_t number) { return Span::from_number(FileId::from_raw(7), number); }

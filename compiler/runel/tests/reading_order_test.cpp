@@ -45,8 +45,11 @@ std::vector<std::string> extracted(const std::vector<uint8_t>& pdf, const std::s
   std::filesystem::remove(path);
   std::vector<std::string> lines;
   std::istringstream in(out);
-  for (std::string line; std::getline(in, line);)
-    if (line.find_first_not_of(" \f") != std::string::npos) lines.push_back(line);
+  // pdftotext starts each page after the first with a form feed.
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line[0] == '\f') line.erase(0, 1);
+    if (line.find_first_not_of(' ') != std::string::npos) lines.push_back(line);
+  }
   return lines;
 }
 
@@ -73,6 +76,24 @@ TEST(ReadingOrder, OutlineEntriesKeepTheirPageNumbers) {
       EXPECT_EQ(line.substr(line.size() - 2), " 1");
       EXPECT_EQ(line.find("\u2060"), std::string::npos);
     }
+  }
+}
+
+// Small capitals share glyphs between upper- and lower-case letters, and with all capitals one
+// run holds both: each text gets a glyph map of its own, so the line reads in order and exactly.
+TEST(ReadingOrder, SmallCapitalsReadInPlace) {
+  std::vector<uint8_t> pdf =
+      exported("/reading/smallcaps.rnl", "#smallcaps[Small] and #smallcaps(all: true)[ALL Caps Too] ends.\n");
+  for (const char* tool : kTools) {
+    SCOPED_TRACE(tool);
+    EXPECT_EQ(extracted(pdf, tool), std::vector<std::string>{"Small and ALL Caps Too ends."});
+  }
+  // A second document with the same glyphs for other texts, and a page that uses them both ways.
+  pdf = exported("/reading/smallcaps-pages.rnl",
+                 "#smallcaps(all: true)[Aa Aa]\n#pagebreak()\naA #smallcaps[aA] #smallcaps(all: true)[aA]\n");
+  for (const char* tool : kTools) {
+    SCOPED_TRACE(tool);
+    EXPECT_EQ(extracted(pdf, tool), (std::vector<std::string>{"Aa Aa", "aA aA aA"}));
   }
 }
 

@@ -476,6 +476,9 @@ class PageReplay {
   std::vector<uint32_t> m_fonts, m_opacities;
   std::vector<uint8_t> m_actual;
   bool m_page_decides = false;
+  // Per run, the further font of its face it is drawn in (UINT32_MAX: the page's own); empty when
+  // every run keeps its font.
+  std::vector<uint32_t> m_run_fonts;
   size_t m_at = 0, m_name = 0, m_run = 0;
   bool m_in_run = false;
   ReplayMemo* m_memo = nullptr;

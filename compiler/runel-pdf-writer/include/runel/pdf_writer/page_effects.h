@@ -69,6 +69,9 @@ struct PageEffects {
   // Set when the recording ends: every font's `firsts` is complete. A replay then records each
   // glyph's text once, not each piece's, where the document's texts agree with the page's.
   bool firsts_complete = false;
+  // Set with the firsts when a run's glyph stood for another text earlier on the page: the page
+  // alone then decides nothing, since such a run takes a further font of its face.
+  bool restates = false;
   // False once the page did something this record does not hold: images, forms, patterns,
   // shadings, spot colours, or drawing under a validating profile.
   bool keepable = true;
