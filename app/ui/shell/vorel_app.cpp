@@ -49,8 +49,15 @@ void raise(QMainWindow* window) {
 VorelApp::VorelApp(Panels& panels, QObject* parent) : QObject(parent), panels_(panels) {
   // Each welcome or project window shown installs the opener of open requests anew.
   captureFinderOpen() = [self = QPointer<VorelApp>(this)] {
+    // The window opens on the next turn, as a window system's would: all files of one request
+    // are entered first, so the later file of a folder is the one its new window selects.
     registerOpenProjectHandler([self](const QUrl& folder) {
-      if (self) self->openProject(folder.toLocalFile());
+      QMetaObject::invokeMethod(
+          self,
+          [self, folder] {
+            if (self) self->openProject(folder.toLocalFile());
+          },
+          Qt::QueuedConnection);
     });
   };
   connect(qApp, &QGuiApplication::focusWindowChanged, this, &VorelApp::refreshMenus);
