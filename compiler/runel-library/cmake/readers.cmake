@@ -4,9 +4,7 @@
 # (runel-highlight). Each links the library and fills a slot of it as its program starts
 # (runel/library/part_slot.h), so that the library links none of them: a program that evaluates
 # without reading such files, like the evaluator's tests, links no image, XML or YAML library.
-# Programs take them all through runel-library-parts, together with the raster decoders. They are
-# declared before the library, which leaves their sources out, and so cannot share its
-# precompiled header (the first to ask for it builds it).
+# Programs take them all through runel-library-parts, together with the raster decoders.
 runel_package_part(runel-data-loaders
   SOURCES loading/cbor.cpp loading/codecs.cpp loading/csv.cpp loading/json.cpp loading/toml.cpp
           loading/value_data.cpp loading/xml.cpp loading/yaml.cpp
@@ -45,4 +43,10 @@ function(runel_library_parts)
     string(REPLACE "-" "_" symbol ${part})
     target_link_options(${part} INTERFACE "LINKER:--undefined=${symbol}_part")
   endforeach()
+  # Declared before the library, the parts above it take its precompiled header once it exists.
+  if(RUNEL_PCH)
+    foreach(part runel-data-loaders runel-svg-reader runel-citations runel-raw-highlight)
+      target_precompile_headers(${part} REUSE_FROM runel-library)
+    endforeach()
+  endif()
 endfunction()
