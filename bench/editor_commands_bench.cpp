@@ -1,5 +1,5 @@
 // The editor's line commands: Ctrl+/ over all of 10,000 lines and Alt+Down on a block of 1,000
-// lines in the middle of them, each one replacement and one undo step. Argument 0 runs on the
+// lines in the middle of them, each one replacement and one undo step; and a paste of 1 or 10 MB. Argument 0 runs on the
 // core alone, 1 adds the relayout on the real typesetter (offscreen, on the pinned monospaced
 // font) that a user waits for too. Goals: 5 ms a comment toggle, 2 ms a block move.
 #include <benchmark/benchmark.h>
@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/editor/editing_commands.h"
+#include "core/editor/editor_actions.h"
 #include "core/editor/editor_core.h"
 #include "core/workspace/open_document.h"
 #include "qt_bench_main.h"
@@ -82,6 +83,22 @@ void BM_MoveThousandLineBlock(benchmark::State& state) {
   state.counters["lines"] = double(editor.core.lines.size());
 }
 BENCHMARK(BM_MoveThousandLineBlock)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A paste of 1, 10 and 20 MB into an empty document, one undo step: the time grows with the size.
+void BM_PasteMegabytes(benchmark::State& state) {
+  const QString paste(state.range(0) << 20, QLatin1Char('p'));
+  for (auto _ : state) {
+    state.PauseTiming();
+    Editor editor(QString(), false);
+    state.ResumeTiming();
+    EditorActions::paste(editor.core, paste);
+    state.PauseTiming();
+    if (editor.core.presentedDocument->undoManager().undoCount() != 1) return state.SkipWithError("not one step");
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * paste.size() * 2);
+}
+BENCHMARK(BM_PasteMegabytes)->Arg(1)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace editor_commands_bench
 

@@ -31,9 +31,12 @@ const char* kindName(TypingEditKind kind) {
   return "";
 }
 
-bool isOneGrapheme(const QString& text) {
+// Longer texts are never taken for one cluster, so a large paste costs no boundary analysis.
+constexpr qsizetype longestCluster = 256;
+
+bool isOneGrapheme(QStringView text) {
   if (text.size() == 1) return !text.at(0).isSurrogate();
-  if (text.isEmpty()) return false;
+  if (text.isEmpty() || text.size() > longestCluster) return false;
   QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
   return finder.toNextBoundary() == text.size();
 }
@@ -150,7 +153,7 @@ std::optional<TypingEditKind> EditorCore::classifyTypingEdit(TextRange range, co
     return TypingEditKind::insert;
   // Deleting one cluster is typing too, however many units it spans.
   if (range.length >= 1 && text.isEmpty() && presentedDocument &&
-      (range.length == 1 || isOneGrapheme(presentedDocument->nativeText().mid(range.location, range.length))))
+      (range.length == 1 || isOneGrapheme(QStringView(presentedDocument->nativeText()).mid(range.location, range.length))))
     return range.location + range.length == selection.location ? TypingEditKind::deleteBackward
                                                                : TypingEditKind::deleteForward;
   return std::nullopt;

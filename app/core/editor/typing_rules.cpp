@@ -42,9 +42,10 @@ std::optional<QChar> closerOf(QChar opener) {
 bool isCloser(QChar c) { return QStringView(u")}]$*_\"").contains(c); }
 bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
 
+// Longer texts are never one character, so a large paste costs no boundary analysis.
 bool isOneCluster(const QString& text) {
   if (text.size() == 1) return !text.at(0).isSurrogate();
-  if (text.isEmpty()) return false;
+  if (text.isEmpty() || text.size() > 256) return false;
   QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
   return finder.toNextBoundary() == text.size();
 }
@@ -112,7 +113,7 @@ void insertText(EditorCore& core, const QString& text, std::optional<TextRange> 
       const double ms = (core.inputProbe.lastClientExit - start) * 1000;
       if (ms > 0.5 && editorLogsOn()) editorTimingLog(QStringLiteral("  insertText"), ms);
     }
-  } exit{core, start};
+  } clientExit{core, start};
   if (text.isEmpty()) return;
   using Sound = TypingSoundPlayer::Sound;
   TypingSoundPlayer::shared().play(text == QLatin1String(" ")     ? Sound::space
