@@ -37,13 +37,13 @@ StripFrames layoutStrip(const StripInput& input) {
   frames.hairline = hairlineFrame(input.width, input.height);
   const double w = tabWidth(innerArea(input.width).width(), input.count, input.pinnedWidth);
   frames.tabWidth = w;
-  frames.slots.reserve(input.count);
-  for (qsizetype i = 0; i < input.count; ++i) frames.slots.append(slotFrame(i, w));
+  frames.slotFrames.reserve(input.count);
+  for (qsizetype i = 0; i < input.count; ++i) frames.slotFrames.append(slotFrame(i, w));
   const std::optional<qsizetype> active =
       input.activeIndex && *input.activeIndex >= 0 && *input.activeIndex < input.count ? input.activeIndex
                                                                                        : std::nullopt;
   if (active)
-    frames.capsule = input.pressedIndex == active ? input.pressedFrame : frames.slots[*active];
+    frames.capsule = input.pressedIndex == active ? input.pressedFrame : frames.slotFrames[*active];
   const qsizetype dividers = std::max<qsizetype>(0, input.count - 1);
   frames.dividers.reserve(dividers);
   for (qsizetype i = 0; i < dividers; ++i) {

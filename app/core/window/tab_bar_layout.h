@@ -54,7 +54,7 @@ struct StripFrames {
   QRectF track;
   QRectF hairline;
   double tabWidth = 0;
-  QList<QRectF> slots;
+  QList<QRectF> slotFrames;
   std::optional<QRectF> capsule;  // absent: no item shows the active tab
   QList<Divider> dividers;
 };

@@ -37,11 +37,11 @@ TEST(TabBarLayout, StripGeometry) {
   EXPECT_EQ(innerArea(416), QRectF(10, 5, 396, 24));
   EXPECT_EQ(four.hairline, QRectF(0, 34, 416, 1));
   EXPECT_EQ(four.tabWidth, 99);
-  EXPECT_EQ(four.slots[2], QRectF(208, 5, 99, 24));
+  EXPECT_EQ(four.slotFrames[2], QRectF(208, 5, 99, 24));
   ASSERT_EQ(four.dividers.size(), 3);
   EXPECT_EQ(four.dividers[0].frame, QRectF(108.5, 11, 1, 12));
   ASSERT_TRUE(four.capsule);
-  EXPECT_EQ(*four.capsule, four.slots[0]);
+  EXPECT_EQ(*four.capsule, four.slotFrames[0]);
 
   struct Case {
     const char* name;
@@ -70,7 +70,7 @@ TEST(TabBarLayout, WidthsNarrowPinnedAndDegenerate) {
   // Twenty tabs in a narrow strip keep the minimum width and run past the track.
   const StripFrames twenty = strip(300, 20, 3);
   EXPECT_EQ(twenty.tabWidth, 44);
-  EXPECT_GT(twenty.slots.last().right(), twenty.track.right());
+  EXPECT_GT(twenty.slotFrames.last().right(), twenty.track.right());
   // An inner area narrower than the minimum caps the width.
   EXPECT_EQ(strip(40, 3, 0).tabWidth, 20);
   // A pin wins over the shared width, up to the inner area.
@@ -97,7 +97,7 @@ TEST(TabBarLayout, PressHidesDividersAndCarriesTheCapsule) {
   // An inactive pressed tab leaves the capsule in the active slot.
   input.pressedIndex = 2;
   frames = layoutStrip(input);
-  EXPECT_EQ(*frames.capsule, frames.slots[1]);
+  EXPECT_EQ(*frames.capsule, frames.slotFrames[1]);
 }
 
 TEST(TabBarLayout, GoldenFrames) {
@@ -110,8 +110,8 @@ TEST(TabBarLayout, GoldenFrames) {
       for (qsizetype active : actives) {
         const StripFrames frames = strip(width, count, active);
         out += QStringLiteral("strip width %1 tabs %2 active %3\n").arg(width).arg(count).arg(active);
-        for (qsizetype i = 0; i < frames.slots.size(); ++i)
-          out += QStringLiteral("  item %1 %2\n").arg(i).arg(rect(frames.slots[i]));
+        for (qsizetype i = 0; i < frames.slotFrames.size(); ++i)
+          out += QStringLiteral("  item %1 %2\n").arg(i).arg(rect(frames.slotFrames[i]));
         out += QStringLiteral("  capsule %1\n").arg(frames.capsule ? rect(*frames.capsule) : QStringLiteral("hidden"));
         for (qsizetype i = 0; i < frames.dividers.size(); ++i)
           out += QStringLiteral("  divider %1 %2%3\n")

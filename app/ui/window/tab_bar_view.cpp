@@ -35,7 +35,7 @@ QRect placed(const QRectF& frame) {
   return QRect(left, top, int(std::lround(frame.right())) - left, int(std::lround(frame.bottom())) - top);
 }
 
-QRectF lerp(const QRectF& from, const QRectF& to, double t) {
+QRectF mixFrames(const QRectF& from, const QRectF& to, double t) {
   auto mix = [t](double a, double b) { return a + (b - a) * t; };
   return QRectF(mix(from.x(), to.x()), mix(from.y(), to.y()), mix(from.width(), to.width()),
                 mix(from.height(), to.height()));
@@ -359,7 +359,7 @@ void TabBarView::layoutTabs(bool animated, double duration) {
 
   // A new item starts in its slot rather than sliding in from the corner.
   for (qsizetype i = 0; i < itemViews_.size(); ++i)
-    if (itemViews_[i]->frame().isNull() && itemViews_[i] != dragItem_) itemViews_[i]->setFrame(frames.slots[i]);
+    if (itemViews_[i]->frame().isNull() && itemViews_[i] != dragItem_) itemViews_[i]->setFrame(frames.slotFrames[i]);
   // A change of active tab never slides the capsule across the strip.
   if (displayed != renderedDisplayedActive_ && active) capsule_ = itemViews_[*active]->frame();
 
@@ -375,7 +375,7 @@ void TabBarView::layoutTabs(bool animated, double duration) {
   QList<Move> moves;
   moves.reserve(itemViews_.size());
   for (qsizetype i = 0; i < itemViews_.size(); ++i)
-    if (itemViews_[i] != dragItem_) moves.append({itemViews_[i], itemViews_[i]->frame(), frames.slots[i]});
+    if (itemViews_[i] != dragItem_) moves.append({itemViews_[i], itemViews_[i]->frame(), frames.slotFrames[i]});
   const std::optional<QRectF> capsuleFrom = capsule_;
   const std::optional<QRectF> capsuleTo = frames.capsule;
   dividers_ = frames.dividers;
@@ -396,11 +396,11 @@ void TabBarView::layoutTabs(bool animated, double duration) {
           [this, moves, capsuleFrom, capsuleTo, capsuleFollowsDrag](const QVariant& value) {
             const double t = value.toDouble();
             for (const Move& move : moves)
-              if (move.item && !(move.item == dragItem_ && press_.started)) move.item->setFrame(lerp(move.from, move.to, t));
+              if (move.item && !(move.item == dragItem_ && press_.started)) move.item->setFrame(mixFrames(move.from, move.to, t));
             if (capsuleFollowsDrag && dragItem_)
               capsule_ = dragItem_->frame();
             else if (capsuleFrom && capsuleTo)
-              capsule_ = lerp(*capsuleFrom, *capsuleTo, t);
+              capsule_ = mixFrames(*capsuleFrom, *capsuleTo, t);
             update();
           });
   animation_ = animation;
