@@ -225,6 +225,8 @@ private Q_SLOTS:
 
     // A middle tab closed: the others keep their width until the pointer leaves.
     const QUuid closed = s.tabs()[1].id;
+    const QPoint atClose = close->mapToGlobal(QPoint(8, 8));
+    s.bar()->pointerSource = [atClose] { return atClose; };
     QTest::mouseClick(close, Qt::LeftButton, {}, QPoint(8, 8));
     settle();
     QCOMPARE(s.tabs().size(), 3);
@@ -233,6 +235,10 @@ private Q_SLOTS:
     QCOMPARE(s.bar()->tabWidth(), 99.0);
     s.waitForAnimation();
     QCOMPARE(s.item(2)->frame(), QRectF(208, 5, 99, 24));
+    // The tab that slid under the resting pointer offers its close button there.
+    QVERIFY(s.item(1)->hovering());
+    QVERIFY(s.item(1)->closeButton()->isVisible());
+    QVERIFY(s.item(1)->closeButton()->hovering());
 
     QPoint pointer = s.bar()->mapToGlobal(QPoint(50, 10));
     s.bar()->pointerSource = [&] { return pointer; };

@@ -384,6 +384,7 @@ void TabBarView::layoutTabs(bool animated, double duration) {
   if (!animated) {
     for (const Move& move : moves) move.item->setFrame(move.to);
     update();
+    syncHoverWithPointer();
     return;
   }
   const bool capsuleFollowsDrag = dragItem_ && active && itemViews_[*active] == dragItem_;
@@ -403,8 +404,25 @@ void TabBarView::layoutTabs(bool animated, double duration) {
               capsule_ = mixFrames(*capsuleFrom, *capsuleTo, t);
             update();
           });
+  connect(animation, &QVariantAnimation::finished, this, &TabBarView::syncHoverWithPointer);
   animation_ = animation;
   animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+// Items that slide under a resting pointer get no enter event: after a close, the tab moving into
+// the closed one's place must show its close button under the pointer for the next click.
+void TabBarView::syncHoverWithPointer() {
+  if (!isVisible() || dragItem_) return;
+  const QPoint pointer = mapFromGlobal(pointerSource());
+  if (!rect().contains(pointer)) return;
+  for (TabItemView* view : std::as_const(itemViews_)) {
+    const bool inside = view->isVisible() && view->geometry().contains(pointer);
+    if (inside != view->hovering()) view->setHovering(inside);
+    if (inside) {
+      HoverCircleButton* close = view->closeButton();
+      close->setHovering(close->geometry().contains(view->mapFrom(this, pointer)));
+    }
+  }
 }
 
 void TabBarView::beginPress(TabItemView* item, QPointF position) {

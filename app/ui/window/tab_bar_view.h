@@ -150,6 +150,7 @@ protected:
 
 private:
   void endDrag(TabItemView* item);
+  void syncHoverWithPointer();
   std::optional<qsizetype> displayedIndex() const;
 
   Workspace& workspace_;
