@@ -182,7 +182,6 @@ private:
   void handleRemovedItems(const QList<QUrl>& removed);
   void registerTrashUndo(const QList<TrashRecord>& records, UndoManager* undoManager);
   void undoTrash(const QList<TrashRecord>& records, UndoManager* undoManager);
-  bool insideProject(const QUrl& item) const;
 
   std::shared_ptr<FileNode> root_;
   QUrl selectedFileURL_;

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QPointer>
 
 #include "core/workspace/file_ops.h"
@@ -44,17 +45,33 @@ QString canonicalProjectPath(const QUrl& root) {
   return canonical.isEmpty() ? QDir::cleanPath(root.toLocalFile()) : canonical;
 }
 
-}  // namespace
-
 // An item's own folder must lie in the project, so no operation reaches out through a link; the
-// item itself may be a link, which is then handled as one.
-bool Workspace::insideProject(const QUrl& item) const {
-  const QString path = itemPath(item);
-  if (path == QDir::cleanPath(rootURL.toLocalFile())) return false;
-  const QString folder = QFileInfo(parentPath(path)).canonicalFilePath();
-  const QString root = canonicalProjectPath(rootURL);
-  return !folder.isEmpty() && (folder == root || folder.startsWith(root + QLatin1Char('/')));
-}
+// item itself may be a link, which is then handled as one. Made once per operation: items of one
+// folder share one look-up.
+class ProjectBounds {
+public:
+  explicit ProjectBounds(const QUrl& root) : rootPath_(QDir::cleanPath(root.toLocalFile())), canonical_(canonicalProjectPath(root)) {}
+
+  bool contains(const QUrl& item) {
+    const QString path = itemPath(item);
+    if (path == rootPath_) return false;
+    const QString parent = parentPath(path);
+    auto found = parents_.constFind(parent);
+    if (found != parents_.cend()) return *found;
+    const QString folder = QFileInfo(parent).canonicalFilePath();
+    const bool inside = !folder.isEmpty() && (folder == canonical_ || folder.startsWith(canonical_ + QLatin1Char('/')));
+    parents_.insert(parent, inside);
+    return inside;
+  }
+  bool isRoot(const QString& path) const { return path == rootPath_; }
+
+private:
+  QString rootPath_;
+  QString canonical_;
+  QHash<QString, bool> parents_;
+};
+
+}  // namespace
 
 void Workspace::refreshTree() {
   root_->reload();
@@ -67,12 +84,13 @@ QList<QUrl> Workspace::moveItem(const QList<QUrl>& items, const QUrl& folder) {
   const QString destination = itemPath(folder);
   // Into a real folder of the project only, never through a link.
   if (!FileOps::isFolder(destination)) return moved;
-  if (destination != QDir::cleanPath(rootURL.toLocalFile()) && !insideProject(folder)) return moved;
+  ProjectBounds bounds(rootURL);
+  if (!bounds.isRoot(destination) && !bounds.contains(folder)) return moved;
   for (const QUrl& item : items) {
     const QString path = itemPath(item);
     const QString target = destination + QLatin1Char('/') + lastComponent(path);
     if (parentPath(path) == destination || path == destination || destination.startsWith(path + QLatin1Char('/')) ||
-        FileOps::exists(target) || !insideProject(item))
+        FileOps::exists(target) || !bounds.contains(item))
       continue;
     const bool isDirectory = FileOps::isFolder(path);
     if (std::optional<QString> error = fileOps->move(path, target)) {
@@ -118,9 +136,10 @@ std::optional<QUrl> Workspace::groupIntoFolder(const QList<QUrl>& items, const Q
     logSystemLine(QStringLiteral("failed to create group folder: ") + *error);
     return std::nullopt;
   }
+  ProjectBounds bounds(rootURL);
   for (const QUrl& item : items) {
     const QString path = itemPath(item);
-    if (!insideProject(item)) continue;
+    if (!bounds.contains(item)) continue;
     const bool isDirectory = FileOps::isFolder(path);
     const QString target = folder + QLatin1Char('/') + lastComponent(path);
     if (std::optional<QString> error = fileOps->move(path, target)) {
@@ -135,7 +154,7 @@ std::optional<QUrl> Workspace::groupIntoFolder(const QList<QUrl>& items, const Q
 
 std::optional<QUrl> Workspace::duplicateItem(const QUrl& item) {
   const QString path = itemPath(item);
-  if (!insideProject(item)) return std::nullopt;
+  if (!ProjectBounds(rootURL).contains(item)) return std::nullopt;
   const QString parent = parentPath(path);
   const QString name = lastComponent(path);
   QString base = name, extension;
@@ -158,9 +177,10 @@ std::optional<QUrl> Workspace::duplicateItem(const QUrl& item) {
 
 void Workspace::trashItem(const QList<QUrl>& items, UndoManager* undoManager) {
   QList<TrashRecord> records;
+  ProjectBounds bounds(rootURL);
   for (const QUrl& item : items) {
     const QString path = itemPath(item);
-    if (!insideProject(item)) continue;
+    if (!bounds.contains(item)) continue;
     FileOps::Trashed trashed = fileOps->trash(path);
     if (trashed.error) {
       logSystemLine(QStringLiteral("failed to trash ") + path + QStringLiteral(": ") + *trashed.error);
@@ -252,7 +272,7 @@ void Workspace::renameItem(const FileNode& node, const QString& name) {
     logSystemLine(QStringLiteral("rename failed: a name cannot be \"") + trimmed + QStringLiteral("\""));
     return;
   }
-  if (!insideProject(node.url)) return;
+  if (!ProjectBounds(rootURL).contains(node.url)) return;
   const QString destination = parentPath(path) + QLatin1Char('/') + trimmed;
   if (FileOps::exists(destination)) {
     logSystemLine(QStringLiteral("rename skipped — ") + trimmed + QStringLiteral(" already exists"));
