@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include "core/workspace/file_ops.h"
 #include "core/workspace/open_document.h"
 #include "core/workspace/undo_manager.h"
@@ -321,6 +323,20 @@ TEST(WorkspaceFileOps, EachFailureIsLoggedAndTheOtherItemsGoOn) {
   EXPECT_EQ(project.read("bad.rnl"), "bad");
   EXPECT_FALSE(project.exists("good.rnl"));  // moved, grouped, then trashed
   EXPECT_FALSE(project.exists("Set/good.rnl"));
+}
+
+TEST(WorkspaceFileOps, AFailedFolderCopyLeavesNothingBehind) {
+  Project project;
+  project.write("Figures/a.png", "png");
+  // A pipe is no file to copy, whoever runs the test.
+  ASSERT_EQ(::mkfifo(QFile::encodeName(project.path("Figures/z.pipe")).constData(), 0600), 0);
+  Workspace& w = project.open();
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(w.duplicateItem(project.url("Figures")));
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(log.rfind("Vorel: failed to duplicate " + project.path("Figures").toStdString() + ": ", 0), 0u) << log;
+  EXPECT_FALSE(project.exists("Figures copy"));
+  EXPECT_EQ(w.fileStructureRevision(), 0);
 }
 
 TEST(WorkspaceFileOps, ALinkLeadingOutIsMovedAndTrashedAsALink) {
