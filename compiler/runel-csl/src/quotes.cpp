@@ -140,15 +140,12 @@ std::vector<std::string> typographic_quotes_split(std::span<const std::string_vi
 }
 
 bool has_quote_marks(std::string_view text) {
-  // One pass over the bytes: most text has neither quotes nor guillemets.
-  bool guillemet = false;
-  for (size_t i = 0; i < text.size(); i++) {
-    char c = text[i];
-    if (c == '\'' || c == '"') return true;
-    if (c == '\xE2' && mark_at(text, i).length) return true;
-    guillemet = guillemet || c == '\xC2';
+  // Most text has neither quotes nor guillemets; each search is one fast scan.
+  if (text.find('\'') != std::string_view::npos || text.find('"') != std::string_view::npos) return true;
+  for (size_t at = text.find('\xE2'); at != std::string_view::npos; at = text.find('\xE2', at + 1)) {
+    if (mark_at(text, at).length) return true;
   }
-  return guillemet && (text.find("\u00ab ") != std::string_view::npos || text.find(" \u00bb") != std::string_view::npos);
+  return text.find("\u00ab ") != std::string_view::npos || text.find(" \u00bb") != std::string_view::npos;
 }
 
 std::string typographic_apostrophes(std::string_view text) {

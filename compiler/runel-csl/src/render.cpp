@@ -129,8 +129,8 @@ class Renderer {
     format_tree(nodes, f);
     if (quotes) {
       // Quotes inside quotes take the inner marks.
-      const QuoteMarks& q = quote_marks();
       bool inner = m_quote_depth % 2 == 1;
+      const QuoteMarks& q = quote_marks(inner);
       nodes.insert(nodes.begin(), text_node(std::string(inner ? q.open_inner : q.open)));
       nodes.push_back(text_node(std::string(inner ? q.close_inner : q.close)));
     }
@@ -144,16 +144,20 @@ class Renderer {
     return nodes;
   }
 
-  const QuoteMarks& quote_marks() {
-    if (!m_quote_marks) {
-      QuoteMarks q;
-      if (const Term* t = term("open-quote", TermForm::Long)) q.open = t->single;
-      if (const Term* t = term("close-quote", TermForm::Long)) q.close = t->single;
-      if (const Term* t = term("open-inner-quote", TermForm::Long)) q.open_inner = t->single;
-      if (const Term* t = term("close-inner-quote", TermForm::Long)) q.close_inner = t->single;
-      m_quote_marks = q;
+  // The locale's quote marks, looked up on first use: the outer pair for a quoted element, all four
+  // for quotes in the data.
+  const QuoteMarks& quote_marks(bool inner = true) {
+    if (!m_outer_quotes) {
+      if (const Term* t = term("open-quote", TermForm::Long)) m_quote_marks.open = t->single;
+      if (const Term* t = term("close-quote", TermForm::Long)) m_quote_marks.close = t->single;
+      m_outer_quotes = true;
     }
-    return *m_quote_marks;
+    if (inner && !m_inner_quotes) {
+      if (const Term* t = term("open-inner-quote", TermForm::Long)) m_quote_marks.open_inner = t->single;
+      if (const Term* t = term("close-inner-quote", TermForm::Long)) m_quote_marks.close_inner = t->single;
+      m_inner_quotes = true;
+    }
+    return m_quote_marks;
   }
 
   // Text with its straight quotes set; most text has none, and the marks are looked up once.
@@ -1219,7 +1223,8 @@ class Renderer {
   // Variables a substitution already rendered.
   std::set<std::string, std::less<>> m_suppressed;
   int m_quote_depth = 0;
-  std::optional<QuoteMarks> m_quote_marks;
+  QuoteMarks m_quote_marks;
+  bool m_outer_quotes = false, m_inner_quotes = false;
   size_t m_steps = 0;
 };
 
@@ -1297,6 +1302,12 @@ namespace {
 // Two marks that meet where one piece of output ends and the next begins: the one that stays, or
 // 0 when both do (",." after an abbreviation's full stop, ".:" and the like).
 char merged_mark(char before, char after) {
+  switch (before) {
+    case ':': case '.': case ';': case '!': case '?': case ',':
+      break;
+    default:
+      return 0;
+  }
   switch (after) {
     case ':':
       return before == ':' || before == ';' || before == '!' || before == '?' ? before : 0;
@@ -1332,7 +1343,7 @@ void tidy_punctuation(OutputNodes& nodes, bool punctuation_in_quote) {
     if (prev) {
       char first = (*t)[0];
       char last = prev->back();
-      char kept = std::string_view(":.;!?,").find(last) == std::string_view::npos ? 0 : merged_mark(last, first);
+      char kept = merged_mark(last, first);
       if (kept == last) {
         t->erase(0, 1);
       } else if (kept == first) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <numeric>
@@ -204,6 +205,10 @@ std::pair<char, size_t> superscript_at(std::string_view s, size_t at) {
   if (at + len > s.size()) return {0, 0};
   char32_t cp = len == 2 ? ((c & 0x1F) << 6) | (s[at + 1] & 0x3F)
                          : ((c & 0x0F) << 12) | ((s[at + 1] & 0x3F) << 6) | (s[at + 2] & 0x3F);
+  // Most characters here are dashes and quotes; only these ranges hold superscripts.
+  bool near = (cp >= 0xAA && cp <= 0xBA) || (cp >= 0x2B0 && cp <= 0x2E3) || (cp >= 0x1D43 && cp <= 0x1DBB) ||
+              (cp >= 0x2070 && cp <= 0x207F);
+  if (!near) return {0, 0};
   for (const auto& [from, to] : kSuperscripts) {
     if (from == cp) return {to, len};
   }
@@ -218,11 +223,19 @@ void raise_superscripts(OutputNodes& nodes) {
     }
     auto* t = std::get_if<OutputText>(&nodes[i].node);
     if (!t) continue;
+    // Output is mostly ASCII: eight bytes at a time until one has its high bit set.
+    const std::string& text0 = t->text;
+    size_t at = 0;
+    while (at + 8 <= text0.size()) {
+      uint64_t chunk;
+      std::memcpy(&chunk, text0.data() + at, 8);
+      if (chunk & 0x8080808080808080ull) break;
+      at += 8;
+    }
     bool any = false;
-    for (size_t at = 0; at < t->text.size() && !any; at++) {
-      auto c = static_cast<unsigned char>(t->text[at]);
-      if (c >= 0xC2 && (c == 0xC2 || c == 0xCA || c == 0xCB || c == 0xE1 || c == 0xE2))
-        any = superscript_at(t->text, at).second != 0;
+    for (; at < text0.size() && !any; at++) {
+      auto c = static_cast<unsigned char>(text0[at]);
+      if (c == 0xC2 || c == 0xCA || c == 0xCB || c == 0xE1 || c == 0xE2) any = superscript_at(text0, at).second != 0;
     }
     if (!any) continue;
     OutputNodes split;
