@@ -241,7 +241,10 @@ TabBarView::TabBarView(Workspace& workspace, QWidget* parent) : QWidget(parent),
 }
 
 TabBarView::~TabBarView() {
-  if (animation_) animation_->stop();
+  // Stopping reports the end, which must not reach a strip being torn down.
+  if (!animation_) return;
+  animation_->disconnect(this);
+  animation_->stop();
 }
 
 void TabBarView::scheduleReconcile() {
