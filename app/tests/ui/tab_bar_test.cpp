@@ -254,6 +254,26 @@ private Q_SLOTS:
     QCOMPARE(s.item(2)->frame(), QRectF(274, 5, 132, 24));
   }
 
+  void aPinLapsesOneTurnAfterTheStripComesBackWithThePointerAway() {
+    Strip s(3);
+    s.workspace->tabBarState.pinnedWidth = 60;
+    const QPoint away = s.bar()->mapToGlobal(QPoint(50, 120));
+    s.bar()->pointerSource = [away] { return away; };
+    s.tabBar->hide();
+    s.tabBar->show();
+    QCOMPARE(s.workspace->tabBarState.pinnedWidth, std::optional<double>(60));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    QVERIFY(!s.workspace->tabBarState.pinnedWidth);
+    // With the pointer over the strip the pin stays.
+    s.workspace->tabBarState.pinnedWidth = 60;
+    const QPoint over = s.bar()->mapToGlobal(QPoint(50, 10));
+    s.bar()->pointerSource = [over] { return over; };
+    s.tabBar->hide();
+    s.tabBar->show();
+    settle();
+    QCOMPARE(s.workspace->tabBarState.pinnedWidth, std::optional<double>(60));
+  }
+
   void closingTheActiveTabActivatesItsSuccessor() {
     Strip s(4);
     s.workspace->activateTab(s.tabs()[1].id);
