@@ -15,6 +15,7 @@
 #include "core/editor/format_actions.h"
 #include "core/editor/input_client.h"
 #include "core/editor/typing_rules.h"
+#include "core/shell/keys.h"
 #include "core/workspace/open_document.h"
 #include "fake_timers.h"
 
@@ -259,6 +260,43 @@ TEST(EditingCommands, ACommentOverManyLinesAndAHugePasteAreOneUndoStepEach) {
   EXPECT_TRUE(core->presentedDocument->nativeText().endsWith(QStringLiteral("\r\n")));
   core->undo();
   EXPECT_EQ(core->presentedDocument->nativeText(), text);
+}
+
+TEST(EditingCommands, TheirKeys) {
+  using S = EditorSelector;
+  const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+  const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+  const Qt::KeyboardModifiers meta = Qt::MetaModifier;
+  const struct {
+    Qt::KeyboardModifiers modifiers;
+    Qt::Key key;
+    std::optional<S> selector;
+  } cases[] = {
+      {ctrl, Qt::Key_D, S::duplicateLines},
+      {Qt::AltModifier, Qt::Key_Up, S::moveLinesUp},
+      {Qt::AltModifier, Qt::Key_Down, S::moveLinesDown},
+      {ctrl, Qt::Key_B, S::toggleBold},
+      {ctrl, Qt::Key_I, S::toggleItalic},
+      {ctrl, Qt::Key_U, S::underline},
+      {ctrl, Qt::Key_Slash, S::toggleLineComment},
+      {ctrl, Qt::Key_Colon, S::toggleLineComment},
+      {ctrl | shift, Qt::Key_Colon, S::toggleLineComment},
+      {ctrl | shift, Qt::Key_Semicolon, S::toggleLineComment},
+      {ctrl, Qt::Key_Equal, S::increaseFontSize},
+      {ctrl | shift, Qt::Key_Plus, S::increaseFontSize},
+      {ctrl | Qt::KeypadModifier, Qt::Key_Plus, S::increaseFontSize},
+      {ctrl, Qt::Key_Minus, S::decreaseFontSize},
+      {ctrl, Qt::Key_0, S::resetFontSize},
+      {meta, Qt::Key_K, S::deleteToEndOfParagraph},
+      {meta, Qt::Key_Y, S::yank},
+      {meta, Qt::Key_T, S::transpose},
+      {meta, Qt::Key_O, S::insertNewlineIgnoringFieldEditor},
+      {meta, Qt::Key_L, S::centerSelectionInVisibleArea},
+      {meta, Qt::Key_Up, std::nullopt},
+      {ctrl, Qt::Key_Semicolon, std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Keys::editorSelector(QKeyCombination(c.modifiers, c.key)), c.selector) << c.key << " " << int(c.modifiers);
 }
 
 TEST(EditingCommands, FontSizesStayWithinEightToFortyEight) {
