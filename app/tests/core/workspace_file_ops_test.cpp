@@ -352,11 +352,16 @@ TEST(WorkspaceFileOps, ALinkLeadingOutIsMovedAndTrashedAsALink) {
   EXPECT_EQ(QFileInfo(project.path("dest/out")).symLinkTarget(), outside.path());
   EXPECT_EQ(w.duplicateItem(project.url("dest/out")), project.url("dest/out copy"));
   EXPECT_TRUE(QFileInfo(project.path("dest/out copy")).isSymLink());
-  w.trashItem({project.url("dest/out"), project.url("dest/out copy")}, nullptr);
+  w.renameItem(FileNode(project.url("dest/out copy"), false), "renamed");
+  EXPECT_EQ(QFileInfo(project.path("dest/renamed")).symLinkTarget(), outside.path());
+  w.trashItem({project.url("dest/out"), project.url("dest/renamed")}, nullptr);
   EXPECT_FALSE(project.exists("dest/out"));
+  EXPECT_FALSE(project.exists("dest/renamed"));
   EXPECT_TRUE(QFile::exists(outside.filePath("keep.rnl")));
   // Nothing is reached through a link.
-  w.renameItem(FileNode(QUrl::fromLocalFile(project.path("dest/out copy/keep.rnl")), false), "gone.rnl");
+  ASSERT_TRUE(QFile::link(outside.path(), project.path("again")));
+  w.renameItem(FileNode(project.url("again/keep.rnl"), false), "gone.rnl");
+  w.trashItem({project.url("again/keep.rnl")}, nullptr);
   EXPECT_TRUE(QFile::exists(outside.filePath("keep.rnl")));
 }
 
