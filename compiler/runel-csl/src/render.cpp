@@ -67,9 +67,18 @@ void format_tree(OutputNodes& nodes, const Formatting& f) {
       OutputFormatting inner = t->formatting;
       t->formatting = OutputFormatting{};
       apply(t->formatting, f);
-      // What the text set itself wins over the outer element's.
-      if (inner.font_style != FontStyle::Normal) t->formatting.font_style = inner.font_style;
-      if (inner.font_variant != FontVariant::Normal) t->formatting.font_variant = inner.font_variant;
+      // What the text set itself wins over the outer element's; italics or small caps inside the
+      // same flip back to normal.
+      if (inner.font_style != FontStyle::Normal || inner.style_flipped) {
+        bool flip = inner.font_style == FontStyle::Italic && t->formatting.font_style == FontStyle::Italic;
+        t->formatting.font_style = flip ? FontStyle::Normal : inner.font_style;
+        t->formatting.style_flipped = flip || inner.style_flipped;
+      }
+      if (inner.font_variant != FontVariant::Normal || inner.variant_flipped) {
+        bool flip = inner.font_variant == FontVariant::SmallCaps && t->formatting.font_variant == FontVariant::SmallCaps;
+        t->formatting.font_variant = flip ? FontVariant::Normal : inner.font_variant;
+        t->formatting.variant_flipped = flip || inner.variant_flipped;
+      }
       if (inner.font_weight != FontWeight::Normal) t->formatting.font_weight = inner.font_weight;
       if (inner.text_decoration != TextDecoration::None) t->formatting.text_decoration = inner.text_decoration;
       if (inner.vertical_align) t->formatting.vertical_align = inner.vertical_align;

@@ -419,10 +419,13 @@ struct Atom {
 int level_value(const OutputFormatting& f, int level) {
   switch (level) {
     case 0: return static_cast<int>(f.font_weight);
-    case 1: return static_cast<int>(f.font_style);
-    case 2: return static_cast<int>(f.font_variant);
+    // Flipped text stays inside the enclosing run and sets itself apart within it.
+    case 1: return static_cast<int>(f.style_flipped ? FontStyle::Italic : f.font_style);
+    case 2: return static_cast<int>(f.variant_flipped ? FontVariant::SmallCaps : f.font_variant);
     case 3: return static_cast<int>(f.text_decoration);
-    default: return f.vertical_align ? static_cast<int>(*f.vertical_align) : 0;
+    case 4: return f.vertical_align ? static_cast<int>(*f.vertical_align) : 0;
+    case 5: return f.style_flipped;
+    default: return f.variant_flipped;
   }
 }
 
@@ -436,6 +439,8 @@ std::pair<std::string, std::string> level_tags(int level, int value) {
       return {"<span style=\"font-style:oblique;\">", "</span>"};
     case 2: return {"<span style=\"font-variant:small-caps;\">", "</span>"};
     case 3: return {"<span style=\"text-decoration:underline;\">", "</span>"};
+    case 5: return {"<span style=\"font-style:normal;\">", "</span>"};
+    case 6: return {"<span style=\"font-variant:normal;\">", "</span>"};
     default:
       if (value == static_cast<int>(VerticalAlign::Sup)) return {"<sup>", "</sup>"};
       if (value == static_cast<int>(VerticalAlign::Sub)) return {"<sub>", "</sub>"};
@@ -444,7 +449,7 @@ std::pair<std::string, std::string> level_tags(int level, int value) {
 }
 
 void markup_atoms(std::string& out, const std::vector<Atom>& atoms, size_t from, size_t to, int level) {
-  if (level > 4) {
+  if (level > 6) {
     for (size_t i = from; i < to; i++) out += atoms[i].text;
     return;
   }

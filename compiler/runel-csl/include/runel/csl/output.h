@@ -18,6 +18,10 @@ struct OutputFormatting {
   FontWeight font_weight = FontWeight::Normal;
   TextDecoration text_decoration = TextDecoration::None;
   std::optional<VerticalAlign> vertical_align;
+  // Upright or normal-case text whose italics or small caps flipped back inside the same
+  // formatting around it; shown as normal, but part of the enclosing run.
+  bool style_flipped = false;
+  bool variant_flipped = false;
 
   friend bool operator==(const OutputFormatting&, const OutputFormatting&) = default;
 };
