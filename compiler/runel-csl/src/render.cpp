@@ -224,11 +224,27 @@ class Renderer {
     return std::nullopt;
   }
 
-  // A page locator's ranges take the style's page range format.
-  std::string locator_value() {
-    if (m_r.locator_label != "page") return *m_r.locator_text;
-    const Term* delimiter = term("page-range-delimiter", TermForm::Long);
-    return format_page_range(*m_r.locator_text, m_r.style->page_range_format, delimiter ? delimiter->single : "\u2013");
+  // A page locator's ranges take the style's page range format; an ampersand between its numbers
+  // is the locale's.
+  // `for_label`: the text a label counts numbers in, which keeps the ampersand.
+  std::string locator_value(bool for_label = false) {
+    std::string out = *m_r.locator_text;
+    if (m_r.locator_label == "page") {
+      const Term* delimiter = term("page-range-delimiter", TermForm::Long);
+      out = format_page_range(out, m_r.style->page_range_format, delimiter ? delimiter->single : "\u2013");
+    }
+    if (for_label || out.find('&') == std::string::npos) return out;
+    const Term* amp = term("and", TermForm::Symbol);
+    if (!amp || amp->form != TermForm::Symbol || amp->single == "&") return out;
+    std::string localized;
+    for (char c : out) {
+      if (c == '&') {
+        localized += amp->single;
+      } else {
+        localized += c;
+      }
+    }
+    return localized;
   }
 
   // The runs of a variable that has more than plain text, with the same fallbacks as its text.
@@ -406,7 +422,7 @@ class Renderer {
     // The words of an opaque locator come with its supplement.
     if (l.variable == "locator" && !m_r.locator_text) return out;
     std::optional<std::string> value =
-        l.variable == "locator" ? std::optional<std::string>(locator_value()) : variable_text(l.variable, false);
+        l.variable == "locator" ? std::optional<std::string>(locator_value(true)) : variable_text(l.variable, false);
     if (!value) return out;
     bool plural = false;
     switch (l.plural) {
