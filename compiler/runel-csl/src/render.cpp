@@ -956,7 +956,16 @@ class Renderer {
                       out.nodes.begin() + static_cast<std::ptrdiff_t>(end));
       a.names.push_back(plain_text(one));
     }
+    if (!m_labels_apart) {
+      a.names_text = a.text;
+    } else {
+      for (const OutputNode& n : out.nodes) {
+        if (!is_label(n)) a.names_text += plain_text_of(n);
+      }
+    }
     if (a.substitute && a.previous && a.previous->found) substitute_author(out.nodes, spans, a);
+    if (m_labels_apart) unwrap_labels(out.nodes);
+    m_labels_apart = false;
     out.nodes = wrap(std::move(out.nodes), ns.formatting, ns.affixes, ns.display);
     a.nodes = out.nodes;
     if (m_r.author_part == AuthorPart::SuppressAuthor) out.nodes.clear();
@@ -971,14 +980,24 @@ class Renderer {
     const std::string& with = *a.substitute;
     // A substitute for the names (a title, say) compares as a whole.
     bool by_name = !spans.empty() && a.rule != SubsequentAuthorRule::CompleteAll;
+    // The names' labels stay: "Doe, John" and "Doe, John ed." are the same names.
     if (!by_name) {
-      if (a.text != prev.text) return;
-      nodes.clear();
-      if (!with.empty()) nodes.push_back(text_node(with));
+      if (a.names_text != prev.names_text) return;
+      OutputNodes kept;
+      bool placed = with.empty();
+      for (OutputNode& n : nodes) {
+        if (is_label(n)) {
+          kept.push_back(std::move(n));
+        } else if (!placed) {
+          kept.push_back(text_node(with));
+          placed = true;
+        }
+      }
+      nodes = std::move(kept);
       return;
     }
     size_t replace = 0;
-    bool all = a.names == prev.names && a.text == prev.text;
+    bool all = a.names == prev.names && a.names_text == prev.names_text;
     switch (a.rule) {
       case SubsequentAuthorRule::CompleteAll:
         break;
@@ -999,6 +1018,33 @@ class Renderer {
       auto end = nodes.begin() + static_cast<std::ptrdiff_t>(spans[k].second);
       nodes.insert(nodes.erase(begin, end), text_node(with));
     }
+  }
+
+  // A label set apart while the author is captured: the only element with neither display nor marker.
+  static bool is_label(const OutputNode& n) {
+    const auto* e = std::get_if<OutputElement>(&n.node);
+    return e && e->display == Display::None && !e->marker;
+  }
+
+  static std::string plain_text_of(const OutputNode& n) {
+    if (const auto* t = std::get_if<OutputText>(&n.node)) return t->text;
+    if (const auto* e = std::get_if<OutputElement>(&n.node)) return plain_text(e->children);
+    if (const auto* l = std::get_if<OutputLink>(&n.node)) return l->text.text;
+    return {};
+  }
+
+  static void unwrap_labels(OutputNodes& nodes) {
+    OutputNodes flat;
+    for (OutputNode& n : nodes) {
+      auto* e = std::get_if<OutputElement>(&n.node);
+      if (e) unwrap_labels(e->children);
+      if (!is_label(n)) {
+        flat.push_back(std::move(n));
+        continue;
+      }
+      for (OutputNode& c : e->children) flat.push_back(std::move(c));
+    }
+    nodes = std::move(flat);
   }
 
   Rendered names_body(const Names& given, std::vector<std::pair<size_t, size_t>>* spans) {
@@ -1110,6 +1156,13 @@ class Renderer {
           label.push_back(
               text_node(finish_text(plural ? t->multiple : t->single, ns.label->text_case, ns.label->strip_periods)));
           label = wrap(std::move(label), ns.label->formatting, ns.label->affixes, Display::None);
+          // The author's label is set apart until subsequent-author-substitute has compared.
+          if (m_author_busy && !label.empty()) {
+            OutputNode apart{OutputElement{std::move(label), Display::None, std::nullopt}};
+            label.clear();
+            label.push_back(std::move(apart));
+            m_labels_apart = true;
+          }
           if (ns.label_before_name) {
             offset += label.size();
             one.insert(one.begin(), label.begin(), label.end());
@@ -1242,6 +1295,8 @@ class Renderer {
   // The first names element is being rendered (its output is the item's author).
   bool m_author_busy = false;
   bool m_year_suffix_done = false;
+  // The author's names hold a label set apart (see `is_label`).
+  bool m_labels_apart = false;
   // Inside a substitute: the names element it stands in for, and the variables it rendered.
   const Names* m_substituting = nullptr;
   std::vector<std::string>* m_used = nullptr;

@@ -39,6 +39,7 @@ struct AuthorCapture {
   OutputNodes nodes;               // the names element's output
   std::vector<std::string> names;  // the text of each name of the first list
   std::string text;                // the whole output's text
+  std::string names_text;          // the same without the names' labels
 };
 
 enum class AuthorPart : uint8_t { All, OnlyAuthor, SuppressAuthor };
