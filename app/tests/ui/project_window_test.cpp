@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QSemaphore>
@@ -45,6 +46,7 @@
 #include "ui/window/code_editor_adapter.h"
 #include "ui/window/diagnostics_editor.h"
 #include "ui/window/editor_preview_split.h"
+#include "ui/window/find_bar.h"
 #include "ui/window/project_window_view.h"
 
 namespace project_window_test {
@@ -668,6 +670,42 @@ private Q_SLOTS:
     QVERIFY(p.idle());
     QVERIFY(p.workspace().document.text().startsWith("yz#let"));
     p.window->close();
+  }
+
+  void theFindBarSearchesTheShownFileAndClosesWithIt() {
+    OpenProject p;
+    p.folder.write("main.rnl", "one two one\n");
+    p.folder.write("notes.txt", "one\n");
+    QVERIFY(p.open());
+    QVERIFY(vorel_test::activate(p.window.get()));
+    QVERIFY(p.settle("main.rnl"));
+    ProjectWindowView& view = p.view();
+    QVERIFY(view.findBar() && !view.findBar()->isVisible());
+    p.editor()->textView()->setFocus();
+    QTRY_VERIFY(p.editor()->textView()->hasFocus());
+    QTest::keyClick(p.editor()->textView(), Qt::Key_F, Qt::ControlModifier);
+    QTRY_VERIFY(view.findBar()->isVisible());
+    QTRY_VERIFY(view.findBar()->findField()->hasFocus());
+    QTest::keyClicks(view.findBar()->findField(), "one");
+    QTRY_COMPARE(view.findBar()->matchLabel()->text(), QStringLiteral("1 of 2"));
+    QTest::keyClick(view.findBar()->findField(), Qt::Key_Return);
+    QTRY_COMPARE(view.findBar()->matchLabel()->text(), QStringLiteral("2 of 2"));
+    QTest::keyClick(view.findBar()->findField(), Qt::Key_Return, Qt::ShiftModifier);
+    QTRY_COMPARE(view.findBar()->matchLabel()->text(), QStringLiteral("1 of 2"));
+    QCOMPARE(view.findBar()->findField()->text(), QStringLiteral("one"));
+    // Another file closes the bar, and Shift+Return is no longer taken.
+    QVERIFY(p.select("notes.txt"));
+    QTRY_VERIFY(!view.findBar()->isVisible());
+    QVERIFY(!view.findBar()->monitoring());
+
+    // Find in Project opens a collapsed sidebar on its search tab, every time.
+    view.model().setSidebarVisible(false);
+    view.findInProject();
+    QVERIFY(view.model().isSidebarVisible());
+    QCOMPARE(view.model().selectedSidebarTab(), SidebarTab::search);
+    const int tick = view.projectSearch().focusTick;
+    view.findInProject();
+    QCOMPARE(view.projectSearch().focusTick, tick + 1);
   }
 
   void theSplitIgnoresPressesThatBarelyMove() {

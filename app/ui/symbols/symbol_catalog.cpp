@@ -55,6 +55,8 @@ constexpr Symbol kSymbols[] = {
       <path d="M14.5 11l5 6M19.5 11l-5 6" stroke="C" stroke-width="1.7" stroke-linecap="round"/>)"},
     {u"exclamationmark.triangle.fill", R"(<path fill-rule="evenodd" d="M10.3 4a2 2 0 0 1 3.4 0l8.1 14a2 2 0 0 1-1.7 3H3.9a2 2 0 0 1-1.7-3z M11 9h2v5.5h-2z M12 16a1.2 1.2 0 1 0 0 2.4a1.2 1.2 0 1 0 0-2.4z" fill="C"/>)"},
     {u"xmark.octagon.fill", R"(<path fill-rule="evenodd" d="M8.3 2.5h7.4l5.8 5.8v7.4l-5.8 5.8H8.3l-5.8-5.8V8.3z M8.6 10L10 8.6l2 2 2-2 1.4 1.4-2 2 2 2-1.4 1.4-2-2-2 2-1.4-1.4 2-2z" fill="C"/>)"},
+    {u"xmark.circle.fill", R"(<path fill-rule="evenodd" d="M12 2.5a9.5 9.5 0 1 1 0 19 9.5 9.5 0 0 1 0-19z M8.4 9.8l1.4-1.4 2.2 2.2 2.2-2.2 1.4 1.4-2.2 2.2 2.2 2.2-1.4 1.4-2.2-2.2-2.2 2.2-1.4-1.4 2.2-2.2z" fill="C"/>)"},
+    {u"arrow.2.squarepath", R"(<path d="M4.5 12.5V9a3 3 0 0 1 3-3h11M16 3.5 18.5 6 16 8.5M19.5 11.5V15a3 3 0 0 1-3 3h-11M8 15.5 5.5 18 8 20.5" fill="none" stroke="C" stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round"/>)"},
     {u"chevron.right", R"(<path d="M9 4.5l7.5 7.5L9 19.5" fill="none" stroke="C" stroke-width="2.6" stroke-linecap="round" stroke-linejoin="round"/>)"},
     {u"checkmark.circle", R"(<circle cx="12" cy="12" r="9" fill="none" stroke="C" stroke-width="1.2"/>
       <path d="M7.5 12.5l3 3 6-7" fill="none" stroke="C" stroke-width="1.2" stroke-linecap="round" stroke-linejoin="round"/>)"},

@@ -37,6 +37,7 @@
 #include "ui/window/diagnostics_editor.h"
 #include "ui/window/editor_tab_bar.h"
 #include "ui/window/editor_preview_split.h"
+#include "ui/window/find_bar.h"
 #include "ui/workspace/switch_freeze_cover_host.h"
 
 namespace {
@@ -444,9 +445,17 @@ void ProjectWindowView::refreshContent() {
         inputs.onCursorChange = [this](qint64 offset, bool movedByEdit) { handleCursorChange(offset, movedByEdit); };
         inputs.onFocusChange = [this](bool focused) { editorFocusChanged(focused); };
         host_ = new DiagnosticsEditor(std::move(inputs));
+        // The editor column: the find bar while it is open, then the editor.
+        auto* editorColumn = new QWidget;
+        auto* editorStack = new QVBoxLayout(editorColumn);
+        editorStack->setContentsMargins(0, 0, 0, 0);
+        editorStack->setSpacing(0);
+        findBar_ = new FindBar(host_->editor()->search());
+        editorStack->addWidget(findBar_);
+        editorStack->addWidget(host_, 1);
         // Each editor area starts from an even split.
         model_.split().setFraction(EditorSplitModel::evenFraction);
-        split_ = new EditorPreviewSplit(host_, model_.split());
+        split_ = new EditorPreviewSplit(editorColumn, model_.split());
         column->addWidget(split_, 1);
         contentStack_->addWidget(editorArea_);
       }
@@ -457,6 +466,7 @@ void ProjectWindowView::refreshContent() {
         editorArea_->deleteLater();
         editorArea_ = nullptr;
         host_ = nullptr;
+        findBar_ = nullptr;
         split_ = nullptr;
       }
       placeholder_ = next == ActiveFileContent::noFile

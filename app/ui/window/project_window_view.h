@@ -31,6 +31,7 @@ class DiagnosticStatusButton;
 class DiagnosticsEditor;
 class EditorPreviewSplit;
 class EditorTabBar;
+class FindBar;
 class Panels;
 class PreviewPane;
 class QSplitter;
@@ -80,6 +81,7 @@ public:
   DiagnosticStatusButton* statusButton() const { return statusButton_; }
   QToolButton* livePreviewToggle() const { return liveToggle_; }
   EditorTabBar* tabBar() const { return tabBar_; }
+  FindBar* findBar() const { return findBar_; }
 
   // The one road to the compile service.
   void scheduleCompile(const QString& editorText);
@@ -175,6 +177,7 @@ private:
   QWidget* placeholder_ = nullptr;
   QWidget* editorArea_ = nullptr;
   DiagnosticsEditor* host_ = nullptr;
+  FindBar* findBar_ = nullptr;
   EditorPreviewSplit* split_ = nullptr;
   bool paneOffersExport_ = false;
   QPointer<PreviewPane> detachedPane_;
