@@ -102,8 +102,10 @@ class Renderer {
  public:
   explicit Renderer(const RenderRequest& r) : m_r(r), m_english(r.english) {
     // An item in another language keeps its title's case.
-    if (const std::string* language = r.item->variable("language"))
+    if (const std::string* language = r.item->variable("language")) {
+      m_language = *language;
       m_english = language->rfind("en", 0) == 0 || language->rfind("En", 0) == 0;
+    }
   }
 
   Rendered one(const Element& e) { return element(e); }
@@ -177,7 +179,7 @@ class Renderer {
 
   std::string finish_text(std::string s, TextCase text_case, bool strip_periods) {
     if (strip_periods) std::erase(s, '.');
-    return apply_text_case(s, text_case, m_english);
+    return apply_text_case(s, text_case, m_english, {}, m_language);
   }
 
   std::optional<std::string> variable_text(std::string_view name, bool short_form) {
@@ -275,7 +277,7 @@ class Renderer {
       if (seg.kind != bib::Segment::Kind::Text || (seg.marks & bib::Segment::NoCase))
         protect.push_back(formats::ByteRange{start, whole.size()});
     }
-    std::vector<std::string> parts = apply_text_case_split(whole, text_case, m_english, protect, cuts);
+    std::vector<std::string> parts = apply_text_case_split(whole, text_case, m_english, protect, cuts, m_language);
     // Quotes pair across the runs: a quote may open in plain text and close after a bold word.
     bool any_quote = false;
     for (size_t i = 0; i < rich.segments.size(); i++)
@@ -412,7 +414,7 @@ class Renderer {
       if (n.form == NumberForm::Roman) s = roman(v);
     }
     OutputNodes nodes;
-    nodes.push_back(text_node(apply_text_case(s, n.text_case, m_english)));
+    nodes.push_back(text_node(apply_text_case(s, n.text_case, m_english, {}, m_language)));
     out.nodes = wrap(std::move(nodes), n.formatting, n.affixes, n.display);
     return out;
   }
@@ -508,7 +510,7 @@ class Renderer {
         break;
       }
     }
-    return apply_text_case(out, part.text_case, m_english);
+    return apply_text_case(out, part.text_case, m_english, {}, m_language);
   }
 
   void push_part(OutputNodes& nodes, const DatePart& part, const DateValueParts& d, bool prefix, bool suffix) {
@@ -635,7 +637,7 @@ class Renderer {
       }
     }
     for (OutputNode& n : nodes) {
-      if (auto* t = std::get_if<OutputText>(&n.node)) t->text = apply_text_case(t->text, d.text_case, m_english);
+      if (auto* t = std::get_if<OutputText>(&n.node)) t->text = apply_text_case(t->text, d.text_case, m_english, {}, m_language);
     }
     // A date without the parts asked for is as good as none to the group around it.
     out.found = has_text(nodes);
@@ -762,7 +764,7 @@ class Renderer {
       OutputNodes f;
       if (text.empty()) return f;
       if (name && name->family) {
-        text = apply_text_case(text, name->family->text_case, m_english);
+        text = apply_text_case(text, name->family->text_case, m_english, {}, m_language);
         f.push_back(text_node(text));
         format_tree(f, name->family->formatting);
         if (!name->family->affixes.prefix.empty()) f.insert(f.begin(), text_node(name->family->affixes.prefix));
@@ -779,7 +781,7 @@ class Renderer {
       OutputNodes g;
       if (text.empty()) return g;
       if (name && name->given) {
-        text = apply_text_case(text, name->given->text_case, m_english);
+        text = apply_text_case(text, name->given->text_case, m_english, {}, m_language);
         g.push_back(text_node(text));
         format_tree(g, name->given->formatting);
         if (!name->given->affixes.prefix.empty()) g.insert(g.begin(), text_node(name->given->affixes.prefix));
@@ -1292,6 +1294,7 @@ class Renderer {
 
   const RenderRequest& m_r;
   bool m_english;
+  std::string_view m_language;  // the item's, for case mapping
   // The first names element is being rendered (its output is the item's author).
   bool m_author_busy = false;
   bool m_year_suffix_done = false;

@@ -39,10 +39,27 @@ void append(std::string& out, UChar32 c) {
 
 bool is_break(UChar32 c) { return u_isUWhiteSpace(c) || c == '-' || c == '/' || c == 0x2013 || c == 0x2014; }
 
+bool is_turkic(std::string_view language) {
+  if (language.size() < 2 || (language.size() > 2 && language[2] != '-' && language[2] != '_')) return false;
+  auto lower = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
+  char a = lower(language[0]), b = lower(language[1]);
+  return (a == 't' && b == 'r') || (a == 'a' && b == 'z');
+}
+
+UChar32 to_lower(UChar32 c, bool turkic) {
+  if (turkic && c == 'I') return 0x131;
+  if (turkic && c == 0x130) return 'i';
+  return u_tolower(c);
+}
+
+UChar32 to_title(UChar32 c, bool turkic) { return turkic && c == 'i' ? 0x130 : u_totitle(c); }
+
 // Upper or lower case with the full mappings ("ß" to "SS"), run by run around the protected parts.
 // `part_of` gives the output part of each character.
 void map_runs(std::string_view text, const std::vector<Char>& chars, const std::vector<size_t>& part_of, bool upper,
-              std::vector<std::string>& parts) {
+              bool turkic, std::vector<std::string>& parts) {
+  static const icu::Locale turkish("tr");
+  const icu::Locale& locale = turkic ? turkish : icu::Locale::getRoot();
   size_t i = 0;
   while (i < chars.size()) {
     size_t j = i;
@@ -55,9 +72,9 @@ void map_runs(std::string_view text, const std::vector<Char>& chars, const std::
       icu::UnicodeString s =
           icu::UnicodeString::fromUTF8(icu::StringPiece(run.data(), static_cast<int32_t>(run.size())));
       if (upper) {
-        s.toUpper(icu::Locale::getRoot());
+        s.toUpper(locale);
       } else {
-        s.toLower(icu::Locale::getRoot());
+        s.toLower(locale);
       }
       s.toUTF8String(out);
     }
@@ -68,13 +85,13 @@ void map_runs(std::string_view text, const std::vector<Char>& chars, const std::
 }  // namespace
 
 std::string apply_text_case(std::string_view text, TextCase text_case, bool english,
-                            std::span<const formats::ByteRange> protect) {
-  return std::move(apply_text_case_split(text, text_case, english, protect, {})[0]);
+                            std::span<const formats::ByteRange> protect, std::string_view language) {
+  return std::move(apply_text_case_split(text, text_case, english, protect, {}, language)[0]);
 }
 
 std::vector<std::string> apply_text_case_split(std::string_view text, TextCase text_case, bool english,
                                                std::span<const formats::ByteRange> protect,
-                                               std::span<const size_t> cuts) {
+                                               std::span<const size_t> cuts, std::string_view language) {
   std::vector<std::string> parts(cuts.size() + 1);
   if (text_case == TextCase::None || (text_case == TextCase::Title && !english)) {
     size_t from = 0;
@@ -104,8 +121,9 @@ std::vector<std::string> apply_text_case_split(std::string_view text, TextCase t
     part_of[i] = k;
   }
 
+  bool turkic = !language.empty() && is_turkic(language);
   if (text_case == TextCase::Uppercase || text_case == TextCase::Lowercase) {
-    map_runs(text, chars, part_of, text_case == TextCase::Uppercase, parts);
+    map_runs(text, chars, part_of, text_case == TextCase::Uppercase, turkic, parts);
     return parts;
   }
 
@@ -142,14 +160,14 @@ std::vector<std::string> apply_text_case_split(std::string_view text, TextCase t
   auto capitalize = [&](const Word& w) {
     for (size_t i = w.first; i <= w.last; i++) {
       if (chars[i].c >= 0 && u_isalpha(chars[i].c)) {
-        set(i, u_totitle(chars[i].c));
+        set(i, to_title(chars[i].c, turkic));
         return;
       }
     }
   };
   auto lower_all = [&] {
     for (size_t i = 0; i < chars.size(); i++) {
-      if (chars[i].c >= 0) set(i, u_tolower(chars[i].c));
+      if (chars[i].c >= 0) set(i, to_lower(chars[i].c, turkic));
     }
   };
 
@@ -194,7 +212,7 @@ std::vector<std::string> apply_text_case_split(std::string_view text, TextCase t
         bool lower = all_upper || lowercase_word(w);
         if (stop && !edge) {
           for (size_t i = w.first; i <= w.last; i++) {
-            if (chars[i].c >= 0) set(i, u_tolower(chars[i].c));
+            if (chars[i].c >= 0) set(i, to_lower(chars[i].c, turkic));
           }
           continue;
         }

@@ -41,6 +41,28 @@ TEST(CslTextCase, Cases) {
   EXPECT_EQ(apply_text_case("le seigneur des anneaux", TextCase::Title, false), "le seigneur des anneaux");
 }
 
+TEST(CslTextCase, TurkicLanguagesMapTheDottedIApart) {
+  struct Case {
+    const char* text;
+    TextCase text_case;
+    const char* language;
+    const char* expected;
+  };
+  using T = TextCase;
+  const Case cases[] = {
+      {"istanbul ılık", T::Uppercase, "tr", "İSTANBUL ILIK"},
+      {"ISPARTA İZMİR", T::Lowercase, "tr-TR", "ısparta izmir"},
+      {"istanbul", T::CapitalizeFirst, "az", "İstanbul"},
+      {"ISPARTA", T::Sentence, "TR", "Isparta"},
+      // Other languages, and tags that only start with the letters, keep the common mapping.
+      {"istanbul ılık", T::Uppercase, "en", "ISTANBUL ILIK"},
+      {"istanbul", T::Uppercase, "tra", "ISTANBUL"},
+      {"istanbul", T::Uppercase, "", "ISTANBUL"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(apply_text_case(c.text, c.text_case, false, {}, c.language), c.expected) << c.text << " " << c.language;
+}
+
 TEST(CslTextCase, ProtectedPartsKeepTheirCase) {
   std::string text = "sequencing of dna and rna";
   std::vector<formats::ByteRange> protect = {{14, 17}};  // "dna"
