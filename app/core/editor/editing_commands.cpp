@@ -14,18 +14,6 @@ namespace {
 
 const QString& textOf(const EditorCore& core) { return core.presentedDocument->nativeText(); }
 
-void select(EditorCore& core, qint64 anchor, qint64 head) {
-  const qint64 length = textOf(core).size();
-  anchor = std::clamp<qint64>(anchor, 0, length);
-  head = std::clamp<qint64>(head, 0, length);
-  core.selectionAnchor = anchor;
-  core.selectionHead = head;
-  core.selection = TextRange{std::min(anchor, head), std::abs(head - anchor)};
-  core.afterSelectionChange(true, false, true);
-}
-
-void placeCaret(EditorCore& core, qint64 at) { select(core, at, at); }
-
 // One replacement that keeps the relayout incremental, however large it is.
 TextRange replaceIncrementally(EditorCore& core, TextRange range, const QString& text) {
   core.pendingForceIncremental = true;
@@ -71,14 +59,14 @@ void deleteToEndOfParagraph(EditorCore& core) {
   }
   core.killBuffer = text.mid(range.location, range.length);
   const TextRange put = core.replaceCharacters(range, QString());
-  placeCaret(core, put.location);
+  core.placeCaretAndReveal(put.location);
 }
 
 void yank(EditorCore& core) {
   if (!core.presentedDocument || core.killBuffer.isEmpty()) return;
   core.closeTypingUndoGroup();
   const TextRange put = core.replaceCharacters(core.selection, core.killBuffer);
-  placeCaret(core, put.location + put.length);
+  core.placeCaretAndReveal(put.location + put.length);
 }
 
 void transpose(EditorCore& core) {
@@ -103,7 +91,7 @@ void transpose(EditorCore& core) {
   if (i - 1 < s || aStart < s || bEnd > e) return;
   const QString swapped = text.mid(i, bEnd - i) + text.mid(aStart, i - aStart);
   const TextRange put = core.replaceCharacters(TextRange{aStart, bEnd - aStart}, swapped);
-  placeCaret(core, put.location + put.length);
+  core.placeCaretAndReveal(put.location + put.length);
 }
 
 void insertNewlineIgnoringFieldEditor(EditorCore& core) {
@@ -111,7 +99,7 @@ void insertNewlineIgnoringFieldEditor(EditorCore& core) {
   core.closeTypingUndoGroup();
   core.snippetSession.reset();
   const TextRange put = core.replaceCharacters(core.selection, QStringLiteral("\n"));
-  placeCaret(core, put.location + put.length);
+  core.placeCaretAndReveal(put.location + put.length);
 }
 
 void centerSelectionInVisibleArea(EditorCore& core) {
@@ -128,7 +116,7 @@ void duplicateLines(EditorCore& core) {
   const TextRange selection = core.selection;
   replaceIncrementally(core, TextRange{r.location + r.length, 0}, copy);
   const qint64 n = copy.size();
-  select(core, selection.location + n, selection.location + n + selection.length);
+  core.selectAndReveal(selection.location + n, selection.location + n + selection.length);
 }
 
 void moveLines(EditorCore& core, bool up) {
@@ -146,7 +134,7 @@ void moveLines(EditorCore& core, bool up) {
     const QString above = text.mid(p.location, p.length);
     const QString moved = blockEndsWithFeed ? block + above : block + QLatin1Char('\n') + above.chopped(1);
     replaceIncrementally(core, TextRange{p.location, p.length + r.length}, moved);
-    select(core, selection.location - p.length, selection.location - p.length + selection.length);
+    core.selectAndReveal(selection.location - p.length, selection.location - p.length + selection.length);
   } else {
     if (r.location + r.length >= text.size() && !blockEndsWithFeed) return;
     const TextRange n = lineRange(text, TextRange{r.location + r.length, 0});
@@ -163,7 +151,7 @@ void moveLines(EditorCore& core, bool up) {
     }
     replaceIncrementally(core, TextRange{r.location, r.length + n.length}, moved);
     const qint64 shift = moved.size() - k;
-    select(core, selection.location + shift, selection.location + shift + selection.length);
+    core.selectAndReveal(selection.location + shift, selection.location + shift + selection.length);
   }
 }
 
@@ -226,13 +214,13 @@ void toggleLineComment(EditorCore& core) {
   // A CR before the line feed stays out of the block's selection, which never splits a CR LF.
   if (result.endsWith(QLatin1Char('\r')) && textOf(core).mid(end, 1) == QLatin1String("\n")) --end;
   if (selection.length > 0) {
-    select(core, s, end);
+    core.selectAndReveal(s, end);
     return;
   }
   const qint64 p = selection.location;
   qint64 caret = p + firstDelta;
   if (firstDelta < 0 && p < s - firstDelta) caret = s;
-  placeCaret(core, std::clamp<qint64>(caret, s, end));
+  core.placeCaretAndReveal(std::clamp<qint64>(caret, s, end));
 }
 
 double increasedFontSize(double size) { return std::clamp(size + 1, smallestFont, largestFont); }

@@ -244,6 +244,16 @@ void EditorCore::redo() {
   presentedDocument->undoManager().redo();
 }
 
+void EditorCore::selectAndReveal(qint64 anchor, qint64 head) {
+  const qint64 length = presentedDocument ? presentedDocument->storage().length() : 0;
+  anchor = std::clamp<qint64>(anchor, 0, length);
+  head = std::clamp<qint64>(head, 0, length);
+  selectionAnchor = anchor;
+  selectionHead = head;
+  selection = TextRange{std::min(anchor, head), std::abs(head - anchor)};
+  afterSelectionChange(true, false, true);
+}
+
 void EditorCore::selectRange(TextRange range) {
   closeTypingUndoGroup();
   const qint64 length = presentedDocument->storage().length();

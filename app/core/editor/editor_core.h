@@ -133,6 +133,10 @@ public:
   void undo();
   void redo();
 
+  // Sets the selection from `anchor` to `head` (clamped to the text) and runs the reactions that
+  // scroll to the head and report it, as every editing command ends.
+  void selectAndReveal(qint64 anchor, qint64 head);
+  void placeCaretAndReveal(qint64 at) { selectAndReveal(at, at); }
   // Selects `range` (clamped) as the search and jump code does: ends the typing run first.
   void selectRange(TextRange range);
   // A jump from another pane: selects the range (`select`), or puts the caret at its start and

@@ -14,16 +14,6 @@ namespace {
 
 const QString& textOf(const EditorCore& core) { return core.presentedDocument->nativeText(); }
 
-void select(EditorCore& core, qint64 anchor, qint64 head) {
-  const qint64 length = textOf(core).size();
-  anchor = std::clamp<qint64>(anchor, 0, length);
-  head = std::clamp<qint64>(head, 0, length);
-  core.selectionAnchor = anchor;
-  core.selectionHead = head;
-  core.selection = TextRange{std::min(anchor, head), std::abs(head - anchor)};
-  core.afterSelectionChange(true, false, true);
-}
-
 // The starts of the lines the selection touches; one that ends at a line's start leaves that line out.
 QList<qint64> selectedLineStarts(const EditorCore& core) {
   const QString& text = textOf(core);
@@ -69,23 +59,23 @@ void toggleWrap(EditorCore& core, QChar marker) {
   const qint64 h = f + g;
   if (g == 0) {
     const TextRange put = core.replaceCharacters(TextRange{f, 0}, QString(2, marker));
-    select(core, put.location + 1, put.location + 1);
+    core.selectAndReveal(put.location + 1, put.location + 1);
     return;
   }
   const QString selected = text.mid(f, g);
   const bool outside = f > 0 && h < text.size() && text.at(f - 1) == marker && text.at(h) == marker;
   if (outside) {
     core.replaceCharacters(TextRange{f - 1, g + 2}, selected);
-    select(core, f - 1, f - 1 + g);
+    core.selectAndReveal(f - 1, f - 1 + g);
     return;
   }
   if (g >= 2 && selected.startsWith(marker) && selected.endsWith(marker)) {
     core.replaceCharacters(TextRange{f, g}, selected.mid(1, g - 2));
-    select(core, f, f + g - 2);
+    core.selectAndReveal(f, f + g - 2);
     return;
   }
   const TextRange put = core.replaceCharacters(TextRange{f, g}, marker + selected + marker);
-  select(core, put.location + 1, put.location + 1 + g);
+  core.selectAndReveal(put.location + 1, put.location + 1 + g);
 }
 
 void wrapSelection(EditorCore& core, const QString& prefix, const QString& suffix) {
@@ -95,7 +85,7 @@ void wrapSelection(EditorCore& core, const QString& prefix, const QString& suffi
   const TextRange selection = core.selection;
   const QString selected = textOf(core).mid(selection.location, selection.length);
   const TextRange put = core.replaceCharacters(selection, prefix + selected + suffix);
-  select(core, put.location + n, put.location + n + selected.size());
+  core.selectAndReveal(put.location + n, put.location + n + selected.size());
 }
 
 void addHeadingLevel(EditorCore& core) {
@@ -115,9 +105,9 @@ void addHeadingLevel(EditorCore& core) {
   }
   insertAtLineStarts(core, starts, texts);
   if (selection.length > 0)
-    select(core, selection.location + before, selection.location + selection.length + total);
+    core.selectAndReveal(selection.location + before, selection.location + selection.length + total);
   else
-    select(core, selection.location + before, selection.location + before);
+    core.selectAndReveal(selection.location + before, selection.location + before);
 }
 
 void insertLinePrefix(EditorCore& core, const QString& prefix) {
@@ -128,9 +118,9 @@ void insertLinePrefix(EditorCore& core, const QString& prefix) {
   insertAtLineStarts(core, starts, QList<QString>(starts.size(), prefix));
   const qint64 d = prefix.size();
   if (selection.length > 0)
-    select(core, selection.location + d, selection.location + selection.length + d * starts.size());
+    core.selectAndReveal(selection.location + d, selection.location + selection.length + d * starts.size());
   else
-    select(core, selection.location + d, selection.location + d);
+    core.selectAndReveal(selection.location + d, selection.location + d);
 }
 
 void applyFormat(EditorCore& core, EditorFormatAction action) {

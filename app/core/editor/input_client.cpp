@@ -16,16 +16,6 @@ double inputProbeNow() {
 
 namespace InputClient {
 
-namespace {
-
-void placeCaret(EditorCore& core, qint64 at) {
-  core.selectionAnchor = core.selectionHead = at;
-  core.selection = TextRange{at, 0};
-  core.afterSelectionChange(true, false, true);
-}
-
-}  // namespace
-
 void setMarkedText(EditorCore& core, const QString& text, std::optional<qint64> caretInside,
                    std::optional<TextRange> replacement) {
   if (!core.presentedDocument) return;
@@ -44,12 +34,12 @@ void setMarkedText(EditorCore& core, const QString& text, std::optional<qint64> 
       k = Movement::nextCharacter(now, Movement::previousCharacter(now, put.location + k)) - put.location;
       k = std::min(k, put.length);
     }
-    placeCaret(core, put.location + k);
+    core.placeCaretAndReveal(put.location + k);
   } else {
     core.markedTextRange = TextRange{-1, 0};
     if (marked && target.length > 0) {
       const TextRange put = core.replaceCharacters(target, QString());
-      placeCaret(core, put.location);
+      core.placeCaretAndReveal(put.location);
     }
   }
   core.inputProbe.lastClientExit = inputProbeNow();

@@ -19,12 +19,6 @@ namespace {
 
 const QString& textOf(const EditorCore& core) { return core.presentedDocument->nativeText(); }
 
-void placeCaret(EditorCore& core, qint64 at) {
-  core.selectionAnchor = core.selectionHead = at;
-  core.selection = TextRange{at, 0};
-  core.afterSelectionChange(true, false, true);
-}
-
 // The closer of an opener that auto-closes; none for any other character.
 std::optional<QChar> closerOf(QChar opener) {
   switch (opener.unicode()) {
@@ -59,13 +53,13 @@ bool isPairAt(const QString& text, qint64 before) {
 
 void replaceAndPlace(EditorCore& core, TextRange range, const QString& text, qint64 caretFromStart) {
   const TextRange put = core.replaceCharacters(range, text);
-  placeCaret(core, put.location + caretFromStart);
+  core.placeCaretAndReveal(put.location + caretFromStart);
 }
 
 void deleteRange(EditorCore& core, TextRange range) {
   if (range.length <= 0) return;
   const TextRange put = core.replaceCharacters(range, QString());
-  placeCaret(core, put.location);
+  core.placeCaretAndReveal(put.location);
 }
 
 // The plain insertion of one character c over `target`, then its closer when it auto-closes.
@@ -74,7 +68,7 @@ void insertCharacter(EditorCore& core, TextRange target, const QString& c, bool 
   const bool wordBefore = TextScans::isWordCharacterBefore(textOf(core), target.location);
   const TextRange put = core.replaceCharacters(target, c);
   const qint64 caret = put.location + put.length;
-  placeCaret(core, caret);
+  core.placeCaretAndReveal(caret);
   if (c.size() != 1) return;
   const std::optional<QChar> closer = closerOf(first);
   if (!closer || inMath) return;
@@ -85,7 +79,7 @@ void insertCharacter(EditorCore& core, TextRange target, const QString& c, bool 
     return;
   }
   core.replaceCharacters(TextRange{caret, 0}, QString(*closer));
-  placeCaret(core, caret);
+  core.placeCaretAndReveal(caret);
 }
 
 // What the first code point of a cluster is, for word deletion.
@@ -167,7 +161,7 @@ void insertText(EditorCore& core, const QString& text, std::optional<TextRange> 
   if (single && isCloser(c) && loc < length && current.at(loc) == c &&
       Movement::nextCharacter(current, loc) == loc + 1) {
     core.pendingAutoClose.reset();
-    placeCaret(core, loc + 1);
+    core.placeCaretAndReveal(loc + 1);
     return;
   }
   if (core.pendingAutoClose) {
