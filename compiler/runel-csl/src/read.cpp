@@ -214,9 +214,13 @@ class Reader {
         fail_attr(node, a.key, "invalid value of attribute `" + std::string(a.key) + "`: expected true or false"));
   }
   // Non-negative integers; larger ones than 32 bits hold are clamped, since a count that large
-  // already means "all" wherever CSL counts.
+  // already means "all" wherever CSL counts. White space around the digits is allowed, as XML
+  // Schema's integers allow it.
   Read<uint32_t> count(uint32_t node, Attr a) const {
     std::string_view v = a.value;
+    constexpr std::string_view kSpace = " \t\n\r";
+    size_t begin = v.find_first_not_of(kSpace);
+    v = begin == std::string_view::npos ? std::string_view() : v.substr(begin, v.find_last_not_of(kSpace) - begin + 1);
     if (v.empty() || v.find_first_not_of("0123456789") != std::string_view::npos) {
       return Err(fail_attr(node, a.key,
                            "invalid value of attribute `" + std::string(a.key) + "`: expected a non-negative integer"));

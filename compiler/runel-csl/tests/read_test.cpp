@@ -40,7 +40,7 @@ TEST(CslRead, ReadsTheModel) {
     <substitute><text variable="title"/></substitute>
   </names>
 </macro>
-<citation collapse="citation-number" et-al-min="3">
+<citation collapse="citation-number" et-al-min=" 3 ">
   <sort><key macro="author" names-min="2"/><key variable="issued" sort="descending"/></sort>
   <layout prefix="[" suffix="]" delimiter=", ">
     <group delimiter=" ">
@@ -146,6 +146,8 @@ TEST(CslRead, Failures) {
       {style("<citation><layout><text value=\"x\" colour=\"red\"/></layout></citation>"),
        "3:43: unknown attribute `colour` on <text>"},
       {style("<citation et-al-min=\"-1\"><layout/></citation>"),
+       "3:22: invalid value of attribute `et-al-min`: expected a non-negative integer"},
+      {style("<citation et-al-min=\" \"><layout/></citation>"),
        "3:22: invalid value of attribute `et-al-min`: expected a non-negative integer"},
       {style("<citation><layout><text variable=\"title\" macro=\"m\"/></layout></citation>"),
        "3:49: unknown macro `m`"},
