@@ -20,6 +20,15 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
+bool has_digit(std::string_view s) { return s.find_first_of("0123456789") != std::string_view::npos; }
+
+// Where the digits that end `s` begin.
+size_t digits_from(std::string_view s) {
+  size_t i = s.size();
+  while (i > 0 && s[i - 1] >= '0' && s[i - 1] <= '9') i--;
+  return i;
+}
+
 // "321" and "8" give "328": a shorter second number takes the first's leading digits.
 std::string expand(std::string_view first, std::string_view second) {
   if (second.size() >= first.size()) return std::string(second);
@@ -73,12 +82,33 @@ std::string format_one(std::string_view part, std::optional<PageRangeFormat> for
   out += first;
   out += delimiter;
   std::string rest(second);
+  // Pages with a letter prefix ("n1564", "8n11564"): the numbers after the same prefix make the
+  // range; where the two prefixes differ the range is kept as written, with its hyphen.
+  std::string_view prefix;
+  if (format && !all_digits(first) && has_digit(first) && has_digit(second)) {
+    std::string_view first_prefix = first.substr(0, digits_from(first));
+    std::string_view second_prefix = second.substr(0, digits_from(second));
+    if (first_prefix != second_prefix || first_prefix.size() == first.size() ||
+        second_prefix.size() == second.size()) {
+      std::string kept(part.substr(0, lead));
+      kept += first;
+      kept += '-';
+      kept += second;
+      size_t end = part.find_last_not_of(' ');
+      if (end != std::string_view::npos) kept += part.substr(end + 1);
+      return kept;
+    }
+    prefix = first_prefix;
+    first.remove_prefix(prefix.size());
+    second.remove_prefix(prefix.size());
+    rest = std::string(second);
+  }
   if (format && all_digits(first) && all_digits(second)) {
     std::string full = expand(first, second);
     std::optional<unsigned long long> a = value_of(first), b = value_of(full);
     if (a && b && *b >= *a) {
       switch (*format) {
-        case PageRangeFormat::Expanded: rest = full; break;
+        case PageRangeFormat::Expanded: rest = std::string(prefix) + full; break;
         case PageRangeFormat::Minimal: rest = minimal(first, full, 1); break;
         case PageRangeFormat::MinimalTwo: rest = minimal(first, full, 2); break;
         case PageRangeFormat::Chicago15: rest = chicago(first, full, false); break;

@@ -45,6 +45,15 @@ TEST(CslPageRange, Formats) {
       // Several ranges, and what is no pair of numbers.
       {"1-5, 10-12 & 321-328", F::Minimal, "1–5, 10–2 & 321–8"},
       {"iv-x", F::Minimal, "iv–x"},
+      // Letter prefixes: the same prefix on both ends ranges the numbers after it; different ones
+      // keep the range as written.
+      {"8n11564-8n1568", F::Chicago16, "8n11564–68"},
+      {"n11564-n1568", F::Chicago16, "n11564–68"},
+      {"A12-A15", F::Expanded, "A12–A15"},
+      {"A12-A15", F::Minimal, "A12–5"},
+      {"n11564-1568", F::Chicago16, "n11564-1568"},
+      {"123N110 - N5, 456K200 - 99", F::Expanded, "123N110-N5, 456K200-99"},
+      {"A12-A15", std::nullopt, "A12–A15"},
       {"328-321", F::Minimal, "328–321"},
       {"5-", F::Minimal, "5-"},
       {"123456789012345678901-2", F::Expanded, "123456789012345678901–2"},
