@@ -88,8 +88,7 @@ std::string format_one(std::string_view part, std::optional<PageRangeFormat> for
   if (format && !all_digits(first) && has_digit(first) && has_digit(second)) {
     std::string_view first_prefix = first.substr(0, digits_from(first));
     std::string_view second_prefix = second.substr(0, digits_from(second));
-    if (first_prefix != second_prefix || first_prefix.size() == first.size() ||
-        second_prefix.size() == second.size()) {
+    if (first_prefix != second_prefix || first_prefix.size() == first.size() || second_prefix.size() == second.size()) {
       std::string kept(part.substr(0, lead));
       kept += first;
       kept += '-';

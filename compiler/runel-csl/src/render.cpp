@@ -75,7 +75,8 @@ void format_tree(OutputNodes& nodes, const Formatting& f) {
         t->formatting.style_flipped = flip || inner.style_flipped;
       }
       if (inner.font_variant != FontVariant::Normal || inner.variant_flipped) {
-        bool flip = inner.font_variant == FontVariant::SmallCaps && t->formatting.font_variant == FontVariant::SmallCaps;
+        bool flip =
+            inner.font_variant == FontVariant::SmallCaps && t->formatting.font_variant == FontVariant::SmallCaps;
         t->formatting.font_variant = flip ? FontVariant::Normal : inner.font_variant;
         t->formatting.variant_flipped = flip || inner.variant_flipped;
       }
@@ -228,6 +229,26 @@ class Renderer {
 
   // A page locator's ranges take the style's page range format; an ampersand between its numbers
   // is the locale's.
+  // A locator that starts with a label's short form ("vol. 1, fol. 186") labels itself.
+  bool names_own_label(std::string_view locator) const {
+    static constexpr std::string_view kLocatorTerms[] = {
+        "act",       "appendix",   "article-locator", "book",      "canon",         "chapter", "column",
+        "elocation", "equation",   "figure",          "folio",     "issue",         "line",    "note",
+        "opus",      "page",       "paragraph",       "part",      "rule",          "scene",   "section",
+        "sub-verbo", "supplement", "table",           "timestamp", "title-locator", "verse",   "volume"};
+    if (locator.empty() || !(locator[0] >= 'a' && locator[0] <= 'z')) return false;
+    for (std::string_view name : kLocatorTerms) {
+      const Term* t = term(name, TermForm::Short);
+      if (!t || t->form != TermForm::Short) continue;
+      for (const std::string* form : {&t->single, &t->multiple}) {
+        if (!form->empty() && locator.size() > form->size() && locator.compare(0, form->size(), *form) == 0 &&
+            locator[form->size()] == ' ')
+          return true;
+      }
+    }
+    return false;
+  }
+
   // `for_label`: the text a label counts numbers in, which keeps the ampersand.
   std::string locator_value(bool for_label = false) {
     std::string out = *m_r.locator_text;
@@ -423,6 +444,7 @@ class Renderer {
     Rendered out;
     // The words of an opaque locator come with its supplement.
     if (l.variable == "locator" && !m_r.locator_text) return out;
+    if (l.variable == "locator" && names_own_label(*m_r.locator_text)) return out;
     std::optional<std::string> value =
         l.variable == "locator" ? std::optional<std::string>(locator_value(true)) : variable_text(l.variable, false);
     if (!value) return out;
@@ -637,7 +659,8 @@ class Renderer {
       }
     }
     for (OutputNode& n : nodes) {
-      if (auto* t = std::get_if<OutputText>(&n.node)) t->text = apply_text_case(t->text, d.text_case, m_english, {}, m_language);
+      if (auto* t = std::get_if<OutputText>(&n.node))
+        t->text = apply_text_case(t->text, d.text_case, m_english, {}, m_language);
     }
     // A date without the parts asked for is as good as none to the group around it.
     out.found = has_text(nodes);
