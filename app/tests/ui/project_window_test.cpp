@@ -45,6 +45,8 @@
 #include "ui/sidebar/sidebar_view.h"
 #include "ui/window/code_editor_adapter.h"
 #include "ui/window/diagnostics_editor.h"
+#include "ui/widgets/wrapped_label.h"
+#include "ui/window/editor_bottom_bar.h"
 #include "ui/window/editor_preview_split.h"
 #include "ui/window/find_bar.h"
 #include "ui/window/project_window_view.h"
@@ -402,6 +404,13 @@ private Q_SLOTS:
       return false;
     };
     QVERIFY(shows("No File Open"));
+    // The message wraps near its 320 points and gets the height of all its lines.
+    const auto wholeMessage = [&] {
+      for (WrappedLabel* label : view.placeholder()->findChildren<WrappedLabel*>())
+        if (label->width() < 250 || label->height() < label->heightForWidth(label->width())) return false;
+      return !view.placeholder()->findChildren<WrappedLabel*>().isEmpty();
+    };
+    QTRY_VERIFY(wholeMessage());
     QVERIFY(!view.livePreviewToggle()->isVisible());
     QCOMPARE(view.windowTitleText(), QFileInfo(p.root()).fileName());
 
@@ -410,16 +419,21 @@ private Q_SLOTS:
     QVERIFY(view.previewPane());
     QVERIFY(view.livePreviewToggle()->isVisible());
     QCOMPARE(view.livePreviewToggle()->toolTip(), QString::fromUtf8("Live preview on — click to pause"));
+    QVERIFY(view.bottomBar()->formatting()->isVisible());
     for (const char* name : {"readme.txt", "build.LOG", "runel.toml"}) {
       QVERIFY(p.select(name));
       QCOMPARE(view.model().content(), ActiveFileContent::editor);
       QVERIFY2(!view.previewPane(), name);
       QVERIFY(p.editor()->core().plainText());
+      // Plain text has no formatting buttons, but keeps the count.
+      QVERIFY2(!view.bottomBar()->formatting()->isVisible(), name);
+      QVERIFY2(view.bottomBar()->wordCount() && view.bottomBar()->wordCount()->isVisible(), name);
     }
     for (const char* name : {"notes", "data.csv"}) {
       QVERIFY(p.select(name));
       QCOMPARE(view.model().content(), ActiveFileContent::unsupported);
       QVERIFY2(shows("Not Supported"), name);
+      QTRY_VERIFY2(wholeMessage(), name);
     }
     // The sidebar lists the folder and opens what is activated.
     QTreeWidgetItem* row = view.explorer()->itemFor(p.url("Thesis.RNL"));

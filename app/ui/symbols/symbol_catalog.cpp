@@ -57,6 +57,15 @@ constexpr Symbol kSymbols[] = {
     {u"xmark.octagon.fill", R"(<path fill-rule="evenodd" d="M8.3 2.5h7.4l5.8 5.8v7.4l-5.8 5.8H8.3l-5.8-5.8V8.3z M8.6 10L10 8.6l2 2 2-2 1.4 1.4-2 2 2 2-1.4 1.4-2-2-2 2-1.4-1.4 2-2z" fill="C"/>)"},
     {u"xmark.circle.fill", R"(<path fill-rule="evenodd" d="M12 2.5a9.5 9.5 0 1 1 0 19 9.5 9.5 0 0 1 0-19z M8.4 9.8l1.4-1.4 2.2 2.2 2.2-2.2 1.4 1.4-2.2 2.2 2.2 2.2-1.4 1.4-2.2-2.2-2.2 2.2-1.4-1.4 2.2-2.2z" fill="C"/>)"},
     {u"arrow.2.squarepath", R"(<path d="M4.5 12.5V9a3 3 0 0 1 3-3h11M16 3.5 18.5 6 16 8.5M19.5 11.5V15a3 3 0 0 1-3 3h-11M8 15.5 5.5 18 8 20.5" fill="none" stroke="C" stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round"/>)"},
+    {u"bold", R"(<path d="M7.5 4.5h5a3.6 3.6 0 0 1 0 7.2h-5z M7.5 11.7h6a3.9 3.9 0 0 1 0 7.8h-6z" fill="none" stroke="C" stroke-width="2.6" stroke-linejoin="round"/>)"},
+    {u"italic", R"(<path d="M10 4.5h7M7 19.5h7M14.2 4.5 9.8 19.5" fill="none" stroke="C" stroke-width="1.8" stroke-linecap="round"/>)"},
+    {u"underline", R"(<path d="M7.5 4v7a4.5 4.5 0 0 0 9 0V4M6 20.5h12" fill="none" stroke="C" stroke-width="1.8" stroke-linecap="round"/>)"},
+    {u"increase.quotelevel", R"(<path d="M4 8.5l3.5 3.5L4 15.5M11 6h9M11 12h9M11 18h9" fill="none" stroke="C" stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round"/>)"},
+    {u"list.bullet", R"(<circle cx="5" cy="6" r="1.5" fill="C"/><circle cx="5" cy="12" r="1.5" fill="C"/><circle cx="5" cy="18" r="1.5" fill="C"/>
+      <path d="M9.5 6h10.5M9.5 12h10.5M9.5 18h10.5" stroke="C" stroke-width="1.8" stroke-linecap="round"/>)"},
+    {u"list.number", R"(<path d="M4 4.5l1.5-1v5M3.6 10.8a1.5 1.5 0 1 1 2.4 1.6L3.6 15h3M3.6 17h2.9l-1.6 1.8a1.3 1.3 0 1 1-1.3 2" fill="none" stroke="C" stroke-width="1.2" stroke-linecap="round" stroke-linejoin="round"/>
+      <path d="M9.5 6h10.5M9.5 12h10.5M9.5 18h10.5" stroke="C" stroke-width="1.8" stroke-linecap="round"/>)"},
+    {u"sum", R"(<path d="M17.5 6.5V4.5h-11l5.5 7.5-5.5 7.5h11v-2" fill="none" stroke="C" stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round"/>)"},
     {u"chevron.right", R"(<path d="M9 4.5l7.5 7.5L9 19.5" fill="none" stroke="C" stroke-width="2.6" stroke-linecap="round" stroke-linejoin="round"/>)"},
     {u"checkmark.circle", R"(<circle cx="12" cy="12" r="9" fill="none" stroke="C" stroke-width="1.2"/>
       <path d="M7.5 12.5l3 3 6-7" fill="none" stroke="C" stroke-width="1.2" stroke-linecap="round" stroke-linejoin="round"/>)"},

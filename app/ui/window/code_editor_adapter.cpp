@@ -88,3 +88,7 @@ void CodeEditorAdapter::performQueue(qint64 start, qint64 length, bool focus) {
 void CodeEditorAdapter::performInsert(const QString& text) {
   if (jumps_.performInsert) jumps_.performInsert(text);
 }
+
+void CodeEditorAdapter::performFormat(EditorFormatAction action) {
+  if (formats_.perform) formats_.perform(action);
+}

@@ -59,6 +59,9 @@ public:
   void performSelect(qint64 start, qint64 length, bool focus);
   void performQueue(qint64 start, qint64 length, bool focus);
   void performInsert(const QString& text);
+  // A formatting command on the selection; nothing until the editor has installed its handler.
+  void performFormat(EditorFormatAction action);
+  EditorFormatController& formats() { return formats_; }
 
   // The find bar's model, bound to the editor for the adapter's life.
   VorelSearchController& search() { return search_; }

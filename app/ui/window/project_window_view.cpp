@@ -35,6 +35,7 @@
 #include "ui/widgets/wrapped_label.h"
 #include "ui/window/code_editor_adapter.h"
 #include "ui/window/diagnostics_editor.h"
+#include "ui/window/editor_bottom_bar.h"
 #include "ui/window/editor_tab_bar.h"
 #include "ui/window/editor_preview_split.h"
 #include "ui/window/find_bar.h"
@@ -445,7 +446,7 @@ void ProjectWindowView::refreshContent() {
         inputs.onCursorChange = [this](qint64 offset, bool movedByEdit) { handleCursorChange(offset, movedByEdit); };
         inputs.onFocusChange = [this](bool focused) { editorFocusChanged(focused); };
         host_ = new DiagnosticsEditor(std::move(inputs));
-        // The editor column: the find bar while it is open, then the editor.
+        // The editor column: the find bar while it is open, the editor, the bottom bar.
         auto* editorColumn = new QWidget;
         auto* editorStack = new QVBoxLayout(editorColumn);
         editorStack->setContentsMargins(0, 0, 0, 0);
@@ -453,6 +454,16 @@ void ProjectWindowView::refreshContent() {
         findBar_ = new FindBar(host_->editor()->search());
         editorStack->addWidget(findBar_);
         editorStack->addWidget(host_, 1);
+        EditorBottomBar::Inputs bar;
+        bar.formats = &host_->editor()->formats();
+        bar.document = &workspace_->document;
+        bar.vimState = &vimState_;
+        bar.showFormatting = selected.isEmpty() || !isPlainTextFile(selected);
+        bar.showWordCount = settings_.showWordCount();
+        bottomBar_ = new EditorBottomBar(bar);
+        connect(&settings_, &AppSettings::showWordCountChanged, bottomBar_,
+                [this] { bottomBar_->setShowWordCount(settings_.showWordCount()); });
+        editorStack->addWidget(bottomBar_);
         // Each editor area starts from an even split.
         model_.split().setFraction(EditorSplitModel::evenFraction);
         split_ = new EditorPreviewSplit(editorColumn, model_.split());
@@ -467,6 +478,7 @@ void ProjectWindowView::refreshContent() {
         editorArea_ = nullptr;
         host_ = nullptr;
         findBar_ = nullptr;
+        bottomBar_ = nullptr;
         split_ = nullptr;
       }
       placeholder_ = next == ActiveFileContent::noFile
@@ -484,6 +496,7 @@ void ProjectWindowView::refreshContent() {
     }
     model_.setContent(next);
   }
+  if (bottomBar_) bottomBar_->setShowFormatting(selected.isEmpty() || !isPlainTextFile(selected));
   if (host_ && workspace_->activeFileIsText())
     host_->setActiveFile(selected, workspace_->store.activeDocument);
   else if (host_)

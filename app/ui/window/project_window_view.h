@@ -21,6 +21,7 @@
 #include "core/shell/focused_records.h"
 #include "core/window/pdf_export.h"
 #include "core/window/project_window_model.h"
+#include "core/window/vim_state_model.h"
 #include "core/window/window_content.h"
 #include "render/compile/runel_compiler.h"
 #include "ui/preview/preview_controller.h"
@@ -30,6 +31,7 @@ class AppSettings;
 class DiagnosticStatusButton;
 class DiagnosticsEditor;
 class EditorPreviewSplit;
+class EditorBottomBar;
 class EditorTabBar;
 class FindBar;
 class Panels;
@@ -62,6 +64,8 @@ public:
   CursorJumpDispatcher& jumpDispatcher() { return jumpDispatcher_; }
   EditorCaretModel& caret() { return caret_; }
   ProjectSearchController& projectSearch() { return projectSearch_; }
+  // Filled by the editor's Vim keys; read by the bottom bar's badge.
+  VimStateModel& vimState() { return vimState_; }
 
   bool isRunelFileSelected() const;
   bool canExport() const;
@@ -82,6 +86,7 @@ public:
   QToolButton* livePreviewToggle() const { return liveToggle_; }
   EditorTabBar* tabBar() const { return tabBar_; }
   FindBar* findBar() const { return findBar_; }
+  EditorBottomBar* bottomBar() const { return bottomBar_; }
 
   // The one road to the compile service.
   void scheduleCompile(const QString& editorText);
@@ -161,6 +166,7 @@ private:
   CursorJumpDispatcher jumpDispatcher_;
   EditorCaretModel caret_;
   ProjectSearchController projectSearch_;
+  VimStateModel vimState_;
   bool appeared_ = false;
   bool selectionPassQueued_ = false;
   bool publishQueued_ = false;
@@ -178,6 +184,7 @@ private:
   QWidget* editorArea_ = nullptr;
   DiagnosticsEditor* host_ = nullptr;
   FindBar* findBar_ = nullptr;
+  EditorBottomBar* bottomBar_ = nullptr;
   EditorPreviewSplit* split_ = nullptr;
   bool paneOffersExport_ = false;
   QPointer<PreviewPane> detachedPane_;
