@@ -608,12 +608,12 @@ class StyleRun {
     return r;
   }
 
-  // The cite as disambiguation compares it: first position, no supplement.
+  // The cite as disambiguation compares it: first position unless asked, no supplement.
   std::string compare_text(const Item* item, const Disambiguation& d, const LocaleChain& locales,
-                           std::string_view locale) const {
+                           std::string_view locale, Position position = Position::First) const {
     RenderRequest r = render_request(item, locales, locale, &m_style.citation.names);
     r.disambiguation = &d;
-    r.position = Position::First;
+    r.position = position;
     r.comparing = true;
     std::string out;
     for (const OutputNodes& part : render_each(r, m_style.citation.layout.children)) out += plain_text(part);
@@ -623,11 +623,12 @@ class StyleRun {
   // Items whose text another item shares; returns the groups of such items, each in bibliography
   // order.
   std::vector<std::vector<const Item*>> ambiguous(const std::vector<const Item*>& items, const LocaleChain& locales,
-                                                  std::string_view locale) const {
+                                                  std::string_view locale,
+                                                  Position position = Position::First) const {
     std::unordered_map<std::string, std::vector<const Item*>> by_text;
     std::vector<std::string> order;
     for (const Item* item : items) {
-      std::string text = compare_text(item, m_disambiguation.at(item), locales, locale);
+      std::string text = compare_text(item, m_disambiguation.at(item), locales, locale, position);
       auto [at, fresh] = by_text.try_emplace(text);
       if (fresh) order.push_back(text);
       at->second.push_back(item);
@@ -840,8 +841,22 @@ class StyleRun {
       groups = ambiguous(members(), locales, locale);
     }
     if (condition) {
+      // The condition also answers for a later cite whose shorter form ("Doe") another item shares.
+      std::set<const Item*> later;
+      for (const auto& cites : m_list.cites) {
+        for (const Cite& cite : cites) {
+          if (cite.position == Position::Subsequent && !cite.c->hidden) later.insert(cite.item);
+        }
+      }
+      std::vector<std::vector<const Item*>> later_groups;
+      if (!later.empty() && items.size() > 1) later_groups = ambiguous(items, locales, locale, Position::Subsequent);
       for (const auto& group : groups) {
         for (const Item* item : group) m_disambiguation[item].disambiguate = true;
+      }
+      for (const auto& group : later_groups) {
+        for (const Item* item : group) {
+          if (later.count(item)) m_disambiguation[item].disambiguate = true;
+        }
       }
     }
   }
