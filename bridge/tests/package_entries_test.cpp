@@ -43,6 +43,12 @@ std::vector<std::string> known_specs() {
 class PackageEntries : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A test that compiled in a project left that project's own packages in the process's state.
+    scan_project_packages(std::nullopt);
+    {
+      StateAccess access = lock_state();
+      access.state.project_packages.clear();
+    }
     replace_package_store({data_dir(), cache_dir(), server.url()});
     set_local_namespaces({});
     set_package_index({});
