@@ -146,13 +146,14 @@ class Renderer {
       nodes.insert(nodes.begin(), text_node(std::string(inner ? q.open_inner : q.open)));
       nodes.push_back(text_node(std::string(inner ? q.close_inner : q.close)));
     }
+    // A block takes its affixes along: "[1]" stays whole in the margin.
+    if (!a.prefix.empty()) nodes.insert(nodes.begin(), text_node(a.prefix));
+    if (!a.suffix.empty()) nodes.push_back(text_node(a.suffix));
     if (display != Display::None) {
       OutputElement element{std::move(nodes), display, std::nullopt};
       nodes.clear();
       nodes.push_back(OutputNode{std::move(element)});
     }
-    if (!a.prefix.empty()) nodes.insert(nodes.begin(), text_node(a.prefix));
-    if (!a.suffix.empty()) nodes.push_back(text_node(a.suffix));
     return nodes;
   }
 

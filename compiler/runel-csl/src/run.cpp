@@ -623,8 +623,7 @@ class StyleRun {
   // Items whose text another item shares; returns the groups of such items, each in bibliography
   // order.
   std::vector<std::vector<const Item*>> ambiguous(const std::vector<const Item*>& items, const LocaleChain& locales,
-                                                  std::string_view locale,
-                                                  Position position = Position::First) const {
+                                                  std::string_view locale, Position position = Position::First) const {
     std::unordered_map<std::string, std::vector<const Item*>> by_text;
     std::vector<std::string> order;
     for (const Item* item : items) {
