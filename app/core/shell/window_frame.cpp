@@ -32,9 +32,24 @@ QSizeF defaultWindowSize(std::optional<QSizeF> screen, std::optional<QString> sa
 }
 
 QRectF clampFrame(const QRectF& frame, const QRectF& screen) {
-  QSizeF size(std::min(std::max(frame.width(), minimumProjectWindowSize.width()), std::max(screen.width(), minimumProjectWindowSize.width())),
-              std::min(std::max(frame.height(), minimumProjectWindowSize.height()), std::max(screen.height(), minimumProjectWindowSize.height())));
+  const QSizeF size(std::min(std::max(frame.width(), minimumProjectWindowSize.width()), screen.width()),
+                    std::min(std::max(frame.height(), minimumProjectWindowSize.height()), screen.height()));
   const double x = std::clamp(frame.x(), screen.left(), std::max(screen.left(), screen.right() - size.width()));
   const double y = std::clamp(frame.y(), screen.top(), std::max(screen.top(), screen.bottom() - size.height()));
   return QRectF(QPointF(x, y), size);
+}
+
+std::optional<QRectF> restoredFrame(const std::optional<QString>& savedFrame, const std::vector<ScreenArea>& screens,
+                                    std::size_t primary) {
+  if (!savedFrame) return std::nullopt;
+  const std::optional<QRectF> frame = rectFromString(*savedFrame);
+  if (!frame || !(frame->width() > 0) || !(frame->height() > 0)) return std::nullopt;
+  if (screens.empty()) return frame;
+  const QPointF centre = frame->center();
+  const auto holds = std::find_if(screens.begin(), screens.end(), [&](const ScreenArea& screen) {
+    const QRectF& f = screen.frame;
+    return centre.x() >= f.left() && centre.x() <= f.right() && centre.y() >= f.top() && centre.y() <= f.bottom();
+  });
+  const ScreenArea& chosen = holds != screens.end() ? *holds : screens[std::min(primary, screens.size() - 1)];
+  return clampFrame(*frame, chosen.available);
 }

@@ -36,6 +36,34 @@ TEST(DefaultWindowSize, ASavedFrameIsMovedOntoTheScreen) {
   EXPECT_EQ(clampFrame({0, 0, 5000, 5000}, screen), screen);
 }
 
+// Two screens side by side, the primary on the right, each with a 30-point panel on top.
+TEST(RestoredFrame, TheScreenHoldingTheCentreClampsItAndWinsOverTheMinimum) {
+  const std::vector<ScreenArea> screens = {{{-1280, 0, 1280, 1024}, {-1280, 30, 1280, 994}},
+                                           {{0, 0, 1920, 1200}, {0, 30, 1920, 1170}}};
+  const struct {
+    std::optional<QString> saved;
+    std::optional<QRectF> frame;
+  } cases[] = {
+      {std::nullopt, std::nullopt},
+      {"{{0, 0}, {0, 0}}", std::nullopt},
+      {"{{10, 10}, {-900, 500}}", std::nullopt},
+      {"{{nan, 10}, {900, 500}}", std::nullopt},
+      {"not a rectangle", std::nullopt},
+      {"{{200, 300}, {500, 300}}", QRectF(200, 300, 940, 420)},           // raised at its origin
+      {"{{1700, 1000}, {500, 300}}", QRectF(980, 780, 940, 420)},         // and moved back in
+      {"{{-100, 100}, {2500, 700}}", QRectF(0, 100, 1920, 700)},          // wider: the screen's width
+      {"{{-1000, 100}, {600, 500}}", QRectF(-1000, 100, 940, 500)},       // on the left screen
+      {"{{5000, 5000}, {1000, 500}}", QRectF(920, 700, 1000, 500)},       // on no screen: the primary
+      {"{{0, 0}, {1e9, 1e9}}", QRectF(0, 30, 1920, 1170)},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(restoredFrame(c.saved, screens, 1), c.frame) << c.saved.value_or("none").toStdString();
+  // A screen smaller than the minimum gives its own size.
+  const std::vector<ScreenArea> small = {{{0, 0, 800, 600}, {0, 0, 800, 600}}};
+  EXPECT_EQ(restoredFrame(QString("{{0, 0}, {500, 300}}"), small, 0), QRectF(0, 0, 800, 420));
+  EXPECT_EQ(restoredFrame(QString("{{3, 4}, {500, 300}}"), {}, 0), QRectF(3, 4, 500, 300));
+}
+
 TEST(CommandTable, RecordsDecideItemsAndASwitchOnlyToggles) {
   for (const CommandItem& item : commandTable()) {
     if (!item.id) continue;

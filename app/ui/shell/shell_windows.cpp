@@ -14,6 +14,7 @@
 #include "core/settings/app_settings.h"
 #include "core/settings/defaults_store.h"
 #include "core/shell/window_frame.h"
+#include "ui/window/project_window_frame_hook.h"
 #include "ui/window/project_window_view.h"
 
 std::function<void()>& captureFinderOpen() {
@@ -81,23 +82,21 @@ ProjectWindow::ProjectWindow(QString canonicalFolder, Panels& panels, QWidget* p
       folder_(std::move(canonicalFolder)),
       view_(new ProjectWindowView(QUrl::fromLocalFile(folder_), panels, AppSettings::shared(), this)) {
   setWindowTitle(view_->windowTitleText());
-  setMinimumSize(minimumProjectWindowSize.toSize());
+  // The minimum yields to a smaller screen, as the restored frame does.
+  QSize minimum = minimumProjectWindowSize.toSize();
+  if (QScreen* primary = QGuiApplication::primaryScreen()) minimum = minimum.boundedTo(primary->availableSize());
+  setMinimumSize(minimum);
   setCentralWidget(view_);
   view_->onTitleChanged = [this](const QString& title) { setWindowTitle(title); };
   view_->onRecordsChanged = [this](const FocusedRecords& records) { setRecords(records); };
 
-  std::optional<QSizeF> screen;
-  if (QScreen* primary = QGuiApplication::primaryScreen()) screen = QSizeF(primary->availableSize());
-  const QSizeF size = defaultWindowSize(screen, DefaultsStore::standard().string(QStringLiteral("projectWindowFrame")));
-  resize(size.toSize());
+  resize(ProjectWindowFrameHook::defaultSize());
   if (QScreen* primary = QGuiApplication::primaryScreen()) {
-    QRect area = primary->availableGeometry();
-    std::optional<QRectF> saved = rectFromString(DefaultsStore::standard().string(QStringLiteral("projectWindowFrame")).value_or(QString()));
-    if (saved && saved->width() > 0 && saved->height() > 0)
-      setGeometry(clampFrame(*saved, QRectF(area)).toRect());
-    else
-      move(area.center() - QPoint(width() / 2, height() / 2));
+    const QRect area = primary->availableGeometry();
+    move(area.center() - QPoint(width() / 2, height() / 2));
   }
+  // Over the centred default: the frame the last project window was left at.
+  new ProjectWindowFrameHook(this);
 }
 
 void ProjectWindow::setRecords(FocusedRecords records) {
@@ -107,7 +106,6 @@ void ProjectWindow::setRecords(FocusedRecords records) {
 
 void ProjectWindow::closeEvent(QCloseEvent* event) {
   view_->windowWillDisappear();
-  saveFrame();
   QMainWindow::closeEvent(event);
 }
 
@@ -116,8 +114,3 @@ void ProjectWindow::showEvent(QShowEvent* event) {
   runCaptureFinderOpen();
 }
 
-void ProjectWindow::saveFrame() {
-  const QString text = stringFromRect(QRectF(geometry()));
-  DefaultsStore& store = DefaultsStore::standard();
-  if (store.string(QStringLiteral("projectWindowFrame")) != text) store.set(QStringLiteral("projectWindowFrame"), text);
-}

@@ -64,13 +64,10 @@ Q_SIGNALS:
   void recordsChanged();
 
 protected:
-  // The frame is kept when the window closes, not on every move: each write rewrites the store.
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
 private:
-  void saveFrame();
-
   QString folder_;
   ProjectWindowView* view_;
   FocusedRecords records_;
