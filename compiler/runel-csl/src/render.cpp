@@ -894,9 +894,10 @@ class Renderer {
     count += shown;
     std::string delimiter = o.delimiter.value_or(", ");
     std::string and_word;
-    if (o.and_ == NameAnd::Symbol) {
+    // A sort key compares the names, not the word between the last two.
+    if (o.and_ == NameAnd::Symbol && !m_r.sorting) {
       and_word = "&";
-    } else if (o.and_ == NameAnd::Text) {
+    } else if (o.and_ == NameAnd::Text && !m_r.sorting) {
       const Term* t = term("and", TermForm::Long);
       and_word = t ? t->single : "and";
     }
