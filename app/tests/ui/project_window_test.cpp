@@ -707,10 +707,13 @@ private Q_SLOTS:
     QTest::keyClick(view.findBar()->findField(), Qt::Key_Return, Qt::ShiftModifier);
     QTRY_COMPARE(view.findBar()->matchLabel()->text(), QStringLiteral("1 of 2"));
     QCOMPARE(view.findBar()->findField()->text(), QStringLiteral("one"));
-    // Another file closes the bar, and Shift+Return is no longer taken.
+    // Another file closes the bar, and Shift+Return is no longer taken; the older-compiler
+    // notice dismissed for this file may come back for the next.
+    view.compatNotice().setDismissed(true);
     QVERIFY(p.select("notes.txt"));
     QTRY_VERIFY(!view.findBar()->isVisible());
     QVERIFY(!view.findBar()->monitoring());
+    QVERIFY(!view.compatNotice().dismissed());
 
     // Find in Project opens a collapsed sidebar on its search tab, every time.
     view.model().setSidebarVisible(false);

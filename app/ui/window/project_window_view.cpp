@@ -34,6 +34,7 @@
 #include "ui/symbols/symbol_catalog.h"
 #include "ui/widgets/wrapped_label.h"
 #include "ui/window/code_editor_adapter.h"
+#include "ui/window/compat_notice_banner.h"
 #include "ui/window/diagnostics_editor.h"
 #include "ui/window/editor_bottom_bar.h"
 #include "ui/window/editor_tab_bar.h"
@@ -175,6 +176,8 @@ void ProjectWindowView::buildLayout() {
   column->addWidget(toolbar_);
   tabBar_ = new EditorTabBar(*workspace_, detail);
   column->addWidget(tabBar_);
+  compatBanner_ = new CompatNoticeBanner(compatNotice_, detail);
+  column->addWidget(compatBanner_);
 
   contentArea_ = new QWidget(detail);
   contentStack_ = new QStackedLayout(contentArea_);
@@ -202,6 +205,8 @@ void ProjectWindowView::observeModels() {
   connect(&settings_, &AppSettings::ignoreImportWarningsChanged, this,
           [this] { scheduleCompile(workspace_->document.text()); });
   connect(&settings_, &AppSettings::runelVersionChanged, this, &ProjectWindowView::compilerVersionDidChange);
+  connect(&compiler(), &RunelCompiler::displayedDiagnosticsChanged, this,
+          [this] { compatNotice_.setDiagnostics(compiler().displayedDiagnostics()); });
   connect(&previewController_, &PreviewController::isDetachedChanged, this, [this] {
     refreshPreview();
     schedulePublish();
@@ -365,6 +370,7 @@ void ProjectWindowView::focusShownEditor() {
 void ProjectWindowView::selectedFileDidChange(const QUrl& from, const QUrl& to) {
   // The find bar closes with the file it searched; the editor's selection stays.
   if (host_) host_->editor()->search().dismiss();
+  compatNotice_.setDismissed(false);
   if (workspace_->lockedFileURL().isEmpty()) {
     parkPreviewScroll(previewSync_, from, to);
     compiler().resetForFileSwitch();

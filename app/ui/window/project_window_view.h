@@ -19,6 +19,7 @@
 #include "core/editor/services/preview_sync_controller.h"
 #include "core/preview/cursor_jump_dispatcher.h"
 #include "core/shell/focused_records.h"
+#include "core/window/compat_notice.h"
 #include "core/window/pdf_export.h"
 #include "core/window/project_window_model.h"
 #include "core/window/vim_state_model.h"
@@ -28,6 +29,7 @@
 #include "ui/window/project_sidebar.h"
 
 class AppSettings;
+class CompatNoticeBanner;
 class DiagnosticStatusButton;
 class DiagnosticsEditor;
 class EditorPreviewSplit;
@@ -66,6 +68,8 @@ public:
   ProjectSearchController& projectSearch() { return projectSearch_; }
   // Filled by the editor's Vim keys; read by the bottom bar's badge.
   VimStateModel& vimState() { return vimState_; }
+  // Holds the window's dismissal of the older-compiler notice, undone by a file switch.
+  CompatNotice& compatNotice() { return compatNotice_; }
 
   bool isRunelFileSelected() const;
   bool canExport() const;
@@ -85,6 +89,7 @@ public:
   DiagnosticStatusButton* statusButton() const { return statusButton_; }
   QToolButton* livePreviewToggle() const { return liveToggle_; }
   EditorTabBar* tabBar() const { return tabBar_; }
+  CompatNoticeBanner* compatBanner() const { return compatBanner_; }
   FindBar* findBar() const { return findBar_; }
   EditorBottomBar* bottomBar() const { return bottomBar_; }
 
@@ -167,6 +172,7 @@ private:
   EditorCaretModel caret_;
   ProjectSearchController projectSearch_;
   VimStateModel vimState_;
+  CompatNotice compatNotice_{settings_, CompilerVersionStore::shared()};
   bool appeared_ = false;
   bool selectionPassQueued_ = false;
   bool publishQueued_ = false;
@@ -178,6 +184,7 @@ private:
   DiagnosticStatusButton* statusButton_ = nullptr;
   QToolButton* liveToggle_ = nullptr;
   EditorTabBar* tabBar_ = nullptr;
+  CompatNoticeBanner* compatBanner_ = nullptr;
   QWidget* contentArea_ = nullptr;
   QStackedLayout* contentStack_ = nullptr;
   QWidget* placeholder_ = nullptr;
