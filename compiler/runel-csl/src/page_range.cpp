@@ -85,7 +85,8 @@ std::string format_one(std::string_view part, std::optional<PageRangeFormat> for
   // Pages with a letter prefix ("n1564", "8n11564"): the numbers after the same prefix make the
   // range; where the two prefixes differ the range is kept as written, with its hyphen.
   std::string_view prefix;
-  if (format && !all_digits(first) && has_digit(first) && has_digit(second)) {
+  bool numbers = all_digits(first) && all_digits(second);
+  if (format && !numbers && has_digit(first) && has_digit(second)) {
     std::string_view first_prefix = first.substr(0, digits_from(first));
     std::string_view second_prefix = second.substr(0, digits_from(second));
     if (first_prefix != second_prefix || first_prefix.size() == first.size() || second_prefix.size() == second.size()) {
@@ -101,8 +102,9 @@ std::string format_one(std::string_view part, std::optional<PageRangeFormat> for
     first.remove_prefix(prefix.size());
     second.remove_prefix(prefix.size());
     rest = std::string(second);
+    numbers = all_digits(first) && all_digits(second);
   }
-  if (format && all_digits(first) && all_digits(second)) {
+  if (format && numbers) {
     std::string full = expand(first, second);
     std::optional<unsigned long long> a = value_of(first), b = value_of(full);
     if (a && b && *b >= *a) {

@@ -842,13 +842,15 @@ class StyleRun {
     if (condition) {
       // The condition also answers for a later cite whose shorter form ("Doe") another item shares.
       std::set<const Item*> later;
-      for (const auto& cites : m_list.cites) {
-        for (const Cite& cite : cites) {
-          if (cite.position == Position::Subsequent && !cite.c->hidden) later.insert(cite.item);
-        }
-      }
       std::vector<std::vector<const Item*>> later_groups;
-      if (!later.empty() && items.size() > 1) later_groups = ambiguous(items, locales, locale, Position::Subsequent);
+      if (items.size() > 1 && subsequent_form_differs()) {
+        for (const auto& cites : m_list.cites) {
+          for (const Cite& cite : cites) {
+            if (cite.position == Position::Subsequent && !cite.c->hidden) later.insert(cite.item);
+          }
+        }
+        if (!later.empty()) later_groups = ambiguous(items, locales, locale, Position::Subsequent);
+      }
       for (const auto& group : groups) {
         for (const Item* item : group) m_disambiguation[item].disambiguate = true;
       }
@@ -899,26 +901,38 @@ class StyleRun {
 
   bool style_uses_disambiguate() const {
     std::vector<bool> seen(m_style.macros.size());
-    return uses_condition(m_style.citation.layout.children, seen);
+    return uses_condition(m_style.citation.layout.children, seen, Condition::Kind::Disambiguate);
   }
 
-  bool uses_condition(const Elements& elements, std::vector<bool>& seen) const {
+  // A later cite may print otherwise than the first: the citation tests the position, or its
+  // names take et-al-subsequent options.
+  bool subsequent_form_differs() const {
+    auto subsequent = [](const NameOptions& o) { return o.et_al_subsequent_min || o.et_al_subsequent_use_first; };
+    if (subsequent(m_style.citation.names) || subsequent(m_style.names)) return true;
+    for (const Names* ns : m_names_elements) {
+      if (ns->name && subsequent(ns->name->options)) return true;
+    }
+    std::vector<bool> seen(m_style.macros.size());
+    return uses_condition(m_style.citation.layout.children, seen, Condition::Kind::Position);
+  }
+
+  bool uses_condition(const Elements& elements, std::vector<bool>& seen, Condition::Kind kind) const {
     for (const Element& e : elements) {
       if (const auto* t = std::get_if<Text>(&e.node)) {
         if (t->source == Text::Source::Macro && !seen[t->macro]) {
           seen[t->macro] = true;
-          if (uses_condition(m_style.macros[t->macro].children, seen)) return true;
+          if (uses_condition(m_style.macros[t->macro].children, seen, kind)) return true;
         }
       }
       if (const auto* g = std::get_if<Group>(&e.node)) {
-        if (uses_condition(g->children, seen)) return true;
+        if (uses_condition(g->children, seen, kind)) return true;
       }
       if (const auto* ch = std::get_if<Choose>(&e.node)) {
         for (const Branch& b : ch->branches) {
           for (const Condition& cond : b.conditions) {
-            if (cond.kind == Condition::Kind::Disambiguate) return true;
+            if (cond.kind == kind) return true;
           }
-          if (uses_condition(b.children, seen)) return true;
+          if (uses_condition(b.children, seen, kind)) return true;
         }
       }
     }

@@ -86,6 +86,8 @@ void map_runs(std::string_view text, const std::vector<Char>& chars, const std::
 
 std::string apply_text_case(std::string_view text, TextCase text_case, bool english,
                             std::span<const formats::ByteRange> protect, std::string_view language) {
+  // Most texts take no case at all.
+  if (text_case == TextCase::None || (text_case == TextCase::Title && !english)) return std::string(text);
   return std::move(apply_text_case_split(text, text_case, english, protect, {}, language)[0]);
 }
 
