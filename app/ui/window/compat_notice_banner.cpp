@@ -7,13 +7,16 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "core/editor/services/named_colors.h"
 #include "core/window/compat_notice.h"
+#include "render/editor/appearance.h"
+#include "render/editor/qt_color.h"
 #include "ui/preview/preview_colors.h"
 #include "ui/symbols/symbol_catalog.h"
 
 namespace {
 
-const QColor kOrange(255, 149, 0);
+QColor noticeOrange() { return toQColor(namedColor(NamedColor::orange), Appearance::isDark()); }
 
 }  // namespace
 
@@ -25,7 +28,7 @@ CompatNoticeBanner::CompatNoticeBanner(CompatNotice& notice, QWidget* parent) : 
   row->setSpacing(10);
   icon_ = new QLabel;
   icon_->setPixmap(
-      QPixmap::fromImage(SymbolCatalog::image(u"exclamationmark.triangle.fill", kOrange, 16, devicePixelRatioF())));
+      QPixmap::fromImage(SymbolCatalog::image(u"exclamationmark.triangle.fill", noticeOrange(), 16, devicePixelRatioF())));
   message_ = new QLabel(tr("This file uses deprecated Runel features — it may target an older version."));
   message_->setWordWrap(true);
   message_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

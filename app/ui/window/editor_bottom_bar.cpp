@@ -8,7 +8,10 @@
 
 #include "core/compile/document_model.h"
 #include "core/editor/services/editor_controllers.h"
+#include "core/editor/services/named_colors.h"
 #include "core/window/vim_state_model.h"
+#include "render/editor/appearance.h"
+#include "render/editor/qt_color.h"
 #include "ui/preview/preview_colors.h"
 #include "ui/symbols/symbol_catalog.h"
 
@@ -30,7 +33,7 @@ constexpr FormatButton kFormatButtons[] = {
     {u"sum", "Inline math", EditorFormatAction::math},
 };
 
-const QColor kOrange(255, 149, 0);
+QColor badgeOrange() { return toQColor(namedColor(NamedColor::orange), Appearance::isDark()); }
 
 }  // namespace
 
@@ -60,7 +63,7 @@ void VimModeBadge::refresh() {
       break;
     case VimMode::Kind::visual:
       setText(mode->linewise ? QStringLiteral("V-LINE") : QStringLiteral("VISUAL"));
-      ink_ = kOrange;
+      ink_ = badgeOrange();
       break;
   }
   QPalette colours = palette();
