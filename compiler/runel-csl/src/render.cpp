@@ -841,9 +841,17 @@ class Renderer {
       return out;
     }
     if (!inverted) {
+      // A particle that joins the family name ("d’Aubignac") is written with it, inside its affixes.
+      if (n.non_dropping_particle.empty() &&
+          (ends_with(n.dropping_particle, "\u2019") || ends_with(n.dropping_particle, "-"))) {
+        append(out, given_nodes(given));
+        if (!out.empty()) out.push_back(text_node(" "));
+        append(out, family_nodes(join({n.dropping_particle, n.family})));
+        if (!n.suffix.empty()) out.push_back(text_node((n.comma_suffix ? ", " : " ") + n.suffix));
+        return out;
+      }
       append(out, given_nodes(join({given, n.dropping_particle})));
-      bool joined = n.non_dropping_particle.empty() &&
-                    (ends_with(n.dropping_particle, "\u2019") || ends_with(n.dropping_particle, "-"));
+      bool joined = false;
       // A given name-part whose suffix ends in a space (a no-break one, say) brings its own.
       if (name && name->given && n.dropping_particle.empty()) {
         const std::string& after = name->given->affixes.suffix;
