@@ -801,13 +801,24 @@ class Renderer {
     // A name kept whole (an institution) takes the family part's case and formatting.
     if (!n.literal.empty() || (n.given.empty() && n.non_dropping_particle.empty() && n.dropping_particle.empty()))
       return family_nodes(n.literal.empty() ? n.family : n.literal);
-    auto given_nodes = [&](std::string text) {
+    // `particle`: a demoted non-dropping particle, which keeps the family part's case and
+    // formatting inside the given part's affixes.
+    auto given_nodes = [&](std::string text, std::string_view particle = {}) {
       OutputNodes g;
       if (text.empty()) return g;
       if (name && name->given) {
         text = apply_text_case(text, name->given->text_case, m_english, {}, m_language);
         g.push_back(text_node(text));
         format_tree(g, name->given->formatting);
+        if (!particle.empty()) {
+          OutputNodes p;
+          p.push_back(text_node(name->family
+                                    ? apply_text_case(particle, name->family->text_case, m_english, {}, m_language)
+                                    : std::string(particle)));
+          if (name->family) format_tree(p, name->family->formatting);
+          g.push_back(text_node(" "));
+          g.push_back(std::move(p[0]));
+        }
         if (!name->given->affixes.prefix.empty()) g.insert(g.begin(), text_node(name->given->affixes.prefix));
         if (!name->given->affixes.suffix.empty()) g.push_back(text_node(name->given->affixes.suffix));
       } else {
@@ -866,11 +877,14 @@ class Renderer {
     DemoteParticle mode = m_r.style->demote_non_dropping_particle;
     bool demote = mode == DemoteParticle::DisplayAndSort || (m_r.sorting && mode == DemoteParticle::SortOnly);
     append(out, family_nodes(demote ? n.family : join({n.non_dropping_particle, n.family})));
-    std::string rest =
-        demote ? join({given, n.dropping_particle, n.non_dropping_particle}) : join({given, n.dropping_particle});
+    std::string rest = join({given, n.dropping_particle});
+    // A demoted particle with formatting of its own comes apart from the given name.
+    bool apart = demote && !n.non_dropping_particle.empty() && !rest.empty() && name && name->given && name->family &&
+                 name->family->formatting != Formatting{};
+    if (demote && !apart) rest = join({rest, n.non_dropping_particle});
     if (!rest.empty()) {
       out.push_back(text_node(separator));
-      append(out, given_nodes(rest));
+      append(out, given_nodes(rest, apart ? std::string_view(n.non_dropping_particle) : std::string_view()));
     }
     if (!n.suffix.empty()) out.push_back(text_node(separator + n.suffix));
     return out;

@@ -221,6 +221,15 @@ NameValue read_name(const Json& j) {
       n.family = n.family.substr(hyphen + 1);
     }
   }
+  // So is a lower-case one glued on with an apostrophe ("d'Aubignac").
+  if (n.non_dropping_particle.empty() && n.family.size() > 3 && n.family[0] >= 'a' && n.family[0] <= 'z') {
+    size_t apostrophe = n.family.find('\'');
+    if (apostrophe != std::string::npos && apostrophe + 1 < n.family.size() && n.family.find(' ') > apostrophe &&
+        n.family[apostrophe + 1] >= 'A' && n.family[apostrophe + 1] <= 'Z') {
+      n.non_dropping_particle = n.family.substr(0, apostrophe + 1);
+      n.family = n.family.substr(apostrophe + 1);
+    }
+  }
   // Lower-case words leading the family name are its non-dropping particle.
   if (n.non_dropping_particle.empty() && !n.family.empty() && n.family.front() != '"') {
     size_t at = 0;
