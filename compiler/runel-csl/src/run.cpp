@@ -783,9 +783,9 @@ class StyleRun {
       for (const auto& group : groups) out.insert(out.end(), group.begin(), group.end());
       return out;
     };
-    // What the groups' members had before names were added: where neither added names nor given
-    // names tell a member apart, it goes back to this.
-    std::map<const Item*, Disambiguation> before;
+    // What the groups' members had before names were added: by-cite given names start again from
+    // this.
+    std::map<const Item*, Disambiguation> before, with_names;
     for (const Item* item : members()) before[item] = m_disambiguation[item];
     bool by_cite = c.disambiguate_add_givenname && c.givenname_rule == GivennameRule::ByCite;
     if (c.disambiguate_add_names) {
@@ -805,7 +805,10 @@ class StyleRun {
       groups = ambiguous(members(), locales, locale);
       // What added names alone did not tell apart starts again for the given names.
       if (by_cite) {
-        for (const Item* item : members()) m_disambiguation[item] = before[item];
+        for (const Item* item : members()) {
+          with_names[item] = m_disambiguation[item];
+          m_disambiguation[item] = before[item];
+        }
       }
     }
     if (by_cite) {
@@ -830,6 +833,18 @@ class StyleRun {
                       });
       }
       groups = ambiguous(members(), locales, locale);
+      // A member that given names did not change keeps the names added for its set, which told
+      // the set's other members apart.
+      bool restored = false;
+      for (const Item* item : members()) {
+        auto added = with_names.find(item);
+        const Disambiguation& now = m_disambiguation[item];
+        const Disambiguation& was = before[item];
+        if (added == with_names.end() || now.min_names != was.min_names || now.given != was.given) continue;
+        restored = restored || added->second.min_names != was.min_names || added->second.given != was.given;
+        m_disambiguation[item] = added->second;
+      }
+      if (restored) groups = ambiguous(members(), locales, locale);
     }
     if (c.disambiguate_add_year_suffix) {
       // Suffixes follow the bibliography's order within each group; a group keeps the suffixes
