@@ -14,10 +14,11 @@ namespace runel::csl {
 
 namespace {
 
-// Words that title case leaves in lower case inside a title.
-constexpr std::string_view kStopWords[] = {"a",    "an",  "and",  "as",  "at", "but", "by",   "down", "for",
-                                           "from", "in",  "into", "nor", "of", "on",  "onto", "or",   "over",
-                                           "so",   "the", "till", "to",  "up", "via", "with", "yet"};
+// Words that title case leaves in lower case inside a title: CSL's list, and the particles of
+// names that titles carry ("Ludwig van Beethoven", "de l’Égypte").
+constexpr std::string_view kStopWords[] = {"a",    "an",   "and",  "as",  "at",  "but", "by",   "de",   "down", "for",
+                                           "from", "in",   "into", "nor", "of",  "on",  "onto", "or",   "over", "so",
+                                           "the",  "till", "to",   "up",  "van", "via", "von",  "with", "yet"};
 
 struct Char {
   UChar32 c;

@@ -35,6 +35,8 @@ TEST(CslTextCase, Cases) {
       {"review by A.N. of", T::Title, "Review by A.N. Of"},
       {"review by A.N. of the year", T::Title, "Review by A.N. of the Year"},
       {"scientist\u2013practitioner gap", T::Title, "Scientist\u2013Practitioner Gap"},
+      // Name particles stay low as stop words do.
+      {"the letters of ludwig van beethoven", T::Title, "The Letters of Ludwig van Beethoven"},
   };
   for (const Case& c : cases) EXPECT_EQ(apply_text_case(c.text, c.text_case, true), c.expected) << c.text;
   // Title case is for English only.
