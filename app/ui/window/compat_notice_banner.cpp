@@ -63,7 +63,8 @@ CompatNoticeBanner::CompatNoticeBanner(CompatNotice& notice, QWidget* parent) : 
 }
 
 void CompatNoticeBanner::refresh() {
-  setVisible(notice_.isVisible());
+  // Without a parent yet, showing would open a window of its own; it shows with its parent.
+  if (!notice_.isVisible() || parentWidget()) setVisible(notice_.isVisible());
   const CompatNotice::Action action = notice_.action();
   spinner_->setVisible(action == CompatNotice::Action::downloading);
   action_->setVisible(action != CompatNotice::Action::downloading);

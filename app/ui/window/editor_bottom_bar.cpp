@@ -50,7 +50,8 @@ VimModeBadge::VimModeBadge(VimStateModel& model, QWidget* parent) : QLabel(paren
 
 void VimModeBadge::refresh() {
   const std::optional<VimMode>& mode = model_.mode();
-  setVisible(mode.has_value());
+  // Without a parent yet, showing would open a window of its own; it shows with its parent.
+  if (!mode || parentWidget()) setVisible(mode.has_value());
   if (!mode) return;
   switch (mode->kind) {
     case VimMode::Kind::normal:
@@ -106,7 +107,7 @@ EditorBottomBar::EditorBottomBar(const Inputs& inputs, QWidget* parent) : QWidge
   row_->setContentsMargins(12, 7, 12, 6);  // the first point is the divider's
   row_->setSpacing(10);
   if (inputs_.vimState) {
-    badge_ = new VimModeBadge(*inputs_.vimState);
+    badge_ = new VimModeBadge(*inputs_.vimState, this);
     row_->addWidget(badge_);
   }
   formatting_ = new QWidget;

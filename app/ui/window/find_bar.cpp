@@ -142,7 +142,8 @@ FindBar::FindBar(VorelSearchController& search, QWidget* parent) : QWidget(paren
   refreshIcons();
   refreshMatches();
   refreshReplaceRow();
-  setVisible(search_.isVisible());
+  // Shown with its parent; showing it here, before it has one, would open a window of its own.
+  if (!search_.isVisible()) hide();
   setMonitoring(search_.isVisible());
 }
 
