@@ -82,7 +82,12 @@ void format_tree(OutputNodes& nodes, const Formatting& f) {
       }
       if (inner.font_weight != FontWeight::Normal) t->formatting.font_weight = inner.font_weight;
       if (inner.text_decoration != TextDecoration::None) t->formatting.text_decoration = inner.text_decoration;
-      if (inner.vertical_align) t->formatting.vertical_align = inner.vertical_align;
+      if (inner.vertical_align) {
+        const std::optional<VerticalAlign>& around = t->formatting.vertical_align;
+        bool within = inner.vertical_align == VerticalAlign::Baseline && around && *around != VerticalAlign::Baseline;
+        t->formatting.baseline_within = within ? around : inner.baseline_within;
+        t->formatting.vertical_align = inner.vertical_align;
+      }
     } else if (auto* e = std::get_if<OutputElement>(&n.node)) {
       format_tree(e->children, f);
     } else if (auto* p = std::get_if<OutputPlaceholder>(&n.node)) {

@@ -432,9 +432,12 @@ int level_value(const OutputFormatting& f, int level) {
     case 1: return static_cast<int>(f.style_flipped ? FontStyle::Italic : f.font_style);
     case 2: return static_cast<int>(f.variant_flipped ? FontVariant::SmallCaps : f.font_variant);
     case 3: return static_cast<int>(f.text_decoration);
-    case 4: return f.vertical_align ? static_cast<int>(*f.vertical_align) : 0;
+    case 4:
+      if (f.baseline_within) return static_cast<int>(*f.baseline_within);
+      return f.vertical_align ? static_cast<int>(*f.vertical_align) : 0;
     case 5: return f.style_flipped;
-    default: return f.variant_flipped;
+    case 6: return f.variant_flipped;
+    default: return f.baseline_within.has_value();
   }
 }
 
@@ -450,6 +453,7 @@ std::pair<std::string, std::string> level_tags(int level, int value) {
     case 3: return {"<span style=\"text-decoration:underline;\">", "</span>"};
     case 5: return {"<span style=\"font-style:normal;\">", "</span>"};
     case 6: return {"<span style=\"font-variant:normal;\">", "</span>"};
+    case 7: return {"<span style=\"baseline\">", "</span>"};
     default:
       if (value == static_cast<int>(VerticalAlign::Sup)) return {"<sup>", "</sup>"};
       if (value == static_cast<int>(VerticalAlign::Sub)) return {"<sub>", "</sub>"};
@@ -458,7 +462,7 @@ std::pair<std::string, std::string> level_tags(int level, int value) {
 }
 
 void markup_atoms(std::string& out, const std::vector<Atom>& atoms, size_t from, size_t to, int level) {
-  if (level > 6) {
+  if (level > 7) {
     for (size_t i = from; i < to; i++) out += atoms[i].text;
     return;
   }

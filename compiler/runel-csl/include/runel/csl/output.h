@@ -22,6 +22,8 @@ struct OutputFormatting {
   // formatting around it; shown as normal, but part of the enclosing run.
   bool style_flipped = false;
   bool variant_flipped = false;
+  // Baseline text inside a raised or lowered run: that run's alignment.
+  std::optional<VerticalAlign> baseline_within;
 
   friend bool operator==(const OutputFormatting&, const OutputFormatting&) = default;
 };
