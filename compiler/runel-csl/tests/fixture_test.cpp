@@ -355,6 +355,29 @@ const std::set<std::string_view>& date_variables() {
   return dates;
 }
 
+// Number variables, which CSL-JSON readers take as they are, markup included.
+const std::set<std::string_view>& number_variables() {
+  static const std::set<std::string_view> numbers{"chapter-number",
+                                                  "citation-number",
+                                                  "collection-number",
+                                                  "edition",
+                                                  "first-reference-note-number",
+                                                  "issue",
+                                                  "locator",
+                                                  "number",
+                                                  "number-of-pages",
+                                                  "number-of-volumes",
+                                                  "page",
+                                                  "page-first",
+                                                  "part-number",
+                                                  "printing-number",
+                                                  "section",
+                                                  "supplement-number",
+                                                  "version",
+                                                  "volume"};
+  return numbers;
+}
+
 // CSL-JSON writes small capitals as a styled span; the rich-text reader knows them as <sc>.
 std::string small_caps_tags(const std::string& text) {
   if (text.find("<span") == std::string::npos) return text;
@@ -392,6 +415,8 @@ Item read_item(const Json& j) {
       for (const Json& n : value.items) names.push_back(read_name(n));
     } else if (date_variables().count(key)) {
       if (auto d = read_date(value)) item.dates[key] = std::move(*d);
+    } else if (auto s = value.scalar(); s && number_variables().count(key)) {
+      item.variables[key] = *s;
     } else if (auto s = value.scalar()) {
       bib::RichText rich = bib::csl_rich_text(small_caps_tags(*s));
       item.variables[key] = rich.plain();
