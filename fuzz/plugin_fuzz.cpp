@@ -11,7 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace runel;
-  MessageResult<Plugin> plugin = Plugin::new_(Bytes::from_vec(std::vector<uint8_t>(data, data + size)), 1'000'000);
+  MessageResult<Plugin> plugin = Plugin::new_(Bytes::from_vec(std::vector<uint8_t>(data, data + size)), SharedString("fuzz"), 1'000'000);
   if (plugin.is_err()) return 0;
   Module module = plugin.value().module();
   for (const auto& [name, binding] : module.scope()) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "number_text.h"
+#include "runel/utils/utf8.h"
 
 namespace runel::formats {
 
@@ -416,9 +417,32 @@ Reader::LongName* Reader::long_name_within(size_t start, size_t end, const LongN
   return nullptr;
 }
 
+namespace {
+
+// Whether `text` is UTF-8 of YAML's printable characters only: tab, line breaks, U+0020 to U+007E,
+// U+0085 and U+00A0 on, without surrogates, U+FFFE and U+FFFF.
+bool printable_yaml(std::string_view text) {
+  if (validate_utf8(text).is_err()) return false;
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t width = utf8_char_width(lead);
+    char32_t c = width == 1 ? lead : lead & (0x7F >> width);
+    for (size_t k = 1; k < width; k++) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    i += width;
+    if (c == '\t' || c == '\n' || c == '\r' || (c >= 0x20 && c <= 0x7E) || c == 0x85) continue;
+    if (c >= 0xA0 && c != 0xFFFE && c != 0xFFFF) continue;  // validated UTF-8 holds no surrogates
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 Result<std::vector<uint32_t>, YamlError> Reader::parse(bool all_documents) {
   Result<std::vector<uint32_t>, YamlError> first = parse_libyaml(all_documents);
   if (first.is_ok() || !m_syntax) return first;
+  // libfyaml takes bytes into scalars that YAML does not allow in a text and no writer gives back.
+  if (!printable_yaml(m_text)) return first;
   // A text libyaml refuses may be YAML 1.2. Where libfyaml finds it malformed too, libyaml's message
   // stands unless libfyaml got further (libyaml stopped at YAML 1.2 it does not know); our limits
   // and anchors speak for themselves.

@@ -75,10 +75,17 @@ TEST(YamlReader, Yaml12Texts) {
        "error: did not find expected ',' or ']' at line 2 column 1, while parsing a flow sequence at "
        "line 1 column 4"},
       {"%FUTURE x\n--- [a", "error: flow sequence without a closing bracket at line 2 column 7"},
+      // Bytes that are no UTF-8, and control characters, keep libyaml's refusal: the YAML 1.2
+      // reader would take them into scalars.
+      {">\x90nn", "error"},
+      {std::string_view("\n>\0[]]\x03\0", 8), "error"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(read(c.text), c.expected);
+    if (std::string_view(c.expected) == "error")
+      EXPECT_EQ(read(c.text).rfind("error: ", 0), 0u) << read(c.text);
+    else
+      EXPECT_EQ(read(c.text), c.expected);
   }
 }
 
