@@ -136,7 +136,9 @@ private Q_SLOTS:
     // Escape from the bar's own field closes it.
     QTest::keyClick(f.bar->findField(), Qt::Key_Escape);
     QVERIFY(!f.search.isVisible());
-    QVERIFY(!f.bar->isVisible());
+    QVERIFY(f.bar->isVisible() && f.bar->graphicsEffect());  // sliding out
+    QTRY_VERIFY(!f.bar->isVisible());
+    QVERIFY(!f.bar->graphicsEffect());
     QVERIFY(!f.bar->monitoring());
     QCOMPARE(f.applied.last(), QString());
     QVERIFY(!f.search.showReplace());
@@ -147,10 +149,13 @@ private Q_SLOTS:
     QTest::keyClick(f.other, Qt::Key_Return, Qt::ShiftModifier);
     QVERIFY(f.calls.isEmpty());
     QCOMPARE(returns.count(), 1);
-    // Opened again, the field is empty and the row folded.
+    // Opened again, the field is empty and the row folded; the bar slides in to its full height.
     f.search.show();
     QCOMPARE(f.bar->findField()->text(), QString());
     QVERIFY(!f.bar->replaceRow()->isVisible());
+    QVERIFY(f.bar->maximumHeight() < f.bar->sizeHint().height());
+    QTRY_COMPARE(f.bar->maximumHeight(), QWIDGETSIZE_MAX);
+    QCOMPARE(f.bar->height(), f.bar->sizeHint().height());
   }
 
   void takesAMegabyteOfPastedText() {

@@ -1,6 +1,7 @@
 #include "ui/window/find_bar.h"
 
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,6 +14,8 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <cmath>
 #include <limits>
 
 #include "core/editor/services/search_controller.h"
@@ -49,6 +52,7 @@ bool isTextField(const QWidget* widget) {
 FindBar::FindBar(VorelSearchController& search, QWidget* parent) : QWidget(parent), search_(search) {
   setAutoFillBackground(true);
   setBackgroundRole(QPalette::Window);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   auto* stack = new QVBoxLayout(this);
   stack->setContentsMargins(12, 6, 12, 7);  // the last point is the separator's
   stack->setSpacing(4);
@@ -157,14 +161,42 @@ QString FindBar::matchText(int current, int count, const QString& query) {
 
 void FindBar::visibilityDidChange() {
   const bool visible = search_.isVisible();
-  setVisible(visible);
   setMonitoring(visible);
+  slide(visible);
   if (!visible) return;
   // The field takes the keyboard once the bar is laid out, a turn later.
   const QPointer<QLineEdit> field(findField_);
   QMetaObject::invokeMethod(
       this, [field] { if (field && field->isVisible()) field->setFocus(Qt::ShortcutFocusReason); },
       Qt::QueuedConnection);
+}
+
+// The bar grows from and shrinks to the top edge while it fades; the editor below keeps the rest.
+void FindBar::slide(bool in) {
+  if (!animation_) {
+    animation_ = new QVariantAnimation(this);
+    animation_->setDuration(slideMs);
+    animation_->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+      const double progress = value.toDouble();
+      setMaximumHeight(int(std::ceil(progress * sizeHint().height())));
+      if (auto* fade = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect())) fade->setOpacity(progress);
+    });
+    connect(animation_, &QVariantAnimation::finished, this, [this] {
+      setGraphicsEffect(nullptr);
+      setMaximumHeight(QWIDGETSIZE_MAX);
+      if (!search_.isVisible()) hide();
+    });
+  }
+  const double from = animation_->state() == QAbstractAnimation::Running ? animation_->currentValue().toDouble()
+                                                                          : (in ? 0.0 : 1.0);
+  animation_->stop();
+  if (in) show();
+  if (!isVisible()) return;  // nothing to slide out of
+  if (!graphicsEffect()) setGraphicsEffect(new QGraphicsOpacityEffect(this));
+  animation_->setStartValue(from);
+  animation_->setEndValue(in ? 1.0 : 0.0);
+  animation_->start();
 }
 
 void FindBar::focusAndSelect() {

@@ -10,11 +10,14 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
+class QVariantAnimation;
 class VorelSearchController;
 
 class FindBar : public QWidget {
   Q_OBJECT
 public:
+  static constexpr int slideMs = 220;
+
   explicit FindBar(VorelSearchController& search, QWidget* parent = nullptr);
   ~FindBar() override;
 
@@ -42,6 +45,7 @@ protected:
 
 private:
   void visibilityDidChange();
+  void slide(bool in);
   void setMonitoring(bool on);
   void focusAndSelect();
   void refreshMatches();
@@ -61,5 +65,6 @@ private:
   QWidget* replaceRow_ = nullptr;
   QLabel* magnifier_ = nullptr;
   QLabel* replaceSymbol_ = nullptr;
+  QVariantAnimation* animation_ = nullptr;
   bool monitoring_ = false;
 };
