@@ -85,7 +85,7 @@ void format_tree(OutputNodes& nodes, const Formatting& f) {
       if (inner.vertical_align) {
         const std::optional<VerticalAlign>& around = t->formatting.vertical_align;
         bool within = inner.vertical_align == VerticalAlign::Baseline && around && *around != VerticalAlign::Baseline;
-        t->formatting.baseline_within = within ? around : inner.baseline_within;
+        t->formatting.baseline_within = within ? *around : inner.baseline_within;
         t->formatting.vertical_align = inner.vertical_align;
       }
     } else if (auto* e = std::get_if<OutputElement>(&n.node)) {

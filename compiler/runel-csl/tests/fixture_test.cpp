@@ -458,11 +458,11 @@ int level_value(const OutputFormatting& f, int level) {
     case 2: return static_cast<int>(f.variant_flipped ? FontVariant::SmallCaps : f.font_variant);
     case 3: return static_cast<int>(f.text_decoration);
     case 4:
-      if (f.baseline_within) return static_cast<int>(*f.baseline_within);
+      if (f.baseline_within != VerticalAlign::Baseline) return static_cast<int>(f.baseline_within);
       return f.vertical_align ? static_cast<int>(*f.vertical_align) : 0;
     case 5: return f.style_flipped;
     case 6: return f.variant_flipped;
-    default: return f.baseline_within.has_value();
+    default: return f.baseline_within != VerticalAlign::Baseline;
   }
 }
 

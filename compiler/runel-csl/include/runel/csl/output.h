@@ -20,13 +20,16 @@ struct OutputFormatting {
   std::optional<VerticalAlign> vertical_align;
   // Upright or normal-case text whose italics or small caps flipped back inside the same
   // formatting around it; shown as normal, but part of the enclosing run.
-  bool style_flipped = false;
-  bool variant_flipped = false;
-  // Baseline text inside a raised or lowered run: that run's alignment.
-  std::optional<VerticalAlign> baseline_within;
+  bool style_flipped : 1 = false;
+  bool variant_flipped : 1 = false;
+  // Baseline text inside a raised or lowered run: that run's alignment (Sup or Sub); Baseline when
+  // the text is in none.
+  VerticalAlign baseline_within = VerticalAlign::Baseline;
 
   friend bool operator==(const OutputFormatting&, const OutputFormatting&) = default;
 };
+// Every text of the output carries one; keep it to a word.
+static_assert(sizeof(OutputFormatting) <= 8);
 
 struct OutputNode;
 using OutputNodes = std::vector<OutputNode>;
