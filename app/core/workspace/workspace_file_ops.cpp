@@ -272,6 +272,10 @@ void Workspace::renameItem(const FileNode& node, const QString& name) {
     logSystemLine(QStringLiteral("rename failed: a name cannot be \"") + trimmed + QStringLiteral("\""));
     return;
   }
+  if (trimmed.contains(QChar(0))) {
+    logSystemLine(QStringLiteral("rename failed: a name cannot hold a NUL character"));
+    return;
+  }
   if (!ProjectBounds(rootURL).contains(node.url)) return;
   const QString destination = parentPath(path) + QLatin1Char('/') + trimmed;
   if (FileOps::exists(destination)) {

@@ -251,6 +251,12 @@ TEST(WorkspaceFileOps, RenamesThatNameNothingNewChangeNothing) {
     EXPECT_EQ(project.read(QStringLiteral("a.rnl")), "a");
     EXPECT_EQ(project.read(QStringLiteral("b.rnl")), "b");
   }
+  // The file system would cut the name at the NUL and rename to what comes before it.
+  testing::internal::CaptureStderr();
+  w.renameItem(*project.node(QStringLiteral("a.rnl")), QStringLiteral("c.rnl") + QChar(0) + QStringLiteral("x"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Vorel: rename failed: a name cannot hold a NUL character\n");
+  EXPECT_EQ(project.read(QStringLiteral("a.rnl")), "a");
+  EXPECT_EQ(project.read(QStringLiteral("c.rnl")), "<missing>");
   EXPECT_EQ(w.fileStructureRevision(), 0);
 }
 
