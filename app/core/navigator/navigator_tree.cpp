@@ -42,6 +42,11 @@ NavigatorTree::KeyResult handledKey(std::optional<qsizetype> scrollTo = std::nul
 
 }  // namespace
 
+qsizetype renameStemLength(const QString& name) {
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  return dot > 0 ? dot : name.size();
+}
+
 void UrlSelection::insert(const QUrl& url) {
   if (m_members.contains(url)) return;
   m_members.insert(url);

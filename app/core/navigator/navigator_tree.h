@@ -43,6 +43,10 @@ private:
   QSet<QUrl> m_members;
 };
 
+// How much of a name the rename field preselects: up to its last extension (main.rnl: main,
+// archive.tar.gz: archive.tar), all of a name without one. A leading period starts no extension.
+qsizetype renameStemLength(const QString& name);
+
 class NavigatorTree {
 public:
   static constexpr double doubleClickSeconds = 0.4;

@@ -241,4 +241,17 @@ TEST(NavigatorTree, JoinsMergeAdjacentSelectedRowsOnly) {
   EXPECT_EQ(joins.lower, (QSet<QUrl>{project.url("a.rnl"), project.url("b.rnl")}));
 }
 
+TEST(NavigatorTree, RenamePreselectsTheNameBeforeItsLastExtension) {
+  struct Case {
+    const char* name;
+    const char* stem;
+  };
+  for (const Case& c : {Case{"main.rnl", "main"}, Case{"archive.tar.gz", "archive.tar"}, Case{"figures", "figures"},
+                        Case{".latexmkrc", ".latexmkrc"}, Case{"notes.", "notes"}, Case{"", ""}}) {
+    SCOPED_TRACE(c.name);
+    const QString name = QString::fromUtf8(c.name);
+    EXPECT_EQ(name.left(renameStemLength(name)), QString::fromUtf8(c.stem));
+  }
+}
+
 }  // namespace navigator_tree_test
