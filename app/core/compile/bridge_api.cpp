@@ -29,6 +29,8 @@ const BridgeApi& BridgeApi::real() {
       .findMatchingBracket = &runel_find_matching_bracket,
       .textRanges = &runel_text_ranges,
       .freeTextRanges = &runel_free_text_ranges,
+      .autocomplete = &runel_autocomplete,
+      .freeAutocompleteResult = &runel_free_autocomplete_result,
       .pageCount = &runel_page_count,
       .pageSize = &runel_page_size,
       .pageRevision = &runel_page_revision,

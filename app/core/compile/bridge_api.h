@@ -28,6 +28,8 @@ struct BridgeApi {
   decltype(&runel_find_matching_bracket) findMatchingBracket;
   decltype(&runel_text_ranges) textRanges;
   decltype(&runel_free_text_ranges) freeTextRanges;
+  decltype(&runel_autocomplete) autocomplete;
+  decltype(&runel_free_autocomplete_result) freeAutocompleteResult;
   // Pages of the last successful compile.
   decltype(&runel_page_count) pageCount;
   decltype(&runel_page_size) pageSize;

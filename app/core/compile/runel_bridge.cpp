@@ -152,6 +152,38 @@ QList<TextRange> textRanges(const QString& text) {
   return out;
 }
 
+AutocompleteResponse requestCompletions(const QString& text, qint64 caret) {
+  AutocompleteResponse response;
+  const qint64 at = std::max<qint64>(caret, 0);
+  response.applyOffset = at;
+  if (!fitsBridgeOffset(at)) return response;
+  const BridgeApi& api = BridgeApi::current();
+  AutocompleteResult record = api.autocomplete(text.toUtf8().constData(), quint32(at));
+  response.applyOffset = qint64(record.apply_offset);
+  if (readable(record)) {
+    response.items.reserve(qsizetype(record.count));
+    for (std::uint64_t i = 0; i < record.count; ++i) {
+      const CompletionItemRecord& item = record.items[i];
+      std::optional<CompletionItem::Kind> kind = CompletionItem::kindFromCode(qint32(std::min<std::uint32_t>(item.kind, 10)));
+      if (!kind || !item.label) continue;
+      CompletionItem& out = response.items.emplace_back();
+      out.label = QString::fromUtf8(item.label);
+      out.detail = textOf(item.detail);
+      out.kind = *kind;
+      const QString apply = textOf(item.apply);
+      // Without an apply text the label goes in as written, never expanded.
+      SnippetExpansion expansion = apply.isEmpty() ? SnippetExpansion{out.label, {}} : expandSnippet(apply);
+      out.applyText = expansion.text;
+      out.tabStops = expansion.stops;
+      if (out.tabStops.isEmpty()) {
+        if (std::optional<TextRange> pair = bracketPairCaret(out.applyText)) out.tabStops.append(*pair);
+      }
+    }
+  }
+  api.freeAutocompleteResult(record);
+  return response;
+}
+
 std::optional<TextRange> bracketPairCaret(const QString& text) {
   static const char* const pairs[] = {"()", "[]", "{}", "\"\""};
   for (const char* pair : pairs) {

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "core/compile/runel_syntax_token.h"
+#include "core/editor/services/completion_item.h"
 #include "core/editor/text_range.h"
 
 namespace RunelBridge {
@@ -75,6 +76,18 @@ std::optional<qint64> matchingBracket(const QString& text, qint64 offset);
 
 // The stretches of prose to spell-check, in text order.
 QList<TextRange> textRanges(const QString& text);
+
+// The compiler's completions at a caret: where the replaced word starts (UTF-16) and the
+// proposals in the compiler's order, ready to insert.
+struct AutocompleteResponse {
+  qint64 applyOffset = 0;
+  QList<CompletionItem> items;
+};
+
+// The completions at `caret` of `text`, against the last compile. A negative caret asks at 0; a
+// caret beyond the bridge's 32-bit range gives no items without asking. Items of an unknown kind
+// or without a label are dropped.
+AutocompleteResponse requestCompletions(const QString& text, qint64 caret);
 
 // A completion's snippet as plain text with its tab stops (UTF-16 ranges in the text): numbered
 // stops in ascending order, then the final "$0" stop.

@@ -8,19 +8,17 @@
 #include <QString>
 #include <optional>
 
+#include "core/compile/runel_bridge.h"
 #include "core/editor/services/completion_item.h"
 #include "core/editor/text_range.h"
 
 namespace CompletionEngine {
 
-// The compiler's answer at a caret: where the word being completed starts (UTF-16) and the
-// candidates in the compiler's order; no items when it has nothing or the call failed.
-struct Response {
-  qint64 applyOffset = 0;
-  QList<CompletionItem> items;
-};
+// The compiler's answer at a caret; no items when it has nothing or the call failed.
+using Response = RunelBridge::AutocompleteResponse;
 
-// Asks the compiler for candidates at a caret that is at least 0.
+// Asks the compiler for candidates at a caret that is at least 0; RunelBridge::requestCompletions
+// outside tests.
 using Request = Response (*)(const QString& text, qint64 caret);
 
 struct Context {
