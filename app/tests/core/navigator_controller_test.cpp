@@ -142,4 +142,24 @@ TEST(NavigatorController, ReturnAndCommitRenameThroughTheWorkspaceAndRefocusLate
   EXPECT_EQ(n.read(QStringLiteral("other.rnl")), QByteArray("<missing>"));
 }
 
+TEST(NavigatorController, ARenamedOpenDirtyFileKeepsItsEditsTabAndSelection) {
+  Navigator n;
+  n.navigator->tapRow(n.at("main.rnl"), {}, 1.0);
+  turn();
+  n.workspace->document.setText(QStringLiteral("edited"));
+  n.navigator->tapRow(n.at("main.rnl"), {}, 1.2);  // the second click starts renaming
+  ASSERT_TRUE(n.navigator->tree().renamingURL);
+  n.navigator->setRenameText(QStringLiteral("intro.rnl"));
+  n.navigator->commitRename(false);  // a click elsewhere ends the editing
+  turn();
+  const QUrl intro = n.at("intro.rnl");
+  EXPECT_EQ(n.workspace->selectedFileURL(), intro);
+  EXPECT_EQ(n.workspace->document.text(), QStringLiteral("edited"));
+  EXPECT_TRUE(n.workspace->isDirty());
+  EXPECT_EQ(n.navigator->tree().selection.items(), QList<QUrl>{intro});
+  EXPECT_EQ(n.drawn(), QStringList{QStringLiteral("intro.rnl")});
+  EXPECT_TRUE(n.navigator->tree().findNode(intro));
+  EXPECT_FALSE(n.navigator->tree().findNode(n.at("main.rnl")));
+}
+
 }  // namespace navigator_controller_test
