@@ -233,15 +233,17 @@ class Renderer {
     return std::nullopt;
   }
 
+  // The locator terms, whose short forms label numbers inside a locator or a number variable.
+  static constexpr std::string_view kLocatorTerms[] = {
+      "act",       "appendix",   "article-locator", "book",      "canon",         "chapter", "column",
+      "elocation", "equation",   "figure",          "folio",     "issue",         "line",    "note",
+      "opus",      "page",       "paragraph",       "part",      "rule",          "scene",   "section",
+      "sub-verbo", "supplement", "table",           "timestamp", "title-locator", "verse",   "volume"};
+
   // A page locator's ranges take the style's page range format; an ampersand between its numbers
   // is the locale's.
   // A locator that starts with a label's short form ("vol. 1, fol. 186") labels itself.
   bool names_own_label(std::string_view locator) const {
-    static constexpr std::string_view kLocatorTerms[] = {
-        "act",       "appendix",   "article-locator", "book",      "canon",         "chapter", "column",
-        "elocation", "equation",   "figure",          "folio",     "issue",         "line",    "note",
-        "opus",      "page",       "paragraph",       "part",      "rule",          "scene",   "section",
-        "sub-verbo", "supplement", "table",           "timestamp", "title-locator", "verse",   "volume"};
     if (locator.empty() || !(locator[0] >= 'a' && locator[0] <= 'z')) return false;
     for (std::string_view name : kLocatorTerms) {
       const Term* t = term(name, TermForm::Short);
@@ -426,6 +428,57 @@ class Renderer {
     return out;
   }
 
+  // A number with a locator label in it ("7, p. 3-8"): the leading number takes the form, the
+  // label's numbers stay as written with ranges dashed, and the label counts them. Anything else
+  // in the text leaves it as written.
+  std::optional<std::string> labelled_number(std::string_view s, const Number& n) {
+    std::string out;
+    bool labelled = false;
+    size_t i = 0;
+    while (i < s.size()) {
+      char c = s[i];
+      if (c >= '0' && c <= '9') {
+        size_t end = s.find_first_not_of("0123456789", i);
+        if (end == std::string_view::npos) end = s.size();
+        std::string digits(s.substr(i, end - i));
+        if (!labelled && digits.size() < 18) {
+          int64_t v = std::stoll(digits);
+          std::optional<Gender> gender = noun_gender(*m_r.locales, n.variable);
+          if (n.form == NumberForm::Ordinal) digits = ordinal(*m_r.locales, v, gender);
+          if (n.form == NumberForm::LongOrdinal) digits = long_ordinal(*m_r.locales, v, gender);
+          if (n.form == NumberForm::Roman) digits = roman(v);
+        }
+        out += digits;
+        i = end;
+      } else if (c == '-' && labelled) {
+        out += "\u2013";
+        i++;
+      } else if (c == ',' || c == ' ' || c == '&' || c == '-') {
+        out += c;
+        i++;
+      } else {
+        size_t end = s.find(' ', i);
+        if (end == std::string_view::npos) return std::nullopt;
+        std::string_view word = s.substr(i, end - i);
+        const Term* found = nullptr;
+        for (std::string_view name : kLocatorTerms) {
+          const Term* t = term(name, TermForm::Short);
+          if (t && t->form == TermForm::Short && (t->single == word || t->multiple == word)) found = t;
+          if (found) break;
+        }
+        if (!found) return std::nullopt;
+        size_t next = s.find(',', end);
+        std::string_view numbers = s.substr(end, next == std::string_view::npos ? s.npos : next - end);
+        bool plural = numbers.find_first_of("-&") != std::string_view::npos;
+        out += plural ? found->multiple : found->single;
+        labelled = true;
+        i = end;
+      }
+    }
+    if (!labelled) return std::nullopt;
+    return out;
+  }
+
   Rendered number(const Number& n) {
     Rendered out{{}, true, false};
     std::optional<std::string> value = variable_text(n.variable, false);
@@ -433,6 +486,9 @@ class Renderer {
     out.found = true;
     std::string s = *value;
     bool plain = !s.empty() && s.find_first_not_of("0123456789") == std::string::npos && s.size() < 18;
+    if (!plain && n.form != NumberForm::Numeric) {
+      if (std::optional<std::string> labelled = labelled_number(s, n)) s = std::move(*labelled);
+    }
     if (plain && n.form != NumberForm::Numeric) {
       int64_t v = std::stoll(s);
       std::optional<Gender> gender = noun_gender(*m_r.locales, n.variable);

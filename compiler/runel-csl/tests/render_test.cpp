@@ -77,6 +77,29 @@ TEST(CslRender, Elements) {
   for (const Case& c : cases) EXPECT_EQ(render(c.layout, article()), c.expected) << c.layout;
 }
 
+// A number variable with a locator label inside: only the leading number takes the form.
+TEST(CslRender, NumbersWithLabels) {
+  struct Case {
+    const char* edition;
+    const char* form;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"7, p. 3-8", "ordinal", "7th, pp. 3–8"},
+      {"7, p. 3", "ordinal", "7th, p. 3"},
+      {"4, vol. 2 & 5", "roman", "iv, vols. 2 & 5"},
+      // Without a known label, or in numeric form, the text stays as written.
+      {"7, rev. 3-8", "ordinal", "7, rev. 3-8"},
+      {"7, p. 3-8", "numeric", "7, p. 3-8"},
+  };
+  for (const Case& c : cases) {
+    Item item = article();
+    item.variables["edition"] = c.edition;
+    EXPECT_EQ(render("<number variable=\"edition\" form=\"" + std::string(c.form) + "\"/>", item), c.expected)
+        << c.edition;
+  }
+}
+
 TEST(CslRender, PageRangesLocatorsAndMacros) {
   EXPECT_EQ(render("<text variable=\"page\"/>", article(), "page-range-format=\"chicago\""), "321–28");
   // An opaque locator is a placeholder, and its label renders nothing.
