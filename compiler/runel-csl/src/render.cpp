@@ -891,10 +891,12 @@ class Renderer {
       std::string s;
       for (std::string_view p : parts) {
         if (p.empty()) continue;
-        // A particle that ends in an apostrophe or a hyphen joins the name without a space.
-        if (!s.empty() && !ends_with(s, "\u2019") && s.back() != '-') s += ' ';
+        // A particle that ends in an apostrophe or a hyphen joins the name without a space; one
+        // written with its space ("de’ Frinkle") brings it.
+        if (!s.empty() && !ends_with(s, "\u2019") && s.back() != '-' && s.back() != ' ') s += ' ';
         s += p;
       }
+      while (!s.empty() && s.back() == ' ') s.pop_back();
       return s;
     };
     auto append = [](OutputNodes& into, OutputNodes more) {

@@ -27,6 +27,9 @@ struct Key {
   bool numeric = false;
   double number = 0;
   std::string text;
+  // Names compare word by word, so a shorter word files first ("d’Wander" before "de’ Frinkle",
+  // "Smith" before "Smithers") though the collator passes over spaces and punctuation.
+  bool words = false;
 };
 
 bool is_number(std::string_view s) {
@@ -96,6 +99,7 @@ class Sorter {
       if (take < names->second.size() && k.names_use_last.value_or(false))
         out.text += name_key(names->second.back(), m_style.demote_non_dropping_particle) + " ";
       out.empty = false;
+      out.words = true;
       return out;
     }
     if (auto date = item.dates.find(k.variable); date != item.dates.end()) {
@@ -127,7 +131,7 @@ class Sorter {
     if (a.numeric && b.numeric) {
       c = a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
     } else {
-      c = m_collator.compare(a.text, b.text);
+      c = a.words && b.words ? compare_words(a.text, b.text) : m_collator.compare(a.text, b.text);
     }
     return ascending ? c : -c;
   }
@@ -153,6 +157,22 @@ class Sorter {
   }
 
  private:
+  int compare_words(std::string_view a, std::string_view b) const {
+    auto next = [](std::string_view& s) {
+      while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+      size_t end = std::min(s.find(' '), s.size());
+      std::string_view word = s.substr(0, end);
+      s.remove_prefix(end);
+      return word;
+    };
+    while (true) {
+      std::string_view x = next(a);
+      std::string_view y = next(b);
+      if (x.empty() || y.empty()) return x.empty() == y.empty() ? 0 : x.empty() ? -1 : 1;
+      if (int c = m_collator.compare(x, y); c != 0) return c;
+    }
+  }
+
   const Style& m_style;
   const LocaleChain& m_locales;
   const Collator& m_collator;

@@ -242,7 +242,9 @@ NameValue read_name(const Json& j) {
       at = space + 1;
     }
     if (split > 0) {
-      n.non_dropping_particle = n.family.substr(0, split - 1);
+      // A particle ending in an apostrophe keeps the space written after it.
+      bool spaced = n.family[split - 2] == '\'';
+      n.non_dropping_particle = n.family.substr(0, spaced ? split : split - 1);
       n.family = n.family.substr(split);
     }
   }

@@ -212,6 +212,17 @@ TEST(CslRender, Names) {
   for (const Case& c : cases) EXPECT_EQ(render(c.layout, item, c.attrs), c.expected) << c.layout;
 }
 
+// A particle that ends in an apostrophe joins the family name, unless written with its space.
+TEST(CslRender, ParticlesEndingInAnApostrophe) {
+  Item item = article();
+  item.names["author"] = {NameValue{"Wander", "William", "d\u2019", "", "", ""},
+                          NameValue{"Frinkle", "Bevis", "de\u2019 ", "", "", ""}};
+  EXPECT_EQ(render("<names variable=\"author\"/>", item), "William d\u2019Wander, Bevis de\u2019 Frinkle");
+  EXPECT_EQ(render("<names variable=\"author\"><name name-as-sort-order=\"all\"/></names>", item,
+                   "demote-non-dropping-particle=\"display-and-sort\""),
+            "Wander, William d\u2019, Frinkle, Bevis de\u2019");
+}
+
 TEST(CslRender, ADoublingMacroChainStaysWithinTheBudget) {
   // Each macro calls the next twice: 2^30 calls unless the budget stops them.
   std::string style = "<style xmlns=\"http://purl.org/net/xbiblio/csl\" class=\"in-text\" version=\"1.0\"><info/>";

@@ -93,6 +93,32 @@ TEST(CslRun, ParticlesDemotedInChicagoSorting) {
   EXPECT_EQ(keys, (std::vector<std::string>{"abel", "beethoven", "knuth"}));
 }
 
+// Names sort word by word: a shorter family name or particle files before a longer one that
+// starts with it, though the collator passes over spaces and apostrophes.
+TEST(CslRun, NamesSortWordByWord) {
+  auto style = read_style(
+      "<style xmlns=\"http://purl.org/net/xbiblio/csl\" class=\"in-text\" version=\"1.0\" "
+      "demote-non-dropping-particle=\"never\"><info><title>T</title></info><citation><layout><text "
+      "value=\"x\"/></layout></citation><bibliography><sort><key variable=\"author\"/></sort><layout><names "
+      "variable=\"author\"><name name-as-sort-order=\"all\"/></names></layout></bibliography></style>");
+  ASSERT_TRUE(style.is_ok()) << style.error().message;
+  const NameValue names[] = {{"Smithers", "Al", "", "", "", ""},
+                             {"Frinkle", "Bevis", "de\u2019 ", "", "", ""},
+                             {"Smith", "Zed", "", "", "", ""},
+                             {"Wander", "William", "d\u2019", "", "", ""}};
+  std::vector<Item> list(std::size(names));
+  for (size_t i = 0; i < list.size(); i++) {
+    list[i].id = names[i].family;
+    list[i].type = "book";
+    list[i].names["author"] = {names[i]};
+  }
+  RunResult out = run(request(style.value(), list));
+  ASSERT_TRUE(out.bibliography.has_value());
+  std::vector<std::string> keys;
+  for (const RenderedReference& ref : out.bibliography->references) keys.push_back(ref.key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"Wander", "Frinkle", "Smith", "Smithers"}));
+}
+
 TEST(CslRun, AnUnsetLocaleTakesTheStylesDefault) {
   auto style = read_style(R"(<style xmlns="http://purl.org/net/xbiblio/csl" class="in-text" version="1.0"
       default-locale="fr-FR"><info><title>t</title><id>t</id></info>
