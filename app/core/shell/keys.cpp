@@ -108,4 +108,21 @@ std::optional<EditorSelector> editorSelector(QKeyCombination keys) {
   return std::nullopt;
 }
 
+std::optional<NavigatorKey> navigatorKey(QKeyCombination keys) {
+  switch (keys.key()) {
+  case Qt::Key_Up: return NavigatorKey::up;
+  case Qt::Key_Down: return NavigatorKey::down;
+  case Qt::Key_Right: return NavigatorKey::right;
+  case Qt::Key_Left: return NavigatorKey::left;
+  case Qt::Key_Escape: return NavigatorKey::escape;
+  case Qt::Key_Return:
+  case Qt::Key_Enter: return NavigatorKey::return_;
+  default: break;
+  }
+  if (!(keys.keyboardModifiers() & Qt::ControlModifier)) return std::nullopt;
+  if (keys.key() == Qt::Key_G) return NavigatorKey::groupIntoFolder;
+  if (keys.key() == Qt::Key_D) return NavigatorKey::duplicate;
+  return std::nullopt;
+}
+
 }  // namespace Keys

@@ -24,4 +24,9 @@ inline constexpr QKeyCombination lockPreview{Qt::ControlModifier, Qt::Key_L};
 // the key types its text, or does nothing.
 std::optional<EditorSelector> editorSelector(QKeyCombination keys);
 
+// The file tree's keys while it has the focus. Ctrl+G and Ctrl+D need Ctrl, whatever else is held;
+// the others act with any modifiers.
+enum class NavigatorKey { up, down, right, left, escape, return_, groupIntoFolder, duplicate };
+std::optional<NavigatorKey> navigatorKey(QKeyCombination keys);
+
 }  // namespace Keys

@@ -4,6 +4,7 @@
 
 #include <QDir>
 
+#include "core/shell/keys.h"
 #include "temp_folder.h"
 
 namespace navigator_tree_test {
@@ -251,6 +252,24 @@ TEST(NavigatorTree, RenamePreselectsTheNameBeforeItsLastExtension) {
     SCOPED_TRACE(c.name);
     const QString name = QString::fromUtf8(c.name);
     EXPECT_EQ(name.left(renameStemLength(name)), QString::fromUtf8(c.stem));
+  }
+}
+
+TEST(NavigatorTree, KeysMapArrowsReturnAndEscapeAloneAndGroupAndDuplicateWithCtrl) {
+  using K = Keys::NavigatorKey;
+  struct Case {
+    QKeyCombination keys;
+    std::optional<K> expected;
+  };
+  for (const Case& c : {Case{Qt::Key_Down, K::down}, Case{Qt::ShiftModifier | Qt::Key_Up, K::up},
+                        Case{Qt::Key_Right, K::right}, Case{Qt::Key_Left, K::left}, Case{Qt::Key_Escape, K::escape},
+                        Case{Qt::Key_Return, K::return_}, Case{Qt::KeypadModifier | Qt::Key_Enter, K::return_},
+                        Case{Qt::ControlModifier | Qt::Key_G, K::groupIntoFolder},
+                        Case{Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_D, K::duplicate},
+                        Case{Qt::Key_G, std::nullopt}, Case{Qt::AltModifier | Qt::Key_D, std::nullopt},
+                        Case{Qt::ControlModifier | Qt::Key_X, std::nullopt}}) {
+    SCOPED_TRACE(c.keys.toCombined());
+    EXPECT_EQ(Keys::navigatorKey(c.keys), c.expected);
   }
 }
 
