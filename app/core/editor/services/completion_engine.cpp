@@ -1,7 +1,6 @@
 #include "core/editor/services/completion_engine.h"
 
 #include <QSet>
-#include <QStringList>
 #include <QTextBoundaryFinder>
 #include <algorithm>
 
@@ -74,27 +73,42 @@ RunelBridge::CursorMode modeAt(const QString& text, qsizetype caret) {
       .value_or(RunelBridge::CursorMode::none);
 }
 
-// The grapheme clusters of a text in composed form, so that a precomposed letter equals its
-// decomposed spelling; what a user sees as one character is one entry.
-QStringList composedCharacters(const QString& text) {
-  const QString composed = text.normalized(QString::NormalizationForm_C);
-  QStringList out;
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, composed);
-  qsizetype start = 0;
-  while (finder.toNextBoundary() != -1) {
-    const qsizetype end = finder.position();
-    out.append(composed.mid(start, end - start));
-    start = end;
-  }
-  return out;
-}
+// A text in composed form split into grapheme clusters, so that a precomposed letter equals its
+// decomposed spelling and what a user sees as one character is one entry. Entries are views into
+// `text`, marked by their ends, to keep scoring free of a string per character.
+struct Characters {
+  QString text;
+  QList<qsizetype> ends;
 
-bool startsWith(const QStringList& whole, const QStringList& part) {
-  return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
-}
+  explicit Characters(const QString& given) {
+    // ASCII is already composed and, but for CR LF, one character per unit; most labels are.
+    bool plain = true;
+    for (QChar c : given) plain = plain && c.unicode() < 0x80 && c != u'\r';
+    text = plain ? given : given.normalized(QString::NormalizationForm_C);
+    ends.reserve(text.size());
+    if (plain) {
+      for (qsizetype i = 1; i <= text.size(); ++i) ends.append(i);
+      return;
+    }
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    while (finder.toNextBoundary() != -1) ends.append(finder.position());
+  }
+  qsizetype size() const { return ends.size(); }
+  QStringView operator[](qsizetype i) const {
+    const qsizetype start = i == 0 ? 0 : ends[i - 1];
+    return QStringView(text).mid(start, ends[i] - start);
+  }
+  bool startsWith(const Characters& part) const {
+    if (part.size() > size()) return false;
+    for (qsizetype i = 0; i < part.size(); ++i) {
+      if ((*this)[i] != part[i]) return false;
+    }
+    return true;
+  }
+};
 
 // A character counts as a letter by its first code point.
-bool isLetterCharacter(const QString& character) {
+bool isLetterCharacter(QStringView character) {
   if (character.isEmpty()) return false;
   char32_t point = character.at(0).isHighSurrogate() && character.size() > 1
                        ? QChar::surrogateToUcs4(character.at(0), character.at(1))
@@ -198,17 +212,17 @@ QList<CompletionItem> rankItems(const QList<CompletionItem>& items, const QStrin
 std::optional<int> fuzzyScore(const QString& label, const QString& prefix) {
   if (prefix.isEmpty()) return 0;
   // toLower is Unicode's default lowercasing, free of the locale.
-  const QStringList lower = composedCharacters(label.toLower());
-  const QStringList typed = composedCharacters(prefix.toLower());
-  if (startsWith(lower, typed)) {
-    const int base = startsWith(composedCharacters(label), composedCharacters(prefix)) ? 10100 : 10000;
+  const Characters lower(label.toLower());
+  const Characters typed(prefix.toLower());
+  if (lower.startsWith(typed)) {
+    const int base = Characters(label).startsWith(Characters(prefix)) ? 10100 : 10000;
     return base - int(std::min<qsizetype>(lower.size(), 1 << 30));
   }
 
   qint64 score = 0;
   qsizetype p = 0;
   qsizetype lastMatch = -1;
-  if (!lower.isEmpty() && lower[0] == typed[0]) {
+  if (lower.size() > 0 && lower[0] == typed[0]) {
     score = 30;
     p = 1;
     lastMatch = 0;
