@@ -116,9 +116,11 @@ void NavigatorController::toggleExpand(FileNode& folder) {
 void NavigatorController::setRenameText(const QString& text) { m_tree.renameText = text; }
 
 void NavigatorController::commitRename(bool refocus) {
+  const bool wasRenaming = m_tree.renamingURL.has_value();
   const auto commit = m_tree.commitRename();
   if (commit) m_workspace.renameItem(*commit->node, commit->name);
-  if (refocus && commit) requestFocusLater();
+  // Even when the item went away meanwhile, the field is gone and the tree takes the keys again.
+  if (refocus && wasRenaming) requestFocusLater();
   Q_EMIT changed();
 }
 

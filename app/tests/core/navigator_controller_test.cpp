@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include "core/workspace/workspace.h"
 #include "fake_timers.h"
@@ -140,6 +141,16 @@ TEST(NavigatorController, ReturnAndCommitRenameThroughTheWorkspaceAndRefocusLate
   turn();
   EXPECT_EQ(focus, 2);
   EXPECT_EQ(n.read(QStringLiteral("other.rnl")), QByteArray("<missing>"));
+
+  // A row whose file is deleted while it is renamed renames nothing, and the tree gets the focus.
+  n.navigator->pressReturn();
+  QFile::remove(n.path(QStringLiteral("intro.rnl")));
+  n.workspace->root()->reload();
+  n.navigator->setRenameText(QStringLiteral("late.rnl"));
+  n.navigator->commitRename(true);
+  turn();
+  EXPECT_EQ(focus, 3);
+  EXPECT_EQ(n.read(QStringLiteral("late.rnl")), QByteArray("<missing>"));
 }
 
 TEST(NavigatorController, ARenamedOpenDirtyFileKeepsItsEditsTabAndSelection) {
