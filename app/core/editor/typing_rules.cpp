@@ -254,6 +254,22 @@ std::optional<TextRange> emptyBlockRange(const QString& text, qint64 caret) {
   return TextRange{back - 1, forward - (back - 1)};
 }
 
+namespace {
+
+// What both deletions take as one unit around the caret at `loc` (0 < loc or not): the spaces of an
+// empty "$  $", an empty block, or an opener with its closer.
+std::optional<TextRange> pairedDeletion(const QString& text, qint64 loc) {
+  const qint64 length = text.size();
+  if (loc > 1 && loc + 1 < length && text.at(loc - 2) == QLatin1Char('$') && text.at(loc - 1) == QLatin1Char(' ') &&
+      text.at(loc) == QLatin1Char(' ') && text.at(loc + 1) == QLatin1Char('$'))
+    return TextRange{loc - 1, 2};
+  if (const std::optional<TextRange> block = emptyBlockRange(text, loc)) return block;
+  if (loc > 0 && isPairAt(text, loc - 1)) return TextRange{loc - 1, 2};
+  return std::nullopt;
+}
+
+}  // namespace
+
 void deleteBackward(EditorCore& core) {
   if (!core.presentedDocument) return;
   TypingSoundPlayer::shared().play(TypingSoundPlayer::Sound::backspace);
@@ -266,17 +282,8 @@ void deleteBackward(EditorCore& core) {
   const qint64 loc = std::min(core.selection.location, length);
   if (loc <= 0) return;
   if (!core.plainText()) {
-    if (loc > 1 && loc + 1 < length && text.at(loc - 2) == QLatin1Char('$') && text.at(loc - 1) == QLatin1Char(' ') &&
-        text.at(loc) == QLatin1Char(' ') && text.at(loc + 1) == QLatin1Char('$')) {
-      deleteRange(core, TextRange{loc - 1, 2});
-      return;
-    }
-    if (const std::optional<TextRange> block = emptyBlockRange(text, loc)) {
-      deleteRange(core, *block);
-      return;
-    }
-    if (isPairAt(text, loc - 1)) {
-      deleteRange(core, TextRange{loc - 1, 2});
+    if (const std::optional<TextRange> unit = pairedDeletion(text, loc)) {
+      deleteRange(core, *unit);
       return;
     }
   }
@@ -295,17 +302,8 @@ void deleteForward(EditorCore& core) {
   const qint64 length = text.size();
   const qint64 loc = std::min(core.selection.location, length);
   if (loc >= length) return;
-  if (loc > 1 && loc + 1 < length && text.at(loc - 2) == QLatin1Char('$') && text.at(loc - 1) == QLatin1Char(' ') &&
-      text.at(loc) == QLatin1Char(' ') && text.at(loc + 1) == QLatin1Char('$')) {
-    deleteRange(core, TextRange{loc - 1, 2});
-    return;
-  }
-  if (const std::optional<TextRange> block = emptyBlockRange(text, loc)) {
-    deleteRange(core, *block);
-    return;
-  }
-  if (loc > 0 && isPairAt(text, loc - 1)) {
-    deleteRange(core, TextRange{loc - 1, 2});
+  if (const std::optional<TextRange> unit = pairedDeletion(text, loc)) {
+    deleteRange(core, *unit);
     return;
   }
   deleteRange(core, TextRange{loc, Movement::nextCharacter(text, loc) - loc});

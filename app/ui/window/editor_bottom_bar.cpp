@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/compile/document_model.h"
+#include "core/editor/format_actions.h"
 #include "core/editor/services/editor_controllers.h"
 #include "core/editor/services/named_colors.h"
 #include "core/window/vim_state_model.h"
@@ -16,22 +17,6 @@
 #include "ui/symbols/symbol_catalog.h"
 
 namespace {
-
-struct FormatButton {
-  QStringView symbol;
-  const char* tip;  // fixed, not translated
-  EditorFormatAction action;
-};
-
-constexpr FormatButton kFormatButtons[] = {
-    {u"bold", "Bold", EditorFormatAction::bold},
-    {u"italic", "Italic", EditorFormatAction::italic},
-    {u"underline", "Underline", EditorFormatAction::underline},
-    {u"increase.quotelevel", "Heading", EditorFormatAction::heading},
-    {u"list.bullet", "Bullet list", EditorFormatAction::bulletList},
-    {u"list.number", "Numbered list", EditorFormatAction::numberList},
-    {u"sum", "Inline math", EditorFormatAction::math},
-};
 
 QColor badgeOrange() { return toQColor(namedColor(NamedColor::orange), Appearance::isDark()); }
 
@@ -116,7 +101,8 @@ EditorBottomBar::EditorBottomBar(const Inputs& inputs, QWidget* parent) : QWidge
   group->setSpacing(0);
   const QColor ink = primaryLabelColor(palette());
   int index = 0;
-  for (const FormatButton& spec : kFormatButtons) {
+  // The same seven buttons, in the same order, as the editor's own format table.
+  for (const FormatActions::FormatButton& spec : FormatActions::formatButtons()) {
     if (index++ == 3) {
       auto* divider = new QWidget;
       divider->setFixedSize(1, 14);
@@ -135,8 +121,8 @@ EditorBottomBar::EditorBottomBar(const Inputs& inputs, QWidget* parent) : QWidge
     button->setFocusPolicy(Qt::NoFocus);
     button->setFixedWidth(20);
     button->setIconSize(QSize(13, 13));
-    button->setIcon(SymbolCatalog::icon(spec.symbol, ink, 13));
-    button->setToolTip(QString::fromLatin1(spec.tip));
+    button->setIcon(SymbolCatalog::icon(QString::fromLatin1(spec.symbol), ink, 13));
+    button->setToolTip(QString::fromLatin1(spec.label));
     button->setProperty("formatAction", int(spec.action));
     const EditorFormatAction action = spec.action;
     EditorFormatController* formats = inputs_.formats;

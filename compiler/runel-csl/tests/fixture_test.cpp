@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runel/bib/entry.h"
 #include "runel/bib/yaml_bibliography.h"
 #include "runel/csl/read.h"
 #include "runel/csl/run.h"
@@ -351,35 +352,6 @@ const std::set<std::string_view>& name_variables() {
   return names;
 }
 
-const std::set<std::string_view>& date_variables() {
-  static const std::set<std::string_view> dates{"accessed", "available-date", "event-date", "issued",
-                                                "original-date", "submitted"};
-  return dates;
-}
-
-// Number variables, which CSL-JSON readers take as they are, markup included.
-const std::set<std::string_view>& number_variables() {
-  static const std::set<std::string_view> numbers{"chapter-number",
-                                                  "citation-number",
-                                                  "collection-number",
-                                                  "edition",
-                                                  "first-reference-note-number",
-                                                  "issue",
-                                                  "locator",
-                                                  "number",
-                                                  "number-of-pages",
-                                                  "number-of-volumes",
-                                                  "page",
-                                                  "page-first",
-                                                  "part-number",
-                                                  "printing-number",
-                                                  "section",
-                                                  "supplement-number",
-                                                  "version",
-                                                  "volume"};
-  return numbers;
-}
-
 // CSL-JSON writes small capitals as a styled span; the rich-text reader knows them as <sc>.
 std::string small_caps_tags(const std::string& text) {
   if (text.find("<span") == std::string::npos) return text;
@@ -415,9 +387,10 @@ Item read_item(const Json& j) {
     } else if (name_variables().count(key) && value.kind == Json::Kind::Array) {
       std::vector<NameValue>& names = item.names[key];
       for (const Json& n : value.items) names.push_back(read_name(n));
-    } else if (date_variables().count(key)) {
+    } else if (bib::variable_kind(key) == bib::VariableKind::Date) {
       if (auto d = read_date(value)) item.dates[key] = std::move(*d);
-    } else if (auto s = value.scalar(); s && number_variables().count(key)) {
+    } else if (auto s = value.scalar(); s && bib::variable_kind(key) == bib::VariableKind::Number) {
+      // Number variables are taken as they are, markup included.
       item.variables[key] = *s;
     } else if (auto s = value.scalar()) {
       bib::RichText rich = bib::csl_rich_text(small_caps_tags(*s));
