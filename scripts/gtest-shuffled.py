@@ -8,6 +8,8 @@ import os
 import subprocess
 import sys
 
+TIMEOUT = 900
+
 
 def binaries(build):
     listing = subprocess.run(["ctest", "--show-only=json-v1"], cwd=build, capture_output=True, text=True, check=True)
@@ -25,8 +27,18 @@ def binaries(build):
 
 
 def run(binary, folder):
-    result = subprocess.run([binary, "--gtest_shuffle", "--gtest_brief=1"], cwd=folder, capture_output=True,
-                            text=True, timeout=1800)
+    # Death tests fork: in a process whose earlier tests left threads running (the cache's releasing
+    # thread), a forked child can wait forever on a lock one of them held. Re-executing is safe.
+    env = dict(os.environ, GTEST_DEATH_TEST_STYLE="threadsafe")
+    try:
+        result = subprocess.run([binary, "--gtest_shuffle"], cwd=folder, capture_output=True, text=True,
+                                timeout=TIMEOUT, env=env)
+    except subprocess.TimeoutExpired as expired:
+        # The output so far names the seed and the test that never ended.
+        output = (expired.stdout or b"") + (expired.stderr or b"")
+        if isinstance(output, bytes):
+            output = output.decode(errors="replace")
+        return binary, "timeout", output + f"\nstill running after {TIMEOUT} s\n"
     return binary, result.returncode, result.stdout + result.stderr
 
 
@@ -40,7 +52,8 @@ def main():
             print(f"{'ok' if status == 0 else 'FAILED'}  {name}", flush=True)
             if status != 0:
                 failed.append(name)
-                print(output[-20000:], flush=True)
+                seed = next((line for line in output.splitlines() if "with a seed of" in line), "")
+                print(seed + "\n" + output[-20000:], flush=True)
     if failed:
         print(f"{len(failed)} binaries failed as one shuffled process: {' '.join(failed)}")
         return 1

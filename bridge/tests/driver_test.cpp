@@ -529,6 +529,8 @@ void compile_without_file_ids(const std::string& root) {
 
 TEST(CompileEntries, RunningOutOfFileIdsIsAnErrorOfTheDocument) {
   TempFolder tmp;
+  // Earlier tests leave the cache's releasing thread running: a forked child could wait on its locks.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(compile_without_file_ids(tmp.root()), testing::ExitedWithCode(0), "");
 }
 
