@@ -720,9 +720,9 @@ private Q_SLOTS:
     view.findInProject();
     QVERIFY(view.model().isSidebarVisible());
     QCOMPARE(view.model().selectedSidebarTab(), SidebarTab::search);
-    const int tick = view.projectSearch().focusTick;
+    const int tick = view.projectSearch().focusTick();
     view.findInProject();
-    QCOMPARE(view.projectSearch().focusTick, tick + 1);
+    QCOMPARE(view.projectSearch().focusTick(), tick + 1);
   }
 
   void theSplitIgnoresPressesThatBarelyMove() {

@@ -102,22 +102,22 @@ private Q_SLOTS:
     QVERIFY(sidebar.problems()->showsEmptyState());
     QCOMPARE(view.statusButton()->level(), DiagnosticLevel::clean);
     QCOMPARE(view.statusButton()->toolTip(), QStringLiteral("No problems"));
-    int& tick = view.projectSearch().focusTick;
-    const int start = tick;
+    ProjectSearchController& search = view.projectSearch();
+    const int start = search.focusTick();
 
     // The selected tab again: nothing. Search: one more. Away and back by the window: the
     // window's own step and the switch's.
     QTest::mouseClick(sidebar.tabButton(SidebarTab::explorer), Qt::LeftButton);
-    QCOMPARE(tick, start);
+    QCOMPARE(search.focusTick(), start);
     QTest::mouseClick(sidebar.tabButton(SidebarTab::search), Qt::LeftButton);
     QCOMPARE(view.model().selectedSidebarTab(), SidebarTab::search);
-    QCOMPARE(tick, start + 1);
+    QCOMPARE(search.focusTick(), start + 1);
     QTest::mouseClick(sidebar.tabButton(SidebarTab::search), Qt::LeftButton);
-    QCOMPARE(tick, start + 1);
+    QCOMPARE(search.focusTick(), start + 1);
     QTest::mouseClick(sidebar.tabButton(SidebarTab::outline), Qt::LeftButton);
-    QCOMPARE(tick, start + 1);
+    QCOMPARE(search.focusTick(), start + 1);
     view.findInProject();
-    QCOMPARE(tick, start + 3);
+    QCOMPARE(search.focusTick(), start + 3);
     QVERIFY(sidebar.tabButton(SidebarTab::search)->isChecked());
 
     // A hidden panel takes no click, even the problems list on top of the stack.

@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/search/project_search_controller.h"
 #include "core/settings/app_settings.h"
 #include "core/settings/runel_version.h"
 #include "render/editor/appearance.h"
@@ -188,7 +189,8 @@ QWidget* SidebarView::panel(SidebarTab tab) const { return stack_->widget(int(ta
 void SidebarView::followTab() {
   const SidebarTab tab = inputs_.model->selectedSidebarTab();
   // A switch to the search, by a click or by the window, asks it to focus its field.
-  if (tab != shownTab_ && tab == SidebarTab::search && inputs_.search) ++inputs_.search->focusTick;
+  if (tab != shownTab_ && tab == SidebarTab::search && inputs_.search)
+    inputs_.search->setFocusTick(inputs_.search->focusTick() + 1);
   shownTab_ = tab;
   tabs_->button(int(tab))->setChecked(true);
   stack_->setCurrentIndex(int(tab));

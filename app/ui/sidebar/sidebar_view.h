@@ -25,7 +25,7 @@ class QLabel;
 class QStackedWidget;
 class RunelCompiler;
 class Workspace;
-struct ProjectSearchController;
+class ProjectSearchController;
 
 class SidebarView : public QWidget {
   Q_OBJECT

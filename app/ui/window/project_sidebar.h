@@ -8,7 +8,6 @@
 #include <QTreeWidget>
 #include <QString>
 #include <QUrl>
-#include <functional>
 #include <memory>
 
 class FileNode;
@@ -35,12 +34,4 @@ private:
 
   Workspace& workspace_;
   QSet<QUrl> expanded_;
-};
-
-// The project-wide search until its panel exists: an empty query, the focus requests and the
-// result callback the window installs.
-struct ProjectSearchController {
-  QString query;
-  int focusTick = 0;
-  std::function<void(const QUrl&, qint64 start, qint64 length, bool focus)> onJump;
 };

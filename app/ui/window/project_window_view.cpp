@@ -596,7 +596,7 @@ void ProjectWindowView::showProblems() { model_.revealSidebarTab(SidebarTab::pro
 
 void ProjectWindowView::findInProject() {
   model_.revealSidebarTab(SidebarTab::search);
-  ++projectSearch_.focusTick;
+  projectSearch_.setFocusTick(projectSearch_.focusTick() + 1);
 }
 
 void ProjectWindowView::closeActiveTab() { workspace_->closeTab(workspace_->activeTabID()); }

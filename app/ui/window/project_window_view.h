@@ -18,6 +18,7 @@
 #include "core/compile/runel_bridge.h"
 #include "core/editor/services/preview_sync_controller.h"
 #include "core/preview/cursor_jump_dispatcher.h"
+#include "core/search/project_search_controller.h"
 #include "core/shell/focused_records.h"
 #include "core/window/compat_notice.h"
 #include "core/window/pdf_export.h"
@@ -170,7 +171,7 @@ private:
   PreviewSyncController previewSync_;
   CursorJumpDispatcher jumpDispatcher_;
   EditorCaretModel caret_;
-  ProjectSearchController projectSearch_;
+  ProjectSearchController projectSearch_{*workspace_};
   VimStateModel vimState_;
   CompatNotice compatNotice_{settings_, CompilerVersionStore::shared()};
   bool appeared_ = false;
