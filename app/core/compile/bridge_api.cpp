@@ -31,6 +31,8 @@ const BridgeApi& BridgeApi::real() {
       .freeTextRanges = &runel_free_text_ranges,
       .autocomplete = &runel_autocomplete,
       .freeAutocompleteResult = &runel_free_autocomplete_result,
+      .symbols = &runel_symbols,
+      .freeSymbolsResult = &runel_free_symbols_result,
       .pageCount = &runel_page_count,
       .pageSize = &runel_page_size,
       .pageRevision = &runel_page_revision,

@@ -30,6 +30,8 @@ struct BridgeApi {
   decltype(&runel_free_text_ranges) freeTextRanges;
   decltype(&runel_autocomplete) autocomplete;
   decltype(&runel_free_autocomplete_result) freeAutocompleteResult;
+  decltype(&runel_symbols) symbols;
+  decltype(&runel_free_symbols_result) freeSymbolsResult;
   // Pages of the last successful compile.
   decltype(&runel_page_count) pageCount;
   decltype(&runel_page_size) pageSize;

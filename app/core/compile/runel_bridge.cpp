@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 #include "core/compile/bridge_api.h"
 
@@ -182,6 +183,30 @@ AutocompleteResponse requestCompletions(const QString& text, qint64 caret) {
   }
   api.freeAutocompleteResult(record);
   return response;
+}
+
+QList<MathSymbol> loadMathSymbols() {
+  const BridgeApi& api = BridgeApi::current();
+  SymbolTableResult record = api.symbols();
+  QList<MathSymbol> out;
+  if (record.pairs && record.count > 0 && record.count <= std::uint64_t(std::numeric_limits<qsizetype>::max()) &&
+      record.ok) {
+    out.reserve(qsizetype(record.count));
+    for (std::uint64_t i = 0; i < record.count; ++i) {
+      const SymbolPairRecord& pair = record.pairs[i];
+      if (!pair.name || !pair.text || !*pair.name || !*pair.text) continue;
+      out.append(MathSymbol{QString::fromUtf8(pair.name), QString::fromUtf8(pair.text)});
+    }
+  }
+  api.freeSymbolsResult(record);
+  return out;
+}
+
+const QList<MathSymbol>& mathSymbols() {
+  static std::once_flag once;
+  static QList<MathSymbol> symbols;
+  std::call_once(once, [] { symbols = loadMathSymbols(); });
+  return symbols;
 }
 
 std::optional<TextRange> bracketPairCaret(const QString& text) {

@@ -104,4 +104,20 @@ SnippetExpansion expandSnippet(const QString& snippet);
 // at all (the order of the four decides, not their positions); absent when it holds none.
 std::optional<TextRange> bracketPairCaret(const QString& text);
 
+// One named symbol of the symbol table: its full dotted name and the text it stands for, both
+// never empty. Lists identify a symbol by its name.
+struct MathSymbol {
+  QString name;
+  QString value;
+  bool operator==(const MathSymbol&) const = default;
+};
+
+// Every symbol of the table in the bridge's order, asked of the bridge once per process (any
+// thread may ask first) and kept. A failed call leaves it empty for good.
+const QList<MathSymbol>& mathSymbols();
+
+// The uncached read behind mathSymbols: pairs with a missing or empty name or text are skipped,
+// and the record is released in every case.
+QList<MathSymbol> loadMathSymbols();
+
 }  // namespace RunelBridge
