@@ -1,0 +1,210 @@
+#include "core/shell/inline_markdown.h"
+
+namespace {
+
+enum class Frame : unsigned char { emphasisStar, emphasisUnderscore, strongStar, strongUnderscore, strike, link };
+
+struct OpenFrame {
+  Frame kind;
+  qsizetype firstRun;  // for a link: its runs get the target once it is known
+};
+
+bool isSpace(QChar c) { return c.isSpace(); }
+
+bool isAsciiPunctuation(QChar c) {
+  const char16_t u = c.unicode();
+  return (u >= 0x21 && u <= 0x2F) || (u >= 0x3A && u <= 0x40) || (u >= 0x5B && u <= 0x60) || (u >= 0x7B && u <= 0x7E);
+}
+
+class InlineParser {
+public:
+  explicit InlineParser(QStringView line) : s_(line) {}
+
+  std::optional<QList<InlineRun>> run() {
+    qsizetype i = 0;
+    while (i < s_.size()) {
+      const QChar c = s_[i];
+      if (c == u'\\' && i + 1 < s_.size() && isAsciiPunctuation(s_[i + 1])) {
+        append(s_[i + 1]);
+        i += 2;
+      } else if (c == u'`') {
+        if (!codeSpan(i)) return std::nullopt;
+      } else if (c == u'*' || c == u'_') {
+        if (!emphasis(i)) return std::nullopt;
+      } else if (c == u'~' && i + 1 < s_.size() && s_[i + 1] == u'~') {
+        if (!strike(i)) return std::nullopt;
+      } else if (c == u'[' && !isOpen(Frame::link)) {
+        // A link inside a link text is text.
+        push(Frame::link);
+        sealed_ = true;
+        ++i;
+      } else if (c == u']' && isOpen(Frame::link)) {
+        if (!closeLink(i)) return std::nullopt;
+      } else {
+        append(c);
+        ++i;
+      }
+    }
+    if (!frames_.isEmpty()) return std::nullopt;
+    // Neighbours of one style and target are one run.
+    QList<InlineRun> merged;
+    for (InlineRun& run : runs_) {
+      if (!merged.isEmpty() && merged.back().sameStyle(run) && merged.back().link == run.link)
+        merged.back().text += run.text;
+      else
+        merged.append(std::move(run));
+    }
+    return merged;
+  }
+
+private:
+  bool canOpen(qsizetype end, bool underscore) const {
+    if (end >= s_.size() || isSpace(s_[end])) return false;
+    // Inside a word an underscore is a letter (snake_case), as in CommonMark.
+    return !underscore || start_ == 0 || !s_[start_ - 1].isLetterOrNumber();
+  }
+  bool canClose(qsizetype end, bool underscore) const {
+    if (start_ == 0 || isSpace(s_[start_ - 1])) return false;
+    return !underscore || end >= s_.size() || !s_[end].isLetterOrNumber();
+  }
+
+  bool isOpen(Frame kind) const { return open_[int(kind)] > 0; }
+  bool onTop(Frame kind) const { return !frames_.isEmpty() && frames_.back().kind == kind; }
+
+  // A run of `*` or `_`: closes what is open on top, else opens; `***` is strong and emphasis.
+  bool emphasis(qsizetype& i) {
+    const QChar mark = s_[i];
+    const bool underscore = mark == u'_';
+    const Frame single = underscore ? Frame::emphasisUnderscore : Frame::emphasisStar;
+    const Frame twice = underscore ? Frame::strongUnderscore : Frame::strongStar;
+    start_ = i;
+    qsizetype end = i;
+    while (end < s_.size() && s_[end] == mark) ++end;
+    qsizetype left = end - i;
+    const bool closes = canClose(end, underscore);
+    const bool opens = canOpen(end, underscore);
+    while (left > 0) {
+      if (closes && left >= 2 && onTop(twice)) {
+        pop();
+        left -= 2;
+      } else if (closes && onTop(single)) {
+        pop();
+        left -= 1;
+      } else if (closes && !opens && (isOpen(single) || isOpen(twice))) {
+        return false;  // closes across another open construct
+      } else if (opens) {
+        const bool strongRun = left >= 2;
+        push(strongRun ? twice : single);
+        left -= strongRun ? 2 : 1;
+      } else {
+        for (; left > 0; --left) append(mark);
+      }
+    }
+    i = end;
+    return true;
+  }
+
+  bool strike(qsizetype& i) {
+    start_ = i;
+    const qsizetype end = i + 2;
+    if (canClose(end, false) && onTop(Frame::strike)) {
+      pop();
+    } else if (canClose(end, false) && !canOpen(end, false) && isOpen(Frame::strike)) {
+      return false;
+    } else if (canOpen(end, false) && !isOpen(Frame::strike)) {
+      push(Frame::strike);
+    } else {
+      append(u'~');
+      append(u'~');
+    }
+    i = end;
+    return true;
+  }
+
+  // A code span ends at the next run of as many backticks; its text is taken as written.
+  bool codeSpan(qsizetype& i) {
+    qsizetype open = i;
+    while (open < s_.size() && s_[open] == u'`') ++open;
+    const qsizetype width = open - i;
+    qsizetype at = open;
+    while (at < s_.size()) {
+      if (s_[at] != u'`') {
+        ++at;
+        continue;
+      }
+      qsizetype close = at;
+      while (close < s_.size() && s_[close] == u'`') ++close;
+      if (close - at == width) {
+        QStringView body = s_.sliced(open, at - open);
+        // One space each side lets a span start or end with a backtick.
+        if (body.size() >= 2 && body.front() == u' ' && body.back() == u' ' && body.trimmed().size() > 0)
+          body = body.sliced(1, body.size() - 2);
+        code_ = true;
+        for (QChar c : body) append(c);
+        code_ = false;
+        i = close;
+        return true;
+      }
+      at = close;
+    }
+    return false;
+  }
+
+  bool closeLink(qsizetype& i) {
+    if (!onTop(Frame::link)) return false;
+    if (i + 1 >= s_.size() || s_[i + 1] != u'(') return false;
+    const qsizetype targetStart = i + 2;
+    qsizetype close = targetStart;
+    while (close < s_.size() && s_[close] != u')') ++close;
+    if (close >= s_.size()) return false;
+    const QString target = s_.sliced(targetStart, close - targetStart).trimmed().toString();
+    for (qsizetype r = frames_.back().firstRun; r < runs_.size(); ++r)
+      if (runs_[r].link.isEmpty()) runs_[r].link = target;
+    pop();
+    sealed_ = true;
+    i = close + 1;
+    return true;
+  }
+
+  void push(Frame kind) {
+    frames_.append({kind, runs_.size()});
+    ++open_[int(kind)];
+  }
+  void pop() {
+    --open_[int(frames_.back().kind)];
+    frames_.removeLast();
+  }
+
+  // Link texts start and end a run of their own (sealed_), so the target goes to exactly them.
+  void append(QChar c) {
+    InlineRun style;
+    style.emphasis = isOpen(Frame::emphasisStar) || isOpen(Frame::emphasisUnderscore);
+    style.strong = isOpen(Frame::strongStar) || isOpen(Frame::strongUnderscore);
+    style.code = code_;
+    style.strikethrough = isOpen(Frame::strike);
+    if (!sealed_ && !runs_.isEmpty() && runs_.back().sameStyle(style)) {
+      runs_.back().text.append(c);
+      return;
+    }
+    style.text = QString(c);
+    runs_.append(style);
+    sealed_ = false;
+  }
+
+  QStringView s_;
+  QList<InlineRun> runs_;
+  QList<OpenFrame> frames_;
+  qsizetype start_ = 0;
+  int open_[6] = {};
+  bool code_ = false;
+  bool sealed_ = false;
+};
+
+}  // namespace
+
+bool InlineRun::sameStyle(const InlineRun& other) const {
+  return emphasis == other.emphasis && strong == other.strong && code == other.code &&
+         strikethrough == other.strikethrough;
+}
+
+std::optional<QList<InlineRun>> parseInlineMarkdown(QStringView line) { return InlineParser(line).run(); }
