@@ -43,6 +43,7 @@ const BridgeApi& BridgeApi::real() {
       .pageTextJson = &runel_page_text_json,
       .jumpFromCursor = &runel_jump_from_cursor,
       .jumpFromClick = &runel_jump_from_click,
+      .renderSvg = &runel_render_svg,
   };
   return api;
 }

@@ -43,6 +43,8 @@ struct BridgeApi {
   decltype(&runel_page_text_json) pageTextJson;
   decltype(&runel_jump_from_cursor) jumpFromCursor;
   decltype(&runel_jump_from_click) jumpFromClick;
+  // SVG files of the project, released with freeImageBuffer.
+  decltype(&runel_render_svg) renderSvg;
 
   // The entries of the bridge library.
   static const BridgeApi& real();

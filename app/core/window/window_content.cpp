@@ -33,6 +33,7 @@ bool isPdfFile(const QUrl& url) { return extension(url) == u"pdf"; }
 ActiveFileContent activeFileContent(const QUrl& selected) {
   if (selected.isEmpty()) return ActiveFileContent::noFile;
   if (isEditorKind(selected) || extension(selected) == u"bib") return ActiveFileContent::editor;
+  if (isMediaFile(selected)) return ActiveFileContent::media;
   return ActiveFileContent::unsupported;
 }
 

@@ -1,6 +1,6 @@
 // ViewerCache: one project window's viewers of files that are not text (PDF, media, bibliography),
-// kept for the window's life. The holders keep nothing yet: the viewers themselves are not built,
-// so pinning and re-keying have nothing to act on. Main thread.
+// kept for the window's life. The PDF holder keeps nothing yet: its viewer is not built, so
+// pinning and re-keying have nothing to act on there. Main thread.
 #pragma once
 
 #include <QHash>
@@ -8,17 +8,12 @@
 #include <QUrl>
 #include <optional>
 
+#include "core/preview/media/media_image_pane_holder.h"
+
 using UrlRemap = QHash<QUrl, std::optional<QUrl>>;
 
 class PDFPaneHolder {
 public:
-  void pin(const QSet<QUrl>&) {}
-  void remapURLs(const UrlRemap&) {}
-};
-
-class MediaImagePaneHolder {
-public:
-  static constexpr int contentCacheSize = 8;
   void pin(const QSet<QUrl>&) {}
   void remapURLs(const UrlRemap&) {}
 };
@@ -36,9 +31,8 @@ struct ViewerCache {
   MediaImagePaneHolder media;
   BibPaneHolder bib;
 
-  // Keeps only these files' cached viewers.
-  void pin(const QSet<QUrl>& urls) {
-    pdf.pin(urls);
-    media.pin(urls);
-  }
+  // Whether switching to `url` finds a live viewer: a cached picture of the unchanged file.
+  bool hasWarmViewer(const QUrl& url);
+  // Keeps the pinned files' cached viewers and the 8 most recent others of each cache.
+  void pin(const QSet<QUrl>& urls);
 };

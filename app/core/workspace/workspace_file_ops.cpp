@@ -302,7 +302,7 @@ void Workspace::didMoveItem(const QUrl& from, const QUrl& to, bool isDirectory) 
   note(viewerCache.bib.url);
   viewerCache.pdf.remapURLs(remap);
   viewerCache.bib.remapURLs(remap);
-  viewerCache.media.remapURLs(remap);
+  viewerCache.media.remapURLs(mapping);
   if (!selectedFileURL_.isEmpty())
     if (std::optional<QUrl> moved = mapping(selectedFileURL_)) setSelectedFileURL(*moved);
   if (!lockedFileURL_.isEmpty())

@@ -123,7 +123,8 @@ TEST(WindowContent, TheNameDecidesWhatShows) {
       {"/p/refs.BIB", ActiveFileContent::editor, false, false},
       {"/p/notes", ActiveFileContent::unsupported, false, false},
       {"/p/data.csv", ActiveFileContent::unsupported, false, false},
-      {"/p/photo.png", ActiveFileContent::unsupported, false, false},
+      {"/p/photo.png", ActiveFileContent::media, false, false},
+      {"/p/Drawing.SVG", ActiveFileContent::media, false, false},
       {"/p/Scan.PDF", ActiveFileContent::unsupported, false, false},
   };
   for (const Row& row : rows) {

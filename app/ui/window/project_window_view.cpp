@@ -40,6 +40,7 @@
 #include "ui/window/editor_tab_bar.h"
 #include "ui/window/editor_preview_split.h"
 #include "ui/window/find_bar.h"
+#include "ui/preview/media/media_image_view.h"
 #include "ui/workspace/switch_freeze_cover_host.h"
 
 namespace {
@@ -402,7 +403,7 @@ void ProjectWindowView::compilerVersionDidChange() {
 
 void ProjectWindowView::handleWillSwitchContent(const QUrl& from, const QUrl& to) {
   if (to.isEmpty()) return;
-  const SwitchViewerDecision decision = switchViewer(from, to, false, false);
+  const SwitchViewerDecision decision = switchViewer(from, to, workspace_->viewerCache.hasWarmViewer(to), false);
   freezeGateLog(decision.logLine);
   switch (decision.freeze) {
     case SwitchFreeze::none:
@@ -421,13 +422,11 @@ void ProjectWindowView::handleWillSwitchContent(const QUrl& from, const QUrl& to
 void ProjectWindowView::refreshContent() {
   const QUrl& selected = workspace_->selectedFileURL();
   const ActiveFileContent next = activeFileContent(selected);
-  if (next != model_.content() || (next != ActiveFileContent::editor && !placeholder_) ||
-      (next == ActiveFileContent::editor && !editorArea_)) {
-    if (placeholder_) {
-      contentStack_->removeWidget(placeholder_);
-      placeholder_->deleteLater();
-      placeholder_ = nullptr;
-    }
+  if (next == ActiveFileContent::media) {
+    showMedia(selected);
+  } else if (next != model_.content() || (next != ActiveFileContent::editor && !placeholder_) ||
+             (next == ActiveFileContent::editor && !editorArea_)) {
+    dropPlaceholder();
     if (next == ActiveFileContent::editor) {
       if (!editorArea_) {
         editorArea_ = new QWidget;
@@ -478,23 +477,15 @@ void ProjectWindowView::refreshContent() {
       }
       contentStack_->setCurrentWidget(editorArea_);
     } else {
-      if (editorArea_) {
-        contentStack_->removeWidget(editorArea_);
-        editorArea_->deleteLater();
-        editorArea_ = nullptr;
-        host_ = nullptr;
-        findBar_ = nullptr;
-        bottomBar_ = nullptr;
-        split_ = nullptr;
-      }
+      dropEditorArea();
       placeholder_ = next == ActiveFileContent::noFile
                          ? makePlaceholder(u"doc.text", tr("No File Open"), tr("Select a file in the sidebar to start editing."))
                          : makePlaceholder(u"doc.fill.badge.xmark", tr("Not Supported"),
                                            tr("This file format is not supported. Please select a .rnl file, a PDF, or an image."));
       contentStack_->addWidget(placeholder_);
       contentStack_->setCurrentWidget(placeholder_);
-      // Images and PDFs have no viewer yet: their stand-in counts as the first rendering.
-      if (isMediaFile(selected) || isPdfFile(selected)) {
+      // PDFs have no viewer yet: their stand-in counts as the first rendering.
+      if (isPdfFile(selected)) {
         QPointer<Workspace> ws(workspace_.get());
         QMetaObject::invokeMethod(
             this, [ws] { if (ws) ws->switchFreezeGate.unfreeze(); }, Qt::QueuedConnection);
@@ -510,6 +501,39 @@ void ProjectWindowView::refreshContent() {
   coverHost_->raise();
   refreshPreview();
   refreshToolbar();
+}
+
+void ProjectWindowView::dropPlaceholder() {
+  if (!placeholder_) return;
+  contentStack_->removeWidget(placeholder_);
+  placeholder_->deleteLater();
+  placeholder_ = nullptr;
+}
+
+void ProjectWindowView::dropEditorArea() {
+  if (!editorArea_) return;
+  contentStack_->removeWidget(editorArea_);
+  editorArea_->deleteLater();
+  editorArea_ = nullptr;
+  host_ = nullptr;
+  findBar_ = nullptr;
+  bottomBar_ = nullptr;
+  split_ = nullptr;
+}
+
+void ProjectWindowView::showMedia(const QUrl& url) {
+  dropPlaceholder();
+  dropEditorArea();
+  // The holder's one view serves every image of the window; the stack keeps it while hidden.
+  QPointer<Workspace> ws(workspace_.get());
+  QWidget* view = showMediaImage(*workspace_, url, [ws] {
+    if (ws) ws->switchFreezeGate.unfreeze();
+  });
+  if (view) {
+    if (contentStack_->indexOf(view) < 0) contentStack_->addWidget(view);
+    contentStack_->setCurrentWidget(view);
+  }
+  model_.setContent(ActiveFileContent::media);
 }
 
 PreviewPane* ProjectWindowView::makePreviewPane() {

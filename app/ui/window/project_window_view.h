@@ -146,6 +146,10 @@ private:
   void compilerVersionDidChange();
   void scheduleSelectionPass();
   void refreshContent();
+  void dropPlaceholder();
+  void dropEditorArea();
+  // An image or SVG in place of the editor.
+  void showMedia(const QUrl& url);
   void focusShownEditor();
   void refreshPreview();
   void refreshToolbar();
