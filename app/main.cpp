@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
   if (!folders.isEmpty()) vorel.openFolderArgument(folders.front());
   openFinderURLs(files);
   // Off the main thread at low priority, so the welcome window never waits for it.
-  QThread* launch = QThread::create(&runLaunchTask);
+  QThread* launch = QThread::create([] { runLaunchTask(); });
   QObject::connect(launch, &QThread::finished, launch, &QObject::deleteLater);
   launch->start(QThread::LowPriority);
   return app.exec();

@@ -44,6 +44,12 @@ const BridgeApi& BridgeApi::real() {
       .jumpFromCursor = &runel_jump_from_cursor,
       .jumpFromClick = &runel_jump_from_click,
       .renderSvg = &runel_render_svg,
+      .setLocalNamespaces = &runel_set_local_namespaces,
+      .loadPackageIndex = &runel_load_package_index,
+      .downloadPackage = &runel_download_package,
+      .removePackage = &runel_remove_package,
+      .registerCompatVersion = &runel_register_compat_version,
+      .unregisterCompatVersion = &runel_unregister_compat_version,
   };
   return api;
 }

@@ -45,6 +45,13 @@ struct BridgeApi {
   decltype(&runel_jump_from_click) jumpFromClick;
   // SVG files of the project, released with freeImageBuffer.
   decltype(&runel_render_svg) renderSvg;
+  // Packages and the older compilers.
+  decltype(&runel_set_local_namespaces) setLocalNamespaces;
+  decltype(&runel_load_package_index) loadPackageIndex;
+  decltype(&runel_download_package) downloadPackage;
+  decltype(&runel_remove_package) removePackage;
+  decltype(&runel_register_compat_version) registerCompatVersion;
+  decltype(&runel_unregister_compat_version) unregisterCompatVersion;
 
   // The entries of the bridge library.
   static const BridgeApi& real();

@@ -14,6 +14,8 @@
 #include "core/editor/services/completion_item.h"
 #include "core/editor/text_range.h"
 
+struct LocalNamespace;
+
 namespace RunelBridge {
 
 struct Diagnostic {
@@ -119,5 +121,17 @@ const QList<MathSymbol>& mathSymbols();
 // The uncached read behind mathSymbols: pairs with a missing or empty name or text are skipped,
 // and the record is released in every case.
 QList<MathSymbol> loadMathSymbols();
+
+// Replaces the bridge's local package namespaces with `namespaces` as compact JSON, "[]" for none.
+void setLocalNamespaces(const QList<LocalNamespace>& namespaces);
+// Fills the bridge's registry package list; may block for a download.
+void loadPackageIndex();
+// The bridge's reply to a package request: absent for none (success), else its message.
+std::optional<QString> downloadPackage(const QString& specifier);
+std::optional<QString> removePackage(const QString& path);
+
+// The older compilers' libraries by their version number (1 to 4).
+void registerCompatVersion(quint32 version, const QString& path);
+void unregisterCompatVersion(quint32 version);
 
 }  // namespace RunelBridge

@@ -1,10 +1,12 @@
 #include "core/shell/launch_task.h"
 
+#include "core/compile/runel_bridge.h"
+#include "core/settings/defaults_store.h"
 #include "core/settings/package_library.h"
 
-void runLaunchTask() {
-  const auto namespaces = PackageLibrary::loadLocalNamespaces();
-  // TODO: hand the namespaces to the bridge once it has an entry for them; until then packages
-  // under local namespaces do not resolve.
-  (void)namespaces;
+void runLaunchTask() { runLaunchTask(DefaultsStore::standard()); }
+
+void runLaunchTask(const DefaultsStore& defaults) {
+  RunelBridge::setLocalNamespaces(PackageLibrary::loadLocalNamespaces(defaults));
+  RunelBridge::loadPackageIndex();
 }

@@ -1,5 +1,9 @@
 // The work the app does once at launch, off the first window's path: the local package
-// namespaces are read, then handed to the bridge once it takes them (not yet).
+// namespaces go to the bridge (an empty list too, so it starts from what is stored), then the
+// bridge loads its package index, which may wait on the network.
 #pragma once
 
+class DefaultsStore;
+
 void runLaunchTask();
+void runLaunchTask(const DefaultsStore& defaults);
