@@ -5,13 +5,7 @@
 #include <QObject>
 #include <optional>
 
-struct VimMode {
-  enum class Kind { normal, insert, visual };
-  Kind kind = Kind::normal;
-  bool linewise = false;  // visual only
-
-  friend bool operator==(const VimMode&, const VimMode&) = default;
-};
+#include "core/editor/services/vim/vim_types.h"
 
 class VimStateModel : public QObject {
   Q_OBJECT
