@@ -16,12 +16,6 @@
 #include "render/preview/display_list.h"
 #include "ui/preview/click_feedback.h"
 
-// One render operation: its cancellation flag, shared by the worker and the view that started it.
-struct PageRender {
-  quint64 id;
-  std::atomic<bool> cancelled{false};
-};
-
 namespace {
 
 constexpr double kClickSlop = 3;  // points between press and release that still make a click
@@ -84,24 +78,30 @@ void PageContentView::cancelRender() {
   render_.reset();
 }
 
+PageContentView::RenderBody PageContentView::renderBody(qsizetype page, QSizeF points) {
+  const QSize pixels = bitmapSize(points, renderScale);
+  const bool systemGlyphs = drawsSystemGlyphs();
+  return [page, points, pixels, systemGlyphs](const PageRender& render) {
+    return drawPage(render, page, points, pixels, systemGlyphs);
+  };
+}
+
 void PageContentView::startRender() {
   if (!pageIndex || !(pagePoints_.width() > 0) || !(pagePoints_.height() > 0)) return;
+  RenderBody body = renderBody(*pageIndex, pagePoints_);
+  if (!body) return;
   cancelRender();
   auto render = std::make_shared<PageRender>();
   render->id = nextRenderId();
   render_ = render;
   ++renderCount_;
-  const qsizetype page = *pageIndex;
-  const QSizeF points = pagePoints_;
-  const QSize pixels = bitmapSize(points, renderScale);
-  const bool systemGlyphs = drawsSystemGlyphs();
   QPointer<PageContentView> self(this);
   auto deliver = std::make_shared<std::function<void(QImage)>>([self, render](QImage image) {
     if (self) self->present(render, std::move(image));
   });
   PageRenderTracker::shared().track(render->id);
-  pool().start([render, page, points, pixels, systemGlyphs, deliver] {
-    QImage image = drawPage(*render, page, points, pixels, systemGlyphs);
+  pool().start([render, body = std::move(body), deliver] {
+    QImage image = body(*render);
     if (!image.isNull()) {
       QMetaObject::invokeMethod(
           QCoreApplication::instance(), [deliver, image = std::move(image)]() mutable { (*deliver)(std::move(image)); },
@@ -118,6 +118,18 @@ void PageContentView::present(const std::shared_ptr<PageRender>& render, QImage 
   scaled_ = QImage();
   ++rendersShown_;
   update();
+  imageShown();
+}
+
+void PageContentView::setImage(QImage image) {
+  image_ = std::move(image);
+  scaled_ = QImage();
+  update();
+}
+
+void PageContentView::clearImage() {
+  cancelRender();
+  setImage(QImage());
 }
 
 QSize PageContentView::bitmapSize(QSizeF points, double scale) const { return pageBitmapSize(points, scale); }

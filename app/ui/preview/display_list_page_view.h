@@ -11,6 +11,7 @@
 #include <QPointF>
 #include <QSizeF>
 #include <QWidget>
+#include <atomic>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -18,7 +19,12 @@
 
 class QPainter;
 class QThreadPool;
-struct PageRender;
+
+// One render operation: its cancellation flag, shared by the worker and the view that started it.
+struct PageRender {
+  quint64 id = 0;
+  std::atomic<bool> cancelled{false};
+};
 
 class PageContentView : public QWidget {
   Q_OBJECT
@@ -36,6 +42,10 @@ public:
   void startRender();
   void cancelRender();
   bool isRendering() const { return bool(render_); }
+  // Shows `image` at once as the page's bitmap, without a render: a bitmap kept from before.
+  void setImage(QImage image);
+  // Cancels the running render and drops the image: the page shows white.
+  void clearImage();
 
   // What tests look at: the image shown (null until the first arrives), the renders started and
   // the images shown.
@@ -52,6 +62,13 @@ protected:
   virtual QThreadPool& pool() const { return renderPool(); }
   virtual QSize bitmapSize(QSizeF points, double scale) const;
   virtual bool drawsSystemGlyphs() const { return false; }
+  // One render's worker part, made on the main thread when a render starts: it runs on a pool
+  // thread from captured values only, touches no widget, and gives a null image when cancelled or
+  // when nothing can be drawn. Empty: there is nothing to render.
+  using RenderBody = std::function<QImage(const PageRender&)>;
+  virtual RenderBody renderBody(qsizetype page, QSizeF points);
+  // The newest render's image has just been shown.
+  virtual void imageShown() {}
 
   void paintEvent(QPaintEvent* event) override;
 
