@@ -17,6 +17,7 @@
 #include "core/editor/services/preview_sync_controller.h"
 #include "core/preview/preview_geometry.h"
 #include "core/preview/preview_state.h"
+#include "core/preview/vector_preview_rules.h"
 #include "core/shell/timer_source.h"
 #include "ui/preview/display_list_page_view.h"
 #include "ui/preview/preview_background.h"
@@ -89,6 +90,15 @@ double DisplayListPreviewView::targetRenderScale(double deviceScale, double magn
   return displayListRenderScale(deviceScale, magnification);
 }
 
+bool DisplayListPreviewView::needsRender(double current, double target, bool isNew, bool) const {
+  return needsRenderAtScale(current, target, isNew);
+}
+
+void DisplayListPreviewView::assignPage(DisplayListPageView* view, qsizetype index) {
+  view->content()->pageIndex = index;
+  view->content()->startRender();
+}
+
 QVariantAnimation* DisplayListPreviewView::animation() const { return animation_; }
 
 QRectF DisplayListPreviewView::visibleRect() const { return area_.rect(); }
@@ -109,8 +119,12 @@ void DisplayListPreviewView::apply() {
   if (generation != lastGeneration_) {
     lastGeneration_ = generation;
     generationChanged();
+    double started = uptimeMs();
     layoutPages();
+    perfLog(u"updateNSView.relayout", [this] { return previewTiming::relayout(pageFrames_.size()); }, uptimeMs() - started);
+    started = uptimeMs();
     updateVisiblePages();
+    perfLog(u"updateNSView.refreshVisible", {}, uptimeMs() - started);
     if (!hasDoneInitialFit_ && fitToWidth(FitMode::initial, false)) {
       hasDoneInitialFit_ = true;
       initialFitWasHidden_ = !isVisible();
@@ -119,15 +133,17 @@ void DisplayListPreviewView::apply() {
   }
   // A lock this view set itself is not a request from outside.
   if (pendingLockSyncs_ == 0 && state_->isFitLocked() != lastFitLocked_) {
+    const bool last = lastFitLocked_;
     lastFitLocked_ = state_->isFitLocked();
-    if (lastFitLocked_) fitToWidth(FitMode::animated, false);
+    if (fitLockChanged(last, lastFitLocked_)) fitToWidth(FitMode::animated, false);
   }
   if (state_->fitTrigger() != lastFitTrigger_) {
     lastFitTrigger_ = state_->fitTrigger();
+    perfLog(u"updateNSView.fitTrigger", [this] { return previewTiming::fitTrigger(lastFitTrigger_); }, 0);
     fitToWidth(FitMode::animated, true);
   }
   if (std::abs(state_->scaleFactor() - targetMagnification()) > 0.001 && pendingScaleSyncs_ == 0 &&
-      !isLiveMagnifying_)
+      !isLiveMagnifying_ && acceptsZoomFromBinding(state_->scaleFactor()))
     applyZoom(state_->scaleFactor());
 }
 
@@ -144,7 +160,7 @@ void DisplayListPreviewView::layoutPages() {
   if (moved) viewport()->update();
 }
 
-void DisplayListPreviewView::updateVisiblePages() {
+void DisplayListPreviewView::updateVisiblePages(bool force) {
   if (pageFrames_.isEmpty()) {
     for (DisplayListPageView* view : std::as_const(pageViews_)) {
       view->content()->cancelRender();
@@ -182,7 +198,7 @@ void DisplayListPreviewView::updateVisiblePages() {
     view->setGeometry(viewRect(pageFrames_[i]).toRect());
     view->setPageSizePoints(pageFrames_[i].size());
     PageContentView* content = view->content();
-    if (needsRenderAtScale(content->renderScale, target, isNew)) {
+    if (needsRender(content->renderScale, target, isNew, force)) {
       content->renderScale = target;
       content->startRender();
     }
@@ -190,8 +206,7 @@ void DisplayListPreviewView::updateVisiblePages() {
         i < document_->pages().size() ? document_->pages()[i].revision : std::numeric_limits<quint64>::max();
     if (revision != view->contentRevision) {
       view->contentRevision = revision;
-      content->pageIndex = i;
-      content->startRender();
+      assignPage(view, i);
     }
   }
   updateCurrentPage(visible);
@@ -230,7 +245,17 @@ std::optional<double> DisplayListPreviewView::fitScale() const {
 
 bool DisplayListPreviewView::fitToWidth(FitMode mode, bool toggle) {
   const std::optional<double> scale = fitScale();
-  if (!scale) return false;
+  if (!scale) {
+    perfLog(u"applyFit.noFit", {}, 0);
+    return false;
+  }
+  perfLog(
+      u"applyFit",
+      [&] {
+        return previewTiming::applyFit(*scale, area_.magnification(), mode == FitMode::animated, toggle,
+                                       state_->isFitLocked());
+      },
+      0);
   if (toggle) {
     if (std::abs(state_->scaleFactor() - *scale) < 0.001) {
       setFitLocked(!state_->isFitLocked());
@@ -254,6 +279,9 @@ bool DisplayListPreviewView::fitToWidth(FitMode mode, bool toggle) {
 void DisplayListPreviewView::refitToWidth() {
   const std::optional<double> scale = fitScale();
   if (!scale) return;
+  perfLog(
+      u"refitToWidth",
+      [&] { return previewTiming::refitToWidth(*scale, area_.magnification(), viewport()->width(), widestPage_); }, 0);
   stopAnimation();
   setMagnification(*scale, visibleRect().center());
   syncScrollBars();
@@ -262,6 +290,7 @@ void DisplayListPreviewView::refitToWidth() {
 }
 
 void DisplayListPreviewView::applyZoom(double scale) {
+  perfLog(u"setMagnification", [&] { return previewTiming::setMagnification(scale, area_.magnification()); }, 0);
   animateMagnification(clampMagnification(scale), kZoomMs);
   setFitLocked(false);
   pushScaleToBinding(clampMagnification(scale));
@@ -281,6 +310,7 @@ void DisplayListPreviewView::setFitLocked(bool locked) {
 }
 
 void DisplayListPreviewView::pushScaleToBinding(double scale) {
+  scalePublished(scale);
   if (std::abs(state_->scaleFactor() - scale) <= 0.001) return;
   ++pendingScaleSyncs_;
   QMetaObject::invokeMethod(
@@ -295,12 +325,19 @@ void DisplayListPreviewView::pushScaleToBinding(double scale) {
 void DisplayListPreviewView::handleLayout() {
   if (isLiveMagnifying_ || pageFrames_.isEmpty()) return;
   const double width = viewport()->width();
+  perfLog(
+      u"layoutChanged",
+      [&] {
+        return previewTiming::layoutChanged(state_->isFitLocked(), !mayRefit(), width, lastViewportWidth_,
+                                            hasDoneInitialFit_);
+      },
+      0);
   if (initialFitWasHidden_ && isVisible()) {
     // A fit made before the view had its size fitted a width nobody saw: fit from the top again.
     initialFitWasHidden_ = false;
-    if (state_->isFitLocked()) fitToWidth(FitMode::initial, false);
+    if (state_->isFitLocked() && mayRefit()) fitToWidth(FitMode::initial, false);
   } else if (hasDoneInitialFit_) {
-    if (state_->isFitLocked() && std::abs(width - lastViewportWidth_) > 0.5) refitToWidth();
+    if (state_->isFitLocked() && mayRefit() && std::abs(width - lastViewportWidth_) > 0.5) refitToWidth();
   } else if (fitToWidth(FitMode::initial, false)) {
     hasDoneInitialFit_ = true;
   }
@@ -318,6 +355,7 @@ void DisplayListPreviewView::handleBoundsChange() {
       lastLiveRefresh_ = now();
       updateVisiblePages();
     }
+    magnifyMoved();
   } else if (isAnimatingZoom_) {
     // The animation's end refreshes.
   } else if (!hasDoneInitialFit_ && fitToWidth(FitMode::initial, false)) {
@@ -378,6 +416,7 @@ void DisplayListPreviewView::syncScroll(qsizetype page, QPointF point) {
 
 void DisplayListPreviewView::willStartMagnify() {
   isLiveMagnifying_ = true;
+  magnifyStarted();
   setFitLocked(false);
 }
 
@@ -389,6 +428,7 @@ void DisplayListPreviewView::magnifyBy(double factor, QPointF viewportPoint) {
 
 void DisplayListPreviewView::didEndMagnify() {
   isLiveMagnifying_ = false;
+  magnifyEnded();
   updateVisiblePages();
   pushScaleToBinding(area_.magnification());
   scrollLockFraction_.reset();
@@ -398,7 +438,7 @@ void DisplayListPreviewView::didEndMagnify() {
 void DisplayListPreviewView::liveResizeEnded() {
   resizeSettle_.reset();
   inLiveResize_ = false;
-  updateVisiblePages();
+  updateVisiblePages(true);
 }
 
 // The platform layer.

@@ -19,6 +19,7 @@
 #include <QList>
 #include <QPointer>
 #include <QRectF>
+#include <QString>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -72,6 +73,34 @@ protected:
   virtual DisplayListPageView* makePageView(qsizetype index);
   virtual double targetRenderScale(double deviceScale, double magnification) const;
   virtual void generationChanged() {}
+  // Whether a page view whose bitmap is at `current` renders again for `target`; `force` comes
+  // from a settled resize.
+  virtual bool needsRender(double current, double target, bool isNew, bool force) const;
+  // Hands a page view the page of the current document, which starts its render.
+  virtual void assignPage(DisplayListPageView* view, qsizetype index);
+  // The fit lock moved from `last` to `locked` through the screen's state: whether to fit now.
+  virtual bool fitLockChanged(bool /*last*/, bool locked) { return locked; }
+  // Whether the lock may fit to a new width.
+  virtual bool mayRefit() const { return true; }
+  // A scale factor from the screen's state that differs from the magnification: whether to zoom.
+  virtual bool acceptsZoomFromBinding(double) { return true; }
+  // The view publishes `scale` to the screen's state.
+  virtual void scalePublished(double) {}
+  // A zoom gesture starts, moves the magnification, ends.
+  virtual void magnifyStarted() {}
+  virtual void magnifyMoved() {}
+  virtual void magnifyEnded() {}
+  // The renderer's timing lines; the display-list renderer writes none.
+  virtual void perfLog(QStringView, const std::function<QString()>&, double) {}
+
+  PreviewState& state() const { return *state_; }
+  bool isLiveMagnifying() const { return isLiveMagnifying_; }
+  void setFitLocked(bool locked);
+  void willStartMagnify();
+  void magnifyBy(double factor, QPointF viewportPoint);
+  void didEndMagnify();
+  // A scroll the user asked for: the document no longer holds its saved place.
+  void endScrollLock() { scrollLockFraction_.reset(); }
 
   const DisplayListDocument* document() const { return document_; }
   // The magnification and scroll origin shown, kept by the screen's state.
@@ -80,7 +109,7 @@ protected:
   QRectF visibleRect() const;
   // Moves the visible rectangle's top left, in document points, as far as the document allows.
   void setOrigin(QPointF origin);
-  void updateVisiblePages();
+  void updateVisiblePages(bool force = false);
 
   bool event(QEvent* event) override;
   bool viewportEvent(QEvent* event) override;
@@ -102,15 +131,11 @@ private:
   bool fitToWidth(FitMode mode, bool toggle);
   void refitToWidth();
   void applyZoom(double scale);
-  void setFitLocked(bool locked);
   void pushScaleToBinding(double scale);
   void handleLayout();
   void handleBoundsChange();
   void applyScrollLock();
   void saveScrollFraction();
-  void willStartMagnify();
-  void magnifyBy(double factor, QPointF viewportPoint);
-  void didEndMagnify();
   bool nativeGesture(QNativeGestureEvent* gesture, QPointF viewportPoint);
   void liveResizeEnded();
 

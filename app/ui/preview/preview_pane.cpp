@@ -103,9 +103,12 @@ void PreviewPane::refresh() {
       break;
     case PreviewRenderState::ready: {
       const PreviewBackend chosen = inputs_.settings->effectivePreviewBackend();
-      const bool hasDocument = (chosen == PreviewBackend::displayList || chosen == PreviewBackend::smooth) &&
-                               compiler.displayListGeneration() != 0;
-      // The native and PDF screens come with their renderers.
+      const bool hasDocument =
+          chosen == PreviewBackend::native
+              ? compiler.renderGeneration() != 0
+              : (chosen == PreviewBackend::displayList || chosen == PreviewBackend::smooth) &&
+                    compiler.displayListGeneration() != 0;
+      // The PDF screen comes with its renderer.
       content_ = hasDocument ? Content::screen : Content::compiling;
       if (hasDocument) backend = chosen;
       break;
@@ -124,15 +127,21 @@ void PreviewPane::refresh() {
   if (screen_) {
     screen_->setChrome(inputs_.controller->isDetached(), isPreviewLocked(),
                        {inputs_.onToggleWindow, lockToggle(), inputs_.onExport});
-    if (screen_->generation() != compiler.displayListGeneration())
+    if (screenBackend_ == PreviewBackend::native) {
+      if (screen_->generation() != compiler.renderGeneration())
+        screen_->setDocument(&compiler.renderDocument(), compiler.renderGeneration());
+    } else if (screen_->generation() != compiler.displayListGeneration()) {
       screen_->setDocument(&compiler.displayListDocument(), compiler.displayListGeneration());
+    }
   }
   stack_->setCurrentWidget(content_ == Content::failed ? failureView_ : screen_ ? screen_ : placeholder_);
 }
 
 void PreviewPane::showScreen(PreviewBackend backend) {
   const PreviewScreenInputs inputs{inputs_.onSourceClick, inputs_.previewSync, inputs_.controller, inputs_.settings};
-  if (backend == PreviewBackend::smooth)
+  if (backend == PreviewBackend::native)
+    screen_ = new VectorMainView(inputs, this);
+  else if (backend == PreviewBackend::smooth)
     screen_ = new SmoothMainView(inputs, this);
   else
     screen_ = new DisplayListMainView(inputs, this);

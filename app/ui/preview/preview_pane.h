@@ -2,8 +2,8 @@
 // window. Before the first result it shows "Compiling…", after a first failed compile the failure
 // view, and otherwise the screen of the renderer in use, which keeps the last good document when
 // a later compile fails. The display-list and smooth screens share one document, so a switch
-// between them shows it at once; the native and PDF renderers show "Compiling…" until their
-// screens exist. The pane keeps no state of its own beyond the screen it shows. Main thread.
+// between them shows it at once; the PDF renderer shows "Compiling…" until its screen exists.
+// The pane keeps no state of its own beyond the screen it shows. Main thread.
 #pragma once
 
 #include <QUrl>

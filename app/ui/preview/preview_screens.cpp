@@ -7,7 +7,9 @@
 #include "core/compile/display_list_document.h"
 #include "core/preview/preview_state.h"
 #include "ui/preview/display_list_preview_view.h"
+#include "render/compile/runel_render_document.h"
 #include "ui/preview/smooth_preview_view.h"
+#include "ui/preview/vector_preview_view.h"
 
 namespace {
 
@@ -61,6 +63,23 @@ void PreviewScreen::setDocument(const DisplayListDocument* document, quint64 gen
   documentChanged(document);
 }
 
+void PreviewScreen::setDocument(const RunelRenderDocument* document, quint64 generation) {
+  generation_ = generation;
+  toolbar_->setPageCount(document ? document->pageSizes().size() : 0);
+  renderDocumentChanged(document);
+}
+
+QWidget* PreviewScreen::makeClickCatcher(QWidget* view) {
+  auto* catcher = new ClickCatcher(this, [this] { toolbar()->commitPageEdit(); });
+  catcher->hide();
+  connect(toolbar(), &PreviewToolbar::pageEditingChanged, catcher, [catcher, view](bool editing) {
+    catcher->setGeometry(view->geometry());
+    catcher->setVisible(editing);
+    if (editing) catcher->raise();
+  });
+  return catcher;
+}
+
 DisplayListMainView::DisplayListMainView(const PreviewScreenInputs& inputs, QWidget* parent)
     : PreviewScreen(inputs, false, parent), view_(new DisplayListPreviewView(state_, inputs.syncController, this)) {
   view_->onSourceClick = inputs.onSourceClick;
@@ -76,13 +95,7 @@ SmoothMainView::SmoothMainView(const PreviewScreenInputs& inputs, QWidget* paren
     : PreviewScreen(inputs, true, parent), view_(new SmoothPreviewView(state_, inputs.syncController, this)) {
   view_->onSourceClick = inputs.onSourceClick;
   setPreviewView(view_);
-  clickCatcher_ = new ClickCatcher(this, [this] { toolbar()->commitPageEdit(); });
-  clickCatcher_->hide();
-  connect(toolbar(), &PreviewToolbar::pageEditingChanged, this, [this](bool editing) {
-    clickCatcher_->setGeometry(view_->geometry());
-    clickCatcher_->setVisible(editing);
-    if (editing) clickCatcher_->raise();
-  });
+  clickCatcher_ = makeClickCatcher(view_);
   connect(toolbar(), &PreviewToolbar::pageRequested, this, [this](qsizetype page) {
     scrollToPage_ = page;
     ++scrollToPageTrigger_;
@@ -97,6 +110,27 @@ void SmoothMainView::documentChanged(const DisplayListDocument* document) {
 }
 
 void SmoothMainView::resizeEvent(QResizeEvent* event) {
+  PreviewScreen::resizeEvent(event);
+  clickCatcher_->setGeometry(view_->geometry());
+}
+
+VectorMainView::VectorMainView(const PreviewScreenInputs& inputs, QWidget* parent)
+    : PreviewScreen(inputs, true, parent), view_(new VectorPreviewView(state_, inputs.syncController, this)) {
+  view_->onSourceClick = inputs.onSourceClick;
+  setPreviewView(view_);
+  clickCatcher_ = makeClickCatcher(view_);
+  connect(toolbar(), &PreviewToolbar::pageRequested, this, [this](qsizetype page) {
+    view_->setScrollToPage(page, ++scrollToPageTrigger_);
+    view_->updateView();
+  });
+}
+
+void VectorMainView::renderDocumentChanged(const RunelRenderDocument* document) {
+  view_->setRenderDocument(document);
+  view_->updateView();
+}
+
+void VectorMainView::resizeEvent(QResizeEvent* event) {
   PreviewScreen::resizeEvent(event);
   clickCatcher_->setGeometry(view_->geometry());
 }

@@ -2,7 +2,7 @@
 // renderer's preview view filling the rest. A screen owns the state the toolbar changes (zoom,
 // fit lock, fit button, current page) and the magnification and scroll origin its view shows,
 // and hands them to its view; it lives as long as the pane shows it, so the zoom and the scroll
-// survive recompiles. The smooth screen also lets the page text jump to a
+// survive recompiles. The smooth and native screens also let the page text jump to a
 // page, and while its field is open a click catcher over the preview takes the click that
 // commits it. Main thread.
 #pragma once
@@ -17,7 +17,9 @@ class DisplayListDocument;
 class DisplayListPreviewView;
 class PreviewController;
 class PreviewState;
+class RunelRenderDocument;
 class SmoothPreviewView;
+class VectorPreviewView;
 struct PreviewSyncController;
 
 // What the pane hands a screen when it makes it.
@@ -38,12 +40,17 @@ public:
   void setChrome(bool isDetached, bool isLocked, PreviewToolbarActions actions);
   // The document is updated in place by the compile service; call again after each update.
   void setDocument(const DisplayListDocument* document, quint64 generation);
+  // The native renderer's document, likewise updated in place.
+  void setDocument(const RunelRenderDocument* document, quint64 generation);
   quint64 generation() const { return generation_; }
 
 protected:
   PreviewScreen(const PreviewScreenInputs& inputs, bool pageControl, QWidget* parent);
   void setPreviewView(QWidget* view);
-  virtual void documentChanged(const DisplayListDocument* document) = 0;
+  virtual void documentChanged(const DisplayListDocument*) {}
+  virtual void renderDocumentChanged(const RunelRenderDocument*) {}
+  // The click catcher over `view` while the page field is open, which commits the field.
+  QWidget* makeClickCatcher(QWidget* view);
 
   PreviewState* state_;
 
@@ -84,5 +91,23 @@ private:
   SmoothPreviewView* view_;
   QWidget* clickCatcher_;
   qsizetype scrollToPage_ = 0;
+  int scrollToPageTrigger_ = 0;
+};
+
+class VectorMainView : public PreviewScreen {
+  Q_OBJECT
+public:
+  explicit VectorMainView(const PreviewScreenInputs& inputs, QWidget* parent = nullptr);
+  VectorPreviewView* previewView() const { return view_; }
+  // Shown over the preview only while the page field is open.
+  QWidget* clickCatcher() const { return clickCatcher_; }
+
+protected:
+  void renderDocumentChanged(const RunelRenderDocument* document) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  VectorPreviewView* view_;
+  QWidget* clickCatcher_;
   int scrollToPageTrigger_ = 0;
 };
