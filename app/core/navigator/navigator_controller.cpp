@@ -118,7 +118,15 @@ void NavigatorController::setRenameText(const QString& text) { m_tree.renameText
 void NavigatorController::commitRename(bool refocus) {
   const bool wasRenaming = m_tree.renamingURL.has_value();
   const auto commit = m_tree.commitRename();
-  if (commit) m_workspace.renameItem(*commit->node, commit->name);
+  if (commit) {
+    const UrlSelection before = m_tree.selection;
+    const QUrl from = commit->node->url;
+    if (const std::optional<QUrl> renamed = m_workspace.renameItem(*commit->node, commit->name)) {
+      m_tree.remap(from, *renamed);
+      // Already the drawn selection: the rename is no switch to wait for.
+      if (!(m_tree.selection == before)) settleIfOpen();
+    }
+  }
   // Even when the item went away meanwhile, the field is gone and the tree takes the keys again.
   if (refocus && wasRenaming) requestFocusLater();
   Q_EMIT changed();

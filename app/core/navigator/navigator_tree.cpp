@@ -68,6 +68,13 @@ void UrlSelection::clear() {
   m_members.clear();
 }
 
+void UrlSelection::remap(const std::function<std::optional<QUrl>(const QUrl&)>& map) {
+  QList<QUrl> before;
+  before.swap(m_order);
+  m_members.clear();
+  for (const QUrl& url : std::as_const(before)) insert(map(url).value_or(url));
+}
+
 NavigatorTree::NavigatorTree(std::shared_ptr<FileNode> root, const QUrl& rootURL)
     : m_root(std::move(root)), m_rootURL(rootURL), m_rootPath(cleanPath(rootURL)) {}
 
@@ -250,6 +257,36 @@ void NavigatorTree::startRename(const QUrl& url) {
   renameText = node->url.fileName();
   renamingURL = node->url;
   selection.setOnly(node->url);
+}
+
+void NavigatorTree::remap(const QUrl& from, const QUrl& to) {
+  const QString old = cleanPath(from);
+  const QString renamed = cleanPath(to);
+  auto map = [&](const QUrl& url) -> std::optional<QUrl> {
+    const QString path = cleanPath(url);
+    if (path == old) return to;
+    if (path.startsWith(old + QLatin1Char('/'))) return QUrl::fromLocalFile(renamed + path.mid(old.size()));
+    return std::nullopt;
+  };
+  selection.remap(map);
+  QList<QUrl> reopened;
+  for (auto it = expandedFolders.begin(); it != expandedFolders.end();) {
+    if (const auto moved = map(*it)) {
+      reopened.append(*moved);
+      it = expandedFolders.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  // Outer folders first, so each inner one is found once its parent is loaded.
+  std::sort(reopened.begin(), reopened.end(),
+            [](const QUrl& a, const QUrl& b) { return a.path().size() < b.path().size(); });
+  for (const QUrl& url : std::as_const(reopened)) {
+    expandedFolders.insert(url);
+    if (auto node = findNode(url)) load(*node);
+  }
+  if (lastClickedURL)
+    if (const auto moved = map(*lastClickedURL)) lastClickedURL = *moved;
 }
 
 std::optional<NavigatorTree::Commit> NavigatorTree::commitRename() {

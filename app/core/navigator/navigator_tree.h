@@ -10,6 +10,7 @@
 #include <QString>
 #include <QUrl>
 #include <Qt>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -36,6 +37,8 @@ public:
   void remove(const QUrl& url);
   void setOnly(const QUrl& url);
   void clear();
+  // Replaces each item with `map` of it, keeping the order; items mapped to none stay.
+  void remap(const std::function<std::optional<QUrl>(const QUrl&)>& map);
   bool operator==(const UrlSelection& other) const { return m_members == other.m_members; }
 
 private:
@@ -112,6 +115,9 @@ public:
   };
   std::optional<Commit> commitRename();
   void cancelRename() { renamingURL.reset(); }
+  // An item moved from `from` to `to` (a rename): the selection, the open folders and the click
+  // history follow it and what lies inside it, and open folders are loaded again at their new place.
+  void remap(const QUrl& from, const QUrl& to);
 
   UrlSelection selection;
   QSet<QUrl> expandedFolders;

@@ -105,7 +105,8 @@ public:
   // Moves the items to the Trash; with an undo manager, undo brings them back and redo trashes
   // them again.
   void trashItem(const QList<QUrl>& items, UndoManager* undoManager);
-  void renameItem(const FileNode& node, const QString& name);
+  // The item's new place, none when nothing was renamed (the views keep their state with it).
+  std::optional<QUrl> renameItem(const FileNode& node, const QString& name);
   // The files under a node's loaded part, in tree order.
   static void collectFileURLs(const FileNode& node, QList<QUrl>& into);
   // The disk calls of the operations; the process's disk unless a test puts a fake here.

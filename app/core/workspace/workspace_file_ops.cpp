@@ -264,30 +264,37 @@ void Workspace::undoTrash(const QList<TrashRecord>& records, UndoManager* undoMa
   });
 }
 
-void Workspace::renameItem(const FileNode& node, const QString& name) {
+std::optional<QUrl> Workspace::renameItem(const FileNode& node, const QString& name) {
   const QString trimmed = name.trimmed();
   const QString path = itemPath(node.url);
-  if (trimmed.isEmpty() || trimmed == lastComponent(path)) return;
+  if (trimmed.isEmpty() || trimmed == lastComponent(path)) return std::nullopt;
   if (trimmed.contains(QLatin1Char('/')) || trimmed == QLatin1String(".") || trimmed == QLatin1String("..")) {
     logSystemLine(QStringLiteral("rename failed: a name cannot be \"") + trimmed + QStringLiteral("\""));
-    return;
+    return std::nullopt;
   }
   if (trimmed.contains(QChar(0))) {
     logSystemLine(QStringLiteral("rename failed: a name cannot hold a NUL character"));
-    return;
+    return std::nullopt;
   }
-  if (!ProjectBounds(rootURL).contains(node.url)) return;
+  // The file system's encoding would turn a lone surrogate into some other name.
+  if (!trimmed.isValidUtf16()) {
+    logSystemLine(QStringLiteral("rename failed: a name cannot hold an unpaired surrogate"));
+    return std::nullopt;
+  }
+  if (!ProjectBounds(rootURL).contains(node.url)) return std::nullopt;
   const QString destination = parentPath(path) + QLatin1Char('/') + trimmed;
   if (FileOps::exists(destination)) {
     logSystemLine(QStringLiteral("rename skipped — ") + trimmed + QStringLiteral(" already exists"));
-    return;
+    return std::nullopt;
   }
   if (std::optional<QString> error = fileOps->move(path, destination)) {
     logSystemLine(QStringLiteral("rename failed: ") + *error);
-    return;
+    return std::nullopt;
   }
-  didMoveItem(node.url, QUrl::fromLocalFile(destination), node.isDirectory);
+  const QUrl renamed = QUrl::fromLocalFile(destination);
+  didMoveItem(node.url, renamed, node.isDirectory);
   refreshTree();
+  return renamed;
 }
 
 void Workspace::didMoveItem(const QUrl& from, const QUrl& to, bool isDirectory) {

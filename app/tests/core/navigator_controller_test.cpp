@@ -173,4 +173,30 @@ TEST(NavigatorController, ARenamedOpenDirtyFileKeepsItsEditsTabAndSelection) {
   EXPECT_FALSE(n.navigator->tree().findNode(n.at("main.rnl")));
 }
 
+TEST(NavigatorController, ARenamedFolderStaysSelectedAndOpenWithWhatItHolds) {
+  Navigator n;
+  auto chapters = n.navigator->tree().findNode(n.at("chapters"));
+  ASSERT_TRUE(chapters);
+  n.navigator->toggleExpand(*chapters);
+  auto part = n.navigator->tree().findNode(n.at("chapters/part"));
+  ASSERT_TRUE(part);
+  n.navigator->toggleExpand(*part);
+  n.navigator->tapRow(n.at("chapters"), {}, 1.0);
+  ASSERT_TRUE(n.navigator->pressReturn().handled);
+  n.navigator->setRenameText(QStringLiteral("book"));
+  n.navigator->commitRename(true);
+  turn();
+  EXPECT_EQ(n.navigator->tree().selection.items(), QList<QUrl>{n.at("book")});
+  EXPECT_EQ(n.drawn(), QStringList{QStringLiteral("book")});
+  EXPECT_EQ(n.navigator->tree().expandedFolders, (QSet<QUrl>{n.at("book"), n.at("book/part")}));
+  QStringList shown;
+  for (const FlatNode& row : n.navigator->tree().rows()) shown.append(row.node->url.fileName());
+  EXPECT_EQ(shown, (QStringList{"book", "part", "deep.rnl", "a.rnl", "b.rnl", "main.rnl"}));
+  // A refused rename leaves everything where it was.
+  n.navigator->pressReturn();
+  n.navigator->setRenameText(QStringLiteral("a.rnl"));
+  n.navigator->commitRename(false);
+  EXPECT_EQ(n.navigator->tree().selection.items(), QList<QUrl>{n.at("book")});
+}
+
 }  // namespace navigator_controller_test

@@ -257,6 +257,10 @@ TEST(WorkspaceFileOps, RenamesThatNameNothingNewChangeNothing) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Vorel: rename failed: a name cannot hold a NUL character\n");
   EXPECT_EQ(project.read(QStringLiteral("a.rnl")), "a");
   EXPECT_EQ(project.read(QStringLiteral("c.rnl")), "<missing>");
+  testing::internal::CaptureStderr();
+  w.renameItem(*project.node(QStringLiteral("a.rnl")), QStringLiteral("c") + QChar(0xD800) + QStringLiteral(".rnl"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Vorel: rename failed: a name cannot hold an unpaired surrogate\n");
+  EXPECT_EQ(project.read(QStringLiteral("a.rnl")), "a");
   EXPECT_EQ(w.fileStructureRevision(), 0);
 }
 
