@@ -148,7 +148,19 @@ void NavigatorController::openFile(const std::optional<QUrl>& url) {
   if (!node || node->isDirectory) return;
   if (m_workspace.selectedFileURL() != *url) m_pendingOpenURL = *url;
   const QUrl target = *url;
-  QMetaObject::invokeMethod(this, [this, target] { m_workspace.selectFile(target); }, Qt::QueuedConnection);
+  // Dropped when the selection moved on meanwhile: two switches within one turn (a reveal of the
+  // window's choice after a click) would otherwise undo each other, back and forth.
+  QMetaObject::invokeMethod(
+      this,
+      [this, target] {
+        if (m_tree.selection.size() == 1 && m_tree.selection.first() == target) return m_workspace.selectFile(target);
+        // No switch will come to end the pending mark.
+        if (m_pendingOpenURL != target) return;
+        m_pendingOpenURL.reset();
+        settleIfOpen();
+        Q_EMIT changed();
+      },
+      Qt::QueuedConnection);
 }
 
 void NavigatorController::frozenChanged(bool frozen) {

@@ -173,6 +173,27 @@ TEST(NavigatorController, ARenamedOpenDirtyFileKeepsItsEditsTabAndSelection) {
   EXPECT_FALSE(n.navigator->tree().findNode(n.at("main.rnl")));
 }
 
+TEST(NavigatorController, TwoSwitchesInOneTurnSettleOnTheLaterOne) {
+  Navigator n;
+  n.workspace->selectFile(n.at("a.rnl"));
+  n.workspace->selectFile(n.at("b.rnl"));
+  for (int i = 0; i < 4; ++i) turn();
+  EXPECT_EQ(n.workspace->selectedFileURL(), n.at("b.rnl"));
+  EXPECT_EQ(n.drawn(), QStringList{QStringLiteral("b.rnl")});
+  // A click, then the tab bar's choice before the click's open ran.
+  n.navigator->tapRow(n.at("main.rnl"), {}, 1.0);
+  n.workspace->selectFile(n.at("a.rnl"));
+  for (int i = 0; i < 4; ++i) turn();
+  EXPECT_EQ(n.workspace->selectedFileURL(), n.at("a.rnl"));
+  // A click and a Shift-click before its open ran: the open is dropped, and so is its pending mark.
+  n.navigator->tapRow(n.at("b.rnl"), {}, 5.0);
+  n.navigator->tapRow(n.at("main.rnl"), Qt::ShiftModifier, 6.0);
+  turn();
+  EXPECT_EQ(n.workspace->selectedFileURL(), n.at("a.rnl"));
+  EXPECT_FALSE(n.navigator->pendingHighlightURL());
+  EXPECT_EQ(n.drawn().size(), 2);
+}
+
 TEST(NavigatorController, ARenamedFolderStaysSelectedAndOpenWithWhatItHolds) {
   Navigator n;
   auto chapters = n.navigator->tree().findNode(n.at("chapters"));
