@@ -36,6 +36,7 @@
 #include "no_panels.h"
 #include "test_home.h"
 #include "ui/editor/vorel_text_view.h"
+#include "ui/navigator/project_navigator_view.h"
 #include "ui/preview/preview_pane.h"
 #include "ui/preview/preview_screens.h"
 #include "ui/preview/smooth_page_view.h"
@@ -435,10 +436,10 @@ private Q_SLOTS:
       QVERIFY2(shows("Not Supported"), name);
       QTRY_VERIFY2(wholeMessage(), name);
     }
-    // The sidebar lists the folder and opens what is activated.
-    QTreeWidgetItem* row = view.explorer()->itemFor(p.url("Thesis.RNL"));
-    QVERIFY(row);
-    Q_EMIT view.explorer()->itemActivated(row, 0);
+    // The navigator lists the folder and opens what is clicked.
+    const QRect row = view.explorer()->rowRect(p.url("Thesis.RNL"));
+    QVERIFY(!row.isEmpty());
+    QTest::mouseClick(view.explorer()->viewport(), Qt::LeftButton, {}, row.center());
     QVERIFY(p.settle("Thesis.RNL"));
     QCOMPARE(view.splitter()->widget(0)->minimumWidth(), 200);
     QCOMPARE(view.splitter()->widget(0)->maximumWidth(), 460);
@@ -450,24 +451,22 @@ private Q_SLOTS:
     QCOMPARE(view.model().selectedSidebarTab(), SidebarTab::problems);
   }
 
-  void typingAfterADoubleClickInTheTreeGoesIntoTheFile() {
+  void aClickInTheTreeOpensTheFileAndTheTreeKeepsTheKeys() {
     OpenProject p;
     p.folder.write("main.rnl", "Main\n");
     p.folder.write("notes.rnl", "Notes\n");
     QVERIFY(p.open());
     QVERIFY(vorel_test::activate(p.window.get()));
     QVERIFY(p.settle("main.rnl"));
-    ProjectSidebar* tree = p.view().explorer();
-    QTreeWidgetItem* row = tree->itemFor(p.url("notes.rnl"));
-    QVERIFY(row);
-    tree->setFocus();
-    const QPoint at = tree->visualItemRect(row).center();
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+    ProjectNavigatorView* tree = p.view().explorer();
+    const QRect row = tree->rowRect(p.url("notes.rnl"));
+    QVERIFY(!row.isEmpty());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, row.center());
     QVERIFY(p.settle("notes.rnl"));
-    QTRY_COMPARE(QApplication::focusWidget(), p.editor()->textView());
-    QTest::keyClicks(QApplication::focusWidget(), "X");
-    QCOMPARE(p.workspace().document.text(), QStringLiteral("XNotes\n"));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(tree));
+    // The arrows go on from the opened file.
+    QTest::keyClick(tree, Qt::Key_Up);
+    QTRY_VERIFY(p.settle("main.rnl"));
   }
 
   void exportsOfferTheNameAndReportFailures() {

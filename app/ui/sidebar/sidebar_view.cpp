@@ -13,11 +13,11 @@
 #include "core/settings/app_settings.h"
 #include "core/settings/runel_version.h"
 #include "render/editor/appearance.h"
+#include "ui/navigator/project_navigator_view.h"
 #include "ui/sidebar/outline_view.h"
 #include "ui/sidebar/problems_view.h"
 #include "ui/sidebar/sidebar_style.h"
 #include "ui/symbols/symbol_catalog.h"
-#include "ui/window/project_sidebar.h"
 
 namespace {
 
@@ -158,7 +158,7 @@ SidebarView::SidebarView(Inputs inputs, QWidget* parent) : QWidget(parent), inpu
   column->addWidget(panelArea_, 1);
 
   Workspace& workspace = *inputs_.workspace;
-  explorer_ = new ProjectSidebar(workspace);
+  explorer_ = new ProjectNavigatorView(workspace);
   outline_ = new OutlineView(workspace, *inputs_.document, *inputs_.caret, *inputs_.compiler, inputs_.onOutlineSelect);
   problems_ = new ProblemsView(workspace, *inputs_.compiler, inputs_.onProblemSelect);
   // The project search and the symbol palette keep their places empty until they exist.
@@ -194,6 +194,7 @@ void SidebarView::followTab() {
   shownTab_ = tab;
   tabs_->button(int(tab))->setChecked(true);
   stack_->setCurrentIndex(int(tab));
+  explorer_->setActive(tab == SidebarTab::explorer);
   outline_->setActive(tab == SidebarTab::outline);
   problems_->setActive(tab == SidebarTab::problems);
 }

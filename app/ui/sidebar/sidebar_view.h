@@ -1,5 +1,5 @@
 // SidebarView: the project window's left column: five icon tabs over one panel at a time (the
-// file list, the project search, the outline, the symbols and the problems). Every panel lives
+// project navigator, the project search, the outline, the symbols and the problems). Every panel lives
 // as long as the sidebar and keeps its state while hidden; a hidden panel takes no input. The tab
 // is the window model's; a switch to the search tab asks the search to focus its field. While an
 // older compiler is selected a pill says so at the bottom. Main thread.
@@ -18,7 +18,7 @@ class DocumentModel;
 class EditorCaretModel;
 class OutlineView;
 class ProblemsView;
-class ProjectSidebar;
+class ProjectNavigatorView;
 class QAbstractButton;
 class QButtonGroup;
 class QLabel;
@@ -48,7 +48,7 @@ public:
 
   QAbstractButton* tabButton(SidebarTab tab) const;
   QWidget* panel(SidebarTab tab) const;
-  ProjectSidebar* explorer() const { return explorer_; }
+  ProjectNavigatorView* explorer() const { return explorer_; }
   OutlineView* outline() const { return outline_; }
   ProblemsView* problems() const { return problems_; }
   // The older-compiler pill (hidden with the latest compiler) and its text.
@@ -69,7 +69,7 @@ private:
   QButtonGroup* tabs_ = nullptr;
   QWidget* panelArea_ = nullptr;
   QStackedWidget* stack_ = nullptr;
-  ProjectSidebar* explorer_ = nullptr;
+  ProjectNavigatorView* explorer_ = nullptr;
   OutlineView* outline_ = nullptr;
   ProblemsView* problems_ = nullptr;
   QWidget* pill_ = nullptr;

@@ -146,11 +146,6 @@ void ProjectWindowView::buildLayout() {
   sidebar_->setMinimumWidth(sidebarMinimumWidth);
   sidebar_->setMaximumWidth(sidebarMaximumWidth);
   splitter_->addWidget(sidebar_);
-  // Typing after opening a file goes into it, once the selection pass shows it.
-  connect(sidebar_->explorer(), &ProjectSidebar::fileOpened, this, [this](const QUrl& url) {
-    model_.focusWhenShown(url);
-    if (!selectionPassQueued_ && model_.takeFocusFor(model_.shownFileURL())) focusShownEditor();
-  });
 
   auto* detail = new QWidget;
   auto* column = new QVBoxLayout(detail);
@@ -219,7 +214,7 @@ void ProjectWindowView::observeModels() {
           [this] { sidebar_->setVisible(model_.isSidebarVisible()); });
 }
 
-ProjectSidebar* ProjectWindowView::explorer() const { return sidebar_->explorer(); }
+ProjectNavigatorView* ProjectWindowView::explorer() const { return sidebar_->explorer(); }
 
 PreviewPane* ProjectWindowView::previewPane() const {
   return split_ ? qobject_cast<PreviewPane*>(split_->preview()) : nullptr;

@@ -27,7 +27,6 @@
 #include "core/window/window_content.h"
 #include "render/compile/runel_compiler.h"
 #include "ui/preview/preview_controller.h"
-#include "ui/window/project_sidebar.h"
 
 class AppSettings;
 class CompatNoticeBanner;
@@ -39,6 +38,7 @@ class EditorTabBar;
 class FindBar;
 class Panels;
 class PreviewPane;
+class ProjectNavigatorView;
 class QSplitter;
 class QStackedLayout;
 class QToolButton;
@@ -85,7 +85,7 @@ public:
   QWidget* placeholder() const { return placeholder_; }
   QSplitter* splitter() const { return splitter_; }
   SidebarView* sidebar() const { return sidebar_; }
-  ProjectSidebar* explorer() const;
+  ProjectNavigatorView* explorer() const;
   QToolButton* sidebarToggle() const { return sidebarToggle_; }
   DiagnosticStatusButton* statusButton() const { return statusButton_; }
   QToolButton* livePreviewToggle() const { return liveToggle_; }

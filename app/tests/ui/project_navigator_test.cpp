@@ -1,0 +1,328 @@
+// The project navigator as a widget over a real workspace: clicks and keys through the view, the
+// rename field, the shortcut claim, the painted rows and a folder of 100,000 entries.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QShortcut>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QTest>
+#include <QVBoxLayout>
+#include <unistd.h>
+
+#include "activate_window.h"
+#include "core/editor/services/named_colors.h"
+#include "core/workspace/file_node.h"
+#include "core/workspace/workspace.h"
+#include "render/editor/qt_color.h"
+#include "test_home.h"
+#include "ui/navigator/navigator_row.h"
+#include "ui/navigator/project_navigator_view.h"
+#include "ui/navigator/rename_text_field.h"
+
+namespace project_navigator_test {
+
+// Standard error while it lives, for the workspace's "Vorel: " lines.
+class CapturedLog {
+public:
+  CapturedLog() {
+    m_file.open();
+    std::fflush(stderr);
+    m_saved = dup(STDERR_FILENO);
+    dup2(m_file.handle(), STDERR_FILENO);
+  }
+  ~CapturedLog() { restore(); }
+  QString text() {
+    restore();
+    m_file.seek(0);
+    return QString::fromUtf8(m_file.readAll());
+  }
+
+private:
+  void restore() {
+    if (m_saved < 0) return;
+    std::fflush(stderr);
+    dup2(m_saved, STDERR_FILENO);
+    close(m_saved);
+    m_saved = -1;
+  }
+  QTemporaryFile m_file;
+  int m_saved = -1;
+};
+
+// A project folder in a window of its own with the navigator filling it, active and focused.
+struct Tree {
+  QTemporaryDir dir;
+  std::unique_ptr<Workspace> workspace;
+  std::unique_ptr<QWidget> window;
+  ProjectNavigatorView* view = nullptr;
+  double now = 100;
+
+  explicit Tree(const QStringList& files) {
+    for (const QString& name : files) {
+      QDir().mkpath(QFileInfo(dir.filePath(name)).absolutePath());
+      if (name.endsWith(QLatin1Char('/'))) continue;
+      QFile file(dir.filePath(name));
+      if (file.open(QIODevice::WriteOnly)) file.write("x");
+    }
+    workspace = std::make_unique<Workspace>(QUrl::fromLocalFile(QFileInfo(dir.path()).canonicalFilePath()));
+    window = std::make_unique<QWidget>();
+    auto* column = new QVBoxLayout(window.get());
+    column->setContentsMargins(0, 0, 0, 0);
+    view = new ProjectNavigatorView(*workspace);
+    view->clock = [this] { return now; };
+    column->addWidget(view);
+    window->resize(280, 420);
+    view->setActive(true);
+  }
+  bool show() {
+    if (!vorel_test::activate(window.get())) return false;
+    return QTest::qWaitFor([&] { return view->hasFocus(); });
+  }
+  QUrl url(const QString& name) const {
+    return QUrl::fromLocalFile(QFileInfo(dir.path()).canonicalFilePath() + QLatin1Char('/') + name);
+  }
+  bool exists(const QString& name) const { return QFileInfo::exists(dir.filePath(name)); }
+  QPoint at(const QString& name) const { return view->rowRect(url(name)).center(); }
+  void click(const QString& name, Qt::KeyboardModifiers modifiers = {}) {
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, at(name));
+  }
+  void doubleClick(const QString& name) {
+    click(name);
+    now += 0.2;
+    click(name);
+    now += 1;
+  }
+  QStringList selected() const {
+    QStringList names;
+    for (const QUrl& url : view->controller().tree().selection.items()) names.append(url.fileName());
+    names.sort();
+    return names;
+  }
+};
+
+QColor pixel(const QImage& image, QPointF point) { return image.pixelColor((point * image.devicePixelRatio()).toPoint()); }
+
+bool near(QColor a, QColor b, int tolerance = 40) {
+  return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < tolerance;
+}
+
+int inkIn(const QImage& image, const QRectF& box, QColor ink) {
+  const double ratio = image.devicePixelRatio();
+  int found = 0;
+  for (int y = int(box.top() * ratio); y < int(box.bottom() * ratio); ++y)
+    for (int x = int(box.left() * ratio); x < int(box.right() * ratio); ++x)
+      if (image.rect().contains(x, y) && near(image.pixelColor(x, y), ink, 60)) ++found;
+  return found;
+}
+
+}  // namespace project_navigator_test
+
+using namespace project_navigator_test;
+
+class ProjectNavigatorTest : public QObject {
+  Q_OBJECT
+private Q_SLOTS:
+  void renamingPreselectsTheStemAndCommitsOnReturn() {
+    Tree t({"main.rnl", "archive.tar.gz", "figures/plot.svg", "b.rnl"});
+    QVERIFY(t.show());
+    struct Case {
+      const char* name;
+      const char* preselected;
+    };
+    for (const Case& c : {Case{"main.rnl", "main"}, Case{"archive.tar.gz", "archive.tar"}, Case{"figures", "figures"}}) {
+      const QString name = QString::fromLatin1(c.name);
+      t.doubleClick(name);
+      QTRY_VERIFY2(t.view->renameField() && t.view->renameField()->hasFocus(), c.name);
+      QCOMPARE(t.view->renameField()->text(), name);
+      QCOMPARE(t.view->renameField()->selectedText(), QString::fromLatin1(c.preselected));
+      // Escape renames nothing and the tree takes the keys back.
+      QTest::keyClicks(t.view->renameField(), "zz");
+      QTest::keyClick(t.view->renameField(), Qt::Key_Escape);
+      QTRY_VERIFY(t.view->hasFocus());
+      QVERIFY(!t.view->renameField());
+      QVERIFY(t.exists(name));
+    }
+
+    // Return with the name typed over the stem keeps the extension.
+    t.click(QStringLiteral("main.rnl"));
+    QTest::keyClick(t.view, Qt::Key_Return);
+    QTRY_VERIFY(t.view->renameField() && t.view->renameField()->hasFocus());
+    QTest::keyClicks(t.view->renameField(), "intro");
+    QTest::keyClick(t.view->renameField(), Qt::Key_Return);
+    QVERIFY(t.exists(QStringLiteral("intro.rnl")));
+    QVERIFY(!t.exists(QStringLiteral("main.rnl")));
+    QTRY_VERIFY(t.view->hasFocus());
+    QCOMPARE(t.selected(), QStringList{QStringLiteral("intro.rnl")});
+
+    // Unchanged: nothing, and nothing logged. A name that exists: refused with its line.
+    {
+      CapturedLog log;
+      QTest::keyClick(t.view, Qt::Key_Return);
+      QTRY_VERIFY(t.view->renameField() && t.view->renameField()->hasFocus());
+      QTest::keyClick(t.view->renameField(), Qt::Key_Return);
+      QCOMPARE(log.text(), QString());
+    }
+    QTRY_VERIFY(t.view->hasFocus());
+    {
+      CapturedLog log;
+      QTest::keyClick(t.view, Qt::Key_Return);
+      QTRY_VERIFY(t.view->renameField() && t.view->renameField()->hasFocus());
+      t.view->renameField()->selectAll();
+      QTest::keyClicks(t.view->renameField(), "b.rnl");
+      QTest::keyClick(t.view->renameField(), Qt::Key_Return);
+      QCOMPARE(log.text(), QString::fromUtf8("Vorel: rename skipped — b.rnl already exists\n"));
+    }
+    QVERIFY(t.exists(QStringLiteral("intro.rnl")));
+  }
+
+  void aClickOnAnotherRowCommitsWithoutAskingForTheFocus() {
+    Tree t({"a.rnl", "b.rnl"});
+    QVERIFY(t.show());
+    t.doubleClick(QStringLiteral("a.rnl"));
+    QTRY_VERIFY(t.view->renameField() && t.view->renameField()->hasFocus());
+    QTest::keyClicks(t.view->renameField(), "a2");
+    QSignalSpy focus(&t.view->controller(), &NavigatorController::focusRequested);
+    t.click(QStringLiteral("b.rnl"));
+    QTRY_VERIFY(t.exists(QStringLiteral("a2.rnl")));
+    QTest::qWait(20);
+    QCOMPARE(focus.count(), 0);
+    QCOMPARE(t.selected(), QStringList{QStringLiteral("b.rnl")});
+  }
+
+  void theTreeClaimsCtrlGAndCtrlDOnlyWithASelection() {
+    Tree t({"a.rnl", "b.rnl"});
+    int fired = 0;
+    for (QKeySequence keys : {QKeySequence(Qt::ControlModifier | Qt::Key_G), QKeySequence(Qt::ControlModifier | Qt::Key_D)}) {
+      auto* shortcut = new QShortcut(keys, t.window.get());
+      QObject::connect(shortcut, &QShortcut::activated, [&fired] { ++fired; });
+    }
+    QVERIFY(t.show());
+    QTest::keyClick(t.view, Qt::Key_G, Qt::ControlModifier);
+    QCOMPARE(fired, 1);
+    t.click(QStringLiteral("a.rnl"));
+    QTest::keyClick(t.view, Qt::Key_G, Qt::ControlModifier);
+    QTest::keyClick(t.view, Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(fired, 1);
+  }
+
+  void keysThroughTheViewAndTheOpenAfterTheRelease() {
+    Tree t({"a.rnl", "b.rnl", "c.rnl"});
+    QVERIFY(t.show());
+    // Nothing selected: Down takes the first row; held, it opens nothing until released.
+    QTest::keyPress(t.view, Qt::Key_Down);
+    QTest::keyPress(t.view, Qt::Key_Down);
+    QCOMPARE(t.selected(), QStringList{QStringLiteral("b.rnl")});
+    QTest::qWait(250);
+    QVERIFY(t.workspace->selectedFileURL().isEmpty());
+    QTest::keyRelease(t.view, Qt::Key_Down);
+    QTRY_COMPARE(t.workspace->selectedFileURL(), t.url(QStringLiteral("b.rnl")));
+    // Shift-click from b to the last row, then Escape keeps the last clicked.
+    t.click(QStringLiteral("c.rnl"), Qt::ShiftModifier);
+    QCOMPARE(t.selected(), (QStringList{QStringLiteral("b.rnl"), QStringLiteral("c.rnl")}));
+    // Return with two selected goes on to the window.
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(t.view, &enter);
+    QVERIFY(!enter.isAccepted());
+    QTest::keyClick(t.view, Qt::Key_Escape);
+    QCOMPARE(t.selected(), QStringList{QStringLiteral("c.rnl")});
+    // A click on the empty area below the rows empties the selection.
+    QTest::mouseClick(t.view->viewport(), Qt::LeftButton, {}, QPoint(40, t.view->viewport()->height() - 10));
+    QVERIFY(t.selected().isEmpty());
+  }
+
+  void threeAdjacentSelectedRowsPaintOneAccentBlock() {
+    Tree t({"a.rnl", "b.rnl", "c.rnl", "d.rnl"});
+    QVERIFY(t.show());
+    t.click(QStringLiteral("a.rnl"));
+    t.now += 1;
+    t.click(QStringLiteral("c.rnl"), Qt::ShiftModifier);
+    // Drawn once the file the first click opened is the active one.
+    QTRY_COMPARE(t.view->controller().displayedSelection().size(), 3);
+    QTRY_VERIFY(t.view->hasFocus());
+    QImage shot = t.view->grab().toImage();
+    shot.save(QCoreApplication::applicationDirPath() + QStringLiteral("/project_navigator_rows.png"));
+    const QColor accent = toQColor(namedColor(NamedColor::controlAccent), false);
+    const QColor white = toQColor(namedColor(NamedColor::white), false);
+    const QRect a = t.view->rowRect(t.url(QStringLiteral("a.rnl")));
+    const QRect b = t.view->rowRect(t.url(QStringLiteral("b.rnl")));
+    const QRect c = t.view->rowRect(t.url(QStringLiteral("c.rnl")));
+    const QRect d = t.view->rowRect(t.url(QStringLiteral("d.rnl")));
+    const QColor background = pixel(shot, QPointF(d.right() - 10, d.center().y()));
+    QVERIFY(!near(background, accent));
+    // One block: accent where the rows meet, background at the outer corners 2 points in.
+    for (const QRect& boundary : {a, b}) {
+      const QPointF between(boundary.right() - 10, boundary.bottom() + 0.5);
+      QVERIFY2(near(pixel(shot, between), accent), qPrintable(pixel(shot, between).name()));
+      const QPointF squareCorner(boundary.left() + 4 + 1, boundary.bottom() + 0.5);
+      QVERIFY2(near(pixel(shot, squareCorner), accent), qPrintable(pixel(shot, squareCorner).name()));
+    }
+    // The pixel 1 to 2 points in from both edges of each outer corner.
+    for (QPointF corner : {QPointF(a.left() + 4 + 1, a.top() + 1), QPointF(a.right() - 4 - 1, a.top() + 1),
+                           QPointF(c.left() + 4 + 1, c.bottom() - 1), QPointF(c.right() - 4 - 1, c.bottom() - 1)})
+      QVERIFY2(near(pixel(shot, corner), background),
+               qPrintable(pixel(shot, corner).name() + QStringLiteral(" at %1,%2 of %3").arg(corner.x()).arg(corner.y()).arg(shot.width())));
+    NavigatorRow row;
+    for (const QRect& selected : {a, b, c})
+      QVERIFY(inkIn(shot, row.iconRect(QRectF(selected)).adjusted(20, 0, 40, 0), white) > 5);
+    // Losing the focus: the muted fill, dark ink.
+    auto* other = new QLineEdit(t.window.get());
+    other->show();
+    other->setFocus();
+    QTRY_VERIFY(!t.view->hasFocus());
+    shot = t.view->grab().toImage();
+    const QColor muted = toQColor(namedColor(NamedColor::unemphasizedSelectedContentBackground), false);
+    QVERIFY(near(pixel(shot, QPointF(b.right() - 10, b.center().y())), muted));
+    QCOMPARE(inkIn(shot, row.iconRect(QRectF(b)).adjusted(20, 0, 40, 0), white), 0);
+  }
+
+  void theLockBadgeFollowsTheNameAndHidesWhileRenaming() {
+    NavigatorRow row;
+    row.node = std::make_shared<FileNode>(QUrl::fromLocalFile(QStringLiteral("/p/Notes.rnl")), false);
+    row.level = 3;
+    const QRectF rect(0, 0, 260, NavigatorRow::height());
+    QCOMPARE(row.chevronRect(rect).left(), 56.0 + NavigatorRow::spacing);
+    QVERIFY(row.lockRect(rect).isEmpty());
+    row.isLocked = true;
+    const QRectF lock = row.lockRect(rect);
+    QVERIFY(!lock.isEmpty());
+    QVERIFY(lock.left() > row.nameRect(rect).right());
+    QVERIFY(lock.left() < row.nameRect(rect).left() + 80);
+    // A long name gives way to the badge and the trailing space.
+    row.node = std::make_shared<FileNode>(QUrl::fromLocalFile(QStringLiteral("/p/") + QString(200, QLatin1Char('n'))), false);
+    QVERIFY(row.lockRect(rect).right() <= rect.right() - NavigatorRow::trailingSpace);
+    row.isRenaming = true;
+    QVERIFY(row.lockRect(rect).isEmpty());
+  }
+
+  void aFolderOfAHundredThousandEntriesPaintsOnlyTheVisibleRows() {
+    Tree t({"big/"});
+    for (int i = 0; i < 100000; ++i) {
+      QFile file(t.dir.filePath(QStringLiteral("big/%1.rnl").arg(i, 6, 10, QLatin1Char('0'))));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(t.show());
+    t.click(QStringLiteral("big"));
+    QTest::keyClick(t.view, Qt::Key_Right);
+    QCOMPARE(t.view->navigatorModel().rows().size(), 100001);
+    t.view->viewport()->repaint();
+    const int visible = t.view->viewport()->height() / int(NavigatorRow::height()) + 2;
+    QVERIFY2(t.view->paintedRows() > 0 && t.view->paintedRows() <= visible, qPrintable(QString::number(t.view->paintedRows())));
+    // With nothing selected Up takes the last row, far below, and brings it into view.
+    t.view->controller().tapEmptyArea();
+    QTest::keyClick(t.view, Qt::Key_Up);
+    QCOMPARE(t.selected(), QStringList{QStringLiteral("099999.rnl")});
+    QVERIFY(t.view->viewport()->rect().contains(t.view->rowRect(t.url(QStringLiteral("big/099999.rnl")))));
+  }
+};
+
+int main(int argc, char** argv) {
+  vorel_test::isolateWidgetTest();
+  QApplication app(argc, argv);
+  ProjectNavigatorTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "project_navigator_test.moc"
