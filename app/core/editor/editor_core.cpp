@@ -320,8 +320,13 @@ void EditorCore::afterSelectionChange(bool scrollToHead, bool keepPreferredColum
   timed("  selChange.caret");
   updateBracketMatch();
   timed("  selChange.bracket");
-  // The completion list is asked for here, or dismissed, once the popup exists.
-  pendingCompletionRefresh = false;
+  // An edit asks for candidates at the new caret; any other caret change ends completion.
+  if (pendingCompletionRefresh) {
+    pendingCompletionRefresh = false;
+    if (host_) host_->requestCompletion();
+  } else if (host_ && host_->isCompletionShown()) {
+    host_->dismissCompletion();
+  }
   timed("  selChange.completion");
   cachedActiveLineNumbers = activeLineNumbers();
   if (host_) host_->markForDisplay();

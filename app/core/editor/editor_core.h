@@ -91,6 +91,10 @@ public:
   virtual void detailPanelOpened() {}
   virtual void detailPanelChanged() {}
   virtual void detailPanelClosed() {}
+  // Completion: ask for candidates at the caret, or end it; whether its popup shows.
+  virtual void requestCompletion() {}
+  virtual void dismissCompletion() {}
+  virtual bool isCompletionShown() const { return false; }
 };
 
 // Whether a document shows as plain text: it has a URL whose lower-cased extension is "txt",

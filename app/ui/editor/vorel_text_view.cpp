@@ -45,6 +45,8 @@
 #include "render/editor/qt_color.h"
 #include "render/editor/selection_path.h"
 #include "ui/editor/caret_view.h"
+#include "ui/editor/completion_popup_view.h"
+#include "core/editor/services/completion_requester.h"
 #include "ui/editor/services/diagnostic_banner_view.h"
 #include "ui/editor/services/diagnostic_detail_view.h"
 
@@ -110,6 +112,7 @@ VorelTextView::VorelTextView(const QString& text, const QFont& font, QWidget* pa
     if (core_.onFindShortcut) core_.onFindShortcut();
   });
 
+  setCompletionRequest(&RunelBridge::requestCompletions);
   core_.setHost(this);
   core_.setTypesetter(typesetter_.get());
   applyThemeColors();
@@ -595,6 +598,7 @@ void VorelTextView::setScrollY(double y) {
   scrollY_ = y;
   syncVisibleLineViews();
   placeDiagnosticViews();
+  if (completionPopup_) completionPopup_->move(completionFrame_.topLeft().toPoint() - QPoint(0, int(std::lround(scrollY_))));
   const double ms = double(clock.nsecsElapsed()) / 1e6;
   if (editorLogsOn() && ms > 0.5) editorTimingLog(QStringLiteral("scrollRelayout(boundsChange)"), ms);
   updateCaret();
@@ -733,6 +737,10 @@ void VorelTextView::keyPressEvent(QKeyEvent* event) {
 }
 
 void VorelTextView::handleKey(QKeyEvent* event) {
+  if (completionKey(event)) {
+    event->accept();
+    return;
+  }
   if (const std::optional<EditorSelector> selector = Keys::editorSelector(event->keyCombination())) {
     switch (*selector) {
       case EditorSelector::copy:

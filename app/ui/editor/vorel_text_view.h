@@ -13,9 +13,12 @@
 
 #include "core/editor/editor_core.h"
 #include "core/editor/editor_selector.h"
+#include "core/editor/services/completion_engine.h"
 #include "render/editor/line_view_pool.h"
 
 class CaretView;
+class CompletionPopupView;
+class CompletionRequester;
 class DiagnosticBannerView;
 class DiagnosticDetailView;
 class FontTypesetter;
@@ -103,6 +106,20 @@ public:
   void detailPanelChanged() override;
   void detailPanelClosed() override;
 
+  // Completion (completion_text_view.cpp). Every qualifying edit asks the engine off the main
+  // thread; only the answer to the newest request, for the caret it was made at, shows.
+  void requestCompletion() override;
+  void dismissCompletion() override;
+  bool isCompletionShown() const override;
+  void showCompletion(const CompletionEngine::Context& context);
+  // The popup's onCommit: replaces the typed word, leaving the candidate's tab stops.
+  void applyCompletion(const CompletionItem& item);
+  CompletionPopupView* completionPopup() const;
+  const std::optional<CompletionEngine::Context>& completionContext() const { return completionContext_; }
+  // Where candidates come from; the compiler's unless a test says otherwise.
+  void setCompletionRequest(CompletionEngine::Request request);
+  CompletionRequester& completionRequester() const { return *completionRequester_; }
+
 protected:
   bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
@@ -110,6 +127,8 @@ protected:
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // Tab and Shift+Tab are the editor's own keys (indenting, snippet stops), not focus moves.
+  bool focusNextPrevChild(bool) override { return false; }
   void inputMethodEvent(QInputMethodEvent* event) override;
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -151,6 +170,11 @@ private:
   void drawFocusedMatch(QPainter& painter, bool dark);
   // The view rectangle the match highlight covers at its largest, shadow included.
   QRect focusedMatchArea(const QRectF& rect) const;
+  CompletionPopupView* makeCompletionPopup();
+  void positionCompletionPopup(CompletionPopupView& popup, qint64 offset);
+  void completionAnswered(qint64 caret, const std::optional<CompletionEngine::Context>& context);
+  // The keys a shown popup or a snippet session takes first; true when nothing else may act.
+  bool completionKey(QKeyEvent* event);
 
   QFont font_;
   std::unique_ptr<FontTypesetter> typesetter_;
@@ -175,4 +199,9 @@ private:
   QPointF lastDragPoint_;
   std::unique_ptr<QObject> dragTimer_;
   QColor background_;
+  std::unique_ptr<CompletionRequester> completionRequester_;
+  quint64 completionToken_ = 0;  // the request whose answer may show
+  QPointer<CompletionPopupView> completionPopup_;
+  std::optional<CompletionEngine::Context> completionContext_;
+  QRectF completionFrame_;  // in text coordinates, so it follows a scroll
 };

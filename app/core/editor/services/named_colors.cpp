@@ -35,6 +35,16 @@ EditorColor namedColor(NamedColor name) {
       return EditorColor::adaptive(Rgba::hex(0xECECEC), Rgba::hex(0x323232));
     case NamedColor::controlBackground:
       return EditorColor::adaptive(Rgba::hex(0xFFFFFF), Rgba::hex(0x1E1E1E));
+    case NamedColor::systemPink:
+      return EditorColor::adaptive(Rgba::hex(0xFF2D55), Rgba::hex(0xFF375F));
+    case NamedColor::systemTeal:
+      return EditorColor::adaptive(Rgba::hex(0x30B0C7), Rgba::hex(0x40C8E0));
+    case NamedColor::systemGreen:
+      return EditorColor::adaptive(Rgba::hex(0x34C759), Rgba::hex(0x30D158));
+    case NamedColor::systemIndigo:
+      return EditorColor::adaptive(Rgba::hex(0x5856D6), Rgba::hex(0x5E5CE6));
+    case NamedColor::systemMint:
+      return EditorColor::adaptive(Rgba::hex(0x00C7BE), Rgba::hex(0x63E6E2));
   }
   return EditorColor{};
 }

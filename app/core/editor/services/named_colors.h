@@ -23,6 +23,12 @@ enum class NamedColor {
   gray,
   windowBackground,
   controlBackground,
+  // The remaining system colours of the completion badges.
+  systemPink,
+  systemTeal,
+  systemGreen,
+  systemIndigo,
+  systemMint,
 };
 
 EditorColor namedColor(NamedColor name);
