@@ -11,19 +11,22 @@ QImage renderVectorPage(QPdfDocument& pdf, int page, QSize pixels, const std::at
   VectorRenderTimes& t = times ? *times : local;
   t.started = uptimeMs();
   if (cancelled || pixels.isEmpty() || page < 0) return {};
-  QImage image(pixels, QImage::Format_RGB32);
-  if (image.isNull() || cancelled) return {};
   const double drawStart = uptimeMs();
-  // QtPdf leaves what the page does not paint transparent; the page is opaque, so it goes on white.
-  const QImage drawn = pdf.render(page, pixels);
+  // QtPdf leaves what the page does not paint transparent; the page is opaque, so white goes
+  // underneath, in place. Opaque premultiplied pixels are RGB32 pixels, so the format changes
+  // without a copy.
+  QImage image = pdf.render(page, pixels);
   const double drawEnd = uptimeMs();
   t.drawMs = drawEnd - drawStart;
-  if (cancelled || drawn.isNull()) return {};
-  image.fill(Qt::white);
+  if (cancelled || image.isNull()) return {};
+  if (image.format() != QImage::Format_ARGB32_Premultiplied)
+    image = std::move(image).convertToFormat(QImage::Format_ARGB32_Premultiplied);
   {
     QPainter painter(&image);
-    painter.drawImage(QPoint(0, 0), drawn);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+    painter.fillRect(image.rect(), Qt::white);
   }
+  if (!image.reinterpretAsFormat(QImage::Format_RGB32)) return {};
   t.makeMs = uptimeMs() - drawEnd;
   return image;
 }
