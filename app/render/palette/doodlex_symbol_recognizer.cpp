@@ -41,6 +41,8 @@ std::optional<Doodlex::Image> DoodlexSymbolRecognizer::rasterize(const Drawing& 
   const double side = std::max(maxX - minX, maxY - minY);
   if (!(side > 0)) return std::nullopt;
   const double d = side * 1.2 + 20;
+  // Points a whole double range apart have no finite square to map.
+  if (!std::isfinite(d)) return std::nullopt;
   const double originX = (minX + maxX - d) / 2;
   const double originY = (minY + maxY - d) / 2;
   const double s = Doodlex::kSide / d;

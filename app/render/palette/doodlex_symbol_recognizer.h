@@ -21,7 +21,8 @@ public:
   // The drawing's bounding box, centred in a square 1.2 times its longer side plus 20 points,
   // drawn onto 32 × 32 pixels as 1-pixel lines: 0.0 where any ink fell, 1.0 elsewhere, row 0 at
   // the top. Points that are not finite are dropped first. None for a drawing without points or
-  // whose points all coincide. Linear in the number of points.
+  // whose points all coincide, or lie too far apart for a finite square. Linear in the number of
+  // points.
   static std::optional<Doodlex::Image> rasterize(const Drawing& strokes);
 
   // The nearest whole number, halves away from zero.

@@ -47,6 +47,7 @@ TEST(DoodlexRasterize, DrawingsWithoutExtentGiveNothing) {
       {"all points equal", {{QPointF(3, 4), QPointF(3, 4)}, {QPointF(3, 4)}}},
       {"only points that are not finite", {{QPointF(nan, 1), QPointF(inf, 2), QPointF(1, -inf)}}},
       {"one finite point among others", {{QPointF(nan, 1), QPointF(7, 7), QPointF(inf, 9)}}},
+      {"points too far apart for a finite square", {{QPointF(-1e308, 0), QPointF(1e308, 0)}}},
   };
   for (const auto& [name, drawing] : cases) {
     SCOPED_TRACE(name);
