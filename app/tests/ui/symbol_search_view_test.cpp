@@ -265,6 +265,29 @@ private Q_SLOTS:
     QCOMPARE(palette.view->candidateGrid()->model()->rowCount(), 0);
   }
 
+  void asManyColumnsAsFitAtTheMinimumWidth() {
+    // 236 points of candidate grid: (236 + 6) / (46 + 6) = 4 columns; the text grid is narrower by
+    // its padding and bar, 4 columns too.
+    Palette palette = makePalette(true, {"sum", "plus", "minus", "alpha", "Alpha"});
+    QVERIFY(QTest::qWaitForWindowExposed(palette.view.get()));
+    auto rowsOf = [](QListView* grid) {
+      QList<int> tops;
+      for (int row = 0; row < grid->model()->rowCount(); ++row)
+        tops.append(grid->visualRect(grid->model()->index(row, 0)).top());
+      return tops;
+    };
+    const QList<int> text = rowsOf(palette.view->symbolGrid());
+    QCOMPARE(text.mid(0, 4), QList<int>(4, text[0]));
+    QVERIFY(text[4] > text[0]);
+    palette.view->setMode(SymbolSearchView::Mode::draw);
+    drag(palette.view->canvas(), {{10, 10}, {60, 60}});
+    QApplication::processEvents();
+    const QList<int> drawn = rowsOf(palette.view->candidateGrid());
+    QCOMPARE(drawn.size(), 5);
+    QCOMPARE(drawn.mid(0, 4), QList<int>(4, drawn[0]));
+    QVERIFY(drawn[4] > drawn[0]);
+  }
+
   void switchingModesKeepsTheDrawingAndItsCandidates() {
     Palette palette = makePalette(true, {"sum", "plus"});
     palette.view->setQuery(QStringLiteral("a"));

@@ -59,7 +59,7 @@ public:
 // It reports the cell under the pointer as it moves and when it leaves.
 class PaletteGridView : public QListView {
 public:
-  PaletteGridView(int sidePadding, int bottomPadding, QWidget* parent) : QListView(parent) {
+  PaletteGridView(int sidePadding, int bottomPadding, bool scrolls, QWidget* parent) : QListView(parent) {
     setViewMode(QListView::IconMode);
     setMovement(QListView::Static);
     setResizeMode(QListView::Adjust);
@@ -72,7 +72,9 @@ public:
     setSelectionMode(QAbstractItemView::NoSelection);
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(true);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // A bar shown only as needed makes the list lay out as if it were there, one column short
+    // of what fits; the whole table keeps its bar, the six candidates need none.
+    setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setViewportMargins(sidePadding, 0, sidePadding, bottomPadding);
     viewport()->setAutoFillBackground(false);
@@ -95,7 +97,8 @@ protected:
     QListView::resizeEvent(event);
     const int width = viewport()->width();
     const int columns = std::max(1, (width + kGridSpacing) / (kCellMinimum + kGridSpacing));
-    setGridSize(QSize(std::max(kCellMinimum, width / columns), kCell + kGridSpacing));
+    // The list wraps a row whose cells reach its last pixel exactly: leave it free.
+    setGridSize(QSize(std::max(kCellMinimum, (width - 1) / columns), kCell + kGridSpacing));
   }
   void mouseMoveEvent(QMouseEvent* event) override {
     QListView::mouseMoveEvent(event);
@@ -261,7 +264,7 @@ SymbolSearchView::SymbolSearchView(std::function<void(const QString&)> onInsert,
 
   textResult_ = new QStackedWidget(textPage);
   textModel_ = new SymbolListModel(this);
-  symbolGrid_ = makeGrid(textModel_, 10, 10);
+  symbolGrid_ = makeGrid(textModel_, 10, 10, true);
   textMessage_ = messageLabel(textResult_);
   textMessage_->setText(tr("No symbols match."));
   textResult_->addWidget(symbolGrid_);
@@ -292,7 +295,7 @@ SymbolSearchView::SymbolSearchView(std::function<void(const QString&)> onInsert,
   drawColumn->addLayout(clearRow);
   drawResult_ = new QStackedWidget(drawPage);
   candidateModel_ = new SymbolListModel(this);
-  candidateGrid_ = makeGrid(candidateModel_, 12, 0);
+  candidateGrid_ = makeGrid(candidateModel_, 12, 0, false);
   drawMessage_ = messageLabel(drawResult_);
   drawResult_->addWidget(candidateGrid_);
   drawResult_->addWidget(drawMessage_);
@@ -308,8 +311,8 @@ SymbolSearchView::SymbolSearchView(std::function<void(const QString&)> onInsert,
 
 SymbolSearchView::~SymbolSearchView() = default;
 
-QListView* SymbolSearchView::makeGrid(SymbolListModel* model, int sidePadding, int bottomPadding) {
-  auto* grid = new PaletteGridView(sidePadding, bottomPadding, this);
+QListView* SymbolSearchView::makeGrid(SymbolListModel* model, int sidePadding, int bottomPadding, bool scrolls) {
+  auto* grid = new PaletteGridView(sidePadding, bottomPadding, scrolls, this);
   grid->setModel(model);
   grid->onHoverMoved = [this, grid](const RunelBridge::MathSymbol& symbol, QPoint at) {
     hoverModel_->hoverMoved(symbol, QPointF(grid->viewport()->mapTo(this, at)));

@@ -73,7 +73,7 @@ private:
   void refreshText();
   void refreshDraw();
   void placeTooltip();
-  QListView* makeGrid(SymbolListModel* model, int sidePadding, int bottomPadding);
+  QListView* makeGrid(SymbolListModel* model, int sidePadding, int bottomPadding, bool scrolls);
 
   std::function<void(const QString&)> onInsert_;
   SymbolSource symbols_;
