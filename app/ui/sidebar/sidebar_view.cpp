@@ -12,8 +12,10 @@
 #include "core/search/project_search_controller.h"
 #include "core/settings/app_settings.h"
 #include "core/settings/runel_version.h"
+#include "core/workspace/workspace.h"
 #include "render/editor/appearance.h"
 #include "ui/navigator/project_navigator_view.h"
+#include "ui/search/project_search_view.h"
 #include "ui/sidebar/outline_view.h"
 #include "ui/sidebar/problems_view.h"
 #include "ui/sidebar/sidebar_style.h"
@@ -161,9 +163,10 @@ SidebarView::SidebarView(Inputs inputs, QWidget* parent) : QWidget(parent), inpu
   explorer_ = new ProjectNavigatorView(workspace);
   outline_ = new OutlineView(workspace, *inputs_.document, *inputs_.caret, *inputs_.compiler, inputs_.onOutlineSelect);
   problems_ = new ProblemsView(workspace, *inputs_.compiler, inputs_.onProblemSelect);
-  // The project search and the symbol palette keep their places empty until they exist.
-  for (QWidget* panel : {static_cast<QWidget*>(explorer_), emptyPanel(), static_cast<QWidget*>(outline_), emptyPanel(),
-                         static_cast<QWidget*>(problems_)})
+  search_ = new ProjectSearchView(*inputs_.search, workspace.rootURL);
+  // The symbol palette keeps its place empty until it exists.
+  for (QWidget* panel : {static_cast<QWidget*>(explorer_), static_cast<QWidget*>(search_),
+                         static_cast<QWidget*>(outline_), emptyPanel(), static_cast<QWidget*>(problems_)})
     stack_->addWidget(panel);
 
   pill_ = new CompilerPill(panelArea_);
@@ -176,6 +179,7 @@ SidebarView::SidebarView(Inputs inputs, QWidget* parent) : QWidget(parent), inpu
   connect(&model, &ProjectWindowModel::editorFocusedChanged, this, [this] {
     outline_->setEditorFocused(inputs_.model->editorFocused());
     problems_->setEditorFocused(inputs_.model->editorFocused());
+    search_->setEditorFocused(inputs_.model->editorFocused());
   });
   connect(inputs_.settings, &AppSettings::runelVersionChanged, this, &SidebarView::refreshPill);
   followTab();
@@ -197,6 +201,7 @@ void SidebarView::followTab() {
   explorer_->setActive(tab == SidebarTab::explorer);
   outline_->setActive(tab == SidebarTab::outline);
   problems_->setActive(tab == SidebarTab::problems);
+  search_->setActive(tab == SidebarTab::search);
 }
 
 QString SidebarView::compilerPillText() const { return pill_->isHidden() ? QString() : pillText_->text(); }

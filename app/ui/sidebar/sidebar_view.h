@@ -19,6 +19,7 @@ class EditorCaretModel;
 class OutlineView;
 class ProblemsView;
 class ProjectNavigatorView;
+class ProjectSearchView;
 class QAbstractButton;
 class QButtonGroup;
 class QLabel;
@@ -51,6 +52,7 @@ public:
   ProjectNavigatorView* explorer() const { return explorer_; }
   OutlineView* outline() const { return outline_; }
   ProblemsView* problems() const { return problems_; }
+  ProjectSearchView* search() const { return search_; }
   // The older-compiler pill (hidden with the latest compiler) and its text.
   QWidget* compilerPill() const { return pill_; }
   QString compilerPillText() const;
@@ -72,6 +74,7 @@ private:
   ProjectNavigatorView* explorer_ = nullptr;
   OutlineView* outline_ = nullptr;
   ProblemsView* problems_ = nullptr;
+  ProjectSearchView* search_ = nullptr;
   QWidget* pill_ = nullptr;
   QLabel* pillText_ = nullptr;
 };
