@@ -19,6 +19,7 @@
 #include "ui/shell/panels.h"
 #include "ui/shell/shell_windows.h"
 #include "ui/shell/vorel_app.h"
+#include "ui/shell/welcome_window.h"
 #include "ui/editor/vorel_text_view.h"
 
 namespace shell_test {

@@ -5,10 +5,8 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QScreen>
 #include <QUrl>
-#include <QVBoxLayout>
 #include <QWindow>
 
 #include "core/settings/app_settings.h"
@@ -30,37 +28,6 @@ void runCaptureFinderOpen() {
 }
 
 }  // namespace
-
-WelcomeWindow::WelcomeWindow(QWidget* parent) : QMainWindow(parent) {
-  setWindowTitle(QStringLiteral("Welcome to Vorel"));
-  // A hidden title bar: the window moves by its background.
-  setWindowFlag(Qt::FramelessWindowHint);
-  setFixedSize(size);
-  auto* content = new QWidget(this);
-  auto* layout = new QVBoxLayout(content);
-  auto* title = new QLabel(QStringLiteral("Welcome to Vorel"), content);
-  QFont font = title->font();
-  font.setPointSizeF(font.pointSizeF() * 2);
-  title->setFont(font);
-  title->setAlignment(Qt::AlignCenter);
-  openFolder_ = new QPushButton(QStringLiteral("Open Folder…"), content);
-  layout->addStretch();
-  layout->addWidget(title);
-  layout->addWidget(openFolder_, 0, Qt::AlignCenter);
-  layout->addStretch();
-  setCentralWidget(content);
-  connect(openFolder_, &QPushButton::clicked, this, &WelcomeWindow::openFolderRequested);
-}
-
-void WelcomeWindow::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && windowHandle()) windowHandle()->startSystemMove();
-  QMainWindow::mousePressEvent(event);
-}
-
-void WelcomeWindow::showEvent(QShowEvent* event) {
-  QMainWindow::showEvent(event);
-  runCaptureFinderOpen();
-}
 
 StandInWindow::StandInWindow(const QString& title, QSize size, bool hiddenTitleBar, QWidget* parent)
     : QMainWindow(parent) {

@@ -1,6 +1,6 @@
-// The shell's top-level windows. The welcome window is a stand-in with one Open Folder button;
-// a project window shows its folder's name and owns its compile service until the project view
-// arrives. A project window publishes its action records for the menus. Main thread.
+// The shell's top-level windows besides the welcome window (welcome_window.h): a project window
+// shows its folder's name and owns its compile service until the project view arrives, and
+// publishes its action records for the menus. Main thread.
 #pragma once
 
 #include <QMainWindow>
@@ -10,34 +10,12 @@
 
 class Panels;
 class ProjectWindowView;
-class QPushButton;
 
 // What every welcome and project window runs each time it is shown: the shell lends its project
 // opener to the open requests through it, so requests wait until the first window shows.
 std::function<void()>& captureFinderOpen();
 
-class WelcomeWindow : public QMainWindow {
-  Q_OBJECT
-public:
-  // Linux takes the earlier systems' fixed welcome size.
-  static constexpr QSize size{760, 460};
-  // And the earlier systems' template picker size.
-  static constexpr QSize pickerSize{980, 640};
-  explicit WelcomeWindow(QWidget* parent = nullptr);
-  QPushButton* openFolderButton() const { return openFolder_; }
-
-Q_SIGNALS:
-  void openFolderRequested();
-
-protected:
-  void mousePressEvent(QMouseEvent* event) override;
-  void showEvent(QShowEvent* event) override;
-
-private:
-  QPushButton* openFolder_;
-};
-
-// A window the shell opens once by identifier ("release-notes", "template-picker") whose content
+// A window the shell opens once by identifier ("template-picker") whose content
 // arrives later: a fixed size; without a title bar it moves by its background.
 class StandInWindow : public QMainWindow {
   Q_OBJECT

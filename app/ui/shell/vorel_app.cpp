@@ -16,8 +16,11 @@
 #include "core/shell/commands.h"
 #include "core/shell/finder_file_open.h"
 #include "core/shell/recent_projects.h"
+#include "core/settings/defaults_store.h"
 #include "ui/shell/panels.h"
+#include "ui/shell/release_notes_window.h"
 #include "ui/shell/shell_windows.h"
+#include "ui/shell/welcome_window.h"
 
 namespace {
 
@@ -81,11 +84,16 @@ QMainWindow* VorelApp::openWindow(const QString& id) {
   }
   QMainWindow* window = nullptr;
   if (id == QLatin1String("welcome")) {
-    auto* welcome = new WelcomeWindow;
-    connect(welcome, &WelcomeWindow::openFolderRequested, this, &VorelApp::openFolder);
+    auto* welcome = new WelcomeWindow(panels_, RecentProjects::shared(), DefaultsStore::standard());
+    connect(welcome, &WelcomeWindow::openProjectRequested, this, &VorelApp::openProject);
+    // The template picker stands in until it is built: a window of its own, the welcome one stays.
+    connect(welcome, &WelcomeWindow::templatePickerRequested, this, [this] { openWindow(QStringLiteral("template-picker")); });
+    // Queued: the notes open beside the welcome window once it is up.
+    connect(welcome, &WelcomeWindow::releaseNotesRequested, this, [this] { openWindow(QStringLiteral("release-notes")); },
+            Qt::QueuedConnection);
     window = welcome;
   } else if (id == QLatin1String("release-notes")) {
-    window = new StandInWindow(QStringLiteral("What's New"), QSize(520, 460), false);
+    window = new ReleaseNotesWindow;
   } else if (id == QLatin1String("template-picker")) {
     window = new StandInWindow(QStringLiteral("New Project from Template"), WelcomeWindow::pickerSize, true);
   } else {
@@ -95,6 +103,12 @@ QMainWindow* VorelApp::openWindow(const QString& id) {
   if (QScreen* screen = QGuiApplication::primaryScreen())
     window->move(screen->availableGeometry().center() - window->rect().center());
   installMenuBar(window);
+  if (qobject_cast<WelcomeWindow*>(window)) {
+    // Frameless, the welcome window shows no bar; its items keep their keys through the window.
+    window->menuBar()->hide();
+    for (QAction* action : window->menuBar()->findChildren<QAction*>())
+      if (action->data().isValid()) window->addAction(action);
+  }
   byId_.insert(id, window);
   raise(window);
   return window;
