@@ -19,6 +19,7 @@
 #include "core/workspace/open_document.h"
 #include "test_home.h"
 #include "ui/editor/completion_popup_view.h"
+#include "ui/editor/services/diagnostic_detail_view.h"
 #include "ui/editor/vorel_text_view.h"
 
 namespace completion_text_view_test {
@@ -152,9 +153,9 @@ private Q_SLOTS:
 
   void anAnswerForAnotherCaretIsDropped() {
     QSemaphore gate;
-    answerWith([&gate](const QString&, qint64) {
+    answerWith([&gate](const QString&, qint64 caret) {
       gate.acquire();
-      return Response{1, {candidate(QStringLiteral("abc"))}};
+      return Response{caret, {candidate(QStringLiteral("abc"))}};
     });
     Editor editor(QStringLiteral("#a b"));
     editor.place(2);
@@ -162,6 +163,19 @@ private Q_SLOTS:
     editor.place(1);
     gate.release();
     editor.settle();
+    QVERIFY(!editor.popup());
+    // Nor one for a document no longer shown, nor does a switch leave the popup open.
+    editor.place(3);
+    editor.type(QStringLiteral("y"));
+    editor.view.presentDocument(std::make_shared<OpenDocument>(QUrl(), QStringLiteral("#other"), std::nullopt));
+    gate.release();
+    editor.settle();
+    QVERIFY(!editor.popup());
+    gate.release();
+    editor.place(editor.text().size());
+    editor.type(QStringLiteral("z"));
+    QVERIFY(editor.waitForPopup());
+    editor.view.presentDocument(std::make_shared<OpenDocument>(QUrl(), QStringLiteral("#third"), std::nullopt));
     QVERIFY(!editor.popup());
   }
 
@@ -251,6 +265,27 @@ private Q_SLOTS:
     const QRectF line = *low.core().caretRect(low.selection().location);
     QCOMPARE(low.popup()->geometry().bottom() + 1, int(std::lround(line.top() - 2)));
     QCOMPARE(low.popup()->height(), 2 * 24 + 35);
+    // It scrolls with the text.
+    const int top = low.popup()->y();
+    low.view.setScrollY(30);
+    QCOMPARE(low.popup()->y(), top - 30);
+  }
+
+  void theOpenDiagnosticPanelStaysInFront() {
+    answerWith(always({candidate(QStringLiteral("abc"))}));
+    Editor editor(QStringLiteral("#x\n#"));
+    RunelBridge::Diagnostic problem;
+    problem.range = TextRange{0, 2};
+    problem.message = QStringLiteral("unknown variable: x\nhint: define it first");
+    editor.core().updateDiagnostics({problem});
+    editor.core().toggleDiagnosticDetail(1);
+    QWidget* panel = editor.view.detailView();
+    QVERIFY(panel);
+    editor.type(QStringLiteral("a"));
+    QVERIFY(editor.waitForPopup());
+    QVERIFY(editor.view.detailView());
+    const QObjectList& children = editor.view.children();
+    QVERIFY(children.indexOf(panel) > children.indexOf(editor.popup()));
   }
 
   void aCallWithTwoPlaceholdersLeavesTwoStops() {
