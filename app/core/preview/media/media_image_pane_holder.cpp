@@ -12,7 +12,7 @@ constexpr double kMinScale = 0.05;
 constexpr double kMaxScale = 12;
 constexpr double kScaleTolerance = 0.001;
 
-QString displayName(const QUrl& url) { return url.isEmpty() ? QStringLiteral("?") : url.fileName(); }
+QString nameOrQuestionMark(const QUrl& url) { return url.isEmpty() ? QStringLiteral("?") : url.fileName(); }
 
 QString millisText(double ms) { return QString::number(ms, 'f', 1) + QStringLiteral("ms"); }
 
@@ -168,10 +168,10 @@ void MediaImagePaneHolder::finishRender(const QUrl& url, const QByteArray& bytes
   renderInFlight_ = false;
   if (result && !result->image) result.reset();
   if (url != currentURL_) {
-    viewerCacheLog(QStringLiteral("📦 media render for '") + displayName(url) + QStringLiteral("' dropped (switched away)"));
+    viewerCacheLog(QStringLiteral("📦 media render for '") + nameOrQuestionMark(url) + QStringLiteral("' dropped (switched away)"));
   } else {
     if (viewerCacheLogging())
-      viewerCacheLog(QStringLiteral("📦 media rendered '") + displayName(url) + QStringLiteral("' scale=") +
+      viewerCacheLog(QStringLiteral("📦 media rendered '") + nameOrQuestionMark(url) + QStringLiteral("' scale=") +
                      QString::number(scale, 'f', 2) + QLatin1Char(' ') + millisText(millisSince(t0)) +
                      (result ? QString() : QStringLiteral(" (") + services_->rasterizerName + QStringLiteral(" FAILED)")));
     if (result) {

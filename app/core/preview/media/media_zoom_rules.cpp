@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr double kMargin = 28;
+constexpr double kFitMargin = 28;
 constexpr double kApplyTolerance = 0.0001;
 
 }  // namespace
@@ -14,8 +14,8 @@ std::optional<double> mediaFitMagnification(QSizeF content, QSizeF visible) {
   // Written so that NaN sizes fail too.
   if (!(content.width() > 0) || !(content.height() > 0) || !(visible.width() > 1) || !(visible.height() > 1))
     return std::nullopt;
-  return std::min(std::max(visible.width() - 2 * kMargin, 1.0) / content.width(),
-                  std::max(visible.height() - 2 * kMargin, 1.0) / content.height());
+  return std::min(std::max(visible.width() - 2 * kFitMargin, 1.0) / content.width(),
+                  std::max(visible.height() - 2 * kFitMargin, 1.0) / content.height());
 }
 
 void MediaFitState::startNewFile() {

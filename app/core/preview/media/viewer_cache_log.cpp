@@ -9,18 +9,18 @@
 
 namespace {
 
-std::function<void(const QString&)>& testSink() {
+std::function<void(const QString&)>& viewerLogSink() {
   static std::function<void(const QString&)> sink;
   return sink;
 }
 
 }  // namespace
 
-bool viewerCacheLogging() { return testSink() || DebugFlags::viewerCacheLogsEnabled(); }
+bool viewerCacheLogging() { return viewerLogSink() || DebugFlags::viewerCacheLogsEnabled(); }
 
 void viewerCacheLog(const QString& line) {
-  if (testSink()) {
-    testSink()(line);
+  if (viewerLogSink()) {
+    viewerLogSink()(line);
     return;
   }
   if (!DebugFlags::viewerCacheLogsEnabled()) return;
@@ -28,7 +28,7 @@ void viewerCacheLog(const QString& line) {
   std::fflush(stdout);
 }
 
-void setViewerCacheLogSink(std::function<void(const QString&)> sink) { testSink() = std::move(sink); }
+void setViewerCacheLogSink(std::function<void(const QString&)> sink) { viewerLogSink() = std::move(sink); }
 
 QString fileNameListText(const QList<QUrl>& urls) {
   QStringList names;
