@@ -49,6 +49,15 @@ TEST(MediaDecode, RealFilesTurnUprightAndFollowTheirResolution) {
   EXPECT_NEAR(half->pointSize.width(), 100, 0.1);
   EXPECT_NEAR(half->pointSize.height(), 50, 0.1);
   EXPECT_EQ(half->image->pixelSize(), QSize(200, 100));
+
+  // WebP and TIFF come from the image formats plugins the app installs.
+  for (const char* format : {"webp", "tiff"}) {
+    const QString path = folder.path(QStringLiteral("photo.") + QLatin1String(format));
+    ASSERT_TRUE(gradient(64, 48).save(path, format)) << format;
+    std::optional<MediaEntry> read = decode(path);
+    ASSERT_TRUE(read) << format;
+    EXPECT_EQ(read->image->pixelSize(), QSize(64, 48)) << format;
+  }
 }
 
 // A PNG of one IHDR chunk that declares `side` × `side` pixels, a scrap of data and the end.
