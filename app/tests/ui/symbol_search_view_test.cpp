@@ -18,7 +18,9 @@
 
 using RunelBridge::MathSymbol;
 
-namespace {
+// Named, not anonymous: the test class below holds these types, and a unity build would see it as
+// a header's class with fields of a file-local type.
+namespace symbol_search_view_test {
 
 QList<MathSymbol>& fakeSymbols() {
   static QList<MathSymbol> symbols;
@@ -68,7 +70,9 @@ QStringList namesIn(const QListView* grid) {
 
 bool dark(const QColor& colour) { return colour.lightness() < 110; }
 
-}  // namespace
+}  // namespace symbol_search_view_test
+
+using namespace symbol_search_view_test;
 
 class SymbolSearchViewTest : public QObject {
   Q_OBJECT
