@@ -31,7 +31,7 @@ QThreadPool& runThreads() {
 
 // Moves a timer out of its slot as it fires (deleted later: it is the one firing), so the work
 // may schedule into the same slot.
-void releaseFired(std::unique_ptr<QObject>& slot) {
+void releaseSearchTimer(std::unique_ptr<QObject>& slot) {
   if (QObject* fired = slot.release()) fired->deleteLater();
 }
 
@@ -114,7 +114,7 @@ void ProjectSearchController::queryDidChange() {
     return;
   }
   debounceTask_ = TimerSource::current().singleShot(debounceMs, this, [this] {
-    releaseFired(debounceTask_);
+    releaseSearchTimer(debounceTask_);
     runSearch();
   });
 }
@@ -158,9 +158,11 @@ void ProjectSearchController::runSearch() {
     scanFiles(request, run->accumulator, run->cancelled);
     const bool capped = run->accumulator.capped();
     // The application object, not the controller, carries the call: the controller may be
-    // going away on the main thread right now.
+    // going away on the main thread right now. At exit there is no one left to tell.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
+        app,
         [self, id, capped] {
           if (self) self->finishSearch(id, capped);
         },
@@ -169,7 +171,7 @@ void ProjectSearchController::runSearch() {
 }
 
 void ProjectSearchController::flush() {
-  releaseFired(flushTimer_);
+  releaseSearchTimer(flushTimer_);
   if (!searchTask_) return;
   QList<FileSearchResult> batch = searchTask_->accumulator.takePending();
   if (!batch.isEmpty()) applyBatch(std::move(batch), runID_);

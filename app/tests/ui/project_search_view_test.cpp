@@ -251,6 +251,20 @@ private Q_SLOTS:
     view.queryField()->setFocus();
     QTest::keyClicks(view.queryField(), "ca");
     QCOMPARE(p.controller->query(), QStringLiteral("ca"));
+
+    // A file row's menu offers its replacement only while replacing.
+    QVERIFY(p.search("cat"));
+    const QUrl a = p.controller->results()[0].url;
+    QMenu finding;
+    view.fillFileMenu(finding, a);
+    QVERIFY(finding.isEmpty());
+    p.controller->setShowReplace(true);
+    QMenu replacing;
+    view.fillFileMenu(replacing, a);
+    QCOMPARE(replacing.actions().size(), 1);
+    QCOMPARE(replacing.actions()[0]->text(), QStringLiteral("Replace in a.rnl"));
+    replacing.actions()[0]->trigger();
+    QCOMPARE(p.workspace->text(a), QStringLiteral("dog\n"));
   }
 
   void theKeysWalkAndOpenTheMatches() {

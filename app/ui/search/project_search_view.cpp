@@ -69,7 +69,7 @@ protected:
   }
 };
 
-QLineEdit* plainField(const QString& placeholder, QWidget* parent) {
+QLineEdit* searchPanelField(const QString& placeholder, QWidget* parent) {
   auto* field = new QLineEdit(parent);
   field->setFrame(false);
   field->setPlaceholderText(placeholder);
@@ -199,7 +199,7 @@ QWidget* ProjectSearchView::buildHeader() {
   queryLine->setContentsMargins(7, 4, 7, 4);
   queryLine->setSpacing(6);
   queryLine->addWidget(symbolLabel(u"magnifyingglass", NamedColor::secondaryLabel, 12, queryRow));
-  query_ = plainField(QStringLiteral("Search"), queryRow);
+  query_ = searchPanelField(QStringLiteral("Search"), queryRow);
   queryLine->addWidget(query_, 1);
   smallSpinner_ = new SearchSpinner(14, queryRow);
   queryLine->addWidget(smallSpinner_);
@@ -220,7 +220,7 @@ QWidget* ProjectSearchView::buildHeader() {
   replaceLine->setContentsMargins(7, 4, 7, 4);
   replaceLine->setSpacing(6);
   replaceLine->addWidget(symbolLabel(u"arrow.2.squarepath", NamedColor::secondaryLabel, 12, replaceRow));
-  replacement_ = plainField(QStringLiteral("Replace"), replaceRow);
+  replacement_ = searchPanelField(QStringLiteral("Replace"), replaceRow);
   replaceLine->addWidget(replacement_, 1);
   replaceAll_ = new QPushButton(searchText("All"), replaceRow);
   replaceAll_->setFont(SidebarStyle::font(11));

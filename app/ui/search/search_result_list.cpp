@@ -38,7 +38,7 @@ QRectF badgeRect(const QRectF& row, const FileSearchResult& result) {
   return QRectF(row.right() - 10 - width, row.center().y() - height / 2, width, height);
 }
 
-QColor withAlpha(QColor colour, double alpha) {
+QColor fadedColour(QColor colour, double alpha) {
   colour.setAlphaF(float(colour.alphaF() * alpha));
   return colour;
 }
@@ -195,10 +195,10 @@ void SearchResultList::paintFileRow(QPainter& painter, const QRectF& row, const 
   const QRectF badge = badgeRect(row, result);
   const double badgeHeight = badge.height();
   painter.setPen(Qt::NoPen);
-  painter.setBrush(highlighted ? withAlpha(white, 0.2) : withAlpha(secondary, 0.15));
+  painter.setBrush(highlighted ? fadedColour(white, 0.2) : fadedColour(secondary, 0.15));
   painter.drawRoundedRect(badge, badgeHeight / 2, badgeHeight / 2);
   painter.setFont(caption);
-  painter.setPen(highlighted ? withAlpha(white, 0.85) : secondary);
+  painter.setPen(highlighted ? fadedColour(white, 0.85) : secondary);
   painter.drawText(badge, Qt::AlignCenter, badgeText(result));
 
   const double textRight = badge.left() - 4;
@@ -212,7 +212,7 @@ void SearchResultList::paintFileRow(QPainter& painter, const QRectF& row, const 
   const QString folder = SearchRows::relativeFolder(result.url, view_.rootURL());
   if (!folder.isEmpty() && x < textRight) {
     painter.setFont(caption);
-    painter.setPen(highlighted ? withAlpha(white, 0.75) : secondary);
+    painter.setPen(highlighted ? fadedColour(white, 0.75) : secondary);
     painter.drawText(QRectF(x, row.top(), textRight - x, row.height()), Qt::AlignVCenter | Qt::AlignLeft,
                      captionMetrics.elidedText(folder, Qt::ElideMiddle, textRight - x));
   }
@@ -225,7 +225,7 @@ void SearchResultList::paintMatchRow(QPainter& painter, const QRectF& row, const
   painter.save();
   const QFont numberFont = SidebarStyle::font(11);
   painter.setFont(numberFont);
-  painter.setPen(highlighted ? withAlpha(white, 0.8) : SidebarStyle::color(NamedColor::secondaryLabel));
+  painter.setPen(highlighted ? fadedColour(white, 0.8) : SidebarStyle::color(NamedColor::secondaryLabel));
   const double x = row.left() + 26;
   painter.drawText(QRectF(x, row.top(), 30, row.height()), Qt::AlignVCenter | Qt::AlignRight,
                    rowText("%lld", match.lineNumber));
@@ -264,7 +264,7 @@ void SearchResultList::paintMatchRow(QPainter& painter, const QRectF& row, const
     if (run.marked && !highlighted) {
       const double h = metrics.height();
       painter.fillRect(QRectF(pen, row.center().y() - h / 2, drawn, h),
-                       withAlpha(SidebarStyle::color(NamedColor::controlAccent), 0.25));
+                       fadedColour(SidebarStyle::color(NamedColor::controlAccent), 0.25));
     }
     painter.setFont(font);
     painter.setPen(ink);
