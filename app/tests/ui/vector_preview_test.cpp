@@ -10,15 +10,18 @@
 #include <QPdfDocument>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 #include <QVariantAnimation>
 #include <cmath>
 
 #include "core/compile/page_render_tracker.h"
 #include "core/compile/preview_perf_log.h"
+#include "core/editor/services/preview_sync_controller.h"
 #include "core/preview/preview_state.h"
 #include "core/settings/app_settings.h"
 #include "render/compile/runel_compiler.h"
 #include "render/compile/runel_render_document.h"
+#include "fake_timers.h"
 #include "test_home.h"
 #include "ui/preview/preview_controller.h"
 #include "ui/preview/preview_pane.h"
@@ -319,6 +322,81 @@ private Q_SLOTS:
     view.resize(800, 900);  // unlocked: no refit
     QCoreApplication::sendPostedEvents();
     QCOMPARE(state.visibleArea().magnification(), fitted);
+    QVERIFY(settle());
+  }
+
+  // Ctrl+wheel turns are one pinch: coarse bitmaps are stretched until it rests for 0.12 s.
+  void aWheelPinchRedrawsOnceItRests() {
+    vorel_test::FakeTimers timers;
+    RunelRenderDocument document;
+    document.update(blankPdf(a4Pages(3)));
+    Preview preview(document);
+    timers.advance(1000);  // any resize has settled
+    QVERIFY(settle());
+    VectorPageView* page = preview.view.pageView(0);
+    QVERIFY(page);
+    const double before = page->content()->renderScale;
+    const int renders = page->content()->renderCount();
+    const QPointF centre(preview.view.viewport()->width() / 2.0, 100);
+    for (int turn = 0; turn < 3; ++turn) {
+      QWheelEvent wheel(centre, preview.view.viewport()->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton,
+                        Qt::ControlModifier, Qt::NoScrollPhase, false);
+      QCoreApplication::sendEvent(preview.view.viewport(), &wheel);
+      QCoreApplication::sendPostedEvents();
+      timers.advance(50);
+    }
+    QVERIFY(preview.view.rules().isLiveMagnifying());
+    const double magnified = preview.state.visibleArea().magnification();
+    QVERIFY(std::abs(magnified - 1.25 * 1.25 * 1.25) < 0.01);
+    QCOMPARE(page->content()->renderCount(), renders);
+    QCOMPARE(page->content()->renderScale, before);
+    timers.advance(69);
+    QCOMPARE(page->content()->renderCount(), renders);
+    timers.advance(1);
+    QVERIFY(!preview.view.rules().isLiveMagnifying());
+    QVERIFY(page->content()->renderCount() > renders);
+    QVERIFY(std::abs(page->content()->renderScale - preview.view.deviceScale() * magnified) < 0.0001);
+    QVERIFY(settle());
+  }
+
+  // A scroll to a page ends the scroll lock that would bring back the saved place.
+  void scrollToPageEndsTheScrollLock() {
+    RunelRenderDocument document;
+    document.update(blankPdf(a4Pages(6)));
+    PreviewState state;
+    PreviewSyncController sync;
+    sync.savedScrollFraction = 0.7;
+    VectorPreviewView view(&state, &sync);
+    double clock = 0;
+    view.setMediaClock([&clock] { return clock; });
+    view.resize(700, 900);
+    view.setRenderDocument(&document);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.updateView();
+    for (int i = 0; i < 3; ++i) QCoreApplication::sendPostedEvents();
+    const double locked = state.visibleArea().origin().y();
+    QVERIFY(locked > view.pageFrames()[2].top());  // the saved place
+    view.scrollToPage(0);
+    QCOMPARE(state.visibleArea().origin().y(), 0.0);
+    document.update(blankPdf(a4Pages(6)));  // within the lock's 0.8 s
+    view.updateView();
+    for (int i = 0; i < 3; ++i) QCoreApplication::sendPostedEvents();
+    QCOMPARE(state.visibleArea().origin().y(), 0.0);
+    QVERIFY(settle());
+  }
+
+  void fiveThousandPagesKeepViewsNearTheViewportOnly() {
+    RunelRenderDocument document;
+    document.update(blankPdf(a4Pages(5000)));
+    Preview preview(document);
+    QCOMPARE(preview.view.pageFrames().size(), 5000);
+    QVERIFY(preview.view.pageViewCount() <= 3);
+    preview.view.scrollToPage(4000);
+    QVERIFY(preview.view.pageView(4000));
+    QVERIFY(preview.view.pageViewCount() <= 4);
+    for (auto it = preview.view.pageViews().cbegin(); it != preview.view.pageViews().cend(); ++it)
+      QVERIFY(std::abs(it.key() - 4000) <= 2);
     QVERIFY(settle());
   }
 
