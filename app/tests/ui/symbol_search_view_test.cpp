@@ -38,8 +38,12 @@ struct FakeRecognizer final : SymbolRecognizer {
   bool available = true;
   QStringList answer;
   int calls = 0;
+  int availabilityChecks = 0;
   Drawing lastDrawing;
-  bool isAvailable() override { return available; }
+  bool isAvailable() override {
+    ++availabilityChecks;
+    return available;
+  }
   QStringList recognize(const Drawing& strokes, qsizetype limit) override {
     ++calls;
     lastDrawing = strokes;
@@ -295,7 +299,9 @@ private Q_SLOTS:
   void switchingModesKeepsTheDrawingAndItsCandidates() {
     Palette palette = makePalette(true, {"sum", "plus"});
     palette.view->setQuery(QStringLiteral("a"));
+    QCOMPARE(palette.recognizer->availabilityChecks, 0);  // text mode never loads the model
     palette.view->modeButton(SymbolSearchView::Mode::draw)->click();
+    QVERIFY(palette.recognizer->availabilityChecks > 0);
     QCOMPARE(palette.view->mode(), SymbolSearchView::Mode::draw);
     drag(palette.view->canvas(), {{10, 10}, {60, 60}});
     palette.view->modeButton(SymbolSearchView::Mode::text)->click();

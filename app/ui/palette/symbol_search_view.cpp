@@ -305,7 +305,7 @@ SymbolSearchView::SymbolSearchView(std::function<void(const QString&)> onInsert,
   tooltip_ = new SymbolHoverTooltip(*hoverModel_, this);
   connect(hoverModel_.get(), &SymbolHoverModel::changed, this, [this] { placeTooltip(); });
 
-  changeEvent(nullptr);
+  applyColours();
   refreshText();
 }
 
@@ -423,8 +423,11 @@ void SymbolSearchView::resizeEvent(QResizeEvent* event) {
 }
 
 void SymbolSearchView::changeEvent(QEvent* event) {
-  if (event) QWidget::changeEvent(event);
-  if (event && event->type() != QEvent::PaletteChange && event->type() != QEvent::ApplicationPaletteChange) return;
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) applyColours();
+}
+
+void SymbolSearchView::applyColours() {
   const double ratio = devicePixelRatioF();
   magnifier_->setPixmap(QPixmap::fromImage(SymbolCatalog::image(u"magnifyingglass", PaletteStyle::secondary(), 12, ratio)));
   clearQuery_->setIcon(SymbolCatalog::icon(u"xmark.circle.fill", PaletteStyle::tertiary(), 13));

@@ -73,6 +73,8 @@ private:
   void refreshText();
   void refreshDraw();
   void placeTooltip();
+  // The symbols and messages in the current appearance's colours.
+  void applyColours();
   QListView* makeGrid(SymbolListModel* model, int sidePadding, int bottomPadding, bool scrolls);
 
   std::function<void(const QString&)> onInsert_;
