@@ -28,6 +28,12 @@ void CaretView::setOpacity(double opacity) {
   update();
 }
 
+void CaretView::setBlock(bool block) {
+  if (block == block_) return;
+  block_ = block;
+  update();
+}
+
 void CaretView::startBlink() {
   blink_->stop();
   blink_->start();
@@ -36,7 +42,7 @@ void CaretView::startBlink() {
 void CaretView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setOpacity(opacity_);
+  painter.setOpacity(opacity_ * (block_ ? 0.45 : 1.0));
   QPainterPath bar;
   bar.addRoundedRect(QRectF(rect()), 1.25, 1.25);
   painter.fillPath(bar, color_);

@@ -16,6 +16,10 @@ public:
   double opacity() const { return opacity_; }
   void setOpacity(double opacity);
 
+  // A block (Vim outside insert mode) shows the character under it through 0.45 alpha.
+  void setBlock(bool block);
+  bool isBlock() const { return block_; }
+
   // 1, 1, 0.25, 1, 1 at 0, 0.5, 0.7, 0.9 and 1 of 1.1 s, forever; starting again restarts it.
   void startBlink();
   QVariantAnimation* blink() const { return blink_; }
@@ -26,5 +30,6 @@ protected:
 private:
   QColor color_;
   double opacity_ = 1;
+  bool block_ = false;
   QVariantAnimation* blink_;
 };

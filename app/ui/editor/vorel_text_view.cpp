@@ -45,6 +45,7 @@
 #include "render/editor/qt_color.h"
 #include "render/editor/selection_path.h"
 #include "ui/editor/caret_view.h"
+#include "ui/editor/vim_key_input.h"
 #include "ui/editor/completion_popup_view.h"
 #include "core/editor/services/completion_requester.h"
 #include "ui/editor/services/diagnostic_banner_view.h"
@@ -115,6 +116,9 @@ VorelTextView::VorelTextView(const QString& text, const QFont& font, QWidget* pa
   setCompletionRequest(&RunelBridge::requestCompletions);
   core_.setHost(this);
   core_.setTypesetter(typesetter_.get());
+  vimEngine_.textView = &core_;
+  vimEngine_.isPopupShown = [this] { return isCompletionShown(); };
+  vimEngine_.updateCaret = [this] { updateCaret(); };
   applyThemeColors();
   core_.rebuildLines();
 }
@@ -185,8 +189,12 @@ void VorelTextView::updateCaret() {
   }
   const bool wasHidden = caretView_->isHidden();
   const QPointF oldCentre = QRectF(caretView_->geometry()).center();
+  // Outside insert mode Vim's caret is a block over the character it is on.
+  const bool block = vimEngine_.enabled && vimEngine_.state.mode.kind != VimMode::Kind::insert;
+  const double width = block ? std::max(1.0, core_.caretCellWidth(core_.selection.location)) : 2.5;
+  caretView_->setBlock(block);
   const QRect frame =
-      QRectF(caret->x(), caret->y() - scrollY_ + 1, 2.5, std::max(0.0, caret->height() - 2)).toAlignedRect();
+      QRectF(caret->x(), caret->y() - scrollY_ + 1, width, std::max(0.0, caret->height() - 2)).toAlignedRect();
   caretView_->show();
   const qint64 location = core_.selection.location;
   const double moved = QLineF(oldCentre, QRectF(frame).center()).length();
@@ -244,6 +252,14 @@ void VorelTextView::appearanceDidChange() {
 }
 
 bool VorelTextView::event(QEvent* event) {
+  // Outside insert mode Ctrl+R, D and U are Vim's, ahead of the window's shortcuts.
+  if (event->type() == QEvent::ShortcutOverride && vimEngine_.takesControlKeys()) {
+    const std::optional<VimKey> key = VimKeyInput::key(*static_cast<QKeyEvent*>(event), true);
+    if (key && key->kind == VimKey::Kind::ctrl) {
+      event->accept();
+      return true;
+    }
+  }
   if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange)
     appearanceDidChange();
   return QWidget::event(event);
@@ -710,6 +726,10 @@ void VorelTextView::keyPressEvent(QKeyEvent* event) {
         editorTimingLog(QStringLiteral("keyDown(TOTAL) caret=%1").arg(core.selection.location), ms);
     }
   } total{clock, core_};
+  if (vimEngine_.handleKeyDown(VimKeyInput::press(*event, vimEngine_))) {
+    event->accept();
+    return;
+  }
   if (!continuesTyping(event)) core_.closeTypingUndoGroup();
   core_.inputProbe = InputProbe{};
   const double handleStart = inputProbeNow();

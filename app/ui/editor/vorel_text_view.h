@@ -13,6 +13,7 @@
 
 #include "core/editor/editor_core.h"
 #include "core/editor/editor_selector.h"
+#include "core/editor/services/vim/vim_engine.h"
 #include "core/editor/services/completion_engine.h"
 #include "render/editor/line_view_pool.h"
 
@@ -37,6 +38,8 @@ public:
 
   EditorCore& core() { return core_; }
   const EditorCore& core() const { return core_; }
+  // The optional Vim mode, offered every key first; the code view switches it.
+  VimEngine& vimEngine() { return vimEngine_; }
 
   void presentDocument(std::shared_ptr<OpenDocument> document) { core_.presentDocument(std::move(document)); }
   const std::shared_ptr<OpenDocument>& presentedDocument() const { return core_.presentedDocument; }
@@ -179,6 +182,7 @@ private:
   QFont font_;
   std::unique_ptr<FontTypesetter> typesetter_;
   EditorCore core_;
+  VimEngine vimEngine_;
   CaretView* caretView_;
   CaretView* dropCaretView_;
   LineViewPool lineViews_;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/editor/editor_core.h"
+#include "core/window/vim_state_model.h"
 #include "core/workspace/open_document.h"
 #include "ui/editor/vorel_text_view.h"
 
@@ -60,6 +61,8 @@ void CodeEditorAdapter::configure(const Configuration& c) {
   config_.bracketMatchingImmediate = c.bracketMatchingImmediate;
   config_.plainText = c.plainText;
   config_.spellChecking = c.spellChecking;
+  config_.vimMode = c.vimMode;
+  config_.vimState = c.vimState;
   config_.workspaceRoot = c.workspaceRoot;
   config_.currentFileURL = c.currentFileURL;
   apply();

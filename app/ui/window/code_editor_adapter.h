@@ -20,6 +20,7 @@
 class EditorCore;
 class OpenDocument;
 class VorelTextView;
+class VimStateModel;
 
 class CodeEditorAdapter : public QWidget {
   Q_OBJECT
@@ -40,6 +41,8 @@ public:
     bool bracketMatchingImmediate = true;
     bool plainText = false;
     bool spellChecking = true;
+    bool vimMode = false;
+    VimStateModel* vimState = nullptr;  // the window's badge model
     QUrl workspaceRoot;
     QUrl currentFileURL;
   };

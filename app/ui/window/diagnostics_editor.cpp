@@ -52,6 +52,8 @@ void DiagnosticsEditor::applySettings() {
   c.bracketMatchingImmediate = settings.bracketMatchingMode() == BracketMatchingMode::immediate;
   c.plainText = !activeFileURL_.isEmpty() && isPlainTextFile(activeFileURL_);
   c.spellChecking = settings.spellChecking();
+  c.vimMode = settings.vimMode();
+  c.vimState = inputs_.vimState;
   c.workspaceRoot = inputs_.workspaceRoot;
   c.currentFileURL = activeFileURL_;
   editor_->configure(c);

@@ -14,6 +14,7 @@ class CodeEditorAdapter;
 class DocumentModel;
 class OpenDocument;
 class RunelCompiler;
+class VimStateModel;
 
 class DiagnosticsEditor : public QWidget {
   Q_OBJECT
@@ -23,6 +24,7 @@ public:
     DocumentModel* document = nullptr;
     AppSettings* settings = nullptr;
     QUrl workspaceRoot;
+    VimStateModel* vimState = nullptr;  // the Vim badge's model, outliving the host
     // The new text and the time of the change in seconds.
     std::function<void(const QString&, double)> onTextEdit;
     std::function<void(qint64, bool)> onCursorChange;

@@ -442,6 +442,7 @@ void ProjectWindowView::refreshContent() {
         inputs.document = &workspace_->document;
         inputs.settings = &settings_;
         inputs.workspaceRoot = rootURL_;
+        inputs.vimState = &vimState_;
         inputs.onTextEdit = [this](const QString& text, double) { scheduleCompile(text); };
         inputs.onCursorChange = [this](qint64 offset, bool movedByEdit) { handleCursorChange(offset, movedByEdit); };
         inputs.onFocusChange = [this](bool focused) { editorFocusChanged(focused); };

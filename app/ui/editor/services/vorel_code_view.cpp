@@ -8,6 +8,7 @@
 #include "core/editor/editor_log.h"
 #include "core/editor/format_actions.h"
 #include "core/editor/services/search_controller.h"
+#include "core/window/vim_state_model.h"
 #include "core/workspace/open_document.h"
 #include "ui/editor/vorel_text_view.h"
 
@@ -117,6 +118,11 @@ void VorelCodeView::connectEditor() {
     if (self) self->updateScrollGeometry();
   };
   if (VorelSearchController* search = parent_.search) connectSearch(*search);
+  VimEngine& vim = textView_->vimEngine();
+  vim.onModeChange = [self](std::optional<VimMode> mode) {
+    if (self && self->parent_.vimState) self->parent_.vimState->setMode(mode);
+  };
+  vim.setEnabled(parent_.vimMode);
 }
 
 void VorelCodeView::connectSearch(VorelSearchController& search) {
@@ -158,6 +164,12 @@ void VorelCodeView::connectSearch(VorelSearchController& search) {
   core.onCancelOperation = [controller] {
     if (controller) controller->hide();
   };
+  // "/" opens the find bar; while it shows, Escape closes it before Vim sees it.
+  VimEngine& vim = textView_->vimEngine();
+  vim.onOpenFind = [controller] {
+    if (controller) controller->show();
+  };
+  vim.shouldDeferEscape = [controller] { return controller && controller->isVisible(); };
 }
 
 // The text view outlives this body (it is a child, deleted by QWidget): a focus change or a
@@ -168,6 +180,7 @@ VorelCodeView::~VorelCodeView() {
   core.onCursorChange = nullptr;
   core.onSearchStateChange = nullptr;
   textView_->onContentHeightChange = nullptr;
+  textView_->vimEngine().onModeChange = nullptr;
 }
 
 void VorelCodeView::setShowLineNumbers(bool on) {
@@ -201,6 +214,7 @@ void VorelCodeView::update(const VorelCodeViewConfig& config) {
   textView_->setSpellCheckingEnabled(config.spellChecking);
   core.workspaceRoot = config.workspaceRoot;
   core.currentFileURL = config.currentFileURL;
+  textView_->vimEngine().setEnabled(config.vimMode);
   if (config.document && config.document != textView_->presentedDocument()) {
     QElapsedTimer step;
     step.start();

@@ -23,6 +23,7 @@ class OpenDocument;
 class VorelCodeView;
 class VorelSearchController;
 class VorelTextView;
+class VimStateModel;
 
 // Keeps the pane's views while the window rebuilds it; one of the two alone counts as empty.
 struct EditorViewHolder {
@@ -49,7 +50,9 @@ struct VorelCodeViewConfig {
   bool bracketMatchingImmediate = true;
   bool plainText = false;
   bool spellChecking = true;
-  bool vimMode = false;  // the Vim engine comes later
+  bool vimMode = false;
+  // The window's Vim badge model: receives every mode the editor's Vim engine reports.
+  QPointer<VimStateModel> vimState;
   QUrl workspaceRoot;
   QUrl currentFileURL;
   EditorViewHolder* viewHolder = nullptr;
