@@ -8,35 +8,46 @@
 #include <QStringDecoder>
 #include <QThreadPool>
 #include <algorithm>
+#include <mutex>
 
 #include "core/search/project_search_controller.h"
 
+struct ScanAccumulator::State {
+  std::mutex mutex;
+  QList<FileSearchResult> pending;
+  int totalMatches = 0;
+  bool capped = false;
+};
+
+ScanAccumulator::ScanAccumulator() : state_(std::make_unique<State>()) {}
+ScanAccumulator::~ScanAccumulator() = default;
+
 void ScanAccumulator::add(FileSearchResult result) {
-  std::lock_guard lock(mutex_);
-  if (capped_) return;
-  const int room = cap - totalMatches_;
+  std::lock_guard lock(state_->mutex);
+  if (state_->capped) return;
+  const int room = cap - state_->totalMatches;
   if (result.lineMatches.size() >= room) {
     result.lineMatches.resize(room);
     result.limited = true;
-    capped_ = true;
+    state_->capped = true;
   }
-  totalMatches_ += int(result.lineMatches.size());
-  if (!result.lineMatches.isEmpty()) pending_.append(std::move(result));
+  state_->totalMatches += int(result.lineMatches.size());
+  if (!result.lineMatches.isEmpty()) state_->pending.append(std::move(result));
 }
 
 QList<FileSearchResult> ScanAccumulator::takePending() {
-  std::lock_guard lock(mutex_);
-  return std::exchange(pending_, {});
+  std::lock_guard lock(state_->mutex);
+  return std::exchange(state_->pending, {});
 }
 
 bool ScanAccumulator::capped() const {
-  std::lock_guard lock(mutex_);
-  return capped_;
+  std::lock_guard lock(state_->mutex);
+  return state_->capped;
 }
 
 int ScanAccumulator::totalMatches() const {
-  std::lock_guard lock(mutex_);
-  return totalMatches_;
+  std::lock_guard lock(state_->mutex);
+  return state_->totalMatches;
 }
 
 const QSet<QString>& ProjectSearchController::skippedExtensions() {

@@ -1,14 +1,15 @@
 // The records of a project search and the accumulator its scan threads share. A run's file jobs
 // add their results to one ScanAccumulator, which keeps at most `cap` matches; the controller
 // takes what is pending every 200 ms and once more at the end. The records are plain values; the
-// accumulator is the only shared state of a run and serialises everything behind its mutex.
+// accumulator is the only shared state of a run and serialises everything behind its mutex (kept
+// in the .cpp, out of the window's headers).
 #pragma once
 
 #include <QList>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
-#include <mutex>
+#include <memory>
 
 #include "core/editor/text_range.h"
 
@@ -33,6 +34,9 @@ class ScanAccumulator {
 public:
   static constexpr int cap = 10000;
 
+  ScanAccumulator();
+  ~ScanAccumulator();
+
   // Drops the result once capped; otherwise keeps what fits and caps the run when it reaches
   // the limit, all in one step.
   void add(FileSearchResult result);
@@ -41,8 +45,6 @@ public:
   int totalMatches() const;
 
 private:
-  mutable std::mutex mutex_;
-  QList<FileSearchResult> pending_;
-  int totalMatches_ = 0;
-  bool capped_ = false;
+  struct State;
+  std::unique_ptr<State> state_;
 };
