@@ -10,6 +10,7 @@
 #include <QThread>
 #include <cstdio>
 
+#include "core/compile/runel_version_store.h"
 #include "core/settings/app_settings.h"
 #include "core/settings/defaults_command.h"
 #include "core/settings/defaults_store.h"
@@ -59,6 +60,8 @@ int main(int argc, char** argv) {
     }
   }
   AppSettings::shared();
+  // Before any window: the installed older compilers are registered before a compile can ask.
+  RunelVersionStore::shared();
   VorelApp vorel(Panels::qt());
   OpenRequestServer server([](const QStringList& paths) {
     QList<QUrl> urls;

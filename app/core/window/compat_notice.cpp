@@ -1,25 +1,6 @@
 #include "core/window/compat_notice.h"
 
-
 #include "core/settings/app_settings.h"
-
-namespace {
-
-class NoDownloads final : public CompilerVersionStore {
-public:
-  bool isInstalled(RunelVersion version) const override { return version == RunelVersion::latest; }
-  bool isDownloading(RunelVersion) const override { return false; }
-  void download(RunelVersion, std::function<void()> done) override {
-    if (done) done();
-  }
-};
-
-}  // namespace
-
-CompilerVersionStore& CompilerVersionStore::shared() {
-  static NoDownloads* store = new NoDownloads;
-  return *store;
-}
 
 bool warnsOfDeprecation(const QList<RunelBridge::Diagnostic>& diagnostics) {
   for (const RunelBridge::Diagnostic& diagnostic : diagnostics)
@@ -40,8 +21,8 @@ bool CompatNotice::isVisible() const {
 }
 
 CompatNotice::Action CompatNotice::action() const {
-  if (store_.isDownloading(RunelVersion::v0_14)) return Action::downloading;
-  return store_.isInstalled(RunelVersion::v0_14) ? Action::use : Action::download;
+  if (store_.isInProgress(RunelVersion::v0_14)) return Action::downloading;
+  return store_.isAvailable(RunelVersion::v0_14) ? Action::use : Action::download;
 }
 
 void CompatNotice::setDismissed(bool dismissed) {
@@ -58,15 +39,15 @@ void CompatNotice::setDiagnostics(const QList<RunelBridge::Diagnostic>& diagnost
 }
 
 void CompatNotice::perform() {
-  if (store_.isInstalled(RunelVersion::v0_14)) {
+  if (store_.isAvailable(RunelVersion::v0_14)) {
     settings_.setRunelVersion(RunelVersion::v0_14);
     return;
   }
-  if (store_.isDownloading(RunelVersion::v0_14)) return;
+  if (store_.isInProgress(RunelVersion::v0_14)) return;
   // The settings and the store live as long as the program; this notice may not.
   AppSettings* settings = &settings_;
   CompilerVersionStore* store = &store_;
   store_.download(RunelVersion::v0_14, [settings, store] {
-    if (store->isInstalled(RunelVersion::v0_14)) settings->setRunelVersion(RunelVersion::v0_14);
+    if (store->isAvailable(RunelVersion::v0_14)) settings->setRunelVersion(RunelVersion::v0_14);
   });
 }

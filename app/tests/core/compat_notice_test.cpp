@@ -23,25 +23,20 @@ const Diagnostic deprecated = diagnostic(Diagnostic::Severity::warning, "`par.fi
 
 class FakeStore final : public CompilerVersionStore {
 public:
-  bool installed = false;
-  bool downloading = false;
   int downloads = 0;
   std::function<void()> finish;  // the pending download's end
 
-  bool isInstalled(RunelVersion version) const override { return version == RunelVersion::v0_14 && installed; }
-  bool isDownloading(RunelVersion version) const override { return version == RunelVersion::v0_14 && downloading; }
-  void download(RunelVersion, std::function<void()> done) override {
+  void install() { setDownloaded(RunelVersion::v0_14, true); }
+  void download(RunelVersion version, std::function<void()> done) override {
     ++downloads;
-    downloading = true;
-    Q_EMIT changed();
+    setInProgress(version, true);
     finish = std::move(done);
   }
+  void delete_(RunelVersion) override {}
   void end(bool success) {
-    downloading = false;
-    installed = success;
-    Q_EMIT changed();
-    std::function<void()> done = std::move(finish);
-    if (done) done();
+    if (success) install();
+    setInProgress(RunelVersion::v0_14, false);
+    if (std::function<void()> done = std::move(finish)) done();
   }
 };
 
@@ -99,7 +94,7 @@ TEST(CompatNotice, DismissingHidesItUntilTheWindowClearsTheFlag) {
 TEST(CompatNotice, TheActionSwitchesNowOrAfterASuccessfulDownload) {
   {
     Fixture f;
-    f.store.installed = true;
+    f.store.install();
     f.notice.setDiagnostics({deprecated});
     EXPECT_EQ(f.notice.action(), CompatNotice::Action::use);
     f.notice.perform();
@@ -122,15 +117,6 @@ TEST(CompatNotice, TheActionSwitchesNowOrAfterASuccessfulDownload) {
   f.store.end(true);
   EXPECT_EQ(f.settings.runelVersion(), RunelVersion::v0_14);
   EXPECT_FALSE(f.notice.isVisible());
-}
-
-TEST(CompatNotice, TheProgramsStoreHasNothingToOfferYet) {
-  CompilerVersionStore& store = CompilerVersionStore::shared();
-  EXPECT_FALSE(store.isInstalled(RunelVersion::v0_14));
-  bool ended = false;
-  store.download(RunelVersion::v0_14, [&] { ended = true; });
-  EXPECT_TRUE(ended);
-  EXPECT_FALSE(store.isInstalled(RunelVersion::v0_14));
 }
 
 }  // namespace compat_notice_test

@@ -24,21 +24,17 @@ namespace compat_notice_banner_test {
 
 class FakeStore final : public CompilerVersionStore {
 public:
-  bool installed = false;
-  bool downloading = false;
-  std::function<void()> finish;
+  std::function<void()> finish;  // the pending download's end
 
-  bool isInstalled(RunelVersion version) const override { return version == RunelVersion::v0_14 && installed; }
-  bool isDownloading(RunelVersion version) const override { return version == RunelVersion::v0_14 && downloading; }
-  void download(RunelVersion, std::function<void()> done) override {
-    downloading = true;
-    Q_EMIT changed();
+  void install() { setDownloaded(RunelVersion::v0_14, true); }
+  void download(RunelVersion version, std::function<void()> done) override {
+    setInProgress(version, true);
     finish = std::move(done);
   }
+  void delete_(RunelVersion) override {}
   void end(bool success) {
-    downloading = false;
-    installed = success;
-    Q_EMIT changed();
+    if (success) install();
+    setInProgress(RunelVersion::v0_14, false);
     if (std::function<void()> done = std::move(finish)) done();
   }
 };
@@ -118,7 +114,7 @@ private Q_SLOTS:
 
   void installedItSwitchesAtOnceAndDismissingHidesIt() {
     Fixture f;
-    f.store.installed = true;
+    f.store.install();
     f.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.window));
     f.notice.setDiagnostics({deprecationWarning()});
