@@ -78,6 +78,22 @@ private Q_SLOTS:
     QVERIFY(popup.selectionCard());
   }
 
+  void aGiantLabelDrawsLikeAShortOne() {
+    // Either end of a 100,000-unit label shows; the rest is never laid out.
+    Shown shown({candidate(QString(100000, u'x'), CompletionItem::Kind::path), candidate(QString(100000, u'y'))}, 2,
+                QStringLiteral("xy"));
+    const QImage image = shown.popup.grab().toImage();
+    QCOMPARE(image.width(), 560);
+    auto inkIn = [&](int rowTop) {
+      int ink = 0;
+      for (int y = rowTop + 4; y < rowTop + 20; ++y)
+        for (int x = 40; x < image.width() - 12; ++x) ink += qGray(image.pixel(x, y)) < 150;
+      return ink;
+    };
+    QVERIFY(inkIn(4) > 200);
+    QVERIFY(inkIn(4 + 24) > 200);
+  }
+
   void selectingScrollsTheLeastThatShowsTheRow() {
     Shown shown(numbered(20), 8);
     CompletionPopupView& popup = shown.popup;
