@@ -327,7 +327,6 @@ void ProjectSearchView::refresh() {
 bool ProjectSearchView::showsList() const { return results_->currentWidget() == list_; }
 
 void ProjectSearchView::setActive(bool active) {
-  active_ = active;
   list_->setActive(active);
 }
 
@@ -338,10 +337,6 @@ void ProjectSearchView::setEditorFocused(bool focused) {
 
 bool ProjectSearchView::isHighlighted(const Row& row) const {
   return !editorFocused_ && state_.selected && *state_.selected == row;
-}
-
-QString ProjectSearchView::relativeFolderShown(const QUrl& file, const QUrl& root) {
-  return SearchRows::relativeFolder(file, root);
 }
 
 void ProjectSearchView::moveSelection(int delta) {

@@ -40,7 +40,6 @@ public:
 
   // The summary under the fields, as shown; empty when no counts show.
   QString summaryText() const;
-  static QString relativeFolderShown(const QUrl& file, const QUrl& root);
 
   // The list's rules (the list forwards its events here).
   void moveSelection(int delta);
@@ -82,7 +81,6 @@ private:
   ProjectSearchController& controller_;
   const QUrl rootURL_;
   SearchRows::ListState state_;
-  bool active_ = false;
   bool editorFocused_ = false;
 
   QToolButton* operation_ = nullptr;
