@@ -59,6 +59,10 @@ constexpr Symbol kSymbols[] = {
     {u"exclamationmark.triangle.fill", R"(<path fill-rule="evenodd" d="M10.3 4a2 2 0 0 1 3.4 0l8.1 14a2 2 0 0 1-1.7 3H3.9a2 2 0 0 1-1.7-3z M11 9h2v5.5h-2z M12 16a1.2 1.2 0 1 0 0 2.4a1.2 1.2 0 1 0 0-2.4z" fill="C"/>)"},
     {u"xmark.octagon.fill", R"(<path fill-rule="evenodd" d="M8.3 2.5h7.4l5.8 5.8v7.4l-5.8 5.8H8.3l-5.8-5.8V8.3z M8.6 10L10 8.6l2 2 2-2 1.4 1.4-2 2 2 2-1.4 1.4-2-2-2 2-1.4-1.4 2-2z" fill="C"/>)"},
     {u"xmark.circle.fill", R"(<path fill-rule="evenodd" d="M12 2.5a9.5 9.5 0 1 1 0 19 9.5 9.5 0 0 1 0-19z M8.4 9.8l1.4-1.4 2.2 2.2 2.2-2.2 1.4 1.4-2.2 2.2 2.2 2.2-1.4 1.4-2.2-2.2-2.2 2.2-1.4-1.4 2.2-2.2z" fill="C"/>)"},
+    {u"arrow.down.circle", R"(<circle cx="12" cy="12" r="9" fill="none" stroke="C" stroke-width="1.6"/>
+      <path d="M12 7v9.5M8 12.5l4 4 4-4" fill="none" stroke="C" stroke-width="1.6" stroke-linecap="round" stroke-linejoin="round"/>)"},
+    {u"trash", R"(<path d="M3.5 6h17M9 6V4a1 1 0 0 1 1-1h4a1 1 0 0 1 1 1v2M5.5 6l1 13.5a1.5 1.5 0 0 0 1.5 1.5h8a1.5 1.5 0 0 0 1.5-1.5l1-13.5" fill="none" stroke="C" stroke-width="1.6" stroke-linecap="round" stroke-linejoin="round"/>
+      <path d="M10 10v7M14 10v7" stroke="C" stroke-width="1.6" stroke-linecap="round"/>)"},
     {u"arrow.2.squarepath", R"(<path d="M4.5 12.5V9a3 3 0 0 1 3-3h11M16 3.5 18.5 6 16 8.5M19.5 11.5V15a3 3 0 0 1-3 3h-11M8 15.5 5.5 18 8 20.5" fill="none" stroke="C" stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round"/>)"},
     {u"bold", R"(<path d="M7.5 4.5h5a3.6 3.6 0 0 1 0 7.2h-5z M7.5 11.7h6a3.9 3.9 0 0 1 0 7.8h-6z" fill="none" stroke="C" stroke-width="2.6" stroke-linejoin="round"/>)"},
     {u"italic", R"(<path d="M10 4.5h7M7 19.5h7M14.2 4.5 9.8 19.5" fill="none" stroke="C" stroke-width="1.8" stroke-linecap="round"/>)"},
