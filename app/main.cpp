@@ -17,6 +17,7 @@
 #include "core/shell/finder_file_open.h"
 #include "core/shell/launch_task.h"
 #include "core/workspace/system_log.h"
+#include "render/sound/qt_sound_output.h"
 #include "ui/shell/open_request_server.h"
 #include "ui/shell/panels.h"
 #include "ui/shell/vorel_app.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
     case OpenRequestResult::noInstance: break;
     }
   }
+  TypingSoundPlayer::shared().setOutputFactory(&makeQtSoundOutput);
   AppSettings::shared();
   // Before any window: the installed older compilers are registered before a compile can ask.
   RunelVersionStore::shared();

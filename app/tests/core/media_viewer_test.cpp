@@ -128,7 +128,9 @@ TEST(MediaZoomRules, FitsSettlesAndTogglesAsTheUserExpects) {
                        Fit{{100, 100}, {1, 1}, std::nullopt}}) {
     const std::optional<double> fit = mediaFitMagnification(c.content, c.visible);
     ASSERT_EQ(fit.has_value(), c.fit.has_value()) << c.content.width();
-    if (fit) EXPECT_NEAR(*fit, *c.fit, 1e-9) << c.content.width();
+    if (fit) {
+      EXPECT_NEAR(*fit, *c.fit, 1e-9) << c.content.width();
+    }
   }
 
   // Reports on a screen of backing scale 2, thinned to moves of more than 10 %.

@@ -99,8 +99,9 @@ TEST(MediaDecode, HostileFilesFailWithinBounds) {
   ASSERT_TRUE(gradient(300, 200).save(&buffer, "jpeg"));
   folder.write(QStringLiteral("cut.jpg"), jpeg.left(jpeg.size() / 2));
   // Either nothing or what decodes, at the file's size.
-  if (std::optional<MediaEntry> cut = decode(folder.path(QStringLiteral("cut.jpg"))))
+  if (std::optional<MediaEntry> cut = decode(folder.path(QStringLiteral("cut.jpg")))) {
     EXPECT_EQ(cut->pointSize.toSize(), QSize(300, 200));
+  }
 
   folder.write(QStringLiteral("text.png"), "not an image at all");
   EXPECT_EQ(decode(folder.path(QStringLiteral("text.png"))), std::nullopt);
