@@ -16,6 +16,7 @@
 #include "core/settings/defaults_store.h"
 #include "core/shell/finder_file_open.h"
 #include "core/shell/launch_task.h"
+#include "core/shell/updater_view_model.h"
 #include "core/workspace/system_log.h"
 #include "render/sound/qt_sound_output.h"
 #include "ui/shell/open_request_server.h"
@@ -64,7 +65,8 @@ int main(int argc, char** argv) {
   AppSettings::shared();
   // Before any window: the installed older compilers are registered before a compile can ask.
   RunelVersionStore::shared();
-  VorelApp vorel(Panels::qt());
+  UpdaterViewModel& updater = UpdaterViewModel::shared();
+  VorelApp vorel(Panels::qt(), &updater);
   OpenRequestServer server([](const QStringList& paths) {
     QList<QUrl> urls;
     for (const QString& path : paths) urls.append(QUrl::fromLocalFile(path));

@@ -33,7 +33,7 @@ packages=(
   libfyaml-dev                      # YAML 1.2 texts that libyaml, a YAML 1.1 parser, refuses
   libexpat1-dev nlohmann-json3-dev  # highlighting: tmTheme files, TextMate grammars; the JSON loader
   libcurl4-openssl-dev ca-certificates  # package downloads: HTTPS with the system's certificates
-  libssl-dev openssl                # older compiler downloads: Ed25519 signatures; signing them
+  libssl-dev openssl                # Ed25519 signatures of older compilers and the update feed; signing them
   zlib1g-dev libarchive-dev         # package archives: gzip checked by zlib, tar read by libarchive
   golang-github-burntsushi-toml-dev # the TOML loader's tests: toml-test's cases (no dependencies)
   librsvg2-dev                      # the bridge's SVG files: librsvg 2.54 drawing with cairo

@@ -28,13 +28,15 @@ const QList<CommandItem>& commandTable() {
       {"Preview", C::livePreview, "Live Preview", std::nullopt, true},
       {"Preview", C::followCursor, "Follow Cursor in Preview", std::nullopt, true},
       {"Preview", C::detachPreview, "Detach Preview", std::nullopt, true},
+      {"Help", C::about, "About Vorel", std::nullopt},
+      {"Help", C::checkForUpdates, QStringLiteral("Check for Updates…"), std::nullopt},
   };
   return table;
 }
 
-QList<QString> commandMenus() { return {"File", "Edit", "Window", "Preview"}; }
+QList<QString> commandMenus() { return {"File", "Edit", "Window", "Preview", "Help"}; }
 
-CommandState commandState(CommandId id, const FocusedRecords* r) {
+CommandState commandState(CommandId id, const FocusedRecords* r, bool canCheckForUpdates) {
   const SaveDocumentAction* save = r && r->save ? &*r->save : nullptr;
   const TabActions* tabs = r && r->tabs ? &*r->tabs : nullptr;
   const PreviewActions* preview = r && r->preview ? &*r->preview : nullptr;
@@ -44,7 +46,11 @@ CommandState commandState(CommandId id, const FocusedRecords* r) {
   switch (id) {
     case CommandId::newWelcomeWindow:
     case CommandId::openFolder:
+    case CommandId::about:
       state.enabled = true;
+      break;
+    case CommandId::checkForUpdates:
+      state.enabled = canCheckForUpdates;
       break;
     case CommandId::save:
       state.enabled = save && save->canSave;
@@ -87,7 +93,9 @@ CommandState commandState(CommandId id, const FocusedRecords* r) {
 }
 
 bool performRecordCommand(CommandId id, const FocusedRecords* r) {
-  if (id == CommandId::newWelcomeWindow || id == CommandId::openFolder) return false;
+  if (id == CommandId::newWelcomeWindow || id == CommandId::openFolder || id == CommandId::about ||
+      id == CommandId::checkForUpdates)
+    return false;
   if (id == CommandId::closeTabOrWindow) {
     if (r && r->tabs && r->tabs->canCloseTab) {
       call(r->tabs->closeTab);

@@ -1,4 +1,4 @@
-// The menu command table: every item of the File, Edit, Window and Preview menus with its title,
+// The menu command table: every item of the File, Edit, Window, Preview and Help menus with its title,
 // key and kind, and the rules that turn the key window's records into an item's state and action.
 // Each window's menu bar is built from this one table. Pure; main thread.
 #pragma once
@@ -24,10 +24,12 @@ enum class CommandId {
   livePreview,
   followCursor,
   detachPreview,
+  about,
+  checkForUpdates,
 };
 
 struct CommandItem {
-  QString menu;  // "File", "Edit", "Window", "Preview"
+  QString menu;  // "File", "Edit", "Window", "Preview", "Help"
   std::optional<CommandId> id;  // none: a divider
   QString title;
   std::optional<QKeyCombination> key;
@@ -44,9 +46,10 @@ struct CommandState {
   QString title;
 };
 
-// An item's state for the key window's records (null: no project window is key).
-CommandState commandState(CommandId id, const FocusedRecords* records);
+// An item's state for the key window's records (null: no project window is key) and the update
+// control's can-check flag.
+CommandState commandState(CommandId id, const FocusedRecords* records, bool canCheckForUpdates = false);
 
 // Performs a record-bound item; returns false when the shell must act (open a window, run the
-// folder panel, close the key window). A switch ignores the state the menu proposes.
+// folder panel, close the key window, show About, check for updates). A switch ignores the state the menu proposes.
 bool performRecordCommand(CommandId id, const FocusedRecords* records);

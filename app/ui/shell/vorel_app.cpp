@@ -16,6 +16,10 @@
 #include "core/shell/commands.h"
 #include "core/shell/finder_file_open.h"
 #include "core/shell/recent_projects.h"
+#include "core/shell/updater_backend.h"
+#include "core/shell/updater_view_model.h"
+#include "ui/shell/about_dialog.h"
+#include "ui/shell/update_dialogs.h"
 #include "core/settings/defaults_store.h"
 #include "ui/shell/panels.h"
 #include "ui/shell/release_notes_window.h"
@@ -49,7 +53,13 @@ void raise(QMainWindow* window) {
 
 }  // namespace
 
-VorelApp::VorelApp(Panels& panels, QObject* parent) : QObject(parent), panels_(panels) {
+VorelApp::VorelApp(Panels& panels, UpdaterViewModel* updater, QObject* parent)
+    : QObject(parent), panels_(panels), updater_(updater) {
+  if (updater_) {
+    connect(updater_, &UpdaterViewModel::canCheckForUpdatesChanged, this, &VorelApp::refreshMenus);
+    connect(updater_, &UpdaterViewModel::updateCheckFinished, this,
+            [](const UpdateCheckResult& result) { UpdateDialogs::show(QApplication::activeWindow(), result); });
+  }
   // Each welcome or project window shown installs the opener of open requests anew.
   captureFinderOpen() = [self = QPointer<VorelApp>(this)] {
     // The window opens on the next turn, as a window system's would: all files of one request
@@ -75,6 +85,13 @@ VorelApp::~VorelApp() {
   captureFinderOpen() = {};
   openProjectHandler() = {};
   for (QMainWindow* window : windows()) delete window;
+  delete about_;
+}
+
+AboutDialog* VorelApp::showAbout() {
+  if (!about_) about_ = new AboutDialog;
+  about_->present();
+  return about_;
 }
 
 QMainWindow* VorelApp::openWindow(const QString& id) {
@@ -110,6 +127,8 @@ QMainWindow* VorelApp::openWindow(const QString& id) {
       if (action->data().isValid()) window->addAction(action);
   }
   byId_.insert(id, window);
+  // Registered only now: the first refresh above could not reach the new window's items.
+  refreshMenus();
   raise(window);
   return window;
 }
@@ -138,6 +157,7 @@ ProjectWindow* VorelApp::openProject(const QString& folder) {
   connect(window, &ProjectWindow::recordsChanged, this, &VorelApp::refreshMenus);
   installMenuBar(window);
   projects_.insert(canonical, window);
+  refreshMenus();
   raise(window);
   return window;
 }
@@ -191,6 +211,9 @@ void VorelApp::installMenuBar(QMainWindow* window) {
         if (!performRecordCommand(id, records ? &*records : nullptr)) {
           if (id == CommandId::newWelcomeWindow) openWindow(QStringLiteral("welcome"));
           else if (id == CommandId::openFolder) openFolder();
+          else if (id == CommandId::about) showAbout();
+          else if (id == CommandId::checkForUpdates && updater_ && updater_->canCheckForUpdates())
+            updater_->requestUpdateCheck();
           else if (id == CommandId::closeTabOrWindow && owner) owner->close();
         }
         refreshMenus();
@@ -219,7 +242,8 @@ void VorelApp::refreshMenus() {
     const FocusedRecords* records = recordsOf(window);
     for (QAction* action : window->menuBar()->findChildren<QAction*>()) {
       if (!action->data().isValid()) continue;
-      CommandState state = commandState(CommandId(action->data().toInt()), records);
+      CommandState state =
+          commandState(CommandId(action->data().toInt()), records, updater_ && updater_->canCheckForUpdates());
       action->setEnabled(state.enabled);
       action->setText(state.title);
       if (action->isCheckable()) action->setChecked(state.checked);

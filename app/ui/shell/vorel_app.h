@@ -9,15 +9,18 @@
 #include <QPointer>
 #include <QString>
 
+class AboutDialog;
 class QMainWindow;
 class Panels;
 class ProjectWindow;
+class UpdaterViewModel;
 class WelcomeWindow;
 
 class VorelApp : public QObject {
   Q_OBJECT
 public:
-  explicit VorelApp(Panels& panels, QObject* parent = nullptr);
+  // Without an update control "Check for Updates…" stays disabled.
+  explicit VorelApp(Panels& panels, UpdaterViewModel* updater = nullptr, QObject* parent = nullptr);
   ~VorelApp() override;
 
   // The window of one identifier ("welcome"), made once and raised after.
@@ -30,6 +33,9 @@ public:
   // The folder from the command line: Open Folder without the panel.
   ProjectWindow* openFolderArgument(const QString& folder);
 
+  // The About dialog, its credits built anew each time.
+  AboutDialog* showAbout();
+
   ProjectWindow* projectWindow(const QString& folder) const;
   QList<QMainWindow*> windows() const;
 
@@ -38,6 +44,8 @@ private:
   void refreshMenus();
 
   Panels& panels_;
+  UpdaterViewModel* updater_;
+  QPointer<AboutDialog> about_;
   QHash<QString, QPointer<QMainWindow>> byId_;
   QHash<QString, QPointer<ProjectWindow>> projects_;
 };
