@@ -364,7 +364,7 @@ TEST(VimExecution, RandomKeysKeepTheSelectionInsideAndUndoRestoresTheText) {
   const QString alphabet = QStringLiteral("hjklwbe0^$GgfFtTdcyiaxXsSrpPJuvVo<>n 1234.");
   QRandomGenerator random(197);
   QString history;
-  for (int i = 0; i < 20000; ++i) {
+  for (int i = 0; i < 100000; ++i) {
     const int pick = int(random.bounded(alphabet.size() + 3));
     if (pick == alphabet.size()) {
       e.type(QStringLiteral("<Esc>"));

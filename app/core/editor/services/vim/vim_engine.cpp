@@ -21,17 +21,17 @@ using VimMotions::previousCluster;
 // would otherwise ask for gigabytes.
 constexpr qint64 maxPasteLength = 1 << 24;
 
-const QString& textOf(const EditorCore& core) { return core.presentedDocument->nativeText(); }
-qint64 lineEnd(const TextRange& line) { return line.location + line.length; }
-qint64 caretOf(const EditorCore& core) { return core.selection.location; }
+const QString& vimText(const EditorCore& core) { return core.presentedDocument->nativeText(); }
+qint64 endOfLine(const TextRange& line) { return line.location + line.length; }
+qint64 caretIn(const EditorCore& core) { return core.selection.location; }
 
 // Never inside a cluster: a line end between CR and LF goes before the CR.
-void place(EditorCore& core, qint64 at) {
+void placeCaret(EditorCore& core, qint64 at) {
   at = VimMotions::clusterStart(core.presentedDocument->nativeText(), at);
   core.selectAndReveal(at, at);
 }
 
-QString leadingBlanks(const QString& text, qint64 lineStart) {
+QString indentOf(const QString& text, qint64 lineStart) {
   return text.mid(lineStart, VimMotions::firstNonBlank(text, lineStart) - lineStart);
 }
 
@@ -50,10 +50,10 @@ public:
       case CommandKind::replaceChar: return replaceChar(c.character);
       case CommandKind::paste: return paste(c.flag, c.count);
       case CommandKind::indentLines: return indentLines(c.flag, c.count);
-      case CommandKind::leaveVisual: return place(core_, std::min<qint64>(core_.selection.location, text().size()));
+      case CommandKind::leaveVisual: return placeCaret(core_, std::min<qint64>(core_.selection.location, text().size()));
       case CommandKind::escapeInsert: {
-        const qint64 caret = caretOf(core_);
-        return place(core_, previousCluster(text(), caret, lineAt(text(), caret).location));
+        const qint64 caret = caretIn(core_);
+        return placeCaret(core_, previousCluster(text(), caret, lineAt(text(), caret).location));
       }
       case CommandKind::joinLines: return joinLines();
       case CommandKind::undo: return core_.undo();
@@ -69,13 +69,13 @@ public:
         else
           core_.findPrevious();
         // The caret follows the match, as a Vim user expects of n and N.
-        if (core_.currentMatchIndex >= 0) place(core_, core_.searchMatches[core_.currentMatchIndex].location);
+        if (core_.currentMatchIndex >= 0) placeCaret(core_, core_.searchMatches[core_.currentMatchIndex].location);
         return;
     }
   }
 
 private:
-  const QString& text() const { return textOf(core_); }
+  const QString& text() const { return vimText(core_); }
   bool visual() const { return e_.state.mode.isVisual(); }
   bool lineVisual() const { return visual() && e_.state.mode.linewise; }
 
@@ -100,10 +100,10 @@ private:
       if (lineVisual()) extendToLines();
       return;
     }
-    const qint64 from = visual() ? core_.selectionHead : caretOf(core_);
+    const qint64 from = visual() ? core_.selectionHead : caretIn(core_);
     const std::optional<qint64> to = VimMotions::target(text(), motion, from, n);
     if (!to) return;
-    if (!visual()) return place(core_, *to);
+    if (!visual()) return placeCaret(core_, *to);
     core_.selectAndReveal(core_.selectionAnchor, *to);
     if (lineVisual()) extendToLines();
   }
@@ -113,7 +113,7 @@ private:
     const QString& t = text();
     if (e_.lineVisualAnchor) {
       const TextRange line = lineAt(t, *e_.lineVisualAnchor);
-      const qint64 after = std::min<qint64>(lineEnd(line) + 1, t.size());
+      const qint64 after = std::min<qint64>(endOfLine(line) + 1, t.size());
       if (core_.selectionAnchor == line.location || core_.selectionAnchor == after) return line;
     }
     return lineAt(t, core_.selectionAnchor);
@@ -124,7 +124,7 @@ private:
     const qint64 length = t.size();
     const TextRange a = anchorLine();
     const TextRange h = lineAt(t, core_.selectionHead);
-    auto afterLine = [length](const TextRange& line) { return std::min(lineEnd(line) + 1, length); };
+    auto afterLine = [length](const TextRange& line) { return std::min(endOfLine(line) + 1, length); };
     qint64 anchor = 0, head = 0;
     if (core_.selectionHead < a.location) {
       anchor = afterLine(a);
@@ -143,7 +143,7 @@ private:
   void operate(VimOperator op, const VimTarget& target) {
     switch (target.kind) {
       case VimTarget::Kind::motion: return operateMotion(op, target.motion, target.count);
-      case VimTarget::Kind::line: return operateLines(op, lineAt(text(), caretOf(core_)).location, target.count, false);
+      case VimTarget::Kind::line: return operateLines(op, lineAt(text(), caretIn(core_)).location, target.count, false);
       case VimTarget::Kind::textObject: return operateWord(op, target.around);
       case VimTarget::Kind::selection: return operateSelection(op);
     }
@@ -152,12 +152,12 @@ private:
   void finishRange(VimOperator op, TextRange range) {
     yank(range);
     if (op != VimOperator::yank) remove(range);
-    place(core_, range.location);
+    placeCaret(core_, range.location);
   }
 
   void operateMotion(VimOperator op, const VimMotion& motion, int64_t n) {
     const QString& t = text();
-    const qint64 from = caretOf(core_);
+    const qint64 from = caretIn(core_);
     if (motion.isVertical()) {
       // Over vertical motions an operator takes the whole lines from the caret's to the target's.
       const int64_t rows = motion.kind == VimMotion::Kind::up || motion.kind == VimMotion::Kind::down
@@ -167,8 +167,8 @@ private:
       qint64 start = lineAt(t, from).location;
       int64_t count = 1;
       if (down) {
-        for (qint64 end = lineEnd(lineAt(t, from)); count <= rows && end < t.size(); ++count)
-          end = lineEnd(lineAt(t, end + 1));
+        for (qint64 end = endOfLine(lineAt(t, from)); count <= rows && end < t.size(); ++count)
+          end = endOfLine(lineAt(t, end + 1));
       } else {
         for (; count <= rows && start > 0; ++count) start = lineAt(t, start - 1).location;
       }
@@ -190,19 +190,19 @@ private:
   void operateLines(VimOperator op, qint64 start, int64_t n, bool yankMovesCaret) {
     const QString& t = text();
     const qint64 length = t.size();
-    qint64 end = lineEnd(lineAt(t, start));
-    for (int64_t i = 1; i < n && end < length; ++i) end = lineEnd(lineAt(t, end + 1));
+    qint64 end = endOfLine(lineAt(t, start));
+    for (int64_t i = 1; i < n && end < length; ++i) end = endOfLine(lineAt(t, end + 1));
     QString lines = t.mid(start, end - start);
     if (!lines.endsWith(QLatin1Char('\n'))) lines += QLatin1Char('\n');
     e_.register_ = VimRegister{lines, true};
     switch (op) {
       case VimOperator::yank:
-        if (yankMovesCaret) place(core_, VimMotions::firstNonBlank(t, start));
+        if (yankMovesCaret) placeCaret(core_, VimMotions::firstNonBlank(t, start));
         return;
       case VimOperator::change: {
-        const QString indent = leadingBlanks(t, start);
+        const QString indent = indentOf(t, start);
         core_.replaceCharacters(TextRange{start, end - start}, indent);
-        return place(core_, start + indent.size());
+        return placeCaret(core_, start + indent.size());
       }
       case VimOperator::delete_: {
         const qint64 feed = end < length ? 1 : 0;
@@ -210,18 +210,18 @@ private:
         const qint64 from = start > 0 && feed == 0 ? start - 1 : start;
         remove(TextRange{from, end + feed - from});
         const QString& after = text();
-        return place(core_, VimMotions::firstNonBlank(after, lineAt(after, std::min<qint64>(from, after.size())).location));
+        return placeCaret(core_, VimMotions::firstNonBlank(after, lineAt(after, std::min<qint64>(from, after.size())).location));
       }
     }
   }
 
   void operateWord(VimOperator op, bool around) {
     const QString& t = text();
-    TextRange r = core_.wordRange(caretOf(core_));
+    TextRange r = core_.wordRange(caretIn(core_));
     if (r.length == 0) return;
     if (around) {
       auto blank = [&](qint64 i) { return t.at(i) == QLatin1Char(' ') || t.at(i) == QLatin1Char('\t'); };
-      qint64 end = lineEnd(r);
+      qint64 end = endOfLine(r);
       const qint64 wordEnd = end;
       while (end < t.size() && blank(end)) ++end;
       if (end > wordEnd) {
@@ -235,7 +235,7 @@ private:
     yank(r);
     if (op == VimOperator::yank) return;
     remove(r);
-    place(core_, r.location);
+    placeCaret(core_, r.location);
   }
 
   void operateSelection(VimOperator op) {
@@ -246,7 +246,7 @@ private:
     if (linewise && !selected.endsWith(QLatin1Char('\n'))) selected += QLatin1Char('\n');
     e_.register_ = VimRegister{selected, linewise};
     if (op != VimOperator::yank) remove(s);
-    place(core_, s.location);
+    placeCaret(core_, s.location);
   }
 
   // Steps over up to `n` clusters of the caret's line, forwards or backwards.
@@ -254,7 +254,7 @@ private:
     const TextRange line = lineAt(text(), caret);
     qint64 q = caret;
     for (int64_t i = 0; i < n; ++i) {
-      const qint64 next = backwards ? previousCluster(text(), q, line.location) : nextCluster(text(), q, lineEnd(line));
+      const qint64 next = backwards ? previousCluster(text(), q, line.location) : nextCluster(text(), q, endOfLine(line));
       if (next == q) break;
       q = next;
     }
@@ -262,40 +262,40 @@ private:
   }
 
   void deleteChars(int64_t n, bool before) {
-    const qint64 caret = caretOf(core_);
+    const qint64 caret = caretIn(core_);
     const qint64 lineStart = lineAt(text(), caret).location;
     if (before) {
       const qint64 from = clustersFrom(caret, n, true);
       if (from == caret) return;
       yank(TextRange{from, caret - from});
       remove(TextRange{from, caret - from});
-      return place(core_, from);
+      return placeCaret(core_, from);
     }
     const qint64 to = clustersFrom(caret, n, false);
     if (to == caret) return;
     yank(TextRange{caret, to - caret});
     remove(TextRange{caret, to - caret});
     // The caret stays on the line's last character when the deletion reached the line end.
-    const qint64 newEnd = lineEnd(lineAt(text(), caret));
-    place(core_, std::min(std::max(lineStart, previousCluster(text(), newEnd, lineStart)), caret));
+    const qint64 newEnd = endOfLine(lineAt(text(), caret));
+    placeCaret(core_, std::min(std::max(lineStart, previousCluster(text(), newEnd, lineStart)), caret));
   }
 
   void substitute(int64_t n) {
-    const qint64 caret = caretOf(core_);
+    const qint64 caret = caretIn(core_);
     const qint64 to = clustersFrom(caret, n, false);
     if (to == caret) return;
     yank(TextRange{caret, to - caret});
     remove(TextRange{caret, to - caret});
-    place(core_, caret);
+    placeCaret(core_, caret);
   }
 
   void replaceChar(const QString& c) {
     const QString& t = text();
-    const qint64 caret = caretOf(core_);
+    const qint64 caret = caretIn(core_);
     if (caret >= t.size() || t.at(caret) == QLatin1Char('\n')) return;
-    const qint64 to = nextCluster(t, caret, lineEnd(lineAt(t, caret)));
+    const qint64 to = nextCluster(t, caret, endOfLine(lineAt(t, caret)));
     core_.replaceCharacters(TextRange{caret, to - caret}, c);
-    place(core_, caret);
+    placeCaret(core_, caret);
   }
 
   void paste(bool before, int64_t n) {
@@ -304,27 +304,27 @@ private:
     const qint64 times = std::clamp<qint64>(std::min<int64_t>(n, maxPasteLength / reg->text.size()), 1, maxPasteLength);
     QString put = reg->text.repeated(times);
     const QString& t = text();
-    const qint64 caret = caretOf(core_);
+    const qint64 caret = caretIn(core_);
     const TextRange line = lineAt(t, caret);
     if (!reg->linewise) {
-      const qint64 at = !before && line.length > 0 && caret < lineEnd(line) ? nextCluster(t, caret, lineEnd(line)) : caret;
+      const qint64 at = !before && line.length > 0 && caret < endOfLine(line) ? nextCluster(t, caret, endOfLine(line)) : caret;
       const TextRange r = core_.replaceCharacters(TextRange{at, 0}, put);
       // On the last inserted character.
       const qint64 last = r.length > 0 ? std::max(r.location, VimMotions::previousCluster(text(), r.location + r.length, r.location)) : r.location;
-      return place(core_, last);
+      return placeCaret(core_, last);
     }
-    if (before) return place(core_, core_.replaceCharacters(TextRange{line.location, 0}, put).location);
-    if (lineEnd(line) < t.size()) return place(core_, core_.replaceCharacters(TextRange{lineEnd(line) + 1, 0}, put).location);
+    if (before) return placeCaret(core_, core_.replaceCharacters(TextRange{line.location, 0}, put).location);
+    if (endOfLine(line) < t.size()) return placeCaret(core_, core_.replaceCharacters(TextRange{endOfLine(line) + 1, 0}, put).location);
     if (put.endsWith(QLatin1Char('\n'))) put.chop(1);
-    const TextRange r = core_.replaceCharacters(TextRange{lineEnd(line), 0}, QLatin1Char('\n') + put);
-    place(core_, r.location + 1);
+    const TextRange r = core_.replaceCharacters(TextRange{endOfLine(line), 0}, QLatin1Char('\n') + put);
+    placeCaret(core_, r.location + 1);
   }
 
   void indentLines(bool out, int64_t n) {
     if (core_.selection.length > 0) {
       const qint64 start = core_.selection.location;
       EditorActions::shiftSelectedLines(core_, !out);
-      if (!visual()) return place(core_, std::min(start, core_.selection.location));
+      if (!visual()) return placeCaret(core_, std::min(start, core_.selection.location));
       // The shift ends the selection before its last line feed, which may follow a CR.
       if (lineVisual()) return extendToLines();
       const qint64 head = VimMotions::clusterStart(text(), core_.selectionHead);
@@ -332,57 +332,57 @@ private:
       return;
     }
     const QString& t = text();
-    const qint64 caret = caretOf(core_);
+    const qint64 caret = caretIn(core_);
     const qint64 start = lineAt(t, caret).location;
     if (n > 1) {
-      qint64 end = lineEnd(lineAt(t, start));
-      for (int64_t i = 1; i < n && end < t.size(); ++i) end = lineEnd(lineAt(t, end + 1));
+      qint64 end = endOfLine(lineAt(t, start));
+      for (int64_t i = 1; i < n && end < t.size(); ++i) end = endOfLine(lineAt(t, end + 1));
       core_.selectAndReveal(start, end);
       EditorActions::shiftSelectedLines(core_, !out);
-      return place(core_, VimMotions::firstNonBlank(text(), start));
+      return placeCaret(core_, VimMotions::firstNonBlank(text(), start));
     }
     if (out) return EditorActions::outdentCurrentLine(core_);
     core_.replaceCharacters(TextRange{start, 0}, QStringLiteral("  "));
-    place(core_, caret + 2);
+    placeCaret(core_, caret + 2);
   }
 
   void enterInsert(VimInsertPoint point) {
     const QString& t = text();
-    const qint64 caret = caretOf(core_);
+    const qint64 caret = caretIn(core_);
     const TextRange line = lineAt(t, caret);
     switch (point) {
       case VimInsertPoint::here: return;
-      case VimInsertPoint::after: return place(core_, nextCluster(t, caret, lineEnd(line)));
-      case VimInsertPoint::firstNonBlank: return place(core_, VimMotions::firstNonBlank(t, line.location));
-      case VimInsertPoint::lineEnd: return place(core_, lineEnd(line));
+      case VimInsertPoint::after: return placeCaret(core_, nextCluster(t, caret, endOfLine(line)));
+      case VimInsertPoint::firstNonBlank: return placeCaret(core_, VimMotions::firstNonBlank(t, line.location));
+      case VimInsertPoint::lineEnd: return placeCaret(core_, endOfLine(line));
       case VimInsertPoint::lineBelow: {
-        const TextRange r = core_.replaceCharacters(TextRange{lineEnd(line), 0}, QLatin1Char('\n') + leadingBlanks(t, line.location));
-        return place(core_, r.location + r.length);
+        const TextRange r = core_.replaceCharacters(TextRange{endOfLine(line), 0}, QLatin1Char('\n') + indentOf(t, line.location));
+        return placeCaret(core_, r.location + r.length);
       }
       case VimInsertPoint::lineAbove: {
-        const QString indent = leadingBlanks(t, line.location);
+        const QString indent = indentOf(t, line.location);
         const TextRange r = core_.replaceCharacters(TextRange{line.location, 0}, indent + QLatin1Char('\n'));
-        return place(core_, r.location + indent.size());
+        return placeCaret(core_, r.location + indent.size());
       }
     }
   }
 
   void enterVisual(bool linewise) {
-    if (!linewise) return place(core_, caretOf(core_));
+    if (!linewise) return placeCaret(core_, caretIn(core_));
     const QString& t = text();
-    const TextRange line = lineAt(t, caretOf(core_));
+    const TextRange line = lineAt(t, caretIn(core_));
     e_.lineVisualAnchor = line.location;
-    core_.selectAndReveal(line.location, std::min<qint64>(lineEnd(line) + 1, t.size()));
+    core_.selectAndReveal(line.location, std::min<qint64>(endOfLine(line) + 1, t.size()));
   }
 
   void joinLines() {
     const QString& t = text();
-    const qint64 end = lineEnd(lineAt(t, caretOf(core_)));
+    const qint64 end = endOfLine(lineAt(t, caretIn(core_)));
     if (end >= t.size()) return;
     qint64 next = end + 1;
     while (next < t.size() && (t.at(next) == QLatin1Char(' ') || t.at(next) == QLatin1Char('\t'))) ++next;
     core_.replaceCharacters(TextRange{end, next - end}, QStringLiteral(" "));
-    place(core_, end);
+    placeCaret(core_, end);
   }
 
   VimEngine& e_;
@@ -436,7 +436,7 @@ bool VimEngine::handleKeyDown(const KeyPress& press) {
       register_ = VimRegister{core.presentedDocument->nativeText().mid(s.location, s.length), false};
       if (c != QLatin1Char('y')) core.replaceCharacters(s, QString());
       core.closeTypingUndoGroup();
-      place(core, s.location);
+      placeCaret(core, s.location);
       if (changes) {
         state = VimState{VimMode::insert(), {}, std::nullopt, std::nullopt};
         notifyModeChange();

@@ -3,7 +3,7 @@
 
 namespace {
 
-using Kind = VimPending::Kind;
+using PendingKind = VimPending::Kind;
 using MotionKind = VimMotion::Kind;
 using CommandKind = VimCommand::Kind;
 
@@ -131,22 +131,22 @@ VimTransition plainKey(Parse& p, const VimKey& key) {
     if (handled) return t;
   }
   if (const std::optional<VimMotion> motion = motionKey(c, s)) return p.emit({VimCommand::move(*motion, n)});
-  if (const std::optional<VimFindKind> find = findKind(c)) return p.wait(VimPending{Kind::findChar, std::nullopt, *find, false, false});
+  if (const std::optional<VimFindKind> find = findKind(c)) return p.wait(VimPending{PendingKind::findChar, std::nullopt, *find, false, false});
   if (const std::optional<VimOperator> op = operatorKey(c)) {
     VimState next = s;
-    next.pending = VimPending{Kind::operatorPending, op, VimFindKind::forward, false, false};
+    next.pending = VimPending{PendingKind::operatorPending, op, VimFindKind::forward, false, false};
     next.operatorCount = s.count;
     next.count.reset();
     return VimTransition{next, {}};
   }
   const VimMode insert = VimMode::insert();
   switch (c.unicode()) {
-    case 'g': return p.wait(VimPending{Kind::prefixG, std::nullopt, VimFindKind::forward, false, false});
-    case 'r': return p.wait(VimPending{Kind::replaceChar, std::nullopt, VimFindKind::forward, false, false});
+    case 'g': return p.wait(VimPending{PendingKind::prefixG, std::nullopt, VimFindKind::forward, false, false});
+    case 'r': return p.wait(VimPending{PendingKind::replaceChar, std::nullopt, VimFindKind::forward, false, false});
     case '>':
     case '<': {
       VimState next = s;
-      next.pending = VimPending{Kind::prefixIndent, std::nullopt, VimFindKind::forward, false, c == QLatin1Char('<')};
+      next.pending = VimPending{PendingKind::prefixIndent, std::nullopt, VimFindKind::forward, false, c == QLatin1Char('<')};
       next.operatorCount = s.count;
       next.count.reset();
       return VimTransition{next, {}};
@@ -187,37 +187,37 @@ VimTransition pendingKey(Parse& p, const VimKey& key) {
   const QChar c = text.at(0);
   const bool single = text.size() == 1;
   switch (pending.kind) {
-    case Kind::operatorPending: {
+    case PendingKind::operatorPending: {
       const VimOperator op = *pending.op;
       if (!single) return p.cancel();
       if (isCountDigit(c, s)) return appendDigit(p, c);
       if (operatorKey(c) == op) return afterOperator(p, op, VimTarget::line(n));
       if (const std::optional<VimMotion> motion = motionKey(c, s)) return afterOperator(p, op, VimTarget::ofMotion(*motion, n));
-      if (const std::optional<VimFindKind> find = findKind(c)) return p.wait(VimPending{Kind::findChar, op, *find, false, false});
-      if (c == QLatin1Char('g')) return p.wait(VimPending{Kind::prefixG, op, VimFindKind::forward, false, false});
+      if (const std::optional<VimFindKind> find = findKind(c)) return p.wait(VimPending{PendingKind::findChar, op, *find, false, false});
+      if (c == QLatin1Char('g')) return p.wait(VimPending{PendingKind::prefixG, op, VimFindKind::forward, false, false});
       if (c == QLatin1Char('i') || c == QLatin1Char('a'))
-        return p.wait(VimPending{Kind::textObject, op, VimFindKind::forward, c == QLatin1Char('a'), false});
+        return p.wait(VimPending{PendingKind::textObject, op, VimFindKind::forward, c == QLatin1Char('a'), false});
       return p.cancel();
     }
-    case Kind::findChar: {
+    case PendingKind::findChar: {
       const VimMotion motion = VimMotion::findChar(text, pending.find);
       if (!pending.op) return p.emit({VimCommand::move(motion, n)});
       return afterOperator(p, *pending.op, VimTarget::ofMotion(motion, n));
     }
-    case Kind::prefixG: {
+    case PendingKind::prefixG: {
       if (!single || c != QLatin1Char('g')) return p.cancel();
       const VimMotion motion = s.count ? VimMotion::goToLine(*s.count) : VimMotion::of(MotionKind::docStart);
       if (!pending.op) return p.emit({VimCommand::move(motion, 1)});
       return afterOperator(p, *pending.op, VimTarget::ofMotion(motion, 1));
     }
-    case Kind::textObject:
+    case PendingKind::textObject:
       if (!single || c != QLatin1Char('w')) return p.cancel();
       return afterOperator(p, *pending.op, VimTarget::textObject(pending.around));
-    case Kind::prefixIndent:
+    case PendingKind::prefixIndent:
       if (!single || c != (pending.out ? QLatin1Char('<') : QLatin1Char('>'))) return p.cancel();
       return p.emit({VimCommand::indentLines(pending.out, n)});
-    case Kind::replaceChar: return p.emit({VimCommand::replaceChar(text)});
-    case Kind::none: break;
+    case PendingKind::replaceChar: return p.emit({VimCommand::replaceChar(text)});
+    case PendingKind::none: break;
   }
   return p.cancel();
 }
@@ -285,6 +285,6 @@ VimTransition VimEngine::transition(const VimState& state, const VimKey& key) {
   }
   // Only Escape reaches the parser in insert mode.
   if (state.mode.kind == VimMode::Kind::insert) return VimTransition{state, {}};
-  if (state.pending.kind != Kind::none) return pendingKey(p, key);
+  if (state.pending.kind != PendingKind::none) return pendingKey(p, key);
   return plainKey(p, key);
 }
