@@ -33,7 +33,7 @@ QString layoutChanged(bool locked, bool suppressed, double width, double lastWid
 
 QString applyFit(double fit, double magnification, bool animated, bool toggle, bool locked) {
   return QStringLiteral("fit=") + fixed3(fit) + QStringLiteral(" curMag=") + fixed3(magnification) +
-         QStringLiteral(" animated=") + flag(animated) + QStringLiteral(" initial=") + flag(!animated) +
+         QStringLiteral(" animated=") + flag(animated) + QStringLiteral(" animate=") + flag(animated) +
          QStringLiteral(" user=") + flag(toggle) + QStringLiteral(" locked=") + flag(locked);
 }
 

@@ -356,6 +356,21 @@ private Q_SLOTS:
     QVERIFY(!preview.view.rules().isLiveMagnifying());
     QVERIFY(page->content()->renderCount() > renders);
     QVERIFY(std::abs(page->content()->renderScale - preview.view.deviceScale() * magnified) < 0.0001);
+    // Right after the pinch a zoom through the state is held off; the view's own value is no zoom.
+    preview.state.setScaleFactor(3);
+    QVERIFY(!preview.view.animation());
+    QCOMPARE(preview.state.visibleArea().magnification(), magnified);
+    QVERIFY(settle());
+  }
+
+  void aToolbarZoomAppliesAnimated() {
+    RunelRenderDocument document;
+    document.update(blankPdf(a4Pages(2)));
+    Preview preview(document);
+    preview.state.setScaleFactor(2);
+    QVERIFY(preview.view.animation());
+    finishAnimation(preview.view);
+    QCOMPARE(preview.state.visibleArea().magnification(), 2.0);
     QVERIFY(settle());
   }
 
