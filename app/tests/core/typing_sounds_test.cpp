@@ -64,6 +64,9 @@ TEST(TypingSoundClips, ReadAndPreparedOnce) {
   // Silent and empty clips come back as they were.
   const PcmClip silent{44100, 1, std::vector<float>(100, 0.0f)};
   EXPECT_EQ(prepareClip(silent, 0.22).samples, silent.samples);
+  // Nearly silent too: a gain to 0.5 from 1e-40 would overflow to infinity.
+  const PcmClip faint{44100, 1, std::vector<float>(100, 1e-40f)};
+  EXPECT_EQ(prepareClip(faint, 0.22).samples, faint.samples);
   EXPECT_EQ(prepareClip(PcmClip{44100, 1, {}}, 0.22).frames(), 0);
 }
 

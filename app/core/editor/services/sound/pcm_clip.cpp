@@ -78,7 +78,8 @@ PcmClip prepareClip(PcmClip clip, std::optional<double> limitSeconds) {
   if (frames == 0 || clip.channels == 0) return clip;
   float peak = 0;
   for (float sample : clip.samples) peak = std::max(peak, std::abs(sample));
-  if (peak == 0) return clip;
+  // Below -120 dB is silence; the gain to a peak of 0.5 would overflow there.
+  if (peak < 1e-6f) return clip;
   const int channels = clip.channels;
   qsizetype onset = 0;
   for (qsizetype f = 0; f < frames; ++f) {
