@@ -92,12 +92,16 @@ public:
   // File operations on the project folder (workspace_file_ops.cpp). Each failure is logged and
   // the next item goes on; the tabs, documents, selection and lock follow what moved.
   // The new places of the items moved into `folder`; items already there, or with a namesake
-  // there, are skipped silently.
+  // there, are skipped silently. Items from outside the project (a drop from the file manager)
+  // are moved in; an item of the project reached through a link is not.
   QList<QUrl> moveItem(const QList<QUrl>& items, const QUrl& folder);
   // Whether moveItem() would move at least one of them.
   bool canMoveItem(const QList<QUrl>& items, const QUrl& folder) const;
   // A new folder under the first free name of `name`, "name 2", "name 3" …
   std::optional<QUrl> createFolder(const QUrl& parent, const QString& name);
+  // A new file in `folder` under "Untitled.rnl", else "Untitled 2.rnl" …, holding `content` as
+  // UTF-8, written whole or not at all; none when it fails (logged).
+  std::optional<QUrl> createFile(const QUrl& folder, const QString& content);
   // A new folder beside the first item, holding all of them.
   std::optional<QUrl> groupIntoFolder(const QList<QUrl>& items, const QString& name);
   // A copy beside the item ("a copy.rnl", "a copy 2.rnl" …), neither opened nor selected.

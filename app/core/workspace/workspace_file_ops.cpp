@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QPointer>
+#include <QSaveFile>
 
 #include "core/workspace/file_ops.h"
 #include "core/workspace/system_log.h"
@@ -29,6 +30,13 @@ QString freeItemPath(const QString& folder, const QString& name) {
   QString candidate = base;
   for (int n = 2; FileOps::exists(candidate); ++n) candidate = base + QLatin1Char(' ') + QString::number(n);
   return candidate;
+}
+
+// "Untitled.rnl", else "Untitled 2.rnl", "Untitled 3.rnl" …: the first that nothing in `folder` has.
+QString freeFileName(const QString& folder) {
+  QString name = QStringLiteral("Untitled.rnl");
+  for (int n = 2; FileOps::exists(folder + QLatin1Char('/') + name); ++n) name = QStringLiteral("Untitled %1.rnl").arg(n);
+  return name;
 }
 
 // The drop test compares paths without their leading and trailing slashes.
@@ -64,6 +72,9 @@ public:
     return inside;
   }
   bool isRoot(const QString& path) const { return path == rootPath_; }
+  // Whether the path names something under the project folder, before any link is resolved.
+  bool namesInside(const QString& path) const { return path.startsWith(rootPath_ + QLatin1Char('/')); }
+  const QString& canonicalRoot() const { return canonical_; }
 
 private:
   QString rootPath_;
@@ -86,12 +97,21 @@ QList<QUrl> Workspace::moveItem(const QList<QUrl>& items, const QUrl& folder) {
   if (!FileOps::isFolder(destination)) return moved;
   ProjectBounds bounds(rootURL);
   if (!bounds.isRoot(destination) && !bounds.contains(folder)) return moved;
+  // Where the destination really is: a folder must not go into itself through a link either.
+  const QString realDestination = QFileInfo(destination).canonicalFilePath();
   for (const QUrl& item : items) {
     const QString path = itemPath(item);
     const QString target = destination + QLatin1Char('/') + lastComponent(path);
     if (parentPath(path) == destination || path == destination || destination.startsWith(path + QLatin1Char('/')) ||
-        FileOps::exists(target) || !bounds.contains(item))
+        FileOps::exists(target))
       continue;
+    if (bounds.namesInside(path) ? !bounds.contains(item) : (!item.isLocalFile() || !FileOps::exists(path))) continue;
+    const QString realItem = QFileInfo(path).canonicalFilePath();
+    if (FileOps::isFolder(path) && !realItem.isEmpty() &&
+        (realDestination == realItem || realDestination.startsWith(realItem + QLatin1Char('/')))) {
+      logSystemLine(QStringLiteral("failed to move ") + lastComponent(path) + QStringLiteral(": a folder cannot go into itself"));
+      continue;
+    }
     const bool isDirectory = FileOps::isFolder(path);
     if (std::optional<QString> error = fileOps->move(path, target)) {
       logSystemLine(QStringLiteral("failed to move ") + lastComponent(path) + QStringLiteral(": ") + *error);
@@ -123,6 +143,20 @@ std::optional<QUrl> Workspace::createFolder(const QUrl& parent, const QString& n
   const QString path = freeItemPath(itemPath(parent), name);
   if (std::optional<QString> error = fileOps->makeFolder(path)) {
     logSystemLine(QStringLiteral("failed to create folder ") + path + QStringLiteral(": ") + *error);
+    return std::nullopt;
+  }
+  refreshTree();
+  return QUrl::fromLocalFile(path);
+}
+
+std::optional<QUrl> Workspace::createFile(const QUrl& folder, const QString& content) {
+  const QString parent = itemPath(folder);
+  ProjectBounds bounds(rootURL);
+  if (!FileOps::isFolder(parent) || (!bounds.isRoot(parent) && !bounds.contains(folder))) return std::nullopt;
+  const QString path = parent + QLatin1Char('/') + freeFileName(parent);
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(content.toUtf8()) < 0 || !file.commit()) {
+    logSystemLine(QStringLiteral("failed to create file ") + path + QStringLiteral(": ") + file.errorString());
     return std::nullopt;
   }
   refreshTree();

@@ -375,4 +375,43 @@ TEST(WorkspaceFileOps, ALinkLeadingOutIsMovedAndTrashedAsALink) {
   EXPECT_TRUE(QFile::exists(outside.filePath("keep.rnl")));
 }
 
+TEST(WorkspaceFileOps, NewFilesTakeTheFirstFreeUntitledName) {
+  Project project;
+  project.folder(QStringLiteral("ch"));
+  Workspace& w = project.open();
+  EXPECT_EQ(w.createFile(project.url(QStringLiteral("ch")), QString()), project.url(QStringLiteral("ch/Untitled.rnl")));
+  EXPECT_EQ(w.createFile(project.url(QStringLiteral("ch")), QString::fromUtf8("é")), project.url(QStringLiteral("ch/Untitled 2.rnl")));
+  EXPECT_EQ(project.read(QStringLiteral("ch/Untitled 2.rnl")), "\xC3\xA9");
+  QFile::remove(project.path(QStringLiteral("ch/Untitled.rnl")));
+  EXPECT_EQ(w.createFile(project.url(QStringLiteral("ch")), QString()), project.url(QStringLiteral("ch/Untitled.rnl")));
+  EXPECT_EQ(w.createFile(project.url(QStringLiteral("ch")), QString()), project.url(QStringLiteral("ch/Untitled 3.rnl")));
+  EXPECT_EQ(w.fileStructureRevision(), 4);
+  // Not outside the project, and not into a folder that is not there.
+  QTemporaryDir outside;
+  EXPECT_FALSE(w.createFile(QUrl::fromLocalFile(outside.path()), QString()));
+  EXPECT_FALSE(w.createFile(project.url(QStringLiteral("gone")), QString()));
+  EXPECT_TRUE(QDir(outside.path()).isEmpty());
+}
+
+TEST(WorkspaceFileOps, ItemsFromOutsideAreMovedInButNoFolderGoesIntoItselfThroughALink) {
+  Project project;
+  project.folder(QStringLiteral("book/part"));
+  project.folder(QStringLiteral("dest"));
+  ASSERT_TRUE(QFile::link(project.path(QStringLiteral("book")), project.path(QStringLiteral("dest/shortcut"))));
+  Workspace& w = project.open();
+  QTemporaryDir outside;
+  QFile(outside.filePath("dropped.rnl")).open(QIODevice::WriteOnly);
+  const QUrl dropped = QUrl::fromLocalFile(outside.filePath("dropped.rnl"));
+  EXPECT_EQ(w.moveItem({dropped}, project.url(QStringLiteral("dest"))), QList<QUrl>{project.url(QStringLiteral("dest/dropped.rnl"))});
+  EXPECT_FALSE(QFile::exists(outside.filePath("dropped.rnl")));
+  // Missing items and other schemes are skipped.
+  EXPECT_TRUE(w.moveItem({dropped, QUrl(QStringLiteral("https://example.com/a.rnl"))}, project.url(QStringLiteral("dest"))).isEmpty());
+  // book/part reached as dest/shortcut/part: the folder would go into itself.
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(w.moveItem({project.url(QStringLiteral("book"))}, project.url(QStringLiteral("book/part"))).isEmpty());
+  EXPECT_TRUE(w.moveItem({project.url(QStringLiteral("book"))}, project.url(QStringLiteral("dest/shortcut/part"))).isEmpty());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Vorel: failed to move book: a folder cannot go into itself\n");
+  EXPECT_TRUE(project.exists(QStringLiteral("book/part")));
+}
+
 }  // namespace workspace_file_ops_test
