@@ -1,6 +1,8 @@
 #include "core/navigator/navigator_controller.h"
 
 #include "core/shell/timer_source.h"
+#include "core/navigator/navigator_menus.h"
+#include "core/workspace/undo_manager.h"
 #include "core/workspace/workspace.h"
 
 NavigatorController::NavigatorController(Workspace& workspace, QObject* parent)
@@ -185,4 +187,145 @@ void NavigatorController::selectedFileChanged() {
   if (!active.isEmpty() && !alreadySelected)
     QMetaObject::invokeMethod(this, [this, active] { Q_EMIT scrollRequested(active); }, Qt::QueuedConnection);
   Q_EMIT changed();
+}
+
+// --- file commands ---
+
+void NavigatorController::openFolder(const QUrl& url) {
+  const auto node = m_tree.findNode(url);
+  if (node && node->isDirectory && !m_tree.expandedFolders.contains(node->url)) m_tree.toggleExpand(*node);
+}
+
+void NavigatorController::selectAndRename(const QUrl& url) {
+  const UrlSelection before = m_tree.selection;
+  m_tree.selection.setOnly(url);
+  selectionMaybeChanged(before);
+  QMetaObject::invokeMethod(
+      this,
+      [this, url] {
+        m_tree.startRename(url);
+        Q_EMIT changed();
+      },
+      Qt::QueuedConnection);
+}
+
+void NavigatorController::startRename(const QUrl& url) {
+  const UrlSelection before = m_tree.selection;
+  m_tree.startRename(url);
+  selectionMaybeChanged(before);
+}
+
+void NavigatorController::createFile(const QUrl& folder, const QString& content) {
+  if (const auto node = m_tree.findNode(folder); node && node->isDirectory && !node->didLoad) m_tree.loadPath(folder);
+  const std::optional<QUrl> created = m_workspace.createFile(folder, content);
+  if (!created) return;
+  m_tree.loadPath(*created);
+  m_tree.expandAncestors(*created);
+  const UrlSelection before = m_tree.selection;
+  m_tree.selection.setOnly(*created);
+  selectionMaybeChanged(before);
+  m_workspace.selectFile(*created);
+  selectAndRename(*created);
+}
+
+void NavigatorController::createFolder(const QUrl& folder) {
+  const std::optional<QUrl> created = m_workspace.createFolder(folder, NavigatorMenus::newFolderBaseName);
+  if (!created) return;
+  m_tree.loadPath(*created);
+  m_tree.expandAncestors(*created);
+  openFolder(*created);
+  selectAndRename(*created);
+}
+
+void NavigatorController::groupSelection() {
+  if (m_tree.selection.isEmpty()) return;
+  const std::optional<QUrl> group = m_workspace.groupIntoFolder(m_tree.selection.items(), NavigatorMenus::groupBaseName);
+  if (!group) return;
+  m_tree.loadPath(*group);
+  m_tree.expandAncestors(*group);
+  openFolder(*group);
+  selectAndRename(*group);
+}
+
+void NavigatorController::duplicate(const std::optional<QUrl>& row) {
+  const QList<QUrl> items = !row || m_tree.selection.contains(*row) ? m_tree.selection.items() : QList<QUrl>{*row};
+  QList<QUrl> copies;
+  for (const QUrl& item : items)
+    if (const std::optional<QUrl> copy = m_workspace.duplicateItem(item)) copies.append(*copy);
+  if (copies.size() == 1) return selectAndRename(copies.front());
+  if (copies.isEmpty()) return;
+  QMetaObject::invokeMethod(
+      this,
+      [this, copies] {
+        const UrlSelection before = m_tree.selection;
+        m_tree.selection.clear();
+        for (const QUrl& copy : copies)
+          if (const auto node = m_tree.findNode(copy)) m_tree.selection.insert(node->url);
+        selectionMaybeChanged(before);
+      },
+      Qt::QueuedConnection);
+}
+
+void NavigatorController::requestTrash(const QUrl& row) {
+  m_pendingDeletion = m_tree.selection.contains(row) ? m_tree.selection.items() : QList<QUrl>{row};
+  Q_EMIT deleteConfirmationRequested();
+}
+
+bool NavigatorController::requestDelete() {
+  if (m_tree.selection.isEmpty() || m_tree.renamingURL) return false;
+  m_pendingDeletion = m_tree.selection.items();
+  Q_EMIT deleteConfirmationRequested();
+  return true;
+}
+
+void NavigatorController::confirmDelete() {
+  const QList<QUrl> items = std::exchange(m_pendingDeletion, {});
+  if (items.isEmpty()) return;
+  const UrlSelection before = m_tree.selection;
+  m_tree.selection.clear();
+  selectionMaybeChanged(before);
+  m_workspace.trashItem(items, undoManager);
+  Q_EMIT changed();
+}
+
+void NavigatorController::cancelDelete() { m_pendingDeletion.clear(); }
+
+QList<QUrl> NavigatorController::fileManagerItems(const QUrl& row) const {
+  if (m_tree.selection.size() > 1 && m_tree.selection.contains(row)) return m_tree.selection.items();
+  return {row};
+}
+
+QList<QUrl> NavigatorController::dropPayload(const QList<QUrl>& dropped) const {
+  return NavigatorMenus::expandPayload(dropped, m_tree.selection);
+}
+
+bool NavigatorController::canDrop(const QList<QUrl>& payload, const QUrl& folder) const {
+  return m_workspace.canMoveItem(payload, folder);
+}
+
+void NavigatorController::dropLater(const QList<QUrl>& payload, const QUrl& folder) {
+  QMetaObject::invokeMethod(
+      this, [this, payload, folder] { selectMoved(m_workspace.moveItem(payload, folder)); }, Qt::QueuedConnection);
+}
+
+void NavigatorController::selectMoved(const QList<QUrl>& moved) {
+  if (moved.isEmpty()) return;
+  // The folder they went into opens, loaded.
+  m_tree.loadPath(moved.front());
+  m_tree.expandAncestors(moved.front());
+  const UrlSelection before = m_tree.selection;
+  m_tree.selection.clear();
+  for (const QUrl& url : moved) {
+    const auto node = m_tree.findNode(url);
+    m_tree.selection.insert(node ? node->url : url);
+  }
+  selectionMaybeChanged(before);
+}
+
+void NavigatorController::undo() {
+  if (undoManager) undoManager->undo();
+}
+
+void NavigatorController::redo() {
+  if (undoManager) undoManager->redo();
 }

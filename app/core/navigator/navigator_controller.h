@@ -12,6 +12,7 @@
 
 #include "core/navigator/navigator_tree.h"
 
+class UndoManager;
 class Workspace;
 
 class NavigatorController : public QObject {
@@ -50,10 +51,42 @@ public:
   // Asks the workspace, on the next turn, to make a file active; folders and unknown URLs do nothing.
   void openFile(const std::optional<QUrl>& url);
 
+  // File commands of the menus and keys. New items end selected and in rename, one turn later.
+  // `content` is the clipboard's text for New File from Clipboard, else empty.
+  void createFile(const QUrl& folder, const QString& content);
+  void createFolder(const QUrl& folder);
+  // The selection into a new folder beside its first item (Ctrl+G).
+  void groupSelection();
+  // A row's item, or the whole selection when the row is part of it; no row: the selection (Ctrl+D).
+  void duplicate(const std::optional<QUrl>& row);
+  void selectAndRename(const QUrl& url);
+  // The menu's Rename: the row alone, selected, in rename.
+  void startRename(const QUrl& url);
+  // The Trash asks first: these fill pendingDeletion() and signal; the view confirms or cancels.
+  void requestTrash(const QUrl& row);
+  bool requestDelete();  // the delete key: the selection, not while renaming
+  void confirmDelete();
+  void cancelDelete();
+  const QList<QUrl>& pendingDeletion() const { return m_pendingDeletion; }
+  // What "Show in File Manager" shows for a row: the selection when the row is one of several.
+  QList<QUrl> fileManagerItems(const QUrl& row) const;
+  // Drops: what a drop of `dropped` moves, whether it can go into `folder`, and the move itself,
+  // on the next turn, after which the moved items are selected where they went.
+  QList<QUrl> dropPayload(const QList<QUrl>& dropped) const;
+  bool canDrop(const QList<QUrl>& payload, const QUrl& folder) const;
+  void dropLater(const QList<QUrl>& payload, const QUrl& folder);
+  void selectMoved(const QList<QUrl>& moved);
+  // The tree's undo and redo reach the window's file operations.
+  void undo();
+  void redo();
+  // The window's undo manager for file operations; none: trashing cannot be undone.
+  UndoManager* undoManager = nullptr;
+
 Q_SIGNALS:
   void changed();
   void scrollRequested(const QUrl& url);  // bring this row into view, without animation
   void focusRequested();                  // give the tree the keyboard focus
+  void deleteConfirmationRequested();     // ask about pendingDeletion()
 
 private:
   void selectionMaybeChanged(const UrlSelection& before);
@@ -62,10 +95,12 @@ private:
   void frozenChanged(bool frozen);
   void scheduleArrowOpen();
   void requestFocusLater();
+  void openFolder(const QUrl& url);
 
   Workspace& m_workspace;
   NavigatorTree m_tree;
   UrlSelection m_settledSelection;
   std::optional<QUrl> m_pendingOpenURL;
   std::unique_ptr<QObject> m_arrowOpenWork;
+  QList<QUrl> m_pendingDeletion;
 };

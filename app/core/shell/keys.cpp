@@ -119,7 +119,12 @@ std::optional<NavigatorKey> navigatorKey(QKeyCombination keys) {
   case Qt::Key_Enter: return NavigatorKey::return_;
   default: break;
   }
-  if (!(keys.keyboardModifiers() & Qt::ControlModifier)) return std::nullopt;
+  const Qt::KeyboardModifiers modifiers = keys.keyboardModifiers() & ~Qt::KeypadModifier;
+  if ((keys.key() == Qt::Key_Delete || keys.key() == Qt::Key_Backspace) && modifiers == Qt::NoModifier)
+    return NavigatorKey::delete_;
+  if (keys.key() == Qt::Key_Z && modifiers == Qt::ControlModifier) return NavigatorKey::undo;
+  if (keys.key() == Qt::Key_Z && modifiers == (Qt::ControlModifier | Qt::ShiftModifier)) return NavigatorKey::redo;
+  if (!(modifiers & Qt::ControlModifier)) return std::nullopt;
   if (keys.key() == Qt::Key_G) return NavigatorKey::groupIntoFolder;
   if (keys.key() == Qt::Key_D) return NavigatorKey::duplicate;
   return std::nullopt;

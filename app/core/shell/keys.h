@@ -25,8 +25,9 @@ inline constexpr QKeyCombination lockPreview{Qt::ControlModifier, Qt::Key_L};
 std::optional<EditorSelector> editorSelector(QKeyCombination keys);
 
 // The file tree's keys while it has the focus. Ctrl+G and Ctrl+D need Ctrl, whatever else is held;
-// the others act with any modifiers.
-enum class NavigatorKey { up, down, right, left, escape, return_, groupIntoFolder, duplicate };
+// the arrows, Escape and Return act with any modifiers. Delete and Backspace alone are the delete
+// command; Ctrl+Z undoes and Ctrl+Shift+Z redoes the window's file operations.
+enum class NavigatorKey { up, down, right, left, escape, return_, groupIntoFolder, duplicate, delete_, undo, redo };
 std::optional<NavigatorKey> navigatorKey(QKeyCombination keys);
 
 }  // namespace Keys

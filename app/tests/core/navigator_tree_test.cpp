@@ -266,6 +266,11 @@ TEST(NavigatorTree, KeysMapArrowsReturnAndEscapeAloneAndGroupAndDuplicateWithCtr
                         Case{Qt::Key_Return, K::return_}, Case{Qt::KeypadModifier | Qt::Key_Enter, K::return_},
                         Case{Qt::ControlModifier | Qt::Key_G, K::groupIntoFolder},
                         Case{Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_D, K::duplicate},
+                        Case{Qt::Key_Delete, K::delete_}, Case{Qt::Key_Backspace, K::delete_},
+                        Case{Qt::ControlModifier | Qt::Key_Backspace, std::nullopt},
+                        Case{Qt::ControlModifier | Qt::Key_Z, K::undo},
+                        Case{Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Z, K::redo},
+                        Case{Qt::Key_Z, std::nullopt},
                         Case{Qt::Key_G, std::nullopt}, Case{Qt::AltModifier | Qt::Key_D, std::nullopt},
                         Case{Qt::ControlModifier | Qt::Key_X, std::nullopt}}) {
     SCOPED_TRACE(c.keys.toCombined());

@@ -14,4 +14,5 @@ public:
     return std::nullopt;
   }
   void showExportError(QWidget*, const QString&) override {}
+  bool confirmMoveToTrash(QWidget*, const QString&) override { return false; }
 };

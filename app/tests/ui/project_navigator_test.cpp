@@ -21,6 +21,10 @@
 #include "ui/navigator/navigator_row.h"
 #include "ui/navigator/project_navigator_view.h"
 #include "ui/navigator/rename_text_field.h"
+#include "no_panels.h"
+#include "core/workspace/undo_manager.h"
+#include <QClipboard>
+#include <QMenu>
 
 namespace project_navigator_test {
 
@@ -52,9 +56,23 @@ private:
   int m_saved = -1;
 };
 
+// Answers the Trash question and keeps the titles it was asked with.
+class TrashPanels final : public NoPanels {
+public:
+  bool answer = true;
+  QStringList titles;
+  bool confirmMoveToTrash(QWidget*, const QString& title) override {
+    titles << title;
+    return answer;
+  }
+};
+
 // A project folder in a window of its own with the navigator filling it, active and focused.
 struct Tree {
   QTemporaryDir dir;
+  TrashPanels panels;
+  UndoManager undo;
+  QList<QList<QUrl>> shown;
   std::unique_ptr<Workspace> workspace;
   std::unique_ptr<QWidget> window;
   ProjectNavigatorView* view = nullptr;
@@ -73,6 +91,8 @@ struct Tree {
     column->setContentsMargins(0, 0, 0, 0);
     view = new ProjectNavigatorView(*workspace);
     view->clock = [this] { return now; };
+    view->setFileOperations(&panels, &undo);
+    view->showItems = [this](const QList<QUrl>& items) { shown.append(items); };
     column->addWidget(view);
     window->resize(280, 420);
     view->setActive(true);
@@ -94,6 +114,34 @@ struct Tree {
     now += 0.2;
     click(name);
     now += 1;
+  }
+  QModelIndex index(const QString& name) const {
+    return t_model().index(t_model().rowOf(url(name)));
+  }
+  const NavigatorModel& t_model() const { return view->navigatorModel(); }
+  // The menu of a row, or of the empty area for an empty name.
+  std::unique_ptr<QMenu> menu(const QString& name = {}) const {
+    return view->contextMenu(name.isEmpty() ? QModelIndex() : index(name));
+  }
+  static QStringList labels(const QMenu& menu) {
+    QStringList out;
+    for (QAction* action : menu.actions())
+      if (!action->isSeparator()) out.append(action->text());
+    return out;
+  }
+  bool run(const QString& row, const QString& label) {
+    std::unique_ptr<QMenu> shownMenu = menu(row);
+    for (QAction* action : shownMenu->actions())
+      if (action->text() == label) {
+        action->trigger();
+        return true;
+      }
+    return false;
+  }
+  // A drop of `urls` at `point` of the viewport, as the file manager or a row's drag makes it.
+  bool drop(const QList<QUrl>& urls, QPoint point) {
+    view->hoverDrag(point);
+    return view->dropURLs(urls, point);
   }
   QStringList selected() const {
     QStringList names;
@@ -295,6 +343,222 @@ private Q_SLOTS:
     QVERIFY(row.lockRect(rect).right() <= rect.right() - NavigatorRow::trailingSpace);
     row.isRenaming = true;
     QVERIFY(row.lockRect(rect).isEmpty());
+  }
+
+  void newFilesTakeFreeNamesAndOpenInRename() {
+    Tree t({"ch/Untitled.rnl", "ch/Untitled 2.rnl", "ch/inner.rnl", "z.rnl"});
+    QVERIFY(t.show());
+    for (const char* name : {"Untitled.rnl", "Untitled 2.rnl"}) {
+      QVERIFY(t.run({}, QStringLiteral("New File")));
+      QCOMPARE(t.selected(), QStringList{QString::fromLatin1(name)});
+      QCOMPARE(t.workspace->selectedFileURL(), t.url(QString::fromLatin1(name)));
+      QTRY_VERIFY(t.view->renameField() && t.view->renameField()->hasFocus());
+      QCOMPARE(t.view->renameField()->selectedText(), QString::fromLatin1(name).chopped(4));
+      QTest::keyClick(t.view->renameField(), Qt::Key_Escape);
+      QTRY_VERIFY(t.view->hasFocus());
+    }
+    // On a folder's row: inside it, which opens; on a file's row inside it: beside that file.
+    QVERIFY(t.run(QStringLiteral("ch"), QStringLiteral("New File")));
+    QCOMPARE(t.workspace->selectedFileURL(), t.url(QStringLiteral("ch/Untitled 3.rnl")));
+    QVERIFY(t.view->controller().tree().expandedFolders.contains(t.url(QStringLiteral("ch"))));
+    QVERIFY(t.view->navigatorModel().rowOf(t.url(QStringLiteral("ch/Untitled 3.rnl"))) >= 0);
+    QTRY_VERIFY(t.view->renameField());
+    QTest::keyClick(t.view->renameField(), Qt::Key_Escape);
+    QVERIFY(t.run(QStringLiteral("ch/inner.rnl"), QStringLiteral("New File")));
+    QCOMPARE(t.workspace->selectedFileURL(), t.url(QStringLiteral("ch/Untitled 4.rnl")));
+    QTRY_VERIFY(t.view->renameField());
+    QTest::keyClick(t.view->renameField(), Qt::Key_Escape);
+
+    // Only an image on the clipboard: an empty file.
+    QGuiApplication::clipboard()->setImage(QImage(4, 4, QImage::Format_RGB32));
+    QVERIFY(t.run(QStringLiteral("z.rnl"), QStringLiteral("New File from Clipboard")));
+    QCOMPARE(t.workspace->selectedFileURL(), t.url(QStringLiteral("Untitled 3.rnl")));
+    QCOMPARE(QFileInfo(t.dir.filePath(QStringLiteral("Untitled 3.rnl"))).size(), 0);
+    QGuiApplication::clipboard()->setText(QStringLiteral("= Pasted"));
+    QVERIFY(t.run({}, QStringLiteral("New File from Clipboard")));
+    QFile pasted(t.dir.filePath(QStringLiteral("Untitled 4.rnl")));
+    QVERIFY(pasted.open(QIODevice::ReadOnly));
+    QCOMPARE(pasted.readAll(), QByteArray("= Pasted"));
+
+    // A new folder, and a group of the selection.
+    QTRY_VERIFY(t.view->renameField());
+    QTest::keyClick(t.view->renameField(), Qt::Key_Escape);
+    QVERIFY(t.run({}, QStringLiteral("New Folder")));
+    QVERIFY(QFileInfo(t.dir.filePath(QStringLiteral("Untitled Folder"))).isDir());
+    QCOMPARE(t.selected(), QStringList{QStringLiteral("Untitled Folder")});
+    QTRY_VERIFY(t.view->renameField());
+    QTest::keyClick(t.view->renameField(), Qt::Key_Escape);
+    t.view->controller().tapRow(t.url(QStringLiteral("z.rnl")), {}, t.now += 1);
+    QTest::keyClick(t.view, Qt::Key_G, Qt::ControlModifier);
+    QVERIFY(t.exists(QStringLiteral("New Folder/z.rnl")));
+    QCOMPARE(t.selected(), QStringList{QStringLiteral("New Folder")});
+    QTRY_VERIFY(t.view->renameField());
+  }
+
+  void theMenusFollowTheSelectionAndTheLock() {
+    Tree t({"Notes.RNL", "refs.bib", "figures/a.svg"});
+    QVERIFY(t.show());
+    QVERIFY(!Tree::labels(*t.menu()).contains(QStringLiteral("New Folder from Selection")));
+    QVERIFY(!Tree::labels(*t.menu(QStringLiteral("refs.bib"))).contains(QStringLiteral("New Folder from Selection")));
+    QVERIFY(Tree::labels(*t.menu(QStringLiteral("Notes.RNL"))).contains(QStringLiteral("Lock Preview to This File")));
+    for (const char* name : {"refs.bib", "figures"})
+      QVERIFY(!Tree::labels(*t.menu(QString::fromLatin1(name))).join(QLatin1Char('|')).contains(QStringLiteral("Lock")));
+    QVERIFY(!Tree::labels(*t.menu(QStringLiteral("figures"))).contains(QStringLiteral("Open in New Tab")));
+    QVERIFY(t.run(QStringLiteral("Notes.RNL"), QStringLiteral("Lock Preview to This File")));
+    QCOMPARE(t.workspace->lockedFileURL(), t.url(QStringLiteral("Notes.RNL")));
+    QVERIFY(Tree::labels(*t.menu(QStringLiteral("Notes.RNL"))).contains(QStringLiteral("Unlock Preview")));
+    t.click(QStringLiteral("refs.bib"));
+    QVERIFY(Tree::labels(*t.menu()).contains(QStringLiteral("New Folder from Selection")));
+    // Open in New Tab adds a tab.
+    QVERIFY(t.run(QStringLiteral("Notes.RNL"), QStringLiteral("Open in New Tab")));
+    QTRY_COMPARE(t.workspace->tabs().size(), 2);
+
+    // Show in File Manager: a selected row with another selected shows both; the empty area the project.
+    t.now += 1;
+    t.click(QStringLiteral("refs.bib"));
+    t.now += 1;
+    t.click(QStringLiteral("Notes.RNL"), Qt::ControlModifier);
+    QVERIFY(t.run(QStringLiteral("refs.bib"), QStringLiteral("Show in File Manager")));
+    QVERIFY(t.run(QStringLiteral("figures"), QStringLiteral("Show in File Manager")));
+    QVERIFY(t.run({}, QStringLiteral("Show in File Manager")));
+    QCOMPARE(t.shown.size(), 3);
+    QCOMPARE(QSet<QUrl>(t.shown[0].begin(), t.shown[0].end()),
+             (QSet<QUrl>{t.url(QStringLiteral("refs.bib")), t.url(QStringLiteral("Notes.RNL"))}));
+    QCOMPARE(t.shown[1], QList<QUrl>{t.url(QStringLiteral("figures"))});
+    QCOMPARE(t.shown[2], QList<QUrl>{t.workspace->rootURL});
+  }
+
+  void duplicatesFollowTheRowOrTheSelection() {
+    Tree t({"a.rnl", "b.rnl", "c.rnl", "d.rnl"});
+    QVERIFY(t.show());
+    t.click(QStringLiteral("a.rnl"));
+    t.now += 1;
+    t.click(QStringLiteral("c.rnl"), Qt::ShiftModifier);
+    QVERIFY(t.run(QStringLiteral("d.rnl"), QStringLiteral("Duplicate")));
+    QVERIFY(t.exists(QStringLiteral("d copy.rnl")));
+    QVERIFY(!t.exists(QStringLiteral("a copy.rnl")));
+    QCOMPARE(t.selected(), QStringList{QStringLiteral("d copy.rnl")});
+    QTRY_VERIFY(t.view->renameField());
+    QTest::keyClick(t.view->renameField(), Qt::Key_Escape);
+    QTRY_VERIFY(t.view->hasFocus());
+    t.click(QStringLiteral("a.rnl"));
+    t.now += 1;
+    t.click(QStringLiteral("c.rnl"), Qt::ShiftModifier);
+    QTest::keyClick(t.view, Qt::Key_D, Qt::ControlModifier);
+    for (const char* copy : {"a copy.rnl", "b copy.rnl", "c copy.rnl"}) QVERIFY2(t.exists(QString::fromLatin1(copy)), copy);
+    QTRY_COMPARE(t.selected(), (QStringList{QStringLiteral("a copy.rnl"), QStringLiteral("b copy.rnl"), QStringLiteral("c copy.rnl")}));
+    QTest::qWait(20);
+    QVERIFY(!t.view->renameField());
+  }
+
+  void theTrashAsksFirstAndUndoBringsItemsBack() {
+    Tree t({"a.rnl", "b.rnl", "c.rnl", "old.rnl"});
+    QVERIFY(t.show());
+    t.click(QStringLiteral("a.rnl"));
+    t.now += 1;
+    t.click(QStringLiteral("c.rnl"), Qt::ShiftModifier);
+    t.panels.answer = false;
+    QVERIFY(t.run(QStringLiteral("b.rnl"), QStringLiteral("Move to Trash")));
+    QTRY_COMPARE(t.panels.titles.size(), 1);
+    QVERIFY(t.run(QStringLiteral("old.rnl"), QStringLiteral("Move to Trash")));
+    QTRY_COMPARE(t.panels.titles.size(), 2);
+    QCOMPARE(t.panels.titles[0], QStringLiteral("Do you want to move 3 items to the Trash?"));
+    QCOMPARE(t.panels.titles[1], QString::fromUtf8("Do you want to move “old.rnl” to the Trash?"));
+    QVERIFY(t.exists(QStringLiteral("old.rnl")));
+    QVERIFY(t.view->controller().pendingDeletion().isEmpty());
+
+    // The delete key while renaming does nothing.
+    QTest::keyClick(t.view, Qt::Key_Return);  // three selected: no rename
+    t.click(QStringLiteral("old.rnl"));
+    QTest::keyClick(t.view, Qt::Key_Return);
+    QTRY_VERIFY(t.view->renameField() && t.view->renameField()->hasFocus());
+    QVERIFY(!t.view->controller().requestDelete());
+    QTest::keyClick(t.view->renameField(), Qt::Key_Escape);
+    QTRY_VERIFY(t.view->hasFocus());
+    QCOMPARE(t.panels.titles.size(), 2);
+
+    // Confirmed: gone, nothing selected; Ctrl+Z in the tree brings them back.
+    t.panels.answer = true;
+    t.now += 1;
+    t.click(QStringLiteral("a.rnl"));
+    t.now += 1;
+    t.click(QStringLiteral("c.rnl"), Qt::ShiftModifier);
+    QTest::keyClick(t.view, Qt::Key_Backspace);
+    QTRY_VERIFY(!t.exists(QStringLiteral("b.rnl")));
+    QVERIFY(!t.exists(QStringLiteral("a.rnl")) && !t.exists(QStringLiteral("c.rnl")));
+    QVERIFY(t.selected().isEmpty());
+    QTest::keyClick(t.view, Qt::Key_Z, Qt::ControlModifier);
+    for (const char* name : {"a.rnl", "b.rnl", "c.rnl"}) QVERIFY2(t.exists(QString::fromLatin1(name)), name);
+    QTest::keyClick(t.view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(!t.exists(QStringLiteral("b.rnl")));
+  }
+
+  void dropsMoveTheSelectionIntoFoldersOrTheProject() {
+    Tree t({"dest/a.rnl", "other/", "a.rnl", "b.rnl", "c.rnl", "d.rnl"});
+    QVERIFY(t.show());
+    t.click(QStringLiteral("b.rnl"));
+    t.now += 1;
+    t.click(QStringLiteral("d.rnl"), Qt::ShiftModifier);
+    // One row of three onto a folder: all three go, selected there, the folder open.
+    QVERIFY(t.drop({t.url(QStringLiteral("c.rnl"))}, t.at(QStringLiteral("other"))));
+    QVERIFY(t.exists(QStringLiteral("c.rnl")));  // the move waits for the next turn
+    QTRY_VERIFY(t.exists(QStringLiteral("other/c.rnl")));
+    QVERIFY(t.exists(QStringLiteral("other/b.rnl")) && t.exists(QStringLiteral("other/d.rnl")));
+    QCOMPARE(t.selected(), (QStringList{QStringLiteral("b.rnl"), QStringLiteral("c.rnl"), QStringLiteral("d.rnl")}));
+    QVERIFY(t.view->controller().tree().selection.contains(t.url(QStringLiteral("other/b.rnl"))));
+    QVERIFY(t.view->controller().tree().expandedFolders.contains(t.url(QStringLiteral("other"))));
+    // An unselected row moves alone; a namesake refuses, unless something else can go.
+    QVERIFY(!t.drop({t.url(QStringLiteral("a.rnl"))}, t.at(QStringLiteral("dest"))));
+    QVERIFY(t.drop({t.url(QStringLiteral("a.rnl")), t.url(QStringLiteral("other/b.rnl"))}, t.at(QStringLiteral("dest"))));
+    QTRY_VERIFY(t.exists(QStringLiteral("dest/b.rnl")));
+    QVERIFY(t.exists(QStringLiteral("a.rnl")));
+    QCOMPARE(t.view->controller().tree().selection.items(), QList<QUrl>{t.url(QStringLiteral("dest/b.rnl"))});
+    // On a file row, or below the last row: into the project folder.
+    QVERIFY(t.drop({t.url(QStringLiteral("dest/b.rnl"))}, t.at(QStringLiteral("a.rnl"))));
+    QTRY_VERIFY(t.exists(QStringLiteral("b.rnl")));
+    QVERIFY(t.drop({t.url(QStringLiteral("other/c.rnl"))}, QPoint(30, t.view->viewport()->height() - 5)));
+    QTRY_VERIFY(t.exists(QStringLiteral("c.rnl")));
+    // From the file manager: moved, not copied; other schemes are skipped with a line.
+    QTemporaryDir outside;
+    QFile(outside.filePath(QStringLiteral("in.rnl"))).open(QIODevice::WriteOnly);
+    {
+      CapturedLog log;
+      QVERIFY(t.drop({QUrl::fromLocalFile(outside.filePath(QStringLiteral("in.rnl"))), QUrl(QStringLiteral("https://x.org/y"))},
+                     t.at(QStringLiteral("dest"))));
+      QCOMPARE(log.text(), QStringLiteral("Vorel: drop skipped, not a file: https://x.org/y\n"));
+    }
+    QTRY_VERIFY(t.exists(QStringLiteral("dest/in.rnl")));
+    QVERIFY(!QFile::exists(outside.filePath(QStringLiteral("in.rnl"))));
+  }
+
+  void aHoveredFolderInASelectedBlockIsOneRoundAccentRow() {
+    Tree t({"a/", "b/", "c.rnl", "d.rnl"});
+    QVERIFY(t.show());
+    t.click(QStringLiteral("a"));
+    t.now += 1;
+    t.click(QStringLiteral("c.rnl"), Qt::ShiftModifier);
+    QTRY_COMPARE(t.view->controller().displayedSelection().size(), 3);
+    t.view->clearFocus();  // the muted block, so the accent row stands out
+    QTRY_VERIFY(!t.view->hasFocus());
+    t.view->hoverDrag(t.at(QStringLiteral("b")));
+    QCOMPARE(t.view->dropTarget(), t.url(QStringLiteral("b")));
+    const QImage shot = t.view->grab().toImage();
+    shot.save(QCoreApplication::applicationDirPath() + QStringLiteral("/project_navigator_drop_target.png"));
+    const QColor accent = toQColor(namedColor(NamedColor::controlAccent), false);
+    const QColor muted = toQColor(namedColor(NamedColor::unemphasizedSelectedContentBackground), false);
+    const QRect b = t.view->rowRect(t.url(QStringLiteral("b")));
+    QVERIFY(near(pixel(shot, QPointF(b.right() - 10, b.center().y())), accent));
+    // Round at all four corners, though its neighbours are selected: in the 1-2 points of each
+    // corner the window shows, as beside an unselected row.
+    const QRect d = t.view->rowRect(t.url(QStringLiteral("d.rnl")));
+    const QColor background = pixel(shot, QPointF(d.right() - 10, d.center().y()));
+    for (QPointF corner : {QPointF(b.left() + 5, b.top() + 1), QPointF(b.right() - 5, b.top() + 1),
+                           QPointF(b.left() + 5, b.bottom() - 1), QPointF(b.right() - 5, b.bottom() - 1)})
+      QVERIFY2(near(pixel(shot, corner), background), qPrintable(pixel(shot, corner).name()));
+    t.view->endHover();
+    QVERIFY(t.view->dropTarget().isEmpty());
+    const QImage after = t.view->grab().toImage();
+    QVERIFY(near(pixel(after, QPointF(b.right() - 10, b.center().y())), muted));
   }
 
   void aFolderOfAHundredThousandEntriesPaintsOnlyTheVisibleRows() {

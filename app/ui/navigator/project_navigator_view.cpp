@@ -1,6 +1,18 @@
 #include "ui/navigator/project_navigator_view.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDrag>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QMenu>
+#include <QMimeData>
 #include <QFocusEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -10,13 +22,17 @@
 #include <QStyledItemDelegate>
 #include <QToolTip>
 
+#include "core/navigator/navigator_menus.h"
 #include "core/navigator/navigator_row_look.h"
+#include "core/workspace/system_log.h"
 #include "core/shell/keys.h"
 #include "core/workspace/workspace.h"
 #include "render/sidebar/custom_rounded_rectangle.h"
 #include "ui/navigator/navigator_row.h"
 #include "ui/navigator/rename_text_field.h"
+#include "ui/shell/panels.h"
 #include "ui/sidebar/sidebar_style.h"
+#include "ui/symbols/symbol_catalog.h"
 
 namespace {
 
@@ -38,6 +54,34 @@ QColor fillColor(NavigatorRowFill fill) {
     case NavigatorRowFill::clear: break;
   }
   return Qt::transparent;
+}
+
+// The file manager's own call; without an answer, the items' folder opens instead.
+void showInFileManager(const QList<QUrl>& items) {
+  if (items.isEmpty()) return;
+  const QUrl first = items.front();
+  auto openFolder = [first] {
+    const QFileInfo info(first.toLocalFile());
+    QDesktopServices::openUrl(info.isDir() ? first : QUrl::fromLocalFile(info.absolutePath()));
+  };
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) return openFolder();
+  QStringList uris;
+  for (const QUrl& url : items) uris.append(url.toString(QUrl::FullyEncoded));
+  QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+                                                     QStringLiteral("/org/freedesktop/FileManager1"),
+                                                     QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+  call << uris << QString();
+  auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 2000), qApp);
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [openFolder](QDBusPendingCallWatcher* done) {
+    if (done->isError()) openFolder();
+    done->deleteLater();
+  });
+}
+
+QString systemClipboardText() {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  return data && data->hasText() ? data->text() : QString();
 }
 
 }  // namespace
@@ -88,6 +132,8 @@ private:
 ProjectNavigatorView::ProjectNavigatorView(Workspace& workspace, QWidget* parent)
     : QListView(parent),
       clock(monotonicSeconds),
+      showItems(showInFileManager),
+      clipboardText(systemClipboardText),
       m_workspace(workspace),
       m_controller(std::make_unique<NavigatorController>(workspace)),
       m_model(std::make_unique<NavigatorModel>(*m_controller)) {
@@ -108,6 +154,26 @@ ProjectNavigatorView::ProjectNavigatorView(Workspace& workspace, QWidget* parent
   connect(m_controller.get(), &NavigatorController::scrollRequested, this, &ProjectNavigatorView::scrollToURL);
   connect(m_controller.get(), &NavigatorController::focusRequested, this, &ProjectNavigatorView::takeFocus);
   connect(&workspace, &Workspace::lockedFileURLChanged, viewport(), qOverload<>(&QWidget::update));
+  // After the menu or the key that asked has returned.
+  connect(m_controller.get(), &NavigatorController::deleteConfirmationRequested, this, &ProjectNavigatorView::confirmDeletion,
+          Qt::QueuedConnection);
+  setAcceptDrops(true);
+  viewport()->setAcceptDrops(true);
+  setDragDropMode(QAbstractItemView::DragDrop);
+}
+
+void ProjectNavigatorView::setFileOperations(Panels* panels, UndoManager* undoManager) {
+  m_panels = panels;
+  m_controller->undoManager = undoManager;
+}
+
+void ProjectNavigatorView::confirmDeletion() {
+  if (m_controller->pendingDeletion().isEmpty()) return;
+  const QString title = NavigatorMenus::trashConfirmationTitle(m_controller->pendingDeletion());
+  if (m_panels && m_panels->confirmMoveToTrash(window(), title))
+    m_controller->confirmDelete();
+  else
+    m_controller->cancelDelete();
 }
 
 ProjectNavigatorView::~ProjectNavigatorView() {
@@ -235,6 +301,9 @@ bool ProjectNavigatorView::claims(const QKeyEvent& event) const {
   switch (*key) {
     case Keys::NavigatorKey::groupIntoFolder:
     case Keys::NavigatorKey::duplicate: return !tree.selection.isEmpty() && !tree.renamingURL;
+    // The window's file operations, not the editor's text, while the tree has the keys.
+    case Keys::NavigatorKey::undo:
+    case Keys::NavigatorKey::redo: return m_controller->undoManager != nullptr;
     default: return false;
   }
 }
@@ -260,7 +329,18 @@ void ProjectNavigatorView::keyPressEvent(QKeyEvent* event) {
     case Keys::NavigatorKey::escape: result = m_controller->pressEscape(); break;
     case Keys::NavigatorKey::return_: result = m_controller->pressReturn(); break;
     case Keys::NavigatorKey::groupIntoFolder:
-    case Keys::NavigatorKey::duplicate: result.handled = claims(*event); break;
+      if ((result.handled = claims(*event))) m_controller->groupSelection();
+      break;
+    case Keys::NavigatorKey::duplicate:
+      if ((result.handled = claims(*event))) m_controller->duplicate(std::nullopt);
+      break;
+    case Keys::NavigatorKey::delete_: result.handled = m_controller->requestDelete(); break;
+    case Keys::NavigatorKey::undo:
+      if ((result.handled = claims(*event))) m_controller->undo();
+      break;
+    case Keys::NavigatorKey::redo:
+      if ((result.handled = claims(*event))) m_controller->redo();
+      break;
   }
   if (result.handled)
     event->accept();
@@ -279,12 +359,15 @@ void ProjectNavigatorView::keyReleaseEvent(QKeyEvent* event) {
 // --- the mouse ---
 
 void ProjectNavigatorView::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return QListView::mousePressEvent(event);
+  if (event->button() != Qt::LeftButton) return event->accept();
   event->accept();
   const QPoint at = event->position().toPoint();
   const QModelIndex index = indexAt(at);
+  m_pressedURL = QUrl();
   if (!index.isValid()) return m_controller->tapEmptyArea();
   const FlatNode& flat = m_model->rows()[index.row()];
+  m_pressPoint = at;
+  m_pressedURL = flat.node->url;
   NavigatorRow shape;
   shape.level = flat.level;
   if (flat.node->isDirectory && shape.chevronRect(QRectF(visualRect(index))).contains(event->position())) {
@@ -296,8 +379,174 @@ void ProjectNavigatorView::mousePressEvent(QMouseEvent* event) {
 
 // The second press of a double click is one more click: the tree's own window decides.
 void ProjectNavigatorView::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
-void ProjectNavigatorView::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
-void ProjectNavigatorView::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
+void ProjectNavigatorView::mouseMoveEvent(QMouseEvent* event) {
+  event->accept();
+  if (!(event->buttons() & Qt::LeftButton) || m_pressedURL.isEmpty()) return;
+  if ((event->position().toPoint() - m_pressPoint).manhattanLength() < QApplication::startDragDistance()) return;
+  const QUrl url = std::exchange(m_pressedURL, QUrl());
+  startDrag(url);
+}
+
+void ProjectNavigatorView::mouseReleaseEvent(QMouseEvent* event) {
+  m_pressedURL = QUrl();
+  event->accept();
+}
+
+// --- the menus ---
+
+std::unique_ptr<QMenu> ProjectNavigatorView::contextMenu(const QModelIndex& row) {
+  auto menu = std::make_unique<QMenu>(this);
+  const NavigatorTree& tree = m_controller->tree();
+  const bool hasSelection = !tree.selection.isEmpty();
+  std::shared_ptr<FileNode> node = row.isValid() ? m_model->rows()[row.row()].node : nullptr;
+  const QUrl url = node ? node->url : m_workspace.rootURL;
+  const QUrl folder = !node || node->isDirectory ? url : url.adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash);
+  const QList<NavigatorMenuItem> items =
+      node ? NavigatorMenus::rowMenu(url, node->isDirectory, m_workspace.isLocked(url), hasSelection)
+           : NavigatorMenus::emptyAreaMenu(hasSelection);
+  QPointer<ProjectNavigatorView> self(this);
+  for (const NavigatorMenuItem item : items) {
+    if (item == NavigatorMenuItem::divider) {
+      menu->addSeparator();
+      continue;
+    }
+    QAction* action = menu->addAction(NavigatorMenus::label(item));
+    action->setData(int(item));
+    if (const QString symbol = NavigatorMenus::symbol(item); !symbol.isEmpty())
+      action->setIcon(SymbolCatalog::icon(symbol, SidebarStyle::color(NamedColor::label), 13));
+    if (item == NavigatorMenuItem::duplicate) action->setShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_D));
+    connect(action, &QAction::triggered, this, [this, item, url, folder, node] {
+      switch (item) {
+        case NavigatorMenuItem::showInFileManager:
+          return showItems(node ? m_controller->fileManagerItems(url) : QList<QUrl>{url});
+        case NavigatorMenuItem::openInNewTab: return m_workspace.openInNewTab(url);
+        case NavigatorMenuItem::lockPreview:
+        case NavigatorMenuItem::unlockPreview: return m_workspace.toggleLock(url);
+        case NavigatorMenuItem::newFile: return m_controller->createFile(folder, QString());
+        case NavigatorMenuItem::newFileFromClipboard: return m_controller->createFile(folder, clipboardText());
+        case NavigatorMenuItem::newFolder: return m_controller->createFolder(folder);
+        case NavigatorMenuItem::newFolderFromSelection: return m_controller->groupSelection();
+        case NavigatorMenuItem::rename: return m_controller->startRename(url);
+        case NavigatorMenuItem::duplicate: return m_controller->duplicate(url);
+        case NavigatorMenuItem::moveToTrash: return m_controller->requestTrash(url);
+        case NavigatorMenuItem::divider: return;
+      }
+    });
+  }
+  return menu;
+}
+
+void ProjectNavigatorView::contextMenuEvent(QContextMenuEvent* event) {
+  event->accept();
+  const QModelIndex index = indexAt(viewport()->mapFrom(this, event->pos()));
+  std::unique_ptr<QMenu> menu = contextMenu(index);
+  QPointer<ProjectNavigatorView> self(this);
+  menu->exec(event->globalPos());
+}
+
+// --- drag and drop ---
+
+QPixmap ProjectNavigatorView::dragPreview(const QUrl& url) const {
+  const int index = m_model->rowOf(url);
+  if (index < 0) return {};
+  NavigatorRow row;
+  row.node = m_model->rows()[index].node;
+  row.isFocused = true;
+  // The row's own width from its pieces: indentation, chevron, icon, name and the trailing space.
+  const double nameWidth = QFontMetricsF(SidebarStyle::font(13)).horizontalAdvance(url.fileName());
+  const QRectF inner(8, 6, NavigatorRowLook::indent(0) + 3 * NavigatorRow::spacing + NavigatorRow::chevronSide +
+                               NavigatorRow::iconWidth + nameWidth + NavigatorRow::trailingSpace,
+                     NavigatorRow::height());
+  const double ratio = devicePixelRatioF();
+  QPixmap pixmap((QSizeF(inner.width() + 16, inner.height() + 12) * ratio).toSize());
+  pixmap.setDevicePixelRatio(ratio);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  row.paint(painter, inner);
+  return pixmap;
+}
+
+void ProjectNavigatorView::startDrag(const QUrl& url) {
+  auto* data = new QMimeData;
+  data->setUrls({url});
+  auto* drag = new QDrag(this);
+  drag->setMimeData(data);
+  const QPixmap preview = dragPreview(url);
+  if (!preview.isNull()) {
+    drag->setPixmap(preview);
+    drag->setHotSpot(QPoint(20, int(preview.height() / preview.devicePixelRatio() / 2)));
+  }
+  drag->exec(Qt::MoveAction);
+}
+
+QList<QUrl> ProjectNavigatorView::fileURLs(const QList<QUrl>& urls) {
+  QList<QUrl> files;
+  files.reserve(urls.size());
+  for (const QUrl& url : urls) {
+    if (url.isLocalFile()) {
+      files.append(QUrl::fromLocalFile(QDir::cleanPath(url.toLocalFile())));
+      continue;
+    }
+    logSystemLine(QStringLiteral("drop skipped, not a file: ") + url.toString(QUrl::RemovePassword));
+  }
+  return files;
+}
+
+QUrl ProjectNavigatorView::dropFolderAt(const QPoint& point, bool* onFolderRow) const {
+  const QModelIndex index = indexAt(point);
+  const bool folderRow = index.isValid() && m_model->rows()[index.row()].node->isDirectory;
+  if (onFolderRow) *onFolderRow = folderRow;
+  return folderRow ? m_model->rows()[index.row()].node->url : m_workspace.rootURL;
+}
+
+void ProjectNavigatorView::setDropTarget(const QUrl& url) {
+  if (url == m_dropTarget) return;
+  m_dropTarget = url;
+  viewport()->update();
+}
+
+void ProjectNavigatorView::hoverDrag(const QPoint& point) {
+  bool onFolder = false;
+  const QUrl folder = dropFolderAt(point, &onFolder);
+  // Only a folder row shows that it is hovered; the rest of the tree takes drops unmarked.
+  setDropTarget(onFolder ? folder : QUrl());
+}
+
+void ProjectNavigatorView::endHover() { setDropTarget(QUrl()); }
+
+bool ProjectNavigatorView::dropURLs(const QList<QUrl>& urls, const QPoint& point) {
+  endHover();
+  const QUrl folder = dropFolderAt(point, nullptr);
+  const QList<QUrl> payload = m_controller->dropPayload(fileURLs(urls));
+  if (payload.isEmpty() || !m_controller->canDrop(payload, folder)) return false;
+  m_controller->dropLater(payload, folder);
+  return true;
+}
+
+void ProjectNavigatorView::dragEnterEvent(QDragEnterEvent* event) {
+  if (!event->mimeData()->hasUrls()) return event->ignore();
+  event->acceptProposedAction();
+}
+
+void ProjectNavigatorView::dragMoveEvent(QDragMoveEvent* event) {
+  if (!event->mimeData()->hasUrls()) return event->ignore();
+  hoverDrag(event->position().toPoint());
+  event->setDropAction(Qt::MoveAction);
+  event->accept();
+}
+
+void ProjectNavigatorView::dragLeaveEvent(QDragLeaveEvent* event) {
+  endHover();
+  event->accept();
+}
+
+void ProjectNavigatorView::dropEvent(QDropEvent* event) {
+  if (!event->mimeData()->hasUrls() || !dropURLs(event->mimeData()->urls(), event->position().toPoint()))
+    return event->ignore();
+  // Moved, never copied: the item leaves where it was.
+  event->setDropAction(Qt::MoveAction);
+  event->accept();
+}
 
 bool ProjectNavigatorView::viewportEvent(QEvent* event) {
   if (event->type() != QEvent::ToolTip) return QListView::viewportEvent(event);

@@ -3,11 +3,15 @@
 // event's own modifiers and the injectable clock) and keys to the NavigatorController, lays the
 // rename field over the renaming row, and scrolls and takes the focus when the controller asks.
 // It draws the selection emphasized only while it holds the keyboard itself. While it has the
-// focus it claims Ctrl+G and Ctrl+D from the window's shortcuts. Main thread.
+// focus it claims Ctrl+G, Ctrl+D, Ctrl+Z and Ctrl+Shift+Z from the window's shortcuts. Its context
+// menus run the file commands; moving to the Trash asks through Panels first. Every row is a drag
+// source of its URL; a drop on a folder row moves into that folder, anywhere else into the project
+// folder, for rows and for files from the file manager alike. Main thread.
 #pragma once
 
 #include <QListView>
 #include <QPointer>
+#include <QPixmap>
 #include <functional>
 #include <memory>
 
@@ -15,6 +19,9 @@
 #include "core/navigator/navigator_model.h"
 #include "ui/navigator/rename_text_field.h"
 
+class Panels;
+class QMenu;
+class UndoManager;
 class Workspace;
 
 class ProjectNavigatorView : public QListView {
@@ -39,8 +46,27 @@ public:
   // How many rows the last paint drew.
   int paintedRows() const { return m_paintedRows; }
 
+  // The Trash confirmation's panels and the window's undo manager for file operations.
+  void setFileOperations(Panels* panels, UndoManager* undoManager);
+
+  // The context menu of a row (its index) or of the empty area (an invalid index).
+  std::unique_ptr<QMenu> contextMenu(const QModelIndex& row);
+  // The folder a drag hovers over, drawn as a drop target.
+  const QUrl& dropTarget() const { return m_dropTarget; }
+  // A drag over `point` (viewport coordinates) marks the folder row there; leaving clears it.
+  void hoverDrag(const QPoint& point);
+  void endHover();
+  // A drop of `urls` at `point`: whether it is taken. The move follows on the next turn.
+  bool dropURLs(const QList<QUrl>& urls, const QPoint& point);
+  // What a row's drag shows: the row at level 0 in normal colours, padded.
+  QPixmap dragPreview(const QUrl& url) const;
+
   // Seconds of a monotonic clock, for the double click; tests replace it.
   std::function<double()> clock;
+  // Shows items in the file manager; by default over D-Bus, else by opening their folder.
+  std::function<void(const QList<QUrl>&)> showItems;
+  // The clipboard's plain text, empty without one (an image only, say).
+  std::function<QString()> clipboardText;
 
 protected:
   bool event(QEvent* event) override;
@@ -58,6 +84,11 @@ protected:
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void updateGeometries() override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
 private:
   friend class NavigatorRowDelegate;
@@ -69,6 +100,13 @@ private:
   void placeRenameField();
   void scrollToURL(const QUrl& url);
   void takeFocus();
+  void confirmDeletion();
+  void startDrag(const QUrl& url);
+  // The folder a drop at `point` goes into: a folder row's, else the project folder.
+  QUrl dropFolderAt(const QPoint& point, bool* onFolderRow) const;
+  // The dropped file URLs; anything else is skipped with a line in the log.
+  static QList<QUrl> fileURLs(const QList<QUrl>& urls);
+  void setDropTarget(const QUrl& url);
 
   Workspace& m_workspace;
   std::unique_ptr<NavigatorController> m_controller;
@@ -76,6 +114,9 @@ private:
   QPointer<RenameTextField> m_renameField;
   QUrl m_renameFieldURL;
   QUrl m_dropTarget;
+  Panels* m_panels = nullptr;
+  QPoint m_pressPoint;
+  QUrl m_pressedURL;
   bool m_active = false;
   bool m_shownOnce = false;
   int m_paintedRows = 0;

@@ -1,6 +1,7 @@
 #include "ui/shell/panels.h"
 
 #include <QFileDialog>
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -82,6 +83,18 @@ public:
     box.setInformativeText(message);
     if (parent) box.setWindowModality(Qt::WindowModal);
     exec(box);
+  }
+
+  bool confirmMoveToTrash(QWidget* parent, const QString& title) override {
+    QMessageBox box(QMessageBox::Warning, title, title, QMessageBox::NoButton, parent);
+    box.setInformativeText(QCoreApplication::translate("Panels", "This operation cannot be undone."));
+    if (parent) box.setWindowModality(Qt::WindowModal);
+    QPushButton* trash = box.addButton(QCoreApplication::translate("Panels", "Move to Trash"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QCoreApplication::translate("Panels", "Cancel"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    exec(box);
+    return box.clickedButton() == trash;
   }
 };
 

@@ -27,6 +27,9 @@ public:
                                                          const QString& fileName) = 0;
   // The warning "Export Failed" with `message`, window-modal over `parent` when there is one.
   virtual void showExportError(QWidget* parent, const QString& message) = 0;
+  // The window-modal question before the navigator moves items to the Trash: "Move to Trash"
+  // (destructive) or "Cancel", under the message "This operation cannot be undone.". Whether to go on.
+  virtual bool confirmMoveToTrash(QWidget* parent, const QString& title) = 0;
 
   static Panels& qt();
 };

@@ -18,6 +18,8 @@ constexpr Symbol kSymbols[] = {
       <path d="M3 9h18" stroke="C" stroke-width="1.8"/>)"},
     {u"lock.fill", R"(<path d="M8 10.5V8a4 4 0 0 1 8 0v2.5" fill="none" stroke="C" stroke-width="2"/>
       <rect x="5.5" y="10.5" width="13" height="10" rx="2" fill="C"/>)"},
+    {u"lock", R"(<path d="M8 10.5V8a4 4 0 0 1 8 0v2.5" fill="none" stroke="C" stroke-width="1.8"/>
+      <rect x="5.5" y="10.5" width="13" height="10" rx="2" fill="none" stroke="C" stroke-width="1.8"/>)"},
     {u"lock.open", R"(<path d="M8 10.5V8a4 4 0 0 1 7.8-1.2" fill="none" stroke="C" stroke-width="1.8" stroke-linecap="round"/>
       <rect x="5.5" y="10.5" width="13" height="10" rx="2" fill="none" stroke="C" stroke-width="1.8"/>)"},
     {u"square.and.arrow.up", R"(<path d="M9 9.5H6.5v11h11v-11H15" fill="none" stroke="C" stroke-width="1.8" stroke-linejoin="round"/>

@@ -27,6 +27,7 @@
 #include "render/editor/appearance.h"
 #include "render/editor/qt_color.h"
 #include "ui/preview/preview_colors.h"
+#include "ui/navigator/project_navigator_view.h"
 #include "ui/preview/preview_pane.h"
 #include "ui/shell/panels.h"
 #include "ui/sidebar/diagnostic_status_button.h"
@@ -143,6 +144,7 @@ void ProjectWindowView::buildLayout() {
   };
   sidebarInputs.settings = &settings_;
   sidebar_ = new SidebarView(std::move(sidebarInputs));
+  sidebar_->explorer()->setFileOperations(&panels_, &fileUndo_);
   sidebar_->setMinimumWidth(sidebarMinimumWidth);
   sidebar_->setMaximumWidth(sidebarMaximumWidth);
   splitter_->addWidget(sidebar_);

@@ -25,6 +25,7 @@
 #include "core/window/project_window_model.h"
 #include "core/window/vim_state_model.h"
 #include "core/window/window_content.h"
+#include "core/workspace/undo_manager.h"
 #include "render/compile/runel_compiler.h"
 #include "ui/preview/preview_controller.h"
 
@@ -86,6 +87,7 @@ public:
   QSplitter* splitter() const { return splitter_; }
   SidebarView* sidebar() const { return sidebar_; }
   ProjectNavigatorView* explorer() const;
+  UndoManager& fileUndoManager() { return fileUndo_; }
   QToolButton* sidebarToggle() const { return sidebarToggle_; }
   DiagnosticStatusButton* statusButton() const { return statusButton_; }
   QToolButton* livePreviewToggle() const { return liveToggle_; }
@@ -177,6 +179,8 @@ private:
   EditorCaretModel caret_;
   ProjectSearchController projectSearch_{*workspace_};
   VimStateModel vimState_;
+  // The file operations' own history, apart from the documents' (the tree's Ctrl+Z).
+  UndoManager fileUndo_;
   CompatNotice compatNotice_{settings_, CompilerVersionStore::shared()};
   bool appeared_ = false;
   bool selectionPassQueued_ = false;
