@@ -6,16 +6,15 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThreadPool>
+#include <QTemporaryDir>
 #include <openssl/evp.h>
-#include <openssl/sha.h>
 
+#include "core/compile/downloader.h"
+#include "core/compile/signed_file.h"
 #include "core/settings/defaults_store.h"
 #include "core/shell/app_version.h"
 #include "core/shell/timer_source.h"
@@ -30,8 +29,6 @@
 namespace {
 
 constexpr qsizetype kSignatureBytes = 64;
-constexpr qsizetype kTrailerBytes = 80;
-constexpr char kTrailerMagic[] = "VRLSIG01";
 
 bool ed25519Verifies(const unsigned char* message, size_t size, const unsigned char* signature,
                      const QByteArray& publicKey) {
@@ -86,9 +83,9 @@ FeedUpdater::Config FeedUpdater::Config::fromBuild() {
 }
 
 FeedUpdater::FeedUpdater(DefaultsStore& defaults, Config config, QObject* parent)
-    : UpdaterBackend(parent), defaults_(defaults), config_(std::move(config)), network_(new QNetworkAccessManager(this)) {
-  network_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-  network_->setTransferTimeout(config_.transferTimeoutMs);
+    : UpdaterBackend(parent), defaults_(defaults), config_(std::move(config)), scratch_(std::make_unique<QTemporaryDir>()) {
+  feedDownloader_ = new Downloader({scratch_->path(), maxFeedBytes, config_.transferTimeoutMs}, this);
+  releaseDownloader_ = new Downloader({config_.downloadsFolder, config_.maxReleaseBytes, config_.transferTimeoutMs}, this);
 }
 
 FeedUpdater::~FeedUpdater() = default;
@@ -117,21 +114,10 @@ void FeedUpdater::setAutomaticallyDownloadsUpdates(bool on) { defaults_.set(auto
 
 void FeedUpdater::checkForUpdates() { check(true); }
 
-QNetworkReply* FeedUpdater::get(const QString& name, qint64 limit) {
+QUrl FeedUpdater::urlOf(const QString& name) const {
   QUrl url = config_.base;
   url.setPath(QDir::cleanPath(url.path() + u'/') + u'/' + name);
-  QNetworkRequest request(url);
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-  request.setTransferTimeout(config_.transferTimeoutMs);
-  QNetworkReply* reply = network_->get(request);
-  // A body past the limit, announced or arriving, ends the transfer.
-  connect(reply, &QNetworkReply::downloadProgress, reply, [reply, limit](qint64 received, qint64 total) {
-    if (received > limit || total > limit) {
-      reply->setProperty("vorelTooLarge", true);
-      reply->abort();
-    }
-  });
-  return reply;
+  return url;
 }
 
 void FeedUpdater::check(bool byUser) {
@@ -145,19 +131,26 @@ void FeedUpdater::check(bool byUser) {
   }
   checking_ = true;
   Q_EMIT canCheckForUpdatesChanged(false);
-  QNetworkReply* feed = get(QStringLiteral("appcast.json"), maxFeedBytes);
-  QNetworkReply* signature = get(QStringLiteral("appcast.json.sig"), 1024);
-  auto pending = std::make_shared<int>(2);
-  const auto done = [this, feed, signature, pending, byUser, result]() mutable {
-    if (--*pending > 0) return;
-    const auto ok = [](QNetworkReply* reply) {
-      return reply->error() == QNetworkReply::NoError && !reply->property("vorelTooLarge").toBool() &&
-             reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
-    };
-    if (!ok(feed) || !ok(signature)) {
+  // Both files arrive before either is read; the feed's bytes only count once the signature holds.
+  struct Pending {
+    int left = 2;
+    bool failed = false;
+    QByteArray feed, signature;
+  };
+  auto pending = std::make_shared<Pending>();
+  auto arrived = [this, pending, byUser, result](QByteArray Pending::*slot, const Downloader::Outcome& outcome) mutable {
+    if (outcome.failure != Downloader::Outcome::Failure::none) {
+      pending->failed = true;
+    } else {
+      QFile file(outcome.file);
+      if (file.open(QIODevice::ReadOnly)) (*pending).*slot = file.readAll();
+      else pending->failed = true;
+      file.remove();
+    }
+    if (--pending->left > 0) return;
+    if (pending->failed) {
       result.error = QStringLiteral("The update server could not be reached.");
-    } else if (const std::optional<UpdateFeedEntry> entry =
-                   readFeed(feed->readAll(), signature->readAll(), config_.publicKey)) {
+    } else if (const std::optional<UpdateFeedEntry> entry = readFeed(pending->feed, pending->signature, config_.publicKey)) {
       const std::optional<int> order = compareVersions(entry->version, config_.currentVersion);
       if (!order) {
         result.error = QStringLiteral("The update feed names a version Vorel cannot read.");
@@ -170,12 +163,12 @@ void FeedUpdater::check(bool byUser) {
     } else {
       result.error = QStringLiteral("The update feed is not signed by Vorel or cannot be read.");
     }
-    feed->deleteLater();
-    signature->deleteLater();
     finishCheck(byUser, result);
   };
-  connect(feed, &QNetworkReply::finished, this, done);
-  connect(signature, &QNetworkReply::finished, this, done);
+  feedDownloader_->fetch(urlOf(QStringLiteral("appcast.json")), [](double) {},
+                         [arrived](const Downloader::Outcome& outcome) mutable { arrived(&Pending::feed, outcome); });
+  feedDownloader_->fetch(urlOf(QStringLiteral("appcast.json.sig")), [](double) {},
+                         [arrived](const Downloader::Outcome& outcome) mutable { arrived(&Pending::signature, outcome); });
 }
 
 void FeedUpdater::finishCheck(bool byUser, UpdateCheckResult result) {
@@ -218,65 +211,36 @@ std::optional<int> FeedUpdater::compareVersions(const QString& a, const QString&
   return 0;
 }
 
-bool FeedUpdater::verifySignedFile(const QString& path, const QByteArray& publicKey) {
-  if (publicKey.size() != 32) return false;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly) || file.size() <= kTrailerBytes) return false;
-  // Mapped, so a large file is never copied into memory.
-  const uchar* bytes = file.map(0, file.size());
-  if (!bytes) return false;
-  const qint64 body = file.size() - kTrailerBytes;
-  const uchar* trailer = bytes + body;
-  unsigned char digest[SHA256_DIGEST_LENGTH];
-  SHA256(reinterpret_cast<const unsigned char*>(publicKey.constData()), 32, digest);
-  const bool ok = memcmp(trailer + 72, kTrailerMagic, 8) == 0 && memcmp(trailer + 64, digest, 8) == 0 &&
-                  ed25519Verifies(bytes, size_t(body), trailer, publicKey);
-  file.unmap(const_cast<uchar*>(bytes));
-  return ok;
-}
-
 void FeedUpdater::download(const UpdateFeedEntry& entry) {
-  if (downloading_ || config_.downloadsFolder.isEmpty()) return;
-  QDir folder(config_.downloadsFolder);
-  if (!folder.mkpath(QStringLiteral("."))) return;
+  if (downloading_ || config_.downloadsFolder.isEmpty() || !QDir().mkpath(config_.downloadsFolder)) return;
   downloading_ = true;
-  const QString target = folder.filePath(entry.file);
-  const QString partial = folder.filePath(QStringLiteral(".") + entry.file + QStringLiteral(".part"));
-  auto file = std::make_shared<QFile>(partial);
-  if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    downloading_ = false;
-    return;
-  }
-  QNetworkReply* reply = get(entry.file, config_.maxReleaseBytes);
-  connect(reply, &QNetworkReply::readyRead, this, [reply, file] { file->write(reply->readAll()); });
-  connect(reply, &QNetworkReply::finished, this, [this, reply, file, partial, target] {
-    file->write(reply->readAll());
-    file->close();
-    const bool received = reply->error() == QNetworkReply::NoError && !reply->property("vorelTooLarge").toBool() &&
-                          reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
-    reply->deleteLater();
-    if (!received) {
-      QFile::remove(partial);
-      downloading_ = false;
-      Q_EMIT downloadFinished(target, false);
+  const QString target = QDir(config_.downloadsFolder).filePath(entry.file);
+  const QByteArray keyHex = config_.publicKey.toHex();
+  QPointer<FeedUpdater> self(this);
+  releaseDownloader_->fetch(urlOf(entry.file), [](double) {}, [self, target, keyHex](const Downloader::Outcome& outcome) {
+    if (outcome.failure != Downloader::Outcome::Failure::none) {
+      if (!self) return;
+      self->downloading_ = false;
+      Q_EMIT self->downloadFinished(target, false);
       return;
     }
-    QPointer<FeedUpdater> self(this);
-    const QByteArray key = config_.publicKey;
-    QThreadPool::globalInstance()->start([self, partial, target, key] {
-      const bool verified = verifySignedFile(partial, key);
+    const QString received = outcome.file;
+    QThreadPool::globalInstance()->start([self, received, target, keyHex] {
+      const bool verified =
+          SignedFile::verifyFile(received.toStdString(), std::string_view(keyHex.constData(), size_t(keyHex.size()))) ==
+          SignedFile::Verdict::valid;
       QMetaObject::invokeMethod(
           QCoreApplication::instance(),
-          [self, partial, target, verified] {
+          [self, received, target, verified] {
             bool kept = false;
             if (verified) {
               // Read and write only: a release file is never made executable here.
-              QFile::setPermissions(partial, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                                 QFileDevice::ReadOther);
+              QFile::setPermissions(received, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ReadGroup | QFileDevice::ReadOther);
               QFile::remove(target);
-              kept = QFile::rename(partial, target);
+              kept = QFile::rename(received, target);
             }
-            if (!kept) QFile::remove(partial);
+            if (!kept) QFile::remove(received);
             if (!self) return;
             self->downloading_ = false;
             Q_EMIT self->downloadFinished(target, kept);

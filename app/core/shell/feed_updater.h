@@ -3,7 +3,7 @@
 // page, file) only once the signature verifies with the build's key. It checks at start and then
 // daily while automatic checks are on; a check the user asks for ends in `userCheckFinished`.
 // With automatic downloads on, a newer release file is fetched into the Downloads folder and kept
-// only when its signed trailer verifies, else deleted. Nothing is installed or run: the package
+// only when its signed trailer (the older compilers' form) verifies, else deleted. Nothing is installed or run: the package
 // manager installs. Switches live in DefaultsStore: "updates.automaticallyChecks" (default on),
 // "updates.automaticallyDownloads" (default off). Main thread; verification of a release file
 // runs on the global thread pool.
@@ -18,8 +18,8 @@
 #include "core/shell/updater_backend.h"
 
 class DefaultsStore;
-class QNetworkAccessManager;
-class QNetworkReply;
+class Downloader;
+class QTemporaryDir;
 
 class FeedUpdater : public UpdaterBackend {
   Q_OBJECT
@@ -58,9 +58,6 @@ public:
   // all four fields with a parsable version; none otherwise.
   static std::optional<UpdateFeedEntry> readFeed(const QByteArray& feed, const QByteArray& signature,
                                                  const QByteArray& publicKey);
-  // Whether a release file ends in a valid trailer: the Ed25519 signature over the bytes before
-  // it, the first 8 bytes of the key's SHA-256 and «VRLSIG01».
-  static bool verifySignedFile(const QString& path, const QByteArray& publicKey);
   // Dotted numbers compared numerically; none when either side does not parse.
   static std::optional<int> compareVersions(const QString& a, const QString& b);
 
@@ -72,12 +69,16 @@ private:
   void check(bool byUser);
   void finishCheck(bool byUser, UpdateCheckResult result);
   void download(const UpdateFeedEntry& entry);
-  QNetworkReply* get(const QString& name, qint64 limit);
+  QUrl urlOf(const QString& name) const;
   void armDailyCheck();
 
   DefaultsStore& defaults_;
   Config config_;
-  QNetworkAccessManager* network_;
+  // The feed's two files land in a folder of our own; a release file in the Downloads folder
+  // itself, so that keeping it is a rename.
+  std::unique_ptr<QTemporaryDir> scratch_;
+  Downloader* feedDownloader_;
+  Downloader* releaseDownloader_;
   bool checking_ = false;
   bool downloading_ = false;
   std::unique_ptr<QObject> dailyTimer_;

@@ -58,8 +58,8 @@ QString AboutDialog::noticesText() {
   QStringList lines = {
       QStringLiteral("Typing sound samples:"),
       QString(),
-      QStringLiteral("• The keyboard and typewriter sounds are Vorel's own: the project recorded and"),
-      QStringLiteral("  edited them, and they come under the Apache License 2.0 above."),
+      QStringLiteral("• The keyboard and typewriter sounds are Vorel's own: its build synthesises"),
+      QStringLiteral("  every clip, and they come under the Apache License 2.0 above."),
       QString(),
       QStringLiteral("Licenses for third-party components used by Runel:"),
       QString(),
