@@ -32,7 +32,7 @@ QByteArray textPagePdf() {
   painter.setFont(font);
   for (int line = 0; line < 50; ++line)
     painter.drawText(QPointF(72, 80 + line * 13),
-                     QStringLiteral("Line %1 of a page of body text, long enough to fill the measure of A4.").arg(line));
+                     QStringLiteral("Line %1 of a page of body text, long enough to fill its measure.").arg(line));
   painter.end();
   return bytes;
 }

@@ -84,8 +84,8 @@ bool VectorPreviewRules::dropFitLockIfPageSizeChanged(const QList<QSizeF>& pageS
 }
 
 bool VectorPreviewRules::fitLockChanged(bool last, bool locked) {
-  previewPerfLog(u"updateNSView.lockChanged", [&] { return previewTiming::lockChanged(last, locked, refitSuppressed_); },
-                 0);
+  previewPerfLog(
+      u"updateNSView.lockChanged", [&] { return previewTiming::lockChanged(last, locked, refitSuppressed_); }, 0);
   if (!locked) refitSuppressed_ = false;
   return locked && !refitSuppressed_;
 }
@@ -97,15 +97,18 @@ bool VectorPreviewRules::acceptsBindingZoom(double scaleFactor, double magnifica
     previewPerfLog(
         u"updateNSView.scaleSync SKIP",
         [&] {
-          return QStringLiteral("echo=") + previewTiming::flag(echo) + QStringLiteral(" sinceZoom=") + whole(sinceZoom) +
-                 QStringLiteral("ms scaleFactor=") + fixed3(scaleFactor);
+          return QStringLiteral("echo=") + previewTiming::flag(echo) + QStringLiteral(" sinceZoom=") +
+                 whole(sinceZoom) + QStringLiteral("ms scaleFactor=") + fixed3(scaleFactor);
         },
         0);
     return false;
   }
   previewPerfLog(
       u"updateNSView.scaleSync",
-      [&] { return QStringLiteral("scaleFactor=") + fixed3(scaleFactor) + QStringLiteral(" curMag=") + fixed3(magnification); },
+      [&] {
+        return QStringLiteral("scaleFactor=") + fixed3(scaleFactor) + QStringLiteral(" curMag=") +
+               fixed3(magnification);
+      },
       0);
   return true;
 }

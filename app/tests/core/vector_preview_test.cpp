@@ -169,7 +169,8 @@ TEST(VectorPreviewRules, AnotherPageFormatDropsTheFitLockAndHoldsTheRefit) {
   EXPECT_TRUE(rules.dropFitLockIfPageSizeChanged(landscape, true));
   EXPECT_TRUE(rules.refitSuppressed());
   EXPECT_TRUE(log.has(u"dropFitLock.DEACTIVATE"));
-  EXPECT_TRUE(log.lines.filter(u"dropFitLock.check").last().endsWith(u"last=595x842 new=842x595 changed=true locked=true"));
+  EXPECT_TRUE(
+      log.lines.filter(u"dropFitLock.check").last().endsWith(u"last=595x842 new=842x595 changed=true locked=true"));
   // While suppressed, turning the lock on fits nothing; turning it off ends the suppression.
   EXPECT_FALSE(rules.fitLockChanged(false, true));
   EXPECT_TRUE(rules.refitSuppressed());

@@ -121,7 +121,9 @@ void DisplayListPreviewView::apply() {
     generationChanged();
     double started = uptimeMs();
     layoutPages();
-    perfLog(u"updateNSView.relayout", [this] { return previewTiming::relayout(pageFrames_.size()); }, uptimeMs() - started);
+    perfLog(
+        u"updateNSView.relayout", [this] { return previewTiming::relayout(pageFrames_.size()); },
+        uptimeMs() - started);
     started = uptimeMs();
     updateVisiblePages();
     perfLog(u"updateNSView.refreshVisible", {}, uptimeMs() - started);
