@@ -124,8 +124,9 @@ void FeedUpdater::check(bool byUser) {
   if (checking_) return;
   UpdateCheckResult result;
   result.currentVersion = config_.currentVersion;
-  if (!acceptableBase(config_.base)) {
-    result.error = QStringLiteral("This build has no update address.");
+  // Without an address, or a key to check the answer with, the network is not asked at all.
+  if (!acceptableBase(config_.base) || config_.publicKey.size() != 32) {
+    result.error = QStringLiteral("This build has no signed update feed.");
     if (byUser) Q_EMIT userCheckFinished(result);
     return;
   }

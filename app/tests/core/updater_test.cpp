@@ -198,7 +198,10 @@ struct FeedFixture {
     const QMetaObject::Connection connection = QObject::connect(
         &updater, &UpdaterBackend::userCheckFinished, [&](const UpdateCheckResult& result) { finished = result; });
     updater.checkForUpdates();
-    EXPECT_FALSE(updater.canCheckForUpdates());
+    // A check that cannot start ends at once.
+    if (!finished) {
+      EXPECT_FALSE(updater.canCheckForUpdates());
+    }
     EXPECT_TRUE(spinUntil([&] { return finished.has_value(); }));
     QObject::disconnect(connection);
     EXPECT_TRUE(updater.canCheckForUpdates());
@@ -288,6 +291,12 @@ TEST(FeedUpdater, SwitchesLiveInTheStoreWithTheirDefaults) {
   updater.start();
   QCoreApplication::processEvents();
   EXPECT_TRUE(updater.canCheckForUpdates());
+  EXPECT_TRUE(f.server.asked.isEmpty());
+  // Without a key nothing could verify: a check ends at once and asks nobody.
+  FeedUpdater::Config keyless = f.config();
+  keyless.publicKey.clear();
+  FeedUpdater unsigned_(f.defaults, keyless);
+  EXPECT_EQ(f.check(unsigned_).kind, Kind::failed);
   EXPECT_TRUE(f.server.asked.isEmpty());
 }
 
