@@ -375,6 +375,20 @@ TEST(WorkspaceFileOps, ALinkLeadingOutIsMovedAndTrashedAsALink) {
   EXPECT_TRUE(QFile::exists(outside.filePath("keep.rnl")));
 }
 
+TEST(WorkspaceFileOps, LongNamesAndLineFeedsEndInARenameOrItsFailureLine) {
+  Project project;
+  project.write(QStringLiteral("a.rnl"), "a");
+  Workspace& w = project.open();
+  const QString longest = QString(251, QLatin1Char('n')) + QStringLiteral(".rnl");  // 255 bytes
+  EXPECT_EQ(w.renameItem(*project.node(QStringLiteral("a.rnl")), longest), project.url(longest));
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(w.renameItem(*project.node(longest), QString(252, QLatin1Char('n')) + QStringLiteral(".rnl")));
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(log.rfind("Vorel: rename failed: ", 0), 0u) << log;
+  EXPECT_TRUE(project.exists(longest));
+  EXPECT_EQ(w.renameItem(*project.node(longest), QStringLiteral("two\nlines.rnl")), project.url(QStringLiteral("two\nlines.rnl")));
+}
+
 TEST(WorkspaceFileOps, NewFilesTakeTheFirstFreeUntitledName) {
   Project project;
   project.folder(QStringLiteral("ch"));

@@ -529,6 +529,17 @@ private Q_SLOTS:
     }
     QTRY_VERIFY(t.exists(QStringLiteral("dest/in.rnl")));
     QVERIFY(!QFile::exists(outside.filePath(QStringLiteral("in.rnl"))));
+    // An item gone between the drop and the move is skipped with its line.
+    {
+      CapturedLog log;
+      QVERIFY(t.drop({t.url(QStringLiteral("gone.rnl"))}, t.at(QStringLiteral("dest"))));
+      QTest::qWait(50);
+      QVERIFY2(log.text().startsWith(QStringLiteral("Vorel: failed to move gone.rnl: ")), qPrintable(log.text()));
+    }
+    // The drag's picture: the row at level 0, padded 8 and 6.
+    const QPixmap preview = t.view->dragPreview(t.url(QStringLiteral("a.rnl")));
+    QVERIFY(!preview.isNull());
+    QCOMPARE(preview.height() / preview.devicePixelRatio(), NavigatorRow::height() + 12);
   }
 
   void aHoveredFolderInASelectedBlockIsOneRoundAccentRow() {
