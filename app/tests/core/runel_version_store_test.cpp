@@ -405,6 +405,16 @@ TEST(RunelVersionStore, OnlyHttpsOrThisMachineIsAskedForFiles) {
   }
 }
 
+TEST(RunelVersionStore, TheEnvironmentNamesAnotherServer) {
+  qputenv("VOREL_COMPILERS_URL", "http://127.0.0.1:8123");
+  const RunelVersionStore::Config config = RunelVersionStore::standardConfig();
+  qunsetenv("VOREL_COMPILERS_URL");
+  EXPECT_EQ(config.downloadBaseURL, QUrl("http://127.0.0.1:8123"));
+  EXPECT_TRUE(config.folder.endsWith("/Vorel/runel-compilers")) << config.folder.toStdString();
+  EXPECT_EQ(RunelVersionStore::libraryFileName(RunelVersion::v0_11), QStringLiteral("librunel_compat_0.11.1.so"));
+  EXPECT_EQ(RunelVersionStore::libraryFileName(RunelVersion::latest), QString());
+}
+
 // The bridge's stand-in library, signed and served, then compiled with as version 1.
 TEST(RunelVersionStore, ADownloadedLibraryAnswersTheNextCompile) {
   Fixture f;
