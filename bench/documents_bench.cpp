@@ -10,24 +10,17 @@
 #include <memory>
 #include <vector>
 
+#include "app_bench_support.h"
 #include "core/workspace/document_store.h"
 #include "core/workspace/file_node.h"
 #include "core/workspace/open_document.h"
 
 namespace documents_bench {
 
-QString megabyte() {
-  QString text;
-  text.reserve(1 << 20);
-  while (text.size() < (1 << 20)) text += QStringLiteral("Some *strong* words and #f(x) with $x^2$.\n");
-  text.truncate(1 << 20);
-  return text;
-}
-
 // 10,000 characters typed as one run at a place in the text (0: start, 1: middle, 2: end), then
 // the run undone in one step. Time per typed character.
 void BM_TypeThenUndo(benchmark::State& state) {
-  static const QString text = megabyte();
+  static const QString text = app_bench::megabyteOfMarkup();
   const qint64 start = state.range(0) == 0 ? 0 : state.range(0) == 1 ? text.size() / 2 : text.size();
   constexpr int typed = 10000;
   for (auto _ : state) {
@@ -53,7 +46,7 @@ BENCHMARK(BM_TypeThenUndo)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond
 void BM_SaveAllDirty(benchmark::State& state) {
   QTemporaryDir dir;
   DocumentStore store;
-  QString body = megabyte().left(10 * 1024);
+  QString body = app_bench::megabyteOfMarkup().left(10 * 1024);
   std::vector<std::shared_ptr<OpenDocument>> documents;
   for (int i = 0; i < 100; ++i) {
     const QString path = dir.filePath(QStringLiteral("doc%1.rnl").arg(i));

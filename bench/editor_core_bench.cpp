@@ -6,34 +6,22 @@
 #include <QCoreApplication>
 #include <memory>
 
+#include "app_bench_support.h"
 #include "core/editor/editor_core.h"
 #include "core/workspace/open_document.h"
 
 namespace editor_core_bench {
 
-void ensureApplication() {
-  static int argc = 1;
-  static char name[] = "bench_editor_core";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication* app = new QCoreApplication(argc, argv);
-  (void)app;
-}
-
-QString megabyte() {
-  QString text;
-  while (text.size() < (1 << 20)) text += QStringLiteral("Some *strong* words and #f(x) with $x^2$.\n");
-  return text;
-}
-
 // 10,000 grouped keystrokes at the end of a 1 MB document (state.range(0) = 1: in the middle).
 void BM_GroupedKeystrokes(benchmark::State& state) {
-  ensureApplication();
+  app_bench::ensureApplication("bench_editor_core");
   const bool middle = state.range(0) == 1;
   for (auto _ : state) {
     state.PauseTiming();
     auto core = std::make_unique<EditorCore>(QString(), QStringLiteral("Mono@13.0"), 13);
     core->setBoundsWidth(600);
-    auto document = std::make_shared<OpenDocument>(QUrl::fromLocalFile(QStringLiteral("/bench/a.rnl")), megabyte(),
+    auto document = std::make_shared<OpenDocument>(QUrl::fromLocalFile(QStringLiteral("/bench/a.rnl")),
+                                                   app_bench::megabyteOfMarkup(),
                                                    std::nullopt);
     core->presentDocument(document);
     qint64 caret = middle ? document->storage().length() / 2 : document->storage().length();
@@ -53,11 +41,12 @@ BENCHMARK(BM_GroupedKeystrokes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Presenting the other of two unchanged 1 MB documents, each with its layout parked.
 void BM_WarmSwitch(benchmark::State& state) {
-  ensureApplication();
+  app_bench::ensureApplication("bench_editor_core");
   EditorCore core(QString(), QStringLiteral("Mono@13.0"), 13);
   core.setBoundsWidth(600);
-  auto a = std::make_shared<OpenDocument>(QUrl::fromLocalFile(QStringLiteral("/bench/a.rnl")), megabyte(), std::nullopt);
-  auto b = std::make_shared<OpenDocument>(QUrl::fromLocalFile(QStringLiteral("/bench/b.rnl")), megabyte(), std::nullopt);
+  const QString text = app_bench::megabyteOfMarkup();
+  auto a = std::make_shared<OpenDocument>(QUrl::fromLocalFile(QStringLiteral("/bench/a.rnl")), text, std::nullopt);
+  auto b = std::make_shared<OpenDocument>(QUrl::fromLocalFile(QStringLiteral("/bench/b.rnl")), text, std::nullopt);
   core.presentDocument(a);
   core.presentDocument(b);
   core.presentDocument(a);

@@ -8,20 +8,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "app_bench_support.h"
 #include "core/workspace/workspace.h"
 
 namespace file_operations_bench {
 
 constexpr int kFiles = 1000;
 constexpr int kTabs = 20;
-
-void ensureApplication() {
-  static int argc = 1;
-  static char name[] = "bench_file_operations";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication* app = new QCoreApplication(argc, argv);
-  (void)app;
-}
 
 QList<QUrl> writeFiles(const QString& folder) {
   QDir().mkpath(folder);
@@ -42,7 +35,7 @@ QList<QUrl> movedTo(const QList<QUrl>& urls, const QString& folder) {
 }
 
 void BM_MoveFilesWithOpenTabs(benchmark::State& state) {
-  ensureApplication();
+  app_bench::ensureApplication("bench_file_operations");
   QTemporaryDir dir;
   QList<QUrl> items = writeFiles(dir.filePath(QStringLiteral("a")));
   QDir().mkpath(dir.filePath(QStringLiteral("b")));

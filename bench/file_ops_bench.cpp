@@ -11,19 +11,12 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "app_bench_support.h"
 #include "core/workspace/file_ops.h"
 #include "core/workspace/undo_manager.h"
 #include "core/workspace/workspace.h"
 
 namespace file_ops_bench {
-
-void ensureApplication() {
-  static int argc = 1;
-  static char name[] = "bench_file_ops";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication* app = new QCoreApplication(argc, argv);
-  (void)app;
-}
 
 // The Trash's own folders out of the user's.
 const QTemporaryDir& dataHome() {
@@ -57,7 +50,7 @@ private:
 };
 
 void BM_RenameFolderOfOpenDocuments(benchmark::State& state) {
-  ensureApplication();
+  app_bench::ensureApplication("bench_file_ops");
   QTemporaryDir dir;
   const int count = int(state.range(0));
   writeFiles(dir.filePath(QStringLiteral("ch")), count);
@@ -78,7 +71,7 @@ BENCHMARK(BM_RenameFolderOfOpenDocuments)->Arg(1000)->Unit(benchmark::kMilliseco
 
 // Trashing `count` files with one undo record; undoing it is not timed.
 void trashFiles(benchmark::State& state, bool realTrash) {
-  ensureApplication();
+  app_bench::ensureApplication("bench_file_ops");
   (void)dataHome();
   QTemporaryDir dir, side;
   const int count = int(state.range(0));

@@ -6,31 +6,19 @@
 #include <QCoreApplication>
 #include <memory>
 
+#include "app_bench_support.h"
 #include "core/editor/editor_core.h"
 #include "core/editor/services/vim/vim_engine.h"
 #include "core/workspace/open_document.h"
 
 namespace vim_bench {
 
-void ensureApplication() {
-  static int argc = 1;
-  static char name[] = "bench_vim";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication* app = new QCoreApplication(argc, argv);
-  (void)app;
-}
-
-QString megabyte() {
-  QString text;
-  while (text.size() < (1 << 20)) text += QStringLiteral("Some *strong* words and #f(x) with $x^2$.\n");
-  return text;
-}
-
 void BM_DeleteWordAndUndo(benchmark::State& state) {
-  ensureApplication();
+  app_bench::ensureApplication("bench_vim");
   auto core = std::make_unique<EditorCore>(QString(), QStringLiteral("Mono@13.0"), 13);
   core->setBoundsWidth(600);
-  auto document = std::make_shared<OpenDocument>(QUrl::fromLocalFile(QStringLiteral("/bench/a.rnl")), megabyte(),
+  auto document = std::make_shared<OpenDocument>(QUrl::fromLocalFile(QStringLiteral("/bench/a.rnl")),
+                                                 app_bench::megabyteOfMarkup(),
                                                  std::nullopt);
   core->presentDocument(document);
   VimEngine engine;

@@ -8,18 +8,10 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "app_bench_support.h"
 #include "core/workspace/workspace.h"
 
 namespace workspace_bench {
-
-// Timers and queued calls need the application object.
-void ensureApplication() {
-  static int argc = 1;
-  static char name[] = "bench_workspace";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication* app = new QCoreApplication(argc, argv);
-  (void)app;
-}
 
 void writeFile(const QString& path, const QByteArray& bytes) {
   QFile file(path);
@@ -28,7 +20,7 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 
 // restoreSession() of N entries naming 50 files of the project in turn.
 void BM_RestoreSession(benchmark::State& state) {
-  ensureApplication();
+  app_bench::ensureApplication("bench_workspace");
   QTemporaryDir dir;
   const int entries = int(state.range(0));
   QByteArray session = "{\"activeTabIndex\": 0, \"tabs\": [";
@@ -51,7 +43,7 @@ BENCHMARK(BM_RestoreSession)->Arg(50)->Arg(100000)->Unit(benchmark::kMillisecond
 
 // Activating the other of two tabs, each showing a 1 MB document.
 void BM_SwitchDocuments(benchmark::State& state) {
-  ensureApplication();
+  app_bench::ensureApplication("bench_workspace");
   QTemporaryDir dir;
   QByteArray text;
   while (text.size() < (1 << 20)) text += "Some *strong* words and #f(x) with $x^2$.\n";

@@ -17,6 +17,7 @@
 
 #include "core/editor/services/completion_requester.h"
 #include "core/workspace/open_document.h"
+#include "editor_pixels.h"
 #include "test_home.h"
 #include "ui/editor/completion_popup_view.h"
 #include "ui/editor/services/diagnostic_detail_view.h"
@@ -69,12 +70,7 @@ std::function<Response(const QString&, qint64)> always(QList<CompletionItem> ite
   };
 }
 
-QFont mono() {
-  static const int id = QFontDatabase::addApplicationFont(QStringLiteral(VOREL_FONT_DIR "/DejaVuSansMono.ttf"));
-  QFont font(QFontDatabase::applicationFontFamilies(id).value(0));
-  font.setPointSizeF(13);
-  return font;
-}
+using vorel_test::mono;
 
 // A shown editor over `text`, the caret at its end, asking the stand-in.
 struct Editor {

@@ -14,6 +14,7 @@
 
 #include "core/editor/services/editor_theme.h"
 #include "core/workspace/open_document.h"
+#include "editor_pixels.h"
 #include "render/editor/qt_color.h"
 #include "test_home.h"
 #include "ui/editor/services/diagnostic_banner_view.h"
@@ -25,12 +26,7 @@ namespace diagnostic_banner_test {
 
 using Diagnostic = RunelBridge::Diagnostic;
 
-QFont mono() {
-  static const int id = QFontDatabase::addApplicationFont(QStringLiteral(VOREL_FONT_DIR "/DejaVuSansMono.ttf"));
-  QFont font(QFontDatabase::applicationFontFamilies(id).value(0));
-  font.setPointSizeF(13);
-  return font;
-}
+using vorel_test::mono;
 
 Diagnostic error(qint64 location, const QString& message) {
   return Diagnostic{TextRange{location, 1}, Diagnostic::Severity::error, message, QUrl()};

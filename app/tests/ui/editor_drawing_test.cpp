@@ -9,23 +9,15 @@
 #include <cmath>
 
 #include "activate_window.h"
+#include "editor_pixels.h"
 #include "render/editor/qt_color.h"
 #include "test_home.h"
 #include "ui/editor/vorel_text_view.h"
 
 namespace editor_drawing_test {
 
-QFont mono(double size) {
-  static const int id = QFontDatabase::addApplicationFont(QStringLiteral(VOREL_FONT_DIR "/DejaVuSansMono.ttf"));
-  QFont font(QFontDatabase::applicationFontFamilies(id).value(0));
-  font.setPointSizeF(size);
-  return font;
-}
-
-bool near(QRgb a, QRgb b, int tolerance) {
-  return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
-         std::abs(qBlue(a) - qBlue(b)) <= tolerance;
-}
+using vorel_test::mono;
+using vorel_test::near;
 
 // `color` as it shows over `under`.
 QRgb shown(const EditorColor& color, QRgb under, bool dark) {

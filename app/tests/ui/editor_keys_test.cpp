@@ -17,17 +17,13 @@
 #include "activate_window.h"
 #include "core/editor/format_actions.h"
 #include "core/workspace/open_document.h"
+#include "editor_pixels.h"
 #include "test_home.h"
 #include "ui/editor/vorel_text_view.h"
 
 namespace editor_keys_test {
 
-QFont mono() {
-  static const int id = QFontDatabase::addApplicationFont(QStringLiteral(VOREL_FONT_DIR "/DejaVuSansMono.ttf"));
-  QFont font(QFontDatabase::applicationFontFamilies(id).value(0));
-  font.setPointSizeF(13);
-  return font;
-}
+using vorel_test::mono;
 
 // A shown editor over `text` with the caret at `caret`.
 struct Editor {

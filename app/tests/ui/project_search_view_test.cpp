@@ -16,6 +16,7 @@
 #include <QToolButton>
 
 #include "activate_window.h"
+#include "open_project.h"
 #include "core/search/project_search_controller.h"
 #include "core/workspace/open_document.h"
 #include "core/workspace/workspace.h"
@@ -87,32 +88,10 @@ struct Panel {
   }
 };
 
-struct OpenProject {
-  QTemporaryDir dir;
-  NoPanels panels;
-  std::unique_ptr<ProjectWindow> window;
-
-  void write(const QString& name, const QByteArray& bytes) const {
-    QDir().mkpath(QFileInfo(dir.filePath(name)).absolutePath());
-    QFile file(dir.filePath(name));
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(bytes);
-  }
-  QString root() const { return QFileInfo(dir.path()).canonicalFilePath(); }
-  QUrl url(const QString& name) const { return QUrl::fromLocalFile(root() + QLatin1Char('/') + name); }
-  ProjectWindowView& view() const { return window->view(); }
+// The window, made active, with its search panel at hand.
+struct OpenProject : vorel_test::OpenProject {
   ProjectSearchView& search() const { return *view().sidebar()->search(); }
-  CodeEditorAdapter* editor() const { return view().editorHost() ? view().editorHost()->editor() : nullptr; }
-  bool open() {
-    window = std::make_unique<ProjectWindow>(root(), panels);
-    window->resize(1100, 700);
-    return vorel_test::activate(window.get());
-  }
-  bool settle(const QString& name) {
-    return QTest::qWaitFor([&] {
-      return view().workspace().selectedFileURL() == url(name) && editor() && editor()->presented() &&
-             editor()->presented()->url == url(name);
-    });
-  }
+  bool open() { return vorel_test::OpenProject::open(true); }
 };
 
 bool near(QColor a, QColor b, int tolerance = 40) {

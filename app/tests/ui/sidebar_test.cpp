@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "activate_window.h"
+#include "open_project.h"
 #include "core/settings/app_settings.h"
 #include "core/settings/runel_version.h"
 #include "core/workspace/open_document.h"
@@ -32,35 +33,7 @@
 
 namespace sidebar_test {
 
-struct OpenProject {
-  QTemporaryDir dir;
-  NoPanels panels;
-  std::unique_ptr<ProjectWindow> window;
-
-  void write(const QString& name, const QByteArray& bytes) const {
-    QDir().mkpath(QFileInfo(dir.filePath(name)).absolutePath());
-    QFile file(dir.filePath(name));
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(bytes);
-  }
-  QString root() const { return QFileInfo(dir.path()).canonicalFilePath(); }
-  QUrl url(const QString& name) const { return QUrl::fromLocalFile(root() + QLatin1Char('/') + name); }
-  ProjectWindowView& view() const { return window->view(); }
-  SidebarView& sidebar() const { return *view().sidebar(); }
-  CodeEditorAdapter* editor() const { return view().editorHost() ? view().editorHost()->editor() : nullptr; }
-
-  bool open() {
-    window = std::make_unique<ProjectWindow>(root(), panels);
-    window->resize(1100, 700);
-    window->show();
-    return QTest::qWaitForWindowExposed(window.get());
-  }
-  bool settle(const QString& name) {
-    return QTest::qWaitFor([&] {
-      return view().workspace().selectedFileURL() == url(name) && editor() && editor()->presented() &&
-             editor()->presented()->url == url(name);
-    });
-  }
-};
+using vorel_test::OpenProject;
 
 QColor pixelAt(const QImage& image, QPointF point) {
   return QColor(image.pixel((point * image.devicePixelRatio()).toPoint()));

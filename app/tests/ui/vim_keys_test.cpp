@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "activate_window.h"
+#include "editor_pixels.h"
 #include "core/editor/services/search_controller.h"
 #include "core/window/vim_state_model.h"
 #include "core/workspace/open_document.h"
@@ -21,17 +22,8 @@
 
 namespace vim_keys_test {
 
-QFont mono(double size) {
-  static const int id = QFontDatabase::addApplicationFont(QStringLiteral(VOREL_FONT_DIR "/DejaVuSansMono.ttf"));
-  QFont font(QFontDatabase::applicationFontFamilies(id).value(0));
-  font.setPointSizeF(size);
-  return font;
-}
-
-bool near(QRgb a, QRgb b, int tolerance) {
-  return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
-         std::abs(qBlue(a) - qBlue(b)) <= tolerance;
-}
+using vorel_test::mono;
+using vorel_test::near;
 
 // `color` at `alpha` of its own over `under`.
 QRgb over(const QColor& color, double alpha, QRgb under) {

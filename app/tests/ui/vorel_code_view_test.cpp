@@ -12,18 +12,14 @@
 #include "activate_window.h"
 #include "core/editor/services/search_controller.h"
 #include "core/workspace/open_document.h"
+#include "editor_pixels.h"
 #include "test_home.h"
 #include "ui/editor/services/vorel_code_view.h"
 #include "ui/editor/vorel_text_view.h"
 
 namespace vorel_code_view_test {
 
-QFont mono() {
-  static const int id = QFontDatabase::addApplicationFont(QStringLiteral(VOREL_FONT_DIR "/DejaVuSansMono.ttf"));
-  QFont font(QFontDatabase::applicationFontFamilies(id).value(0));
-  font.setPointSizeF(13);
-  return font;
-}
+using vorel_test::mono;
 
 std::shared_ptr<OpenDocument> document(const QString& text) {
   return std::make_shared<OpenDocument>(QUrl::fromLocalFile(QStringLiteral("/proj/a.rnl")), text, std::nullopt);

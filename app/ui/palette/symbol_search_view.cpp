@@ -23,6 +23,7 @@
 #include "render/palette/doodlex_symbol_recognizer.h"
 #include "ui/palette/drawing_canvas_view.h"
 #include "ui/palette/palette_style.h"
+#include "ui/sidebar/rounded_panel.h"
 #include "ui/symbols/symbol_catalog.h"
 
 namespace {
@@ -120,21 +121,6 @@ protected:
 
 private:
   std::optional<RunelBridge::MathSymbol> hovered_;
-};
-
-// The search field's row, on a rounded rectangle of the faint fill.
-class PaletteSearchRow : public QWidget {
-public:
-  using QWidget::QWidget;
-
-protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath background;
-    background.addRoundedRect(QRectF(rect()), 6, 6);
-    painter.fillPath(background, PaletteStyle::quaternary());
-  }
 };
 
 QLabel* messageLabel(QWidget* parent) {
@@ -237,7 +223,7 @@ SymbolSearchView::SymbolSearchView(std::function<void(const QString&)> onInsert,
   auto* textColumn = new QVBoxLayout(textPage);
   textColumn->setContentsMargins(0, 0, 0, 0);
   textColumn->setSpacing(0);
-  auto* searchRow = new PaletteSearchRow(textPage);
+  auto* searchRow = new RoundedPanel(&PaletteStyle::quaternary, textPage);
   auto* searchLayout = new QHBoxLayout(searchRow);
   searchLayout->setContentsMargins(7, 4, 7, 4);
   searchLayout->setSpacing(6);

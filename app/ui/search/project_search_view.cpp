@@ -17,6 +17,7 @@
 #include "core/search/project_search_controller.h"
 #include "ui/search/search_result_list.h"
 #include "ui/search/search_spinner.h"
+#include "ui/sidebar/rounded_panel.h"
 #include "ui/sidebar/sidebar_style.h"
 
 namespace {
@@ -51,23 +52,6 @@ QLabel* symbolLabel(QStringView name, NamedColor ink, double points, QWidget* pa
   label->setAlignment(Qt::AlignCenter);
   return label;
 }
-
-// The query and replacement rows: a field on a rounded, faintly filled rectangle.
-class FieldRow : public QWidget {
-public:
-  using QWidget::QWidget;
-
-protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = SidebarStyle::color(NamedColor::label);
-    fill.setAlphaF(0.07f);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    painter.drawRoundedRect(QRectF(rect()), 6, 6);
-  }
-};
 
 QLineEdit* searchPanelField(const QString& placeholder, QWidget* parent) {
   auto* field = new QLineEdit(parent);
@@ -194,7 +178,7 @@ QWidget* ProjectSearchView::buildHeader() {
   modes->addStretch(1);
   rows->addWidget(padded(modeBar, header));
 
-  auto* queryRow = new FieldRow(header);
+  auto* queryRow = new RoundedPanel(faintLabelFill(0.07f), header);
   auto* queryLine = new QHBoxLayout(queryRow);
   queryLine->setContentsMargins(7, 4, 7, 4);
   queryLine->setSpacing(6);
@@ -215,7 +199,7 @@ QWidget* ProjectSearchView::buildHeader() {
   connect(query_, &QLineEdit::textEdited, this, [this](const QString& text) { controller_.setQuery(text); });
   rows->addWidget(padded(queryRow, header));
 
-  auto* replaceRow = new FieldRow(header);
+  auto* replaceRow = new RoundedPanel(faintLabelFill(0.07f), header);
   auto* replaceLine = new QHBoxLayout(replaceRow);
   replaceLine->setContentsMargins(7, 4, 7, 4);
   replaceLine->setSpacing(6);

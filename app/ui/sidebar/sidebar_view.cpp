@@ -18,6 +18,7 @@
 #include "ui/search/project_search_view.h"
 #include "ui/sidebar/outline_view.h"
 #include "ui/sidebar/problems_view.h"
+#include "ui/sidebar/rounded_panel.h"
 #include "ui/sidebar/sidebar_style.h"
 #include "ui/symbols/symbol_catalog.h"
 
@@ -36,23 +37,6 @@ QStringView tabSymbol(SidebarTab tab) {
   }
   return u"folder";
 }
-
-// The five tabs read as one segmented control: a rounded track, the selected segment raised.
-class TabStrip : public QWidget {
-public:
-  using QWidget::QWidget;
-
-protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor track = SidebarStyle::color(NamedColor::label);
-    track.setAlphaF(0.06f);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(track);
-    painter.drawRoundedRect(QRectF(rect()), 6, 6);
-  }
-};
 
 class TabButton : public QToolButton {
 public:
@@ -138,7 +122,8 @@ SidebarView::SidebarView(Inputs inputs, QWidget* parent) : QWidget(parent), inpu
   column->setContentsMargins(0, 1, 0, 0);
   column->setSpacing(0);
 
-  auto* strip = new TabStrip(this);
+  // The five tabs read as one segmented control: a rounded track, the selected segment raised.
+  auto* strip = new RoundedPanel(faintLabelFill(0.06f), this);
   auto* buttons = new QHBoxLayout(strip);
   buttons->setContentsMargins(2, 2, 2, 2);
   buttons->setSpacing(0);
