@@ -7,7 +7,7 @@
 #include "core/window/window_content.h"
 
 bool ViewerCache::hasWarmViewer(const QUrl& url) {
-  if (isPdfFile(url)) return false;
+  if (isPdfFile(url)) return pdf.hasWarmViewer(url);
   if (isMediaFile(url)) return media.hasWarmEntry(url);
   return false;
 }

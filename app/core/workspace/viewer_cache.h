@@ -1,6 +1,5 @@
 // ViewerCache: one project window's viewers of files that are not text (PDF, media, bibliography),
-// kept for the window's life. The PDF holder keeps nothing yet: its viewer is not built, so
-// pinning and re-keying have nothing to act on there. Main thread.
+// kept for the window's life. Main thread.
 #pragma once
 
 #include <QHash>
@@ -9,14 +8,9 @@
 #include <optional>
 
 #include "core/preview/media/media_image_pane_holder.h"
+#include "core/preview/viewers/pdf_pane_holder.h"
 
 using UrlRemap = QHash<QUrl, std::optional<QUrl>>;
-
-class PDFPaneHolder {
-public:
-  void pin(const QSet<QUrl>&) {}
-  void remapURLs(const UrlRemap&) {}
-};
 
 // The bibliography pane: the file it shows and its models; re-keying does nothing until it holds
 // them.

@@ -341,7 +341,7 @@ void Workspace::didMoveItem(const QUrl& from, const QUrl& to, bool isDirectory) 
   note(selectedFileURL_);
   note(lockedFileURL_);
   note(viewerCache.bib.url);
-  viewerCache.pdf.remapURLs(remap);
+  viewerCache.pdf.remapURLs(mapping);
   viewerCache.bib.remapURLs(remap);
   viewerCache.media.remapURLs(mapping);
   if (!selectedFileURL_.isEmpty())
