@@ -3,6 +3,7 @@
 #include "ui/palette/symbol_search_view.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -170,13 +171,19 @@ private Q_SLOTS:
     QCOMPARE(hover.symbol(), std::optional<MathSymbol>(b));
     QVERIFY(palette.view->tooltip()->isVisible());
 
-    // The real pointer over two cells of the grid.
+    // The pointer over two cells of the grid, as the grid receives it: moving the real pointer
+    // races other windows on a shared display.
     hover.hoverEnded(b);
     QListView* grid = palette.view->symbolGrid();
-    QTest::mouseMove(grid->viewport(), grid->visualRect(grid->model()->index(0, 0)).center());
-    QTest::mouseMove(grid->viewport(), grid->visualRect(grid->model()->index(1, 0)).center());
-    QCOMPARE(hover.symbol(), std::optional<MathSymbol>(b));
-    QVERIFY(palette.view->tooltip()->isVisible());
+    auto moveTo = [grid](const QPoint& point) {
+      QMouseEvent move(QEvent::MouseMove, point, grid->viewport()->mapToGlobal(point), Qt::NoButton, Qt::NoButton,
+                       Qt::NoModifier);
+      QApplication::sendEvent(grid->viewport(), &move);
+    };
+    moveTo(grid->visualRect(grid->model()->index(0, 0)).center());
+    moveTo(grid->visualRect(grid->model()->index(1, 0)).center());
+    QTRY_COMPARE(hover.symbol(), std::optional<MathSymbol>(b));
+    QTRY_VERIFY(palette.view->tooltip()->isVisible());
     const QRect tip = palette.view->tooltip()->geometry();
     QVERIFY(tip.left() >= 4 && tip.right() < palette.view->width() - 3);
   }
