@@ -540,6 +540,12 @@ private Q_SLOTS:
     const QPixmap preview = t.view->dragPreview(t.url(QStringLiteral("a.rnl")));
     QVERIFY(!preview.isNull());
     QCOMPARE(preview.height() / preview.devicePixelRatio(), NavigatorRow::height() + 12);
+    // Wide enough for the whole name: its last letter's ink shows before the trailing space.
+    const QImage picture = preview.toImage();
+    const double ratio = picture.devicePixelRatio();
+    const QRectF tail(picture.width() / ratio - 8 - NavigatorRow::trailingSpace - NavigatorRow::spacing - 6, 6, 6,
+                      NavigatorRow::height());
+    QVERIFY(inkIn(picture, tail, toQColor(namedColor(NamedColor::label), false)) > 0);
   }
 
   void aHoveredFolderInASelectedBlockIsOneRoundAccentRow() {

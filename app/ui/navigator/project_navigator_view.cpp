@@ -21,6 +21,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QToolTip>
+#include <cmath>
 
 #include "core/navigator/navigator_menus.h"
 #include "core/navigator/navigator_row_look.h"
@@ -452,10 +453,10 @@ QPixmap ProjectNavigatorView::dragPreview(const QUrl& url) const {
   NavigatorRow row;
   row.node = m_model->rows()[index].node;
   row.isFocused = true;
-  // The row's own width from its pieces: indentation, chevron, icon, name and the trailing space.
-  const double nameWidth = QFontMetricsF(SidebarStyle::font(13)).horizontalAdvance(url.fileName());
-  const QRectF inner(8, 6, NavigatorRowLook::indent(0) + 3 * NavigatorRow::spacing + NavigatorRow::chevronSide +
-                               NavigatorRow::iconWidth + nameWidth + NavigatorRow::trailingSpace,
+  // The row's own width: up to the name, the whole name, then the spacing and the trailing space.
+  const double nameWidth = std::ceil(QFontMetricsF(SidebarStyle::font(13)).horizontalAdvance(url.fileName()));
+  const double nameLeft = row.nameRect(QRectF(0, 0, 1000, NavigatorRow::height())).left();
+  const QRectF inner(8, 6, nameLeft + nameWidth + NavigatorRow::spacing + NavigatorRow::trailingSpace + 1,
                      NavigatorRow::height());
   const double ratio = devicePixelRatioF();
   QPixmap pixmap((QSizeF(inner.width() + 16, inner.height() + 12) * ratio).toSize());
