@@ -34,6 +34,7 @@ ActiveFileContent activeFileContent(const QUrl& selected) {
   if (selected.isEmpty()) return ActiveFileContent::noFile;
   if (isEditorKind(selected) || extension(selected) == u"bib") return ActiveFileContent::editor;
   if (isMediaFile(selected)) return ActiveFileContent::media;
+  if (isPdfFile(selected)) return ActiveFileContent::pdf;
   return ActiveFileContent::unsupported;
 }
 

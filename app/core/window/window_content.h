@@ -7,7 +7,7 @@
 #include <QUrl>
 #include <optional>
 
-enum class ActiveFileContent { noFile, editor, media, unsupported };
+enum class ActiveFileContent { noFile, editor, media, pdf, unsupported };
 
 // "txt", "text", "log", "toml": opened as text, with no preview.
 bool isPlainTextFile(const QUrl& url);
@@ -18,7 +18,7 @@ bool isMediaFile(const QUrl& url);
 bool isPdfFile(const QUrl& url);
 
 // The content for the selected file (empty: none). Bibliographies open as text until their pane
-// exists; PDFs show "Not Supported" until their viewer does.
+// exists.
 ActiveFileContent activeFileContent(const QUrl& selected);
 
 // The selected file's name, else the folder's.

@@ -125,7 +125,7 @@ TEST(WindowContent, TheNameDecidesWhatShows) {
       {"/p/data.csv", ActiveFileContent::unsupported, false, false},
       {"/p/photo.png", ActiveFileContent::media, false, false},
       {"/p/Drawing.SVG", ActiveFileContent::media, false, false},
-      {"/p/Scan.PDF", ActiveFileContent::unsupported, false, false},
+      {"/p/Scan.PDF", ActiveFileContent::pdf, false, false},
   };
   for (const Row& row : rows) {
     const QUrl url = *row.name ? file(row.name) : QUrl();

@@ -42,6 +42,7 @@
 #include "ui/window/editor_preview_split.h"
 #include "ui/window/find_bar.h"
 #include "ui/preview/media/media_image_view.h"
+#include "ui/preview/viewers/pdf_file_view.h"
 #include "ui/workspace/switch_freeze_cover_host.h"
 
 namespace {
@@ -421,6 +422,8 @@ void ProjectWindowView::refreshContent() {
   const ActiveFileContent next = activeFileContent(selected);
   if (next == ActiveFileContent::media) {
     showMedia(selected);
+  } else if (next == ActiveFileContent::pdf) {
+    showPDF(selected);
   } else if (next != model_.content() || (next != ActiveFileContent::editor && !placeholder_) ||
              (next == ActiveFileContent::editor && !editorArea_)) {
     dropPlaceholder();
@@ -482,12 +485,6 @@ void ProjectWindowView::refreshContent() {
                                            tr("This file format is not supported. Please select a .rnl file, a PDF, or an image."));
       contentStack_->addWidget(placeholder_);
       contentStack_->setCurrentWidget(placeholder_);
-      // PDFs have no viewer yet: their stand-in counts as the first rendering.
-      if (isPdfFile(selected)) {
-        QPointer<Workspace> ws(workspace_.get());
-        QMetaObject::invokeMethod(
-            this, [ws] { if (ws) ws->switchFreezeGate.unfreeze(); }, Qt::QueuedConnection);
-      }
     }
     model_.setContent(next);
   }
@@ -532,6 +529,21 @@ void ProjectWindowView::showMedia(const QUrl& url) {
     contentStack_->setCurrentWidget(view);
   }
   model_.setContent(ActiveFileContent::media);
+}
+
+void ProjectWindowView::showPDF(const QUrl& url) {
+  dropPlaceholder();
+  dropEditorArea();
+  // The holder's one container serves every PDF of the window; the stack keeps it while hidden.
+  QPointer<Workspace> ws(workspace_.get());
+  QWidget* view = showPDFFile(*workspace_, url, [ws] {
+    if (ws) ws->switchFreezeGate.unfreeze();
+  });
+  if (view) {
+    if (contentStack_->indexOf(view) < 0) contentStack_->addWidget(view);
+    contentStack_->setCurrentWidget(view);
+  }
+  model_.setContent(ActiveFileContent::pdf);
 }
 
 PreviewPane* ProjectWindowView::makePreviewPane() {

@@ -152,6 +152,7 @@ private:
   void dropEditorArea();
   // An image or SVG in place of the editor.
   void showMedia(const QUrl& url);
+  void showPDF(const QUrl& url);
   void focusShownEditor();
   void refreshPreview();
   void refreshToolbar();
