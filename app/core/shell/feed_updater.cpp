@@ -28,9 +28,9 @@
 
 namespace {
 
-constexpr qsizetype kSignatureBytes = 64;
+constexpr qsizetype kFeedSignatureBytes = 64;
 
-bool ed25519Verifies(const unsigned char* message, size_t size, const unsigned char* signature,
+bool feedSignatureHolds(const unsigned char* message, size_t size, const unsigned char* signature,
                      const QByteArray& publicKey) {
   if (publicKey.size() != 32) return false;
   EVP_PKEY* key = EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
@@ -39,14 +39,14 @@ bool ed25519Verifies(const unsigned char* message, size_t size, const unsigned c
   EVP_MD_CTX* context = EVP_MD_CTX_new();
   // Ed25519 signs the whole message at once: no digest, one call.
   const bool ok = context && EVP_DigestVerifyInit(context, nullptr, nullptr, nullptr, key) == 1 &&
-                  EVP_DigestVerify(context, signature, kSignatureBytes, message, size) == 1;
+                  EVP_DigestVerify(context, signature, kFeedSignatureBytes, message, size) == 1;
   EVP_MD_CTX_free(context);
   EVP_PKEY_free(key);
   return ok;
 }
 
 // Only loopback may go without TLS (tests and a local mirror).
-bool acceptableBase(const QUrl& url) {
+bool acceptableFeedBase(const QUrl& url) {
   if (!url.isValid() || url.host().isEmpty()) return false;
   if (url.scheme() == u"https") return true;
   const QString host = url.host();
@@ -54,12 +54,12 @@ bool acceptableBase(const QUrl& url) {
 }
 
 // The release file's name from the feed: a plain name, so that it cannot steer the path.
-bool plainFileName(const QString& name) {
+bool plainReleaseFileName(const QString& name) {
   static const QRegularExpression allowed(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._+~-]{0,199}$"));
   return allowed.match(name).hasMatch() && !name.contains(QStringLiteral(".."));
 }
 
-std::optional<QList<int>> versionParts(const QString& text) {
+std::optional<QList<int>> feedVersionParts(const QString& text) {
   static const QRegularExpression form(QStringLiteral("^\\d{1,9}(\\.\\d{1,9}){0,3}$"));
   if (!form.match(text).hasMatch()) return std::nullopt;
   QList<int> parts;
@@ -125,7 +125,7 @@ void FeedUpdater::check(bool byUser) {
   UpdateCheckResult result;
   result.currentVersion = config_.currentVersion;
   // Without an address, or a key to check the answer with, the network is not asked at all.
-  if (!acceptableBase(config_.base) || config_.publicKey.size() != 32) {
+  if (!acceptableFeedBase(config_.base) || config_.publicKey.size() != 32) {
     result.error = QStringLiteral("This build has no signed update feed.");
     if (byUser) Q_EMIT userCheckFinished(result);
     return;
@@ -181,9 +181,9 @@ void FeedUpdater::finishCheck(bool byUser, UpdateCheckResult result) {
 
 std::optional<UpdateFeedEntry> FeedUpdater::readFeed(const QByteArray& feed, const QByteArray& signature,
                                                      const QByteArray& publicKey) {
-  if (feed.size() > maxFeedBytes || signature.size() != kSignatureBytes) return std::nullopt;
+  if (feed.size() > maxFeedBytes || signature.size() != kFeedSignatureBytes) return std::nullopt;
   // Not one byte of the feed is read before the signature holds.
-  if (!ed25519Verifies(reinterpret_cast<const unsigned char*>(feed.constData()), size_t(feed.size()),
+  if (!feedSignatureHolds(reinterpret_cast<const unsigned char*>(feed.constData()), size_t(feed.size()),
                        reinterpret_cast<const unsigned char*>(signature.constData()), publicKey))
     return std::nullopt;
   QJsonParseError error;
@@ -196,14 +196,14 @@ std::optional<UpdateFeedEntry> FeedUpdater::readFeed(const QByteArray& feed, con
   entry.version = object.value(QLatin1String("version")).toString();
   entry.notes = object.value(QLatin1String("notes")).toString();
   entry.file = object.value(QLatin1String("file")).toString();
-  if (!versionParts(entry.version) || !plainFileName(entry.file)) return std::nullopt;
+  if (!feedVersionParts(entry.version) || !plainReleaseFileName(entry.file)) return std::nullopt;
   const QUrl page(object.value(QLatin1String("page")).toString(), QUrl::StrictMode);
   if (page.isValid() && page.scheme() == u"https" && !page.host().isEmpty()) entry.page = page;
   return entry;
 }
 
 std::optional<int> FeedUpdater::compareVersions(const QString& a, const QString& b) {
-  std::optional<QList<int>> left = versionParts(a), right = versionParts(b);
+  std::optional<QList<int>> left = feedVersionParts(a), right = feedVersionParts(b);
   if (!left || !right) return std::nullopt;
   while (left->size() < right->size()) left->append(0);
   while (right->size() < left->size()) right->append(0);

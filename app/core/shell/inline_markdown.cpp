@@ -2,16 +2,16 @@
 
 namespace {
 
-enum class Frame : unsigned char { emphasisStar, emphasisUnderscore, strongStar, strongUnderscore, strike, link };
+enum class InlineFrame : unsigned char { emphasisStar, emphasisUnderscore, strongStar, strongUnderscore, strike, link };
 
-struct OpenFrame {
-  Frame kind;
+struct OpenInlineFrame {
+  InlineFrame kind;
   qsizetype firstRun;  // for a link: its runs get the target once it is known
 };
 
-bool isSpace(QChar c) { return c.isSpace(); }
+bool isInlineSpace(QChar c) { return c.isSpace(); }
 
-bool isAsciiPunctuation(QChar c) {
+bool isMarkdownPunctuation(QChar c) {
   const char16_t u = c.unicode();
   return (u >= 0x21 && u <= 0x2F) || (u >= 0x3A && u <= 0x40) || (u >= 0x5B && u <= 0x60) || (u >= 0x7B && u <= 0x7E);
 }
@@ -24,7 +24,7 @@ public:
     qsizetype i = 0;
     while (i < s_.size()) {
       const QChar c = s_[i];
-      if (c == u'\\' && i + 1 < s_.size() && isAsciiPunctuation(s_[i + 1])) {
+      if (c == u'\\' && i + 1 < s_.size() && isMarkdownPunctuation(s_[i + 1])) {
         append(s_[i + 1]);
         i += 2;
       } else if (c == u'`') {
@@ -33,12 +33,12 @@ public:
         if (!emphasis(i)) return std::nullopt;
       } else if (c == u'~' && i + 1 < s_.size() && s_[i + 1] == u'~') {
         if (!strike(i)) return std::nullopt;
-      } else if (c == u'[' && !isOpen(Frame::link)) {
+      } else if (c == u'[' && !isOpen(InlineFrame::link)) {
         // A link inside a link text is text.
-        push(Frame::link);
+        push(InlineFrame::link);
         sealed_ = true;
         ++i;
-      } else if (c == u']' && isOpen(Frame::link)) {
+      } else if (c == u']' && isOpen(InlineFrame::link)) {
         if (!closeLink(i)) return std::nullopt;
       } else {
         append(c);
@@ -59,24 +59,24 @@ public:
 
 private:
   bool canOpen(qsizetype end, bool underscore) const {
-    if (end >= s_.size() || isSpace(s_[end])) return false;
+    if (end >= s_.size() || isInlineSpace(s_[end])) return false;
     // Inside a word an underscore is a letter (snake_case), as in CommonMark.
     return !underscore || start_ == 0 || !s_[start_ - 1].isLetterOrNumber();
   }
   bool canClose(qsizetype end, bool underscore) const {
-    if (start_ == 0 || isSpace(s_[start_ - 1])) return false;
+    if (start_ == 0 || isInlineSpace(s_[start_ - 1])) return false;
     return !underscore || end >= s_.size() || !s_[end].isLetterOrNumber();
   }
 
-  bool isOpen(Frame kind) const { return open_[int(kind)] > 0; }
-  bool onTop(Frame kind) const { return !frames_.isEmpty() && frames_.back().kind == kind; }
+  bool isOpen(InlineFrame kind) const { return open_[int(kind)] > 0; }
+  bool onTop(InlineFrame kind) const { return !frames_.isEmpty() && frames_.back().kind == kind; }
 
   // A run of `*` or `_`: closes what is open on top, else opens; `***` is strong and emphasis.
   bool emphasis(qsizetype& i) {
     const QChar mark = s_[i];
     const bool underscore = mark == u'_';
-    const Frame single = underscore ? Frame::emphasisUnderscore : Frame::emphasisStar;
-    const Frame twice = underscore ? Frame::strongUnderscore : Frame::strongStar;
+    const InlineFrame single = underscore ? InlineFrame::emphasisUnderscore : InlineFrame::emphasisStar;
+    const InlineFrame twice = underscore ? InlineFrame::strongUnderscore : InlineFrame::strongStar;
     start_ = i;
     qsizetype end = i;
     while (end < s_.size() && s_[end] == mark) ++end;
@@ -107,12 +107,12 @@ private:
   bool strike(qsizetype& i) {
     start_ = i;
     const qsizetype end = i + 2;
-    if (canClose(end, false) && onTop(Frame::strike)) {
+    if (canClose(end, false) && onTop(InlineFrame::strike)) {
       pop();
-    } else if (canClose(end, false) && !canOpen(end, false) && isOpen(Frame::strike)) {
+    } else if (canClose(end, false) && !canOpen(end, false) && isOpen(InlineFrame::strike)) {
       return false;
-    } else if (canOpen(end, false) && !isOpen(Frame::strike)) {
-      push(Frame::strike);
+    } else if (canOpen(end, false) && !isOpen(InlineFrame::strike)) {
+      push(InlineFrame::strike);
     } else {
       append(u'~');
       append(u'~');
@@ -151,7 +151,7 @@ private:
   }
 
   bool closeLink(qsizetype& i) {
-    if (!onTop(Frame::link)) return false;
+    if (!onTop(InlineFrame::link)) return false;
     if (i + 1 >= s_.size() || s_[i + 1] != u'(') return false;
     const qsizetype targetStart = i + 2;
     qsizetype close = targetStart;
@@ -166,7 +166,7 @@ private:
     return true;
   }
 
-  void push(Frame kind) {
+  void push(InlineFrame kind) {
     frames_.append({kind, runs_.size()});
     ++open_[int(kind)];
   }
@@ -178,10 +178,10 @@ private:
   // Link texts start and end a run of their own (sealed_), so the target goes to exactly them.
   void append(QChar c) {
     InlineRun style;
-    style.emphasis = isOpen(Frame::emphasisStar) || isOpen(Frame::emphasisUnderscore);
-    style.strong = isOpen(Frame::strongStar) || isOpen(Frame::strongUnderscore);
+    style.emphasis = isOpen(InlineFrame::emphasisStar) || isOpen(InlineFrame::emphasisUnderscore);
+    style.strong = isOpen(InlineFrame::strongStar) || isOpen(InlineFrame::strongUnderscore);
     style.code = code_;
-    style.strikethrough = isOpen(Frame::strike);
+    style.strikethrough = isOpen(InlineFrame::strike);
     if (!sealed_ && !runs_.isEmpty() && runs_.back().sameStyle(style)) {
       runs_.back().text.append(c);
       return;
@@ -193,7 +193,7 @@ private:
 
   QStringView s_;
   QList<InlineRun> runs_;
-  QList<OpenFrame> frames_;
+  QList<OpenInlineFrame> frames_;
   qsizetype start_ = 0;
   int open_[6] = {};
   bool code_ = false;

@@ -9,7 +9,7 @@
 
 namespace {
 
-using Kind = ReleaseNotes::Line::Kind;
+using NotesKind = ReleaseNotes::Line::Kind;
 
 TEST(ReleaseNotesRule, OpensOncePerChangeOfVersionAndNeverOnTheFirstRun) {
   DefaultsStore defaults;
@@ -43,27 +43,27 @@ TEST(ReleaseNotesRule, WithoutACompiledVersionItReadsAQuestionMark) {
 TEST(ReleaseNotesLines, EachLineTakesTheFirstMatchingForm) {
   struct Case {
     const char* line;
-    Kind kind;
+    NotesKind kind;
     const char* text;
   } cases[] = {
-      {"", Kind::spacer, ""},
-      {" \t ", Kind::spacer, ""},
-      {"---", Kind::divider, ""},
-      {"  ---  ", Kind::divider, ""},
-      {"----", Kind::text, "----"},
-      {"***", Kind::text, "***"},
-      {"#### x", Kind::text, "#### x"},
-      {"### x", Kind::heading3, "x"},
-      {"## Window size & position memory", Kind::heading2, "Window size & position memory"},
-      {"# x", Kind::heading1, "x"},
-      {"#x", Kind::text, "#x"},
-      {"- item", Kind::bullet, "item"},
-      {"  - item", Kind::bullet, "item"},
-      {"\t* item", Kind::bullet, "item"},
-      {"-item", Kind::text, "-item"},
-      {"1. first", Kind::text, "1. first"},
-      {"> quote", Kind::text, "> quote"},
-      {"a\r", Kind::text, "a\r"},
+      {"", NotesKind::spacer, ""},
+      {" \t ", NotesKind::spacer, ""},
+      {"---", NotesKind::divider, ""},
+      {"  ---  ", NotesKind::divider, ""},
+      {"----", NotesKind::text, "----"},
+      {"***", NotesKind::text, "***"},
+      {"#### x", NotesKind::text, "#### x"},
+      {"### x", NotesKind::heading3, "x"},
+      {"## Window size & position memory", NotesKind::heading2, "Window size & position memory"},
+      {"# x", NotesKind::heading1, "x"},
+      {"#x", NotesKind::text, "#x"},
+      {"- item", NotesKind::bullet, "item"},
+      {"  - item", NotesKind::bullet, "item"},
+      {"\t* item", NotesKind::bullet, "item"},
+      {"-item", NotesKind::text, "-item"},
+      {"1. first", NotesKind::text, "1. first"},
+      {"> quote", NotesKind::text, "> quote"},
+      {"a\r", NotesKind::text, "a\r"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -77,24 +77,24 @@ TEST(ReleaseNotesLines, EachLineTakesTheFirstMatchingForm) {
 TEST(ReleaseNotesLines, TwoEmptyLinesGiveTwoSpacersAndTheNotesKeepTheirForm) {
   const QList<ReleaseNotes::Line> lines = ReleaseNotes::lines("a\n\n\nb");
   ASSERT_EQ(lines.size(), 4);
-  EXPECT_EQ(lines[1].kind, Kind::spacer);
-  EXPECT_EQ(lines[2].kind, Kind::spacer);
+  EXPECT_EQ(lines[1].kind, NotesKind::spacer);
+  EXPECT_EQ(lines[2].kind, NotesKind::spacer);
 
   // Four sections, each a heading and one line, apart by empty lines; the last one a bullet.
   const QList<ReleaseNotes::Line> notes = ReleaseNotes::lines(ReleaseNotes::notes());
   ASSERT_EQ(notes.size(), 11);
   QStringList headings;
   for (int i = 0; i < 11; i += 3) {
-    EXPECT_EQ(notes[i].kind, Kind::heading2);
+    EXPECT_EQ(notes[i].kind, NotesKind::heading2);
     headings.append(notes[i].text);
     if (i + 2 < 11) {
-      EXPECT_EQ(notes[i + 2].kind, Kind::spacer);
+      EXPECT_EQ(notes[i + 2].kind, NotesKind::spacer);
     }
     EXPECT_TRUE(parseInlineMarkdown(notes[i + 1].text));
   }
   EXPECT_EQ(headings, QStringList({"Improved image previews", "Window size & position memory",
                                    "Restore last session", "Small improvements"}));
-  EXPECT_EQ(notes[10].kind, Kind::bullet);
+  EXPECT_EQ(notes[10].kind, NotesKind::bullet);
 }
 
 struct ExpectedRun {
@@ -103,7 +103,7 @@ struct ExpectedRun {
   const char* link = "";
 };
 
-QString styleOf(const InlineRun& run) {
+QString inlineStyleOf(const InlineRun& run) {
   QString out;
   if (run.emphasis) out += 'e';
   if (run.strong) out += 's';
@@ -147,7 +147,7 @@ TEST(InlineMarkdown, FormatsTheInlineConstructs) {
     ASSERT_EQ(runs->size(), qsizetype(c.runs.size()));
     for (size_t i = 0; i < c.runs.size(); ++i) {
       EXPECT_EQ((*runs)[i].text, QString::fromUtf8(c.runs[i].text));
-      EXPECT_EQ(styleOf((*runs)[i]), c.runs[i].style);
+      EXPECT_EQ(inlineStyleOf((*runs)[i]), c.runs[i].style);
       EXPECT_EQ((*runs)[i].link, c.runs[i].link);
     }
   }

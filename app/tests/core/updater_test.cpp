@@ -23,7 +23,7 @@
 namespace {
 
 // Runs the event loop until `done` holds or `ms` pass.
-bool spinUntil(const std::function<bool()>& done, int ms = 10000) {
+bool spinUpdatesUntil(const std::function<bool()>& done, int ms = 10000) {
   QElapsedTimer clock;
   clock.start();
   while (!done()) {
@@ -97,15 +97,15 @@ TEST(UpdaterViewModel, SwitchesWriteThroughAtOnceAndAreReadOnce) {
 }
 
 // An Ed25519 key pair made for the test run.
-struct TestKey {
+struct UpdateTestKey {
   EVP_PKEY* key = nullptr;
-  TestKey() {
+  UpdateTestKey() {
     EVP_PKEY_CTX* context = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
     EVP_PKEY_keygen_init(context);
     EVP_PKEY_keygen(context, &key);
     EVP_PKEY_CTX_free(context);
   }
-  ~TestKey() { EVP_PKEY_free(key); }
+  ~UpdateTestKey() { EVP_PKEY_free(key); }
   QByteArray publicKey() const {
     QByteArray out(32, '\0');
     size_t size = 32;
@@ -169,7 +169,7 @@ private:
 };
 
 struct FeedFixture {
-  TestKey key;
+  UpdateTestKey key;
   FeedServer server;
   DefaultsStore defaults;
   QTemporaryDir downloads;
@@ -202,14 +202,14 @@ struct FeedFixture {
     if (!finished) {
       EXPECT_FALSE(updater.canCheckForUpdates());
     }
-    EXPECT_TRUE(spinUntil([&] { return finished.has_value(); }));
+    EXPECT_TRUE(spinUpdatesUntil([&] { return finished.has_value(); }));
     QObject::disconnect(connection);
     EXPECT_TRUE(updater.canCheckForUpdates());
     return finished.value_or(UpdateCheckResult{});
   }
 };
 
-using Kind = UpdateCheckResult::Kind;
+using CheckKind = UpdateCheckResult::Kind;
 
 TEST(FeedUpdater, OnlyASignedReadableHigherVersionIsOffered) {
   FeedFixture f;
@@ -218,31 +218,31 @@ TEST(FeedUpdater, OnlyASignedReadableHigherVersionIsOffered) {
     const char* name;
     QByteArray feed;
     std::optional<QByteArray> signature;
-    Kind kind;
+    CheckKind kind;
   } cases[] = {
-      {"higher", FeedFixture::feed("0.2.0"), std::nullopt, Kind::available},
-      {"higher by a part", FeedFixture::feed("0.1.0.1"), std::nullopt, Kind::available},
-      {"equal", FeedFixture::feed("0.1.0"), std::nullopt, Kind::upToDate},
-      {"equal, shorter", FeedFixture::feed("0.1"), std::nullopt, Kind::upToDate},
-      {"lower", FeedFixture::feed("0.0.9"), std::nullopt, Kind::upToDate},
-      {"unsigned", FeedFixture::feed("0.2.0"), QByteArray(), Kind::failed},
-      {"signed by another key", FeedFixture::feed("0.2.0"), TestKey().sign(FeedFixture::feed("0.2.0")), Kind::failed},
-      {"signature of another feed", FeedFixture::feed("0.2.0"), f.key.sign(FeedFixture::feed("0.3.0")), Kind::failed},
-      {"not JSON", "version 0.2.0", std::nullopt, Kind::failed},
-      {"missing fields", "{\"version\": \"0.2.0\", \"page\": \"https://x.y\"}", std::nullopt, Kind::failed},
+      {"higher", FeedFixture::feed("0.2.0"), std::nullopt, CheckKind::available},
+      {"higher by a part", FeedFixture::feed("0.1.0.1"), std::nullopt, CheckKind::available},
+      {"equal", FeedFixture::feed("0.1.0"), std::nullopt, CheckKind::upToDate},
+      {"equal, shorter", FeedFixture::feed("0.1"), std::nullopt, CheckKind::upToDate},
+      {"lower", FeedFixture::feed("0.0.9"), std::nullopt, CheckKind::upToDate},
+      {"unsigned", FeedFixture::feed("0.2.0"), QByteArray(), CheckKind::failed},
+      {"signed by another key", FeedFixture::feed("0.2.0"), UpdateTestKey().sign(FeedFixture::feed("0.2.0")), CheckKind::failed},
+      {"signature of another feed", FeedFixture::feed("0.2.0"), f.key.sign(FeedFixture::feed("0.3.0")), CheckKind::failed},
+      {"not JSON", "version 0.2.0", std::nullopt, CheckKind::failed},
+      {"missing fields", "{\"version\": \"0.2.0\", \"page\": \"https://x.y\"}", std::nullopt, CheckKind::failed},
       {"a number for a version", "{\"version\": 2, \"notes\": \"\", \"page\": \"\", \"file\": \"v.deb\"}", std::nullopt,
-       Kind::failed},
-      {"unparsable version", FeedFixture::feed("0.2.0-beta"), std::nullopt, Kind::failed},
-      {"a path for a file", FeedFixture::feed("0.2.0", "https://x.y", "../../.bashrc"), std::nullopt, Kind::failed},
+       CheckKind::failed},
+      {"unparsable version", FeedFixture::feed("0.2.0-beta"), std::nullopt, CheckKind::failed},
+      {"a path for a file", FeedFixture::feed("0.2.0", "https://x.y", "../../.bashrc"), std::nullopt, CheckKind::failed},
       {"above 64 KiB", FeedFixture::feed("0.2.0").chopped(1) + ", \"pad\": \"" + QByteArray(70000, 'x') + "\"}",
-       std::nullopt, Kind::failed},
+       std::nullopt, CheckKind::failed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     f.serve(c.feed, c.signature);
     const UpdateCheckResult result = f.check(updater);
     EXPECT_EQ(result.kind, c.kind);
-    if (c.kind == Kind::available) {
+    if (c.kind == CheckKind::available) {
       EXPECT_EQ(result.entry.version, QString::fromLatin1(c.feed.mid(13, c.feed.indexOf('"', 13) - 13)));
       EXPECT_EQ(result.entry.page, QUrl("https://runel.dev/vorel/0.2.0"));
     }
@@ -259,7 +259,7 @@ TEST(FeedUpdater, AnHttpPageIsNeverKept) {
     SCOPED_TRACE(page);
     f.serve(FeedFixture::feed("0.2.0", page));
     const UpdateCheckResult result = f.check(updater);
-    EXPECT_EQ(result.kind, Kind::available);
+    EXPECT_EQ(result.kind, CheckKind::available);
     EXPECT_TRUE(result.entry.page.isEmpty());
   }
 }
@@ -273,7 +273,7 @@ TEST(FeedUpdater, ASilentServerEndsTheCheckWithinTheTimeout) {
   QObject::connect(&updater, &UpdaterBackend::canCheckForUpdatesChanged, [&](bool canCheck) { flags.append(canCheck); });
   QElapsedTimer clock;
   clock.start();
-  EXPECT_EQ(f.check(updater).kind, Kind::failed);
+  EXPECT_EQ(f.check(updater).kind, CheckKind::failed);
   EXPECT_LT(clock.elapsed(), 5000);
   EXPECT_EQ(flags, (QList<bool>{false, true}));
 }
@@ -296,7 +296,7 @@ TEST(FeedUpdater, SwitchesLiveInTheStoreWithTheirDefaults) {
   FeedUpdater::Config keyless = f.config();
   keyless.publicKey.clear();
   FeedUpdater unsigned_(f.defaults, keyless);
-  EXPECT_EQ(f.check(unsigned_).kind, Kind::failed);
+  EXPECT_EQ(f.check(unsigned_).kind, CheckKind::failed);
   EXPECT_TRUE(f.server.asked.isEmpty());
 }
 
@@ -310,7 +310,7 @@ TEST(FeedUpdater, AnAutomaticDownloadIsKeptOnlyWhenItVerifies) {
   } cases[] = {
       {"signed", f.key.signedFile(release), true},
       {"unsigned", release, false},
-      {"signed by another key", TestKey().signedFile(release), false},
+      {"signed by another key", UpdateTestKey().signedFile(release), false},
       {"tampered", [&] {
          QByteArray bytes = f.key.signedFile(release);
          bytes[10] = 'X';
@@ -328,7 +328,7 @@ TEST(FeedUpdater, AnAutomaticDownloadIsKeptOnlyWhenItVerifies) {
     const QMetaObject::Connection connection = QObject::connect(
         &updater, &FeedUpdater::downloadFinished, [&](const QString& path, bool kept) { done = {path, kept}; });
     updater.start();
-    ASSERT_TRUE(spinUntil([&] { return done.has_value(); }));
+    ASSERT_TRUE(spinUpdatesUntil([&] { return done.has_value(); }));
     QObject::disconnect(connection);
     const QString path = QDir(f.downloads.path()).filePath("vorel_0.2.0_amd64.deb");
     EXPECT_EQ(done->first, path);

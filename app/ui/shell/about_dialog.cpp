@@ -25,7 +25,7 @@ namespace {
 
 QColor aboutColor(NamedColor name) { return toQColor(namedColor(name), Appearance::isDark()); }
 
-QString resourceText(const QString& path) {
+QString aboutResourceText(const QString& path) {
   ensureVorelResources();
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return {};
@@ -36,7 +36,7 @@ QString resourceText(const QString& path) {
 
 // A licence text as an item's continuation: four spaces in, blank lines kept empty. Debian's
 // copyright files mark a paragraph break with a lone "." line.
-QString indented(const QString& text) {
+QString aboutIndented(const QString& text) {
   QStringList out;
   for (const QString& line : text.split(u'\n')) {
     const QString trimmed = line.trimmed();
@@ -45,14 +45,14 @@ QString indented(const QString& text) {
   return out.join(u'\n');
 }
 
-QString hostOf(const QString& address) {
+QString aboutHostOf(const QString& address) {
   const QString host = QUrl(address).host();
   return host.isEmpty() ? address : host;
 }
 
 }  // namespace
 
-QString AboutDialog::licenseText() { return resourceText(QStringLiteral(":/about/Apache-2.0.txt")); }
+QString AboutDialog::licenseText() { return aboutResourceText(QStringLiteral(":/about/Apache-2.0.txt")); }
 
 QString AboutDialog::noticesText() {
   QStringList lines = {
@@ -70,11 +70,11 @@ QString AboutDialog::noticesText() {
       QStringLiteral("  DejaVu Sans Mono: Bitstream Vera Fonts licence; the DejaVu changes are in the"),
       QStringLiteral("  public domain."),
       QString(),
-      indented(resourceText(QStringLiteral(":/about/fonts/LICENSE-OFL-1.1.txt"))),
+      aboutIndented(aboutResourceText(QStringLiteral(":/about/fonts/LICENSE-OFL-1.1.txt"))),
       QString(),
-      indented(resourceText(QStringLiteral(":/about/fonts/LICENSE-GUST-Font-License.txt"))),
+      aboutIndented(aboutResourceText(QStringLiteral(":/about/fonts/LICENSE-GUST-Font-License.txt"))),
       QString(),
-      indented(resourceText(QStringLiteral(":/about/fonts/LICENSE-DejaVu.txt"))),
+      aboutIndented(aboutResourceText(QStringLiteral(":/about/fonts/LICENSE-DejaVu.txt"))),
       QString(),
       QStringLiteral("• Libraries of Debian 12 that this build links, under permissive licences:"),
       QStringLiteral("  HarfBuzz (MIT), FreeType (FreeType License), Fontconfig (MIT), ICU (Unicode"),
@@ -100,7 +100,7 @@ QList<AboutDialog::Piece> AboutDialog::creditsPieces() {
   return {
       {S::title, QStringLiteral("Powered by Runel\n"), {}},
       {S::body, QStringLiteral("Vorel is built on the Runel typesetting engine, licensed under the Apache License 2.0.\n"), {}},
-      {S::link, hostOf(runelWebsiteURL()), runelWebsiteURL()},
+      {S::link, aboutHostOf(runelWebsiteURL()), runelWebsiteURL()},
       {S::body, QStringLiteral("   \u00B7   "), {}},
       {S::link, QCoreApplication::translate("AboutDialog", "Source & full license"), runelSourceURL()},
       {S::body, QStringLiteral("\n"), {}},

@@ -31,7 +31,7 @@ QFont notesFont(int pixels, QFont::Weight weight = QFont::Normal) {
   return font;
 }
 
-QString inlineHtml(const QList<InlineRun>& runs) {
+QString notesInlineHtml(const QList<InlineRun>& runs) {
   QString html;
   for (const InlineRun& run : runs) {
     QString piece = run.text.toHtmlEscaped();
@@ -47,13 +47,13 @@ QString inlineHtml(const QList<InlineRun>& runs) {
   return QStringLiteral("<span style=\"white-space: pre-wrap\">") + html + QStringLiteral("</span>");
 }
 
-QLabel* inlineLabel(const QString& text, const QFont& font, QWidget* parent) {
+QLabel* notesInlineLabel(const QString& text, const QFont& font, QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setFont(font);
   label->setWordWrap(true);
   if (const std::optional<QList<InlineRun>> runs = parseInlineMarkdown(text)) {
     label->setTextFormat(Qt::RichText);
-    label->setText(inlineHtml(*runs));
+    label->setText(notesInlineHtml(*runs));
   } else {
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
@@ -67,7 +67,7 @@ QLabel* inlineLabel(const QString& text, const QFont& font, QWidget* parent) {
   return label;
 }
 
-QWidget* padded(QWidget* inner, int top, int bottom, QWidget* parent) {
+QWidget* notesPadded(QWidget* inner, int top, int bottom, QWidget* parent) {
   auto* box = new QWidget(parent);
   auto* layout = new QVBoxLayout(box);
   layout->setContentsMargins(0, top, 0, bottom);
@@ -76,7 +76,7 @@ QWidget* padded(QWidget* inner, int top, int bottom, QWidget* parent) {
   return box;
 }
 
-QFrame* divider(QWidget* parent) {
+QFrame* notesDivider(QWidget* parent) {
   auto* line = new QFrame(parent);
   line->setFrameShape(QFrame::HLine);
   line->setFrameShadow(QFrame::Plain);
@@ -103,12 +103,12 @@ MarkdownText::MarkdownText(const QString& markdown, QWidget* parent) : QWidget(p
         layout->addWidget(gap);
         break;
       }
-      case Kind::divider: layout->addWidget(padded(divider(this), 6, 6, this)); break;
-      case Kind::heading3: layout->addWidget(padded(inlineLabel(line.text, notesFont(13, QFont::Bold), this), 6, 0, this)); break;
+      case Kind::divider: layout->addWidget(notesPadded(notesDivider(this), 6, 6, this)); break;
+      case Kind::heading3: layout->addWidget(notesPadded(notesInlineLabel(line.text, notesFont(13, QFont::Bold), this), 6, 0, this)); break;
       case Kind::heading2:
-        layout->addWidget(padded(inlineLabel(line.text, notesFont(15, QFont::DemiBold), this), 12, 0, this));
+        layout->addWidget(notesPadded(notesInlineLabel(line.text, notesFont(15, QFont::DemiBold), this), 12, 0, this));
         break;
-      case Kind::heading1: layout->addWidget(inlineLabel(line.text, notesFont(26, QFont::Bold), this)); break;
+      case Kind::heading1: layout->addWidget(notesInlineLabel(line.text, notesFont(26, QFont::Bold), this)); break;
       case Kind::bullet: {
         auto* row = new QWidget(this);
         auto* h = new QHBoxLayout(row);
@@ -120,11 +120,11 @@ MarkdownText::MarkdownText(const QString& markdown, QWidget* parent) : QWidget(p
         palette.setColor(QPalette::WindowText, notesColor(NamedColor::controlAccent));
         bullet->setPalette(palette);
         h->addWidget(bullet, 0, Qt::AlignTop);
-        h->addWidget(inlineLabel(line.text, notesFont(13), row), 1);
+        h->addWidget(notesInlineLabel(line.text, notesFont(13), row), 1);
         layout->addWidget(row);
         break;
       }
-      case Kind::text: layout->addWidget(inlineLabel(line.text, notesFont(13), this)); break;
+      case Kind::text: layout->addWidget(notesInlineLabel(line.text, notesFont(13), this)); break;
     }
   }
   layout->addStretch(1);
@@ -169,7 +169,7 @@ ReleaseNotesWindow::ReleaseNotesWindow(QWidget* parent) : QMainWindow(parent) {
   h->addLayout(titles);
   h->addStretch(1);
   stack->addWidget(header);
-  stack->addWidget(divider(content));
+  stack->addWidget(notesDivider(content));
 
   auto* scroll = new QScrollArea(content);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -179,7 +179,7 @@ ReleaseNotesWindow::ReleaseNotesWindow(QWidget* parent) : QMainWindow(parent) {
   text->setContentsMargins(26, 20, 26, 20);
   scroll->setWidget(text);
   stack->addWidget(scroll, 1);
-  stack->addWidget(divider(content));
+  stack->addWidget(notesDivider(content));
 
   auto* footer = new QWidget(content);
   auto* f = new QHBoxLayout(footer);

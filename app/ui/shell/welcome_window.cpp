@@ -34,7 +34,7 @@ namespace {
 
 QColor welcomeColor(NamedColor name) { return toQColor(namedColor(name), Appearance::isDark()); }
 
-QColor withAlpha(QColor colour, double alpha) {
+QColor welcomeWithAlpha(QColor colour, double alpha) {
   colour.setAlphaF(float(alpha));
   return colour;
 }
@@ -46,7 +46,7 @@ QFont welcomeFont(int pixels, QFont::Weight weight = QFont::Normal) {
   return font;
 }
 
-void setInk(QWidget* widget, const QColor& colour) {
+void setWelcomeInk(QWidget* widget, const QColor& colour) {
   QPalette palette = widget->palette();
   palette.setColor(QPalette::WindowText, colour);
   palette.setColor(QPalette::Text, colour);
@@ -88,7 +88,7 @@ protected:
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor primary = welcomeColor(NamedColor::label);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(withAlpha(primary, isDown() ? 0.12 : 0.06));
+    painter.setBrush(welcomeWithAlpha(primary, isDown() ? 0.12 : 0.06));
     painter.drawPath(plate());
     const QRect frame(14, (height() - 20) / 2, 22, 20);
     const QImage image =
@@ -132,7 +132,7 @@ protected:
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(withAlpha(welcomeColor(NamedColor::label), 0.08));
+    painter.setBrush(welcomeWithAlpha(welcomeColor(NamedColor::label), 0.08));
     painter.drawEllipse(QRectF(rect()));
     const QImage cross = SymbolCatalog::image(u"xmark", welcomeColor(NamedColor::secondaryLabel), 9, devicePixelRatioF());
     const QSizeF drawn = QSizeF(cross.size()) / cross.devicePixelRatio();
@@ -141,7 +141,7 @@ protected:
   }
 };
 
-QPixmap vorelIcon(int side, double ratio) {
+QPixmap welcomeIcon(int side, double ratio) {
   ensureVorelResources();
   QSvgRenderer svg(QStringLiteral(":/icons/vorel.svg"));
   QImage image(QSize(side, side) * ratio, QImage::Format_ARGB32_Premultiplied);
@@ -239,7 +239,7 @@ WelcomeWindow::WelcomeWindow(Panels& panels, RecentProjects& recents, DefaultsSt
   stack->setSpacing(0);
   stack->addStretch(1);
   auto* icon = new QLabel(left);
-  icon->setPixmap(vorelIcon(116, std::max(1.0, devicePixelRatioF()) * 2));
+  icon->setPixmap(welcomeIcon(116, std::max(1.0, devicePixelRatioF()) * 2));
   icon->setFixedSize(116, 116);
   icon->setScaledContents(true);
   stack->addWidget(icon, 0, Qt::AlignHCenter);
@@ -369,11 +369,11 @@ void WelcomeWindow::rebuildList() {
 }
 
 void WelcomeWindow::applyAppearance() {
-  setInk(version_, welcomeColor(NamedColor::secondaryLabel));
-  setInk(note_, welcomeColor(NamedColor::tertiaryLabel));
-  setInk(empty_, welcomeColor(NamedColor::tertiaryLabel));
+  setWelcomeInk(version_, welcomeColor(NamedColor::secondaryLabel));
+  setWelcomeInk(note_, welcomeColor(NamedColor::tertiaryLabel));
+  setWelcomeInk(empty_, welcomeColor(NamedColor::tertiaryLabel));
   for (QLabel* label : findChildren<QLabel*>())
-    if (label != version_ && label != note_ && label != empty_) setInk(label, welcomeColor(NamedColor::label));
+    if (label != version_ && label != note_ && label != empty_) setWelcomeInk(label, welcomeColor(NamedColor::label));
   update();
   for (QWidget* child : findChildren<QWidget*>()) child->update();
 }
