@@ -392,6 +392,8 @@ private Q_SLOTS:
     for (int i = 0; i < 3; ++i) QCoreApplication::sendPostedEvents();
     const double locked = state.visibleArea().origin().y();
     QVERIFY(locked > view.pageFrames()[2].top());  // the saved place
+    QVERIFY(sync.scroll && sync.currentScrollFraction);  // the editor's way to the native preview
+    QVERIFY(std::abs(*sync.currentScrollFraction() - 0.7) < 0.01);
     view.scrollToPage(0);
     QCOMPARE(state.visibleArea().origin().y(), 0.0);
     document.update(blankPdf(a4Pages(6)));  // within the lock's 0.8 s
