@@ -259,8 +259,8 @@ void NavigatorController::duplicate(const std::optional<QUrl>& row) {
       [this, copies] {
         const UrlSelection before = m_tree.selection;
         m_tree.selection.clear();
-        for (const QUrl& copy : copies)
-          if (const auto node = m_tree.findNode(copy)) m_tree.selection.insert(node->url);
+        for (const auto& node : m_tree.findNodes(copies))
+          if (node) m_tree.selection.insert(node->url);
         selectionMaybeChanged(before);
       },
       Qt::QueuedConnection);
@@ -315,10 +315,8 @@ void NavigatorController::selectMoved(const QList<QUrl>& moved) {
   m_tree.expandAncestors(moved.front());
   const UrlSelection before = m_tree.selection;
   m_tree.selection.clear();
-  for (const QUrl& url : moved) {
-    const auto node = m_tree.findNode(url);
-    m_tree.selection.insert(node ? node->url : url);
-  }
+  const QList<std::shared_ptr<FileNode>> nodes = m_tree.findNodes(moved);
+  for (qsizetype i = 0; i < moved.size(); ++i) m_tree.selection.insert(nodes[i] ? nodes[i]->url : moved[i]);
   selectionMaybeChanged(before);
 }
 

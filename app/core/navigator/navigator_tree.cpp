@@ -1,6 +1,7 @@
 #include "core/navigator/navigator_tree.h"
 
 #include <QDir>
+#include <QHash>
 #include <algorithm>
 
 namespace {
@@ -110,6 +111,26 @@ NavigatorTree::Joins NavigatorTree::selectionJoins(const QList<FlatNode>& rows, 
 std::shared_ptr<FileNode> NavigatorTree::findNode(const QUrl& url) const {
   if (!m_root) return nullptr;
   return findBelow(m_root, cleanPath(url));
+}
+
+QList<std::shared_ptr<FileNode>> NavigatorTree::findNodes(const QList<QUrl>& urls) const {
+  QList<std::shared_ptr<FileNode>> found(urls.size());
+  if (!m_root || urls.isEmpty()) return found;
+  QHash<QString, QList<qsizetype>> wanted;
+  wanted.reserve(urls.size());
+  for (qsizetype i = 0; i < urls.size(); ++i) wanted[cleanPath(urls[i])].append(i);
+  // Depth first, as findNode, so the first match wins for a path listed twice.
+  QList<std::shared_ptr<FileNode>> pending{m_root};
+  while (!pending.isEmpty() && !wanted.isEmpty()) {
+    std::shared_ptr<FileNode> node = pending.takeLast();
+    if (auto hit = wanted.find(cleanPath(node->url)); hit != wanted.end()) {
+      for (qsizetype i : std::as_const(*hit)) found[i] = node;
+      wanted.erase(hit);
+    }
+    if (node->children)
+      for (auto it = node->children->crbegin(); it != node->children->crend(); ++it) pending.append(*it);
+  }
+  return found;
 }
 
 // An ancestor at or above the project folder: shorter paths than the root's stop the walk too, so

@@ -74,6 +74,8 @@ public:
 
   // Depth-first through the loaded tree, comparing cleaned paths; null when nothing matches.
   std::shared_ptr<FileNode> findNode(const QUrl& url) const;
+  // findNode() for many URLs in one walk of the loaded tree: each result is null when not found.
+  QList<std::shared_ptr<FileNode>> findNodes(const QList<QUrl>& urls) const;
   // Loads the folders between the project folder and `url`, outermost first.
   void loadPath(const QUrl& url);
   void expandAncestors(const QUrl& url);

@@ -225,6 +225,16 @@ TEST(NavigatorTree, RevealLoadsAndOpensClosedFoldersAndSelectsTheFile) {
   // A path spelled differently finds the same node.
   EXPECT_EQ(project.tree->findNode(QUrl::fromLocalFile(project.folder.path(QStringLiteral("chapters/./part/deep.rnl")))),
             project.tree->findNode(deep));
+  // Many at once, in one walk: the same answers, unloaded and missing ones null.
+  const QList<QUrl> wanted{QUrl::fromLocalFile(project.folder.path(QStringLiteral("chapters/./part/deep.rnl"))),
+                           project.url("figures/plot.svg"), project.url("a.rnl"), project.url("gone.rnl"), project.url("a.rnl")};
+  const auto nodes = project.tree->findNodes(wanted);
+  ASSERT_EQ(nodes.size(), wanted.size());
+  EXPECT_EQ(nodes[0], project.tree->findNode(deep));
+  EXPECT_FALSE(nodes[1]);  // figures was never loaded
+  EXPECT_EQ(nodes[2], project.tree->findNode(project.url("a.rnl")));
+  EXPECT_FALSE(nodes[3]);
+  EXPECT_EQ(nodes[4], nodes[2]);
   // Outside the project: nothing climbs past the root.
   project.tree->reveal(QUrl::fromLocalFile(QStringLiteral("/elsewhere/x.rnl")));
   EXPECT_EQ(project.tree->expandedFolders.size(), 2);

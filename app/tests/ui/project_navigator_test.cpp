@@ -548,6 +548,24 @@ private Q_SLOTS:
     QVERIFY(inkIn(picture, tail, toQColor(namedColor(NamedColor::label), false)) > 0);
   }
 
+  void aDropOfTenThousandFilesMovesThemAllAndSelectsThem() {
+    Tree t({"dest/"});
+    QTemporaryDir outside;
+    QList<QUrl> urls;
+    for (int i = 0; i < 10000; ++i) {
+      const QString path = outside.filePath(QStringLiteral("%1.rnl").arg(i));
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      urls.append(QUrl::fromLocalFile(path));
+    }
+    QVERIFY(t.show());
+    QVERIFY(t.drop(urls, t.at(QStringLiteral("dest"))));
+    QTRY_COMPARE(t.view->controller().tree().selection.size(), 10000);
+    QCOMPARE(QDir(t.dir.filePath(QStringLiteral("dest"))).entryList(QDir::Files).size(), 10000);
+    QVERIFY(QDir(outside.path()).isEmpty());
+    QCOMPARE(t.view->navigatorModel().rows().size(), 10001);
+  }
+
   void aHoveredFolderInASelectedBlockIsOneRoundAccentRow() {
     Tree t({"a/", "b/", "c.rnl", "d.rnl"});
     QVERIFY(t.show());

@@ -405,7 +405,6 @@ std::unique_ptr<QMenu> ProjectNavigatorView::contextMenu(const QModelIndex& row)
   const QList<NavigatorMenuItem> items =
       node ? NavigatorMenus::rowMenu(url, node->isDirectory, m_workspace.isLocked(url), hasSelection)
            : NavigatorMenus::emptyAreaMenu(hasSelection);
-  QPointer<ProjectNavigatorView> self(this);
   for (const NavigatorMenuItem item : items) {
     if (item == NavigatorMenuItem::divider) {
       menu->addSeparator();
@@ -441,7 +440,6 @@ void ProjectNavigatorView::contextMenuEvent(QContextMenuEvent* event) {
   event->accept();
   const QModelIndex index = indexAt(viewport()->mapFrom(this, event->pos()));
   std::unique_ptr<QMenu> menu = contextMenu(index);
-  QPointer<ProjectNavigatorView> self(this);
   menu->exec(event->globalPos());
 }
 
