@@ -306,7 +306,9 @@ TEST(RunelVersionStore, BadTransfersEndInAMessageAndInstallNothing) {
     CompilerServer::Route route;
     const char* ending;  // the network's own words for a transfer that broke off
   } cases[] = {
-      {"body over the limit", {CompilerServer::ok(f.key.sign(QByteArray(70000, 'x')))}, "the file is too large"},
+      // Without a length the body runs until the server closes: the count of bytes read stops it.
+      {"body over the limit", {"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + f.key.sign(QByteArray(70000, 'x'))},
+       "the file is too large"},
       {"length over the limit", {"HTTP/1.1 200 OK\r\nContent-Length: 999999999\r\n\r\n" + signed_},
        "the file is too large"},
       {"length longer than the body",
