@@ -40,6 +40,8 @@ packages=(
   qt6-base-dev qt6-pdf-dev qt6-svg-dev qt6-multimedia-dev  # the desktop app (Qt 6.4.2)
   qt6-image-formats-plugins         # project images: WebP and TIFF beside the formats Qt reads itself
   sox                               # the typing sounds, synthesised at build time
+  libhunspell-dev hunspell-en-us hunspell-de-de  # spell checking of prose (UTF-8 dictionaries)
+  libexttextcat-dev libexttextcat-data           # the language of the prose, for the checker
   xvfb xauth fonts-dejavu-core      # the app's tests: one virtual display, a known font
   # the patterns the build embeds (compiler/runel-assets/hyphenation/patterns.def)
   hyphen-af hyphen-as hyphen-be hyphen-bg hyphen-bn hyphen-ca hyphen-cs hyphen-da hyphen-de hyphen-el

@@ -1,0 +1,286 @@
+#include "core/editor/services/spell/hunspell_backend.h"
+
+#include <hunspell.hxx>
+#include <textcat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QLocale>
+#include <QSet>
+#include <QThreadPool>
+#include <future>
+#include <map>
+#include <mutex>
+
+#include "core/editor/services/spell/spell_text.h"
+#include "core/settings/defaults_store.h"
+
+namespace {
+
+// Recognising more than this much text costs time and tells nothing more.
+constexpr qsizetype recognizedPrefix = 2000;
+// libexttextcat's verdict needs some text; below this many letters the language is undetermined.
+constexpr int fewestRecognizedLetters = 25;
+
+enum class DictionaryEncoding { utf8, latin1, unsupported };
+
+// The «SET» line of an affix file; without one Hunspell reads ISO 8859-1.
+DictionaryEncoding affixEncoding(const QString& affPath) {
+  QFile file(affPath);
+  if (!file.open(QIODevice::ReadOnly)) return DictionaryEncoding::unsupported;
+  for (int line = 0; line < 200 && !file.atEnd(); ++line) {
+    const QByteArray text = file.readLine().trimmed();
+    if (!text.startsWith("SET ")) continue;
+    const QByteArray name = text.mid(4).trimmed().toUpper();
+    if (name == "UTF-8") return DictionaryEncoding::utf8;
+    if (name == "ISO8859-1" || name == "ISO-8859-1") return DictionaryEncoding::latin1;
+    return DictionaryEncoding::unsupported;
+  }
+  return DictionaryEncoding::latin1;
+}
+
+// «xx--utf8» names language xx, «zh-CN-utf8» xx with a region.
+QString textcatLanguage(const char* name) {
+  QStringList parts = QString::fromUtf8(name).split(QLatin1Char('-'));
+  if (parts.isEmpty() || parts[0].isEmpty()) return {};
+  if (parts.size() >= 2 && !parts[1].isEmpty() && parts[1] != QLatin1String("utf8")) return parts[0] + QLatin1Char('_') + parts[1];
+  return parts[0];
+}
+
+}  // namespace
+
+struct HunspellBackend::State {
+  QString folder;
+  QString textcatConfig;
+  QString wordListPath;
+  QStringList languages;
+  QHash<QString, DictionaryEncoding> encodings;
+
+  // Everything below is guarded by `mutex`; the dictionaries are used on the worker.
+  std::mutex mutex;
+  std::map<QString, std::unique_ptr<Hunspell>> dictionaries;
+  QHash<int, QSet<QString>> ignored;
+  QSet<QString> learnt;
+  int nextTag = 1;
+
+  std::mutex textcatMutex;
+  void* textcat = nullptr;
+  bool textcatTried = false;
+
+  QThreadPool worker;
+
+  ~State() {
+    worker.waitForDone();
+    if (textcat) textcat_Done(textcat);
+  }
+
+  std::string encode(const QString& word, DictionaryEncoding encoding) const {
+    if (encoding == DictionaryEncoding::utf8) return word.toStdString();
+    return word.toLatin1().toStdString();
+  }
+  static bool fitsLatin1(const QString& word) {
+    return std::all_of(word.begin(), word.end(), [](QChar c) { return c.unicode() < 0x100; });
+  }
+
+  // Under `mutex`: the dictionary of `language`, loaded now when it was not yet.
+  Hunspell* dictionary(const QString& language) {
+    auto found = dictionaries.find(language);
+    if (found != dictionaries.end()) return found->second.get();
+    if (!encodings.contains(language)) return nullptr;
+    const QByteArray aff = QFile::encodeName(folder + QLatin1Char('/') + language + QStringLiteral(".aff"));
+    const QByteArray dic = QFile::encodeName(folder + QLatin1Char('/') + language + QStringLiteral(".dic"));
+    auto loaded = std::make_unique<Hunspell>(aff.constData(), dic.constData());
+    for (const QString& word : std::as_const(learnt)) add(*loaded, language, word);
+    return dictionaries.emplace(language, std::move(loaded)).first->second.get();
+  }
+  void add(Hunspell& dictionary, const QString& language, const QString& word) {
+    const DictionaryEncoding encoding = encodings.value(language);
+    if (encoding == DictionaryEncoding::latin1 && !fitsLatin1(word)) return;
+    dictionary.add(encode(word, encoding));
+  }
+  bool spell(Hunspell& dictionary, const QString& language, const QString& word) {
+    const DictionaryEncoding encoding = encodings.value(language);
+    // A Latin-1 dictionary cannot hold the word: it has no verdict on it.
+    if (encoding == DictionaryEncoding::latin1 && !fitsLatin1(word)) return true;
+    return dictionary.spell(encode(word, encoding));
+  }
+  QStringList suggest(const QString& word, const QString& language) {
+    std::lock_guard lock(mutex);
+    Hunspell* found = dictionary(language);
+    if (!found) return {};
+    const DictionaryEncoding encoding = encodings.value(language);
+    if (encoding == DictionaryEncoding::latin1 && !fitsLatin1(word)) return {};
+    QStringList out;
+    for (const std::string& guess : found->suggest(encode(word, encoding)))
+      out.append(encoding == DictionaryEncoding::utf8 ? QString::fromStdString(guess)
+                                                      : QString::fromLatin1(guess.data(), qsizetype(guess.size())));
+    return out;
+  }
+
+  QString defaultLanguage() const {
+    const QString system = QLocale::system().name();
+    if (languages.contains(system)) return system;
+    return languages.value(0);
+  }
+
+  QStringList recognize(const QString& text) {
+    int letters = 0;
+    for (QChar c : text)
+      if (c.isLetter() && ++letters >= fewestRecognizedLetters) break;
+    if (letters < fewestRecognizedLetters) return {};
+    const QByteArray utf8 = text.simplified().left(recognizedPrefix).toUtf8();
+    std::lock_guard lock(textcatMutex);
+    if (!textcatTried) {
+      textcatTried = true;
+      const QByteArray config = QFile::encodeName(textcatConfig);
+      const QByteArray prefix = QFile::encodeName(QFileInfo(textcatConfig).absolutePath() + QLatin1Char('/'));
+      if (QFileInfo::exists(textcatConfig)) textcat = special_textcat_Init(config.constData(), prefix.constData());
+    }
+    if (!textcat) return {};
+    candidate_t* candidates = textcat_GetClassifyFullOutput(textcat);
+    const int count = textcat_ClassifyFull(textcat, utf8.constData(), size_t(utf8.size()), candidates);
+    QStringList out;
+    for (int i = 0; i < count && out.size() < 3; ++i) {
+      const QString language = textcatLanguage(candidates[i].name);
+      if (!language.isEmpty() && !out.contains(language)) out.append(language);
+    }
+    textcat_ReleaseClassifyFullOutput(textcat, candidates);
+    return out;
+  }
+
+  SpellAnswer check(const QString& text, const std::optional<QString>& orthography, int tag) {
+    SpellAnswer answer;
+    std::optional<QString> language;
+    for (const QString& code : recognize(text))
+      if ((language = SpellText::matchLanguage(code, languages))) break;
+    if (!language && orthography) language = SpellText::matchLanguage(*orthography, languages);
+    if (!language && !languages.isEmpty()) language = defaultLanguage();
+    if (!language) return answer;
+    const QList<TextRange> words = SpellText::checkableWords(text);
+    std::lock_guard lock(mutex);
+    Hunspell* found = dictionary(*language);
+    if (!found) return answer;
+    answer.orthography = language;
+    const QSet<QString> skipped = ignored.value(tag);
+    for (const TextRange& range : words) {
+      const QString word = text.mid(range.location, range.length);
+      if (skipped.contains(word) || learnt.contains(word)) continue;
+      if (!spell(*found, *language, word)) answer.misspelled.append(range);
+    }
+    return answer;
+  }
+};
+
+HunspellBackend::HunspellBackend(const QString& dictionaryFolder, const QString& textcatConfig, const QString& wordList)
+    : state_(std::make_shared<State>()) {
+  State& state = *state_;
+  state.folder = dictionaryFolder;
+  state.textcatConfig = textcatConfig;
+  state.wordListPath = wordList;
+  state.worker.setMaxThreadCount(1);
+  state.worker.setObjectName(QStringLiteral("spell-checker"));
+  const QDir folder(dictionaryFolder);
+  const QStringList dics = folder.entryList({QStringLiteral("*.dic")}, QDir::Files, QDir::Name);
+  for (const QString& dic : dics) {
+    const QString language = QFileInfo(dic).completeBaseName();
+    const QFileInfo dicInfo(folder.filePath(dic));
+    // A link to another dictionary of the folder («de_BE» to «de_DE») is the same words again.
+    if (dicInfo.isSymLink() && QFileInfo(dicInfo.symLinkTarget()).absolutePath() == QFileInfo(folder.absolutePath()).canonicalFilePath())
+      continue;
+    const QString aff = folder.filePath(language + QStringLiteral(".aff"));
+    if (!QFileInfo::exists(aff)) continue;
+    const DictionaryEncoding encoding = affixEncoding(aff);
+    if (encoding == DictionaryEncoding::unsupported) continue;
+    state.languages.append(language);
+    state.encodings.insert(language, encoding);
+  }
+  state.languages.sort();
+  QFile list(wordList);
+  if (list.open(QIODevice::ReadOnly)) {
+    for (const QByteArray& line : list.readAll().split('\n')) {
+      const QString word = QString::fromUtf8(line).trimmed();
+      if (!word.isEmpty()) state.learnt.insert(word);
+    }
+  }
+}
+
+std::shared_ptr<HunspellBackend> HunspellBackend::makeStandard() {
+  const QString words = QFileInfo(DefaultsStore::standardPath()).absolutePath() + QStringLiteral("/dictionary.txt");
+  return std::make_shared<HunspellBackend>(QStringLiteral("/usr/share/hunspell"),
+                                           QStringLiteral("/usr/share/libexttextcat/fpdb.conf"), words);
+}
+
+HunspellBackend::~HunspellBackend() = default;
+
+QStringList HunspellBackend::availableLanguages() { return state_->languages; }
+
+QString HunspellBackend::language() { return state_->defaultLanguage(); }
+
+int HunspellBackend::uniqueSpellDocumentTag() {
+  std::lock_guard lock(state_->mutex);
+  return state_->nextTag++;
+}
+
+void HunspellBackend::requestChecking(const QString& text, const std::optional<QString>& orthography, int tag,
+                                      std::function<void(SpellAnswer)> done) {
+  std::shared_ptr<State> state = state_;
+  state->worker.start([state, text, orthography, tag, done = std::move(done)] { done(state->check(text, orthography, tag)); });
+}
+
+SpellAnswer HunspellBackend::checkNow(const QString& text, const std::optional<QString>& orthography, int tag) {
+  return state_->check(text, orthography, tag);
+}
+
+QStringList HunspellBackend::guesses(const QString& word, const QString& language) {
+  std::shared_ptr<State> state = state_;
+  auto promise = std::make_shared<std::promise<QStringList>>();
+  std::future<QStringList> result = promise->get_future();
+  state->worker.start([state, promise, word, language] { promise->set_value(state->suggest(word, language)); });
+  return result.get();
+}
+
+QStringList HunspellBackend::recognizeLanguages(const QString& text) { return state_->recognize(text); }
+
+void HunspellBackend::ignoreWord(const QString& word, int tag) {
+  if (word.isEmpty()) return;
+  std::lock_guard lock(state_->mutex);
+  state_->ignored[tag].insert(word);
+}
+
+void HunspellBackend::learnWord(const QString& word) {
+  const QString clean = word.trimmed();
+  if (clean.isEmpty() || clean.contains(QLatin1Char('\n'))) return;
+  {
+    std::lock_guard lock(state_->mutex);
+    if (state_->learnt.contains(clean)) return;
+    state_->learnt.insert(clean);
+    for (auto& [language, dictionary] : state_->dictionaries) state_->add(*dictionary, language, clean);
+  }
+  QDir().mkpath(QFileInfo(state_->wordListPath).absolutePath());
+  QFile list(state_->wordListPath);
+  if (list.open(QIODevice::WriteOnly | QIODevice::Append)) list.write(clean.toUtf8() + '\n');
+}
+
+SpellBackend::~SpellBackend() = default;
+
+namespace {
+std::mutex sharedBackendMutex;
+std::shared_ptr<SpellBackend>& sharedBackendSlot() {
+  static std::shared_ptr<SpellBackend> slot;
+  return slot;
+}
+}  // namespace
+
+std::shared_ptr<SpellBackend> SpellBackend::shared() {
+  std::lock_guard lock(sharedBackendMutex);
+  std::shared_ptr<SpellBackend>& slot = sharedBackendSlot();
+  if (!slot) slot = HunspellBackend::makeStandard();
+  return slot;
+}
+
+void SpellBackend::installShared(std::shared_ptr<SpellBackend> backend) {
+  std::lock_guard lock(sharedBackendMutex);
+  sharedBackendSlot() = std::move(backend);
+}
