@@ -13,6 +13,7 @@
 #include "core/editor/editor_log.h"
 #include "core/editor/line_geometry.h"
 #include "core/editor/main_stall_log.h"
+#include "core/editor/services/spell/vorel_spell_checker.h"
 #include "core/editor/text_scans.h"
 #include "core/shell/timer_source.h"
 #include "core/workspace/open_document.h"
@@ -78,13 +79,15 @@ EditorCore::EditorCore(const QString& text, const QString& fontKey, double fontS
     : defaultFontSize(fontSize),
       theme_(EditorTheme::xcodeDefault()),
       fontKey_(fontKey),
-      retokenizeQueue_(std::make_unique<QThreadPool>()) {
+      retokenizeQueue_(std::make_unique<QThreadPool>()),
+      spellChecker_(std::make_unique<VorelSpellChecker>()) {
   retokenizeQueue_->setObjectName(QStringLiteral("com.vorel.retokenize"));
   retokenizeQueue_->setMaxThreadCount(1);
   attach(std::make_shared<OpenDocument>(QUrl(), text, std::nullopt));
   cachedTokens = tokensFor(text);
   rebuildLines();  // without a width this only leaves a full rebuild pending
   installMainStallLog();
+  scheduleSpellRecheck(true, 0.12);
 }
 
 EditorCore::~EditorCore() {
@@ -137,15 +140,7 @@ void EditorCore::setSpellCheckingEnabled(bool on) {
     scheduleSpellRecheck(true, 0.12);
     return;
   }
-  misspelledRanges.clear();
-  if (host_) host_->markForDisplay();
-}
-
-// The spell checker comes later; until then a recheck is only recorded.
-void EditorCore::scheduleSpellRecheck(bool reparse, double delaySeconds) {
-  spellNeedsReparse = spellNeedsReparse || reparse;
-  spellPendingDelay = delaySeconds;
-  ++spellRecheckRequests;
+  clearMisspellings();
 }
 
 std::optional<TypingEditKind> EditorCore::classifyTypingEdit(TextRange range, const QString& text) const {
@@ -313,6 +308,7 @@ void EditorCore::afterSelectionChange(bool scrollToHead, bool keepPreferredColum
     step.start();
   };
   if (!keepPreferredColumn) preferredVerticalX.reset();
+  spellCaretDidSettle();
   caretAtRowEnd = std::exchange(pendingCaretAtRowEnd_, false);
   pendingAutoClose.reset();
   step.start();
@@ -724,6 +720,7 @@ void EditorCore::handleTextStorageEdit(TextRange edited, qint64 delta) {
     host_->updateCaret();
     host_->markForDisplay();
   }
+  spellTextDidEdit(location, editedLength, delta);
   shiftDiagnosticAnchors(location, editedLength, delta);
   layoutDiagnosticBanners();
   armDiagnosticDisplayTimer();
@@ -1174,7 +1171,7 @@ void EditorCore::presentDocument(std::shared_ptr<OpenDocument> document) {
   diagnosticDisplayTimer_.reset();
   pendingDiagnostics.reset();
   updateDiagnostics({});
-  misspelledRanges.clear();
+  clearMisspellings();
   cachedProseRanges = document->cachedProseRanges;
 
   currentSearchQuery.clear();

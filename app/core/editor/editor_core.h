@@ -30,6 +30,7 @@
 
 class OpenDocument;
 class QThreadPool;
+class VorelSpellChecker;
 
 // A diagnostic banner as the core places it; the widget that shows it is found by `id`.
 struct DiagnosticBanner {
@@ -95,6 +96,10 @@ public:
   virtual void requestCompletion() {}
   virtual void dismissCompletion() {}
   virtual bool isCompletionShown() const { return false; }
+  // Spelling: the marks of the misspelled words changed; whether the view has the keyboard focus
+  // (the mark under the caret then hides).
+  virtual void misspellingsDidChange() {}
+  virtual bool isFirstResponder() const { return false; }
 };
 
 // Whether a document shows as plain text: it has a URL whose lower-cased extension is "txt",
@@ -382,10 +387,25 @@ public:
   bool pendingCompletionRefresh = false;
   std::optional<SnippetSession> snippetSession;
   QList<TextRange> cachedProseRanges;
-  QList<TextRange> misspelledRanges;
   bool spellNeedsReparse = false;
   std::optional<double> spellPendingDelay;
   quint64 spellRecheckRequests = 0;
+  quint64 spellProseParses = 0;
+
+  // Spelling (editor_spelling.cpp): the visible prose and a margin are checked off the main thread
+  // after a pause, faster once a word is finished; the checker holds the misspelled ranges.
+  VorelSpellChecker& spellChecker() const { return *spellChecker_; }
+  // Re-arms the one re-check: its delay is the smallest asked since it was armed.
+  void scheduleSpellRecheck(bool reparse, double delaySeconds);
+  bool spellRecheckPending() const { return bool(spellRecheckTimer_); }
+  void runSpellRecheck();
+  // The selection is a caret right after whitespace or punctuation.
+  bool caretFollowsWordBreak() const;
+  void pushMisspelledRanges();
+  void updateCaretSpellSuppression();
+  // The marks of the fragment [start, start + length), relative to its start; the word the focused
+  // caret is in or right after has none.
+  QList<TextRange> misspelledRangesInLine(qint64 start, qint64 length) const;
 
   // Input.
   QString killBuffer;
@@ -420,7 +440,10 @@ private:
   // The paragraphs around old lines first..last, at most 200 lines each way, in new offsets.
   TextRange localTokenRange(qsizetype first, qsizetype last, qint64 delta) const;
   QList<RunelSyntaxToken> tokensFor(const QString& text) const;
-  void scheduleSpellRecheck(bool reparse, double delaySeconds);
+  void requestSpellCheck(double parseMs);
+  void clearMisspellings();
+  void spellTextDidEdit(qint64 location, qint64 editedLength, qint64 delta);
+  void spellCaretDidSettle();
 
   EditorHost* host_ = nullptr;
   const EditorTypesetter* typesetter_ = nullptr;
@@ -440,4 +463,7 @@ private:
   mutable QHash<QString, double> rowEndCache_;
   quint64 nextBannerID_ = 1;
   std::unique_ptr<QThreadPool> retokenizeQueue_;
+  std::unique_ptr<VorelSpellChecker> spellChecker_;
+  std::unique_ptr<QObject> spellRecheckTimer_;
+  bool spellEditPending_ = false;  // an edit waits for its caret to pick the re-check's delay
 };

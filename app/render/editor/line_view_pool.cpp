@@ -1,6 +1,7 @@
 #include "render/editor/line_view_pool.h"
 
 #include "core/editor/editor_core.h"
+#include "core/editor/services/spell/vorel_spell_checker.h"
 #include "render/editor/line_typesetter.h"
 
 void LineViewPool::clear() {
@@ -41,14 +42,6 @@ void LineViewPool::sync(const EditorCore& core, LineGeometry::Span span, const Q
     view->frame = QRectF(x, line.yPos, width, line.height);
     view->setContent(core.lineText(i), lineFormats(line.formatRuns, core.formatTable, core.theme(), dark, font), font,
                      tabs);
-    // The marks of the misspellings inside the line, relative to its start.
-    QList<TextRange> marks;
-    const qint64 start = line.range.location;
-    const qint64 end = start + line.range.length;
-    for (const TextRange& range : core.misspelledRanges) {
-      if (range.location + range.length <= start || range.location >= end) continue;
-      marks.append(TextRange{range.location - start, range.length});
-    }
-    view->setMisspelledRanges(marks);
+    view->setMisspelledRanges(core.misspelledRangesInLine(line.range.location, line.range.length));
   }
 }

@@ -10,6 +10,7 @@
 #include <QPainter>
 
 #include "core/editor/editor_core.h"
+#include "core/editor/services/spell/vorel_spell_checker.h"
 #include "core/workspace/open_document.h"
 #include "render/editor/line_typesetter.h"
 #include "render/editor/line_view_pool.h"
@@ -146,7 +147,7 @@ TEST(LineViewPool, TypingInAParagraphRedrawsOnlyItsLines) {
 
 TEST(LineViewPool, MisspellingsReachTheirLineRelativeToItsStart) {
   Editor editor(QStringLiteral("first line\nsecnd line\n"));
-  editor.core.misspelledRanges = {TextRange{11, 5}};
+  editor.core.spellChecker().misspelledRanges = {TextRange{11, 5}};
   LineViewPool pool;
   pool.sync(editor.core, LineGeometry::Span{0, editor.core.lines.size() - 1}, mono(), false);
   EXPECT_TRUE(pool.visible().at(0)->misspelledRanges().isEmpty());

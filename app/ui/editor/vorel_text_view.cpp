@@ -45,6 +45,7 @@
 #include "render/editor/qt_color.h"
 #include "render/editor/selection_path.h"
 #include "ui/editor/caret_view.h"
+#include "ui/editor/spelling_menu.h"
 #include "ui/editor/vim_key_input.h"
 #include "ui/editor/completion_popup_view.h"
 #include "core/editor/services/completion_requester.h"
@@ -180,6 +181,7 @@ void VorelTextView::syncVisibleLineViews() {
 
 void VorelTextView::updateCaret() {
   if (core_.deferCaretToSelectionChange) return;
+  core_.updateCaretSpellSuppression();
   const std::optional<QRectF> caret =
       core_.selection.length == 0 ? core_.headCaretRect() : std::optional<QRectF>();
   if (!caret || !hasFocus()) {
@@ -613,6 +615,7 @@ void VorelTextView::setScrollY(double y) {
   clock.start();
   scrollY_ = y;
   syncVisibleLineViews();
+  core_.scheduleSpellRecheck(false, 0.12);  // lines scrolled in get their marks
   placeDiagnosticViews();
   if (completionPopup_) completionPopup_->move(completionFrame_.topLeft().toPoint() - QPoint(0, int(std::lround(scrollY_))));
   const double ms = double(clock.nsecsElapsed()) / 1e6;
@@ -671,6 +674,7 @@ void VorelTextView::focusInEvent(QFocusEvent* event) {
 
 void VorelTextView::focusOutEvent(QFocusEvent* event) {
   caretView_->hide();
+  core_.updateCaretSpellSuppression();
   core_.closeTypingUndoGroup();
   if (core_.onFocusChange) core_.onFocusChange(false);
   QWidget::focusOutEvent(event);
@@ -1024,8 +1028,9 @@ void VorelTextView::dropEvent(QDropEvent* event) {
   event->accept();
 }
 
-std::unique_ptr<QMenu> VorelTextView::makeContextMenu() {
+std::unique_ptr<QMenu> VorelTextView::makeContextMenu(std::optional<qint64> at) {
   auto menu = std::make_unique<QMenu>(this);
+  if (at) addSpellingSection(*menu, core_, *at);
   const bool selected = core_.selection.length > 0;
   menu->addAction(tr("Cut"), this, [this] {
     copySelection();
@@ -1039,7 +1044,12 @@ std::unique_ptr<QMenu> VorelTextView::makeContextMenu() {
   return menu;
 }
 
+void VorelTextView::misspellingsDidChange() {
+  syncVisibleLineViews();
+  update();
+}
+
 void VorelTextView::contextMenuEvent(QContextMenuEvent* event) {
-  const std::unique_ptr<QMenu> menu = makeContextMenu();
+  const std::unique_ptr<QMenu> menu = makeContextMenu(core_.characterIndexAtPoint(QPointF(event->pos()) + QPointF(0, scrollY_)));
   menu->exec(event->globalPos());
 }

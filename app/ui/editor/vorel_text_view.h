@@ -76,8 +76,9 @@ public:
   void moveCaret(qint64 offset, bool focus);
   void selectRange(qint64 location, qint64 length, bool select);
 
-  // The context menu: Cut and Copy need a selection, Paste text on the clipboard.
-  std::unique_ptr<QMenu> makeContextMenu();
+  // The context menu: Cut and Copy need a selection, Paste text on the clipboard. Over a misspelled
+  // word at text offset `at` the spelling items come first.
+  std::unique_ptr<QMenu> makeContextMenu(std::optional<qint64> at = std::nullopt);
 
   // The bracket highlight's fade: 1 for 0.54 s, then out by 0.9 s.
   QVariantAnimation* bracketFade() const { return bracketFade_; }
@@ -114,6 +115,8 @@ public:
   void requestCompletion() override;
   void dismissCompletion() override;
   bool isCompletionShown() const override;
+  void misspellingsDidChange() override;
+  bool isFirstResponder() const override { return hasFocus(); }
   void showCompletion(const CompletionEngine::Context& context);
   // The popup's onCommit: replaces the typed word, leaving the candidate's tab stops.
   void applyCompletion(const CompletionItem& item);
