@@ -17,14 +17,16 @@
 #include "core/editor/services/spell/spell_text.h"
 #include "core/settings/defaults_store.h"
 
+// Named, not file-local: the backend's state holds one, and a batched build would otherwise give
+// that state a member of an anonymous type.
+enum class DictionaryEncoding { utf8, latin1, unsupported };
+
 namespace {
 
 // Recognising more than this much text costs time and tells nothing more.
 constexpr qsizetype recognizedPrefix = 2000;
 // libexttextcat's verdict needs some text; below this many letters the language is undetermined.
 constexpr int fewestRecognizedLetters = 25;
-
-enum class DictionaryEncoding { utf8, latin1, unsupported };
 
 // The «SET» line of an affix file; without one Hunspell reads ISO 8859-1.
 DictionaryEncoding affixEncoding(const QString& affPath) {
