@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QStringList>
 #include <QUrl>
 #include <QThread>
+#include <QTranslator>
 #include <cstdio>
 
 #include "core/compile/runel_version_store.h"
@@ -62,7 +64,14 @@ int main(int argc, char** argv) {
     }
   }
   TypingSoundPlayer::shared().setOutputFactory(&makeQtSoundOutput);
-  AppSettings::shared();
+  AppSettings& settings = AppSettings::shared();
+  // The stored language, read once: a change takes effect at the next start.
+  QTranslator translator;
+  const QLocale interfaceLocale = settings.appLanguage() == AppSettings::AppLanguage::system
+                                      ? QLocale::system()
+                                      : QLocale(AppSettings::rawValue(settings.appLanguage()));
+  if (translator.load(interfaceLocale, QStringLiteral("vorel"), QStringLiteral("_"), QStringLiteral(":/i18n")))
+    QCoreApplication::installTranslator(&translator);
   // Before any window: the installed older compilers are registered before a compile can ask.
   RunelVersionStore::shared();
   UpdaterViewModel& updater = UpdaterViewModel::shared();

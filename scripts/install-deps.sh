@@ -38,6 +38,7 @@ packages=(
   golang-github-burntsushi-toml-dev # the TOML loader's tests: toml-test's cases (no dependencies)
   librsvg2-dev                      # the bridge's SVG files: librsvg 2.54 drawing with cairo
   qt6-base-dev qt6-pdf-dev qt6-svg-dev qt6-multimedia-dev  # the desktop app (Qt 6.4.2)
+  qt6-l10n-tools qt6-tools-dev      # the app's translations: lupdate, lrelease and CMake's LinguistTools
   qt6-image-formats-plugins         # project images: WebP and TIFF beside the formats Qt reads itself
   sox                               # the typing sounds, synthesised at build time
   libhunspell-dev hunspell-en-us hunspell-de-de  # spell checking of prose (UTF-8 dictionaries)

@@ -88,6 +88,11 @@ constexpr Symbol kSymbols[] = {
     {u"sidebar.left", R"(<rect x="3" y="4.5" width="18" height="15" rx="2.5" fill="none" stroke="C" stroke-width="1.8"/>
       <path d="M9.5 4.5v15M5.5 8h2M5.5 11h2M5.5 14h2" stroke="C" stroke-width="1.8" stroke-linecap="round"/>)"},
     {u"curlybraces", R"(<path d="M9 3.5H8a2 2 0 0 0-2 2v4a2 2 0 0 1-2 2.5 2 2 0 0 1 2 2.5v4a2 2 0 0 0 2 2h1M15 3.5h1a2 2 0 0 1 2 2v4a2 2 0 0 0 2 2.5 2 2 0 0 0-2 2.5v4a2 2 0 0 1-2 2h-1" fill="none" stroke="C" stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round"/>)"},
+    {u"gearshape", R"(<path d="M10.3 2.5h3.4l.5 2.6 1.9 1.1 2.5-.9 1.7 2.9-2 1.7v2.2l2 1.7-1.7 2.9-2.5-.9-1.9 1.1-.5 2.6h-3.4l-.5-2.6-1.9-1.1-2.5.9-1.7-2.9 2-1.7v-2.2l-2-1.7 1.7-2.9 2.5.9 1.9-1.1z" fill="none" stroke="C" stroke-width="1.6" stroke-linejoin="round"/>
+      <circle cx="12" cy="12" r="3" fill="none" stroke="C" stroke-width="1.6"/>)"},
+    {u"textformat", R"(<path d="M2.5 19 7.5 5h1l5 14M4.3 14.5h7.4" fill="none" stroke="C" stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round"/>
+      <path d="M15 11.5a3 3 0 0 1 5.5 1.5v6M20.5 15.5h-2.8a2 2 0 0 0 0 4c1.6 0 2.8-1.2 2.8-2.8" fill="none" stroke="C" stroke-width="1.6" stroke-linecap="round" stroke-linejoin="round"/>)"},
+    {u"hammer", R"(<path d="M4 20.5 13 11.5M10.5 9l4.5-4.5a4 4 0 0 1 5 1l-3 .5 3 3-2.5 2.5-3-3-1.5 1.5z" fill="none" stroke="C" stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round"/>)"},
 };
 
 const Symbol* find(QStringView name) {

@@ -1,5 +1,6 @@
 #include "core/editor/services/typing_sound_player.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <random>
 
@@ -154,5 +155,17 @@ std::optional<TypingSoundPlayer::Theme> typingSoundThemeFromRaw(QStringView raw)
 }
 
 std::span<const TypingSoundPlayer::Theme> allTypingSoundThemes() { return themes; }
+
+QString title(TypingSoundPlayer::Theme theme) {
+  switch (theme) {
+    case TypingSoundPlayer::Theme::off: return QCoreApplication::translate("TypingSoundPlayer", "Off");
+    case TypingSoundPlayer::Theme::soft: return QCoreApplication::translate("TypingSoundPlayer", "Soft");
+    case TypingSoundPlayer::Theme::normal: return QCoreApplication::translate("TypingSoundPlayer", "Normal");
+    case TypingSoundPlayer::Theme::creamy: return QCoreApplication::translate("TypingSoundPlayer", "Creamy");
+    case TypingSoundPlayer::Theme::retro: return QCoreApplication::translate("TypingSoundPlayer", "Retro computer");
+    case TypingSoundPlayer::Theme::typewriter: return QCoreApplication::translate("TypingSoundPlayer", "Typewriter");
+  }
+  return {};
+}
 
 std::span<const char* const> typingSoundClipNames() { return clip_names; }

@@ -85,5 +85,7 @@ QString rawValue(TypingSoundPlayer::Theme theme);
 // Exact, case-sensitive match of a raw value.
 std::optional<TypingSoundPlayer::Theme> typingSoundThemeFromRaw(QStringView raw);
 std::span<const TypingSoundPlayer::Theme> allTypingSoundThemes();
+// The theme's translated name for the settings ("Retro computer").
+QString title(TypingSoundPlayer::Theme theme);
 // The clip names of a theme, in load order: key0 … key4, space, return, backspace, bell.
 std::span<const char* const> typingSoundClipNames();
