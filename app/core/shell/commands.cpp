@@ -20,6 +20,9 @@ const QList<CommandItem>& commandTable() {
       {"File", std::nullopt, {}, {}},
       {"File", C::exportPdf, QStringLiteral("Export PDF…"), Keys::exportPdf},
       {"Edit", C::findInProject, QStringLiteral("Find in Project…"), Keys::findInProject},
+      // Linux has no application menu: the settings end the Edit menu.
+      {"Edit", std::nullopt, {}, {}},
+      {"Edit", C::settings, QStringLiteral("Settings…"), Keys::settings},
       {"Window", C::nextTab, "Show Next Tab", Keys::nextTab},
       {"Window", C::previousTab, "Show Previous Tab", Keys::previousTab},
       {"Window", std::nullopt, {}, {}},
@@ -46,6 +49,7 @@ CommandState commandState(CommandId id, const FocusedRecords* r, bool canCheckFo
   switch (id) {
     case CommandId::newWelcomeWindow:
     case CommandId::openFolder:
+    case CommandId::settings:
     case CommandId::about:
       state.enabled = true;
       break;
@@ -93,7 +97,7 @@ CommandState commandState(CommandId id, const FocusedRecords* r, bool canCheckFo
 }
 
 bool performRecordCommand(CommandId id, const FocusedRecords* r) {
-  if (id == CommandId::newWelcomeWindow || id == CommandId::openFolder || id == CommandId::about ||
+  if (id == CommandId::newWelcomeWindow || id == CommandId::openFolder || id == CommandId::settings || id == CommandId::about ||
       id == CommandId::checkForUpdates)
     return false;
   if (id == CommandId::closeTabOrWindow) {

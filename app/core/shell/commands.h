@@ -18,6 +18,7 @@ enum class CommandId {
   closeTabOrWindow,
   exportPdf,
   findInProject,
+  settings,
   nextTab,
   previousTab,
   lockPreview,

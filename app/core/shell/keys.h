@@ -19,6 +19,7 @@ inline constexpr QKeyCombination previousTab{Qt::ControlModifier | Qt::ShiftModi
 inline constexpr QKeyCombination exportPdf{Qt::ControlModifier, Qt::Key_E};
 inline constexpr QKeyCombination findInProject{Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_F};
 inline constexpr QKeyCombination lockPreview{Qt::ControlModifier, Qt::Key_L};
+inline constexpr QKeyCombination settings{Qt::ControlModifier, Qt::Key_Comma};
 
 // The editor's command for a key with its modifiers (keypad and keypad-Enter folded in); none:
 // the key types its text, or does nothing.

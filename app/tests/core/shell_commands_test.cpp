@@ -69,7 +69,7 @@ TEST(CommandTable, RecordsDecideItemsAndASwitchOnlyToggles) {
     if (!item.id) continue;
     CommandState state = commandState(*item.id, nullptr);
     const bool always = *item.id == CommandId::newWelcomeWindow || *item.id == CommandId::openFolder ||
-                        *item.id == CommandId::closeTabOrWindow || *item.id == CommandId::about;
+                        *item.id == CommandId::settings || *item.id == CommandId::closeTabOrWindow || *item.id == CommandId::about;
     EXPECT_EQ(state.enabled, always) << item.title.toStdString();
     EXPECT_FALSE(state.checked);
     EXPECT_FALSE(performRecordCommand(*item.id, nullptr) && always) << item.title.toStdString();

@@ -74,8 +74,12 @@ private Q_SLOTS:
     QCOMPARE(picker->size(), QSize(980, 640));
     QCOMPARE(app.openWindow("template-picker"), picker);
     QVERIFY(app.openWindow("release-notes"));
-    QVERIFY(!app.openWindow("settings"));
-    QCOMPARE(app.windows().size(), 3);
+    QMainWindow* settings = app.openWindow("settings");
+    QVERIFY(settings);
+    QCOMPARE(settings->size(), QSize(580, 520));
+    QCOMPARE(app.openWindow("settings"), settings);
+    QVERIFY(!app.openWindow("preferences"));
+    QCOMPARE(app.windows().size(), 4);
   }
 
   void aFolderOpenedTwiceGivesOneWindowThatKeepsItsMinimum() {
@@ -126,6 +130,9 @@ private Q_SLOTS:
     QVERIFY(openFolder->isEnabled());
     QCOMPARE(openFolder->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+O")));
     QCOMPARE(item(welcome, "Close")->shortcut(), QKeySequence(QStringLiteral("Ctrl+W")));
+    QAction* settings = item(welcome, QString::fromUtf8("Settings…"));
+    QVERIFY(settings && settings->isEnabled());
+    QCOMPARE(settings->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
 
     QTemporaryDir dir;
     ProjectWindow* project = app.openProject(dir.path());

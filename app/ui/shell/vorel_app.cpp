@@ -25,6 +25,7 @@
 #include "ui/shell/release_notes_window.h"
 #include "ui/shell/shell_windows.h"
 #include "ui/shell/welcome_window.h"
+#include "ui/settings/settings_view.h"
 
 namespace {
 
@@ -111,6 +112,8 @@ QMainWindow* VorelApp::openWindow(const QString& id) {
     window = welcome;
   } else if (id == QLatin1String("release-notes")) {
     window = new ReleaseNotesWindow;
+  } else if (id == QLatin1String("settings")) {
+    window = new SettingsView;
   } else if (id == QLatin1String("template-picker")) {
     window = new StandInWindow(QStringLiteral("New Project from Template"), WelcomeWindow::pickerSize, true);
   } else {
@@ -211,6 +214,7 @@ void VorelApp::installMenuBar(QMainWindow* window) {
         if (!performRecordCommand(id, records ? &*records : nullptr)) {
           if (id == CommandId::newWelcomeWindow) openWindow(QStringLiteral("welcome"));
           else if (id == CommandId::openFolder) openFolder();
+          else if (id == CommandId::settings) openWindow(QStringLiteral("settings"));
           else if (id == CommandId::about) showAbout();
           else if (id == CommandId::checkForUpdates && updater_ && updater_->canCheckForUpdates())
             updater_->requestUpdateCheck();
