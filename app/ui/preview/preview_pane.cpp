@@ -103,12 +103,9 @@ void PreviewPane::refresh() {
       break;
     case PreviewRenderState::ready: {
       const PreviewBackend chosen = inputs_.settings->effectivePreviewBackend();
-      const bool hasDocument =
-          chosen == PreviewBackend::native
-              ? compiler.renderGeneration() != 0
-              : (chosen == PreviewBackend::displayList || chosen == PreviewBackend::smooth) &&
-                    compiler.displayListGeneration() != 0;
-      // The PDF screen comes with its renderer.
+      const bool hasDocument = chosen == PreviewBackend::native ? compiler.renderGeneration() != 0
+                               : chosen == PreviewBackend::pdf  ? compiler.pdfDocument() != nullptr
+                                                                : compiler.displayListGeneration() != 0;
       content_ = hasDocument ? Content::screen : Content::compiling;
       if (hasDocument) backend = chosen;
       break;
@@ -127,7 +124,9 @@ void PreviewPane::refresh() {
   if (screen_) {
     screen_->setChrome(inputs_.controller->isDetached(), isPreviewLocked(),
                        {inputs_.onToggleWindow, lockToggle(), inputs_.onExport});
-    if (screenBackend_ == PreviewBackend::native) {
+    if (screenBackend_ == PreviewBackend::pdf) {
+      screen_->setDocument(compiler.pdfDocument());
+    } else if (screenBackend_ == PreviewBackend::native) {
       if (screen_->generation() != compiler.renderGeneration())
         screen_->setDocument(&compiler.renderDocument(), compiler.renderGeneration());
     } else if (screen_->generation() != compiler.displayListGeneration()) {
@@ -141,6 +140,8 @@ void PreviewPane::showScreen(PreviewBackend backend) {
   const PreviewScreenInputs inputs{inputs_.onSourceClick, inputs_.previewSync, inputs_.controller, inputs_.settings};
   if (backend == PreviewBackend::native)
     screen_ = new VectorMainView(inputs, this);
+  else if (backend == PreviewBackend::pdf)
+    screen_ = new PDFMainView(inputs, this);
   else if (backend == PreviewBackend::smooth)
     screen_ = new SmoothMainView(inputs, this);
   else

@@ -2,7 +2,7 @@
 // window. Before the first result it shows "Compiling…", after a first failed compile the failure
 // view, and otherwise the screen of the renderer in use, which keeps the last good document when
 // a later compile fails. The display-list and smooth screens share one document, so a switch
-// between them shows it at once; the PDF renderer shows "Compiling…" until its screen exists.
+// between them shows it at once.
 // The pane keeps no state of its own beyond the screen it shows. Main thread.
 #pragma once
 

@@ -2,11 +2,13 @@
 
 #include <QFrame>
 #include <QMouseEvent>
+#include <QPdfDocument>
 #include <QVBoxLayout>
 
 #include "core/compile/display_list_document.h"
 #include "core/preview/preview_state.h"
 #include "ui/preview/display_list_preview_view.h"
+#include "ui/preview/pdf_kit_view.h"
 #include "render/compile/runel_render_document.h"
 #include "ui/preview/smooth_preview_view.h"
 #include "ui/preview/vector_preview_view.h"
@@ -67,6 +69,11 @@ void PreviewScreen::setDocument(const RunelRenderDocument* document, quint64 gen
   generation_ = generation;
   toolbar_->setPageCount(document ? document->pageSizes().size() : 0);
   renderDocumentChanged(document);
+}
+
+void PreviewScreen::setDocument(std::shared_ptr<QPdfDocument> document) {
+  toolbar_->setPageCount(document ? document->pageCount() : 0);
+  pdfDocumentChanged(document);
 }
 
 QWidget* PreviewScreen::makeClickCatcher(QWidget* view) {
@@ -133,4 +140,15 @@ void VectorMainView::renderDocumentChanged(const RunelRenderDocument* document) 
 void VectorMainView::resizeEvent(QResizeEvent* event) {
   PreviewScreen::resizeEvent(event);
   clickCatcher_->setGeometry(view_->geometry());
+}
+
+PDFMainView::PDFMainView(const PreviewScreenInputs& inputs, QWidget* parent)
+    : PreviewScreen(inputs, false, parent), view_(new PDFKitView(state_, inputs.syncController, this)) {
+  view_->onSourceClick = inputs.onSourceClick;
+  setPreviewView(view_);
+}
+
+void PDFMainView::pdfDocumentChanged(const std::shared_ptr<QPdfDocument>& document) {
+  view_->setDocument(document);
+  view_->updateView();
 }

@@ -9,13 +9,16 @@
 
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 #include "ui/preview/preview_toolbar.h"
 
 class AppSettings;
 class DisplayListDocument;
 class DisplayListPreviewView;
+class PDFKitView;
 class PreviewController;
+class QPdfDocument;
 class PreviewState;
 class RunelRenderDocument;
 class SmoothPreviewView;
@@ -42,6 +45,8 @@ public:
   void setDocument(const DisplayListDocument* document, quint64 generation);
   // The native renderer's document, likewise updated in place.
   void setDocument(const RunelRenderDocument* document, quint64 generation);
+  // The system viewer's document, a new object after each compile.
+  void setDocument(std::shared_ptr<QPdfDocument> document);
   quint64 generation() const { return generation_; }
 
 protected:
@@ -49,6 +54,7 @@ protected:
   void setPreviewView(QWidget* view);
   virtual void documentChanged(const DisplayListDocument*) {}
   virtual void renderDocumentChanged(const RunelRenderDocument*) {}
+  virtual void pdfDocumentChanged(const std::shared_ptr<QPdfDocument>&) {}
   // The click catcher over `view` while the page field is open, which commits the field.
   QWidget* makeClickCatcher(QWidget* view);
 
@@ -110,4 +116,17 @@ private:
   VectorPreviewView* view_;
   QWidget* clickCatcher_;
   int scrollToPageTrigger_ = 0;
+};
+
+class PDFMainView : public PreviewScreen {
+  Q_OBJECT
+public:
+  explicit PDFMainView(const PreviewScreenInputs& inputs, QWidget* parent = nullptr);
+  PDFKitView* previewView() const { return view_; }
+
+protected:
+  void pdfDocumentChanged(const std::shared_ptr<QPdfDocument>& document) override;
+
+private:
+  PDFKitView* view_;
 };
