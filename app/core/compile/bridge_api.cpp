@@ -48,6 +48,7 @@ const BridgeApi& BridgeApi::real() {
       .loadPackageIndex = &runel_load_package_index,
       .downloadPackage = &runel_download_package,
       .removePackage = &runel_remove_package,
+      .packageCacheDir = &runel_package_cache_dir,
       .registerCompatVersion = &runel_register_compat_version,
       .unregisterCompatVersion = &runel_unregister_compat_version,
   };

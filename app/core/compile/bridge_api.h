@@ -50,6 +50,7 @@ struct BridgeApi {
   decltype(&runel_load_package_index) loadPackageIndex;
   decltype(&runel_download_package) downloadPackage;
   decltype(&runel_remove_package) removePackage;
+  decltype(&runel_package_cache_dir) packageCacheDir;
   decltype(&runel_register_compat_version) registerCompatVersion;
   decltype(&runel_unregister_compat_version) unregisterCompatVersion;
 

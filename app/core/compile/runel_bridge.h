@@ -129,6 +129,8 @@ void loadPackageIndex();
 // The bridge's reply to a package request: absent for none (success), else its message.
 std::optional<QString> downloadPackage(const QString& specifier);
 std::optional<QString> removePackage(const QString& path);
+// The package cache's root folder; absent when the bridge names none.
+std::optional<QString> packageCacheDir();
 
 // The older compilers' libraries by their version number (1 to 4).
 void registerCompatVersion(quint32 version, const QString& path);

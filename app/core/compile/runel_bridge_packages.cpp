@@ -5,7 +5,7 @@
 #include <QJsonObject>
 
 #include "core/compile/bridge_api.h"
-#include "core/settings/package_library.h"
+#include "core/packages/package_library.h"
 
 namespace RunelBridge {
 namespace {
@@ -36,6 +36,8 @@ std::optional<QString> downloadPackage(const QString& specifier) {
 std::optional<QString> removePackage(const QString& path) {
   return replyText(BridgeApi::current().removePackage(path.toUtf8().constData()));
 }
+
+std::optional<QString> packageCacheDir() { return replyText(BridgeApi::current().packageCacheDir()); }
 
 void registerCompatVersion(quint32 version, const QString& path) {
   BridgeApi::current().registerCompatVersion(version, path.toUtf8().constData());

@@ -2,7 +2,7 @@
 
 #include "core/compile/runel_bridge.h"
 #include "core/settings/defaults_store.h"
-#include "core/settings/package_library.h"
+#include "core/packages/package_library.h"
 
 void runLaunchTask() { runLaunchTask(DefaultsStore::standard()); }
 

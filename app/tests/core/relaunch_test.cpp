@@ -38,7 +38,7 @@ int runRecorded(const RecordingLauncher& launcher) {
 TEST(Relaunch, StartsThePathItWasGivenWhateverItHolds) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  for (const QString name : {QStringLiteral("Vorel app"), QStringLiteral("a\"b$HOME;touch pwned"),
+  for (const QString& name : {QStringLiteral("Vorel app"), QStringLiteral("a\"b$HOME;touch pwned"),
                              QStringLiteral("$(touch pwned)`touch pwned`"), QStringLiteral("-n")}) {
     SCOPED_TRACE(name.toStdString());
     const QString program = dir.filePath(name);
