@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr double kClickSlop = 3;
+constexpr double kPdfClickSlop = 3;
 constexpr double kSyncMargin = 8;
 constexpr double kBindingTolerance = 0.001;
 constexpr double kScaleTolerance = 0.0001;
@@ -53,7 +53,7 @@ void ClickablePDFView::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !mouseDownPoint_) return;
   const QPointF down = *std::exchange(mouseDownPoint_, std::nullopt);
   const QPointF now = event->position();
-  if (std::hypot(now.x() - down.x(), now.y() - down.y()) <= kClickSlop && onClick) onClick(now);
+  if (std::hypot(now.x() - down.x(), now.y() - down.y()) <= kPdfClickSlop && onClick) onClick(now);
 }
 
 void ClickablePDFView::wheelEvent(QWheelEvent* event) {
