@@ -15,7 +15,9 @@ namespace {
 
 // Prose of about `units` UTF-16 units with a misspelling now and then, and one stretch of markup
 // in ten that is not prose.
-QString proseWindow(qsizetype units, QList<TextRange>& prose) {
+// Every sentence starts with a number the checker skips, so that no two paragraphs are alike;
+// `variant` changes all of them, so nothing of an earlier check is remembered.
+QString proseWindow(qsizetype units, QList<TextRange>& prose, int variant = 0) {
   static const char* const sentences[] = {
       "The quick brown fox jumps over the lazy dog while the farmer sleeps in the barn. ",
       "Good typesettnig makes a long book easier to read, and readers notice it at once. ",
@@ -30,22 +32,29 @@ QString proseWindow(qsizetype units, QList<TextRange>& prose) {
       text += sentence;
       continue;
     }
-    prose.append(TextRange{text.size(), sentence.size()});
-    text += sentence;
+    const QString numbered = QStringLiteral("%1.%2 ").arg(variant).arg(i) + sentence;
+    prose.append(TextRange{text.size(), numbered.size()});
+    text += numbered;
   }
   return text.left(units);
 }
 
+// `state.range(0)`: 1 for a window whose paragraphs were all checked before (typing goes on in
+// one of them), 0 for one never seen (a jump to another part of the document).
 void BM_CheckMaskedWindowOf12000Units(benchmark::State& state) {
   QTemporaryDir home;
   HunspellBackend backend(QStringLiteral("/usr/share/hunspell"), QStringLiteral("/usr/share/libexttextcat/fpdb.conf"),
                           home.filePath(QStringLiteral("dictionary.txt")));
-  QList<TextRange> prose;
-  const QString text = proseWindow(12000, prose);
   // The dictionary loads once per process, before the first check.
   backend.checkNow(QStringLiteral("warm"), QStringLiteral("en_US"), 1);
+  const bool seen = state.range(0) == 1;
   qsizetype found = 0;
+  int variant = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    QList<TextRange> prose;
+    const QString text = proseWindow(12000, prose, seen ? 0 : ++variant);
+    state.ResumeTiming();
     const std::optional<QString> masked = SpellText::maskedProseText(text, TextRange{0, text.size()}, prose);
     const SpellAnswer answer = backend.checkNow(*masked, QStringLiteral("en_US"), 1);
     found = answer.misspelled.size();
@@ -53,7 +62,7 @@ void BM_CheckMaskedWindowOf12000Units(benchmark::State& state) {
   }
   state.counters["misspelled"] = double(found);
 }
-BENCHMARK(BM_CheckMaskedWindowOf12000Units)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckMaskedWindowOf12000Units)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_Mix10msOfNineVoices(benchmark::State& state) {
   auto clip = std::make_shared<PcmClip>();

@@ -203,6 +203,13 @@ TEST_F(HunspellTest, ChecksTheInstalledLanguagesAndSuggests) {
   EXPECT_EQ(answer.orthography, std::optional<QString>(QStringLiteral("en_US")));
   const QString german = QStringLiteral("Die Straße ist heute sehr schön und breit, aber Schrieb ist falsch.");
   EXPECT_EQ(backend->checkNow(german, std::nullopt, 1).orthography, std::optional<QString>(QStringLiteral("de_DE")));
+  // An English paragraph beside German prose keeps its words; what no language knows is wrong.
+  const QString mixed = QStringLiteral("This is a short paragraph about the weather.  Der schnelle braune Fuchs springt "
+                                       "heute ueber den faulen Hund und schlaeft, waehrend der Bauer arbeitet.");
+  const SpellAnswer both = backend->checkNow(mixed, std::nullopt, 1);
+  EXPECT_EQ(both.orthography, std::optional<QString>(QStringLiteral("de_DE")));
+  EXPECT_EQ(wordsOf(mixed, both),
+            (QStringList{QStringLiteral("ueber"), QStringLiteral("schlaeft"), QStringLiteral("waehrend")}));
 
   VorelSpellChecker checker(backend);
   const QString text = QStringLiteral("Good typesettnig matters for every reader of a long book.\n");

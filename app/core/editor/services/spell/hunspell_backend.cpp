@@ -24,9 +24,11 @@ enum class DictionaryEncoding { utf8, latin1, unsupported };
 namespace {
 
 // Recognising more than this much text costs time and tells nothing more.
-constexpr qsizetype recognizedPrefix = 2000;
+constexpr qsizetype recognizedPrefix = 1000;
 // libexttextcat's verdict needs some text; below this many letters the language is undetermined.
 constexpr int fewestRecognizedLetters = 25;
+// About a long book's paragraphs; beyond it the memory starts over.
+constexpr qsizetype rememberedParagraphs = 4096;
 
 // The «SET» line of an affix file; without one Hunspell reads ISO 8859-1.
 DictionaryEncoding affixEncoding(const QString& affPath) {
@@ -70,6 +72,8 @@ struct HunspellBackend::State {
   std::mutex textcatMutex;
   void* textcat = nullptr;
   bool textcatTried = false;
+  // Paragraphs recognised before, under `mutex`: a re-check after typing meets the same ones.
+  QHash<QString, QStringList> paragraphLanguages;
 
   QThreadPool worker;
 
@@ -152,26 +156,80 @@ struct HunspellBackend::State {
     return out;
   }
 
+  // A window often mixes languages (a German paragraph in English notes): each paragraph is
+  // checked in its own recognised languages and the window's, and a word is wrong only when none
+  // of them knows it. The answer's orthography is the window's dominant language.
   SpellAnswer check(const QString& text, const std::optional<QString>& orthography, int tag) {
     SpellAnswer answer;
-    std::optional<QString> language;
-    for (const QString& code : recognize(text))
-      if ((language = SpellText::matchLanguage(code, languages))) break;
-    if (!language && orthography) language = SpellText::matchLanguage(*orthography, languages);
-    if (!language && !languages.isEmpty()) language = defaultLanguage();
-    if (!language) return answer;
-    const QList<TextRange> words = SpellText::checkableWords(text);
+    auto consider = [&](QStringList& into, const std::optional<QString>& language) {
+      if (language && !into.contains(*language)) into.append(*language);
+    };
+    QStringList windowLanguages;
+    for (const QString& code : recognize(text)) consider(windowLanguages, SpellText::matchLanguage(code, languages));
+    if (orthography) consider(windowLanguages, SpellText::matchLanguage(*orthography, languages));
+    if (!languages.isEmpty()) consider(windowLanguages, defaultLanguage());
+    if (windowLanguages.isEmpty()) return answer;
+
     std::lock_guard lock(mutex);
-    Hunspell* found = dictionary(*language);
-    if (!found) return answer;
-    answer.orthography = language;
     const QSet<QString> skipped = ignored.value(tag);
-    for (const TextRange& range : words) {
-      const QString word = text.mid(range.location, range.length);
-      if (skipped.contains(word) || learnt.contains(word)) continue;
-      if (!spell(*found, *language, word)) answer.misspelled.append(range);
+    std::vector<std::pair<QString, Hunspell*>> windowCheckers;
+    for (const QString& language : std::as_const(windowLanguages))
+      if (Hunspell* found = dictionary(language)) windowCheckers.emplace_back(language, found);
+    if (windowCheckers.empty()) return answer;
+    answer.orthography = windowCheckers.front().first;
+    auto knows = [&](const std::vector<std::pair<QString, Hunspell*>>& checkers, const QString& word) {
+      return std::any_of(checkers.begin(), checkers.end(),
+                         [&](const auto& checker) { return spell(*checker.second, checker.first, word); });
+    };
+    for (const TextRange& paragraph : paragraphsOf(text)) {
+      const QString part = text.mid(paragraph.location, paragraph.length);
+      QList<TextRange> unknown;
+      for (const TextRange& range : SpellText::checkableWords(part)) {
+        const QString word = part.mid(range.location, range.length);
+        if (!skipped.contains(word) && !learnt.contains(word) && !knows(windowCheckers, word)) unknown.append(range);
+      }
+      // Recognising costs more than checking: only a paragraph with unknown words is asked about.
+      std::vector<std::pair<QString, Hunspell*>> own;
+      if (!unknown.isEmpty() && paragraph.length < text.size())
+        for (const QString& code : recognizeParagraph(part))
+          if (const std::optional<QString> language = SpellText::matchLanguage(code, languages);
+              language && !windowLanguages.contains(*language))
+            if (Hunspell* found = dictionary(*language)) own.emplace_back(*language, found);
+      for (const TextRange& range : std::as_const(unknown))
+        if (!knows(own, part.mid(range.location, range.length)))
+          answer.misspelled.append(TextRange{paragraph.location + range.location, range.length});
     }
     return answer;
+  }
+
+  QStringList recognizeParagraph(const QString& paragraph) {
+    const auto known = paragraphLanguages.constFind(paragraph);
+    if (known != paragraphLanguages.constEnd()) return *known;
+    if (paragraphLanguages.size() >= rememberedParagraphs) paragraphLanguages.clear();
+    return paragraphLanguages[paragraph] = recognize(paragraph);
+  }
+
+  // Stretches of `text` between runs of two or more blanks: paragraphs, once line breaks and
+  // markup are blanked.
+  static QList<TextRange> paragraphsOf(const QString& text) {
+    QList<TextRange> out;
+    qsizetype start = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+      if (!text.at(i).isSpace()) {
+        ++i;
+        continue;
+      }
+      qsizetype end = i;
+      while (end < text.size() && text.at(end).isSpace()) ++end;
+      if (end - i >= 2) {
+        if (i > start) out.append(TextRange{start, i - start});
+        start = end;
+      }
+      i = end;
+    }
+    if (start < text.size()) out.append(TextRange{start, text.size() - start});
+    return out;
   }
 };
 

@@ -29,8 +29,9 @@ public:
   virtual QString language() = 0;
   // A new spell document: words ignored in one are not ignored in another.
   virtual int uniqueSpellDocumentTag() = 0;
-  // Checks `text` in its recognised language, else in `orthography`, else in language(), leaving
-  // out the words ignored under `tag`; `done` runs once, on a thread of the backend.
+  // Checks `text` in its recognised languages, `orthography` and language(): a word is misspelled
+  // when none of them knows it; the answer's orthography is the first. Words ignored under `tag`
+  // are left out; `done` runs once, on a thread of the backend.
   virtual void requestChecking(const QString& text, const std::optional<QString>& orthography, int tag,
                                std::function<void(SpellAnswer)> done) = 0;
   // Suggestions for `word` in `language`, best first; waits for a check that is running.
