@@ -24,7 +24,7 @@ bool hasDigit(QStringView word) {
   return std::any_of(word.begin(), word.end(), [](QChar c) { return c.isDigit(); });
 }
 
-std::vector<QString> clusters(const QString& text) {
+std::vector<QString> spellClusters(const QString& text) {
   std::vector<QString> out;
   QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
   qsizetype start = 0;
@@ -80,8 +80,8 @@ std::optional<QString> matchLanguage(const QString& code, const QStringList& ava
 }
 
 int editDistance(const QString& a, const QString& b) {
-  const std::vector<QString> left = clusters(a);
-  const std::vector<QString> right = clusters(b);
+  const std::vector<QString> left = spellClusters(a);
+  const std::vector<QString> right = spellClusters(b);
   std::vector<int> row(right.size() + 1);
   std::iota(row.begin(), row.end(), 0);
   for (size_t i = 1; i <= left.size(); ++i) {
