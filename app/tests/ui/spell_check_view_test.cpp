@@ -181,6 +181,28 @@ private Q_SLOTS:
     QVERIFY(empty.core().spellChecker().misspelledRanges.isEmpty());
   }
 
+  void onlyTheVisibleProseAndItsMarginAreSent() {
+    // Code alone: nothing to ask about.
+    Editor code(QStringLiteral("#let wrld = 1\n"));
+    QVERIFY(code.show());
+    code.advance(200);
+    QVERIFY(backend->checkedTexts.isEmpty());
+    QVERIFY(code.core().spellChecker().misspelledRanges.isEmpty());
+
+    // A long document: the window is the visible lines and 4000 units after them, not the text.
+    QString text;
+    while (text.size() < 400000) text += QStringLiteral("Some prose with a wrld in it, line after line.\n");
+    Editor large(text);
+    QVERIFY(large.show());
+    large.place(0);
+    large.advance(200);
+    QCOMPARE(backend->checkedTexts.size(), 1);
+    const qsizetype sent = backend->checkedTexts.last().size();
+    QVERIFY2(sent > 4000 && sent < 4000 + 3 * 2000, qPrintable(QString::number(sent)));
+    QVERIFY(!large.core().spellChecker().misspelledRanges.isEmpty());
+    QVERIFY(large.core().spellChecker().misspelledRanges.last().location < sent);
+  }
+
   void theContextMenuOffersTheSpellingItemsOverAMisspelledWord() {
     Editor editor(QStringLiteral("Hello wrld\n"));
     QVERIFY(editor.show());
