@@ -277,6 +277,29 @@
     </message>
 </context>
 <context>
+    <name>NamespaceRow</name>
+    <message>
+        <source>1 package</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 packages</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Forget this namespace (keeps your files)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show in File Manager</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Forget Namespace</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>NavigatorMenus</name>
     <message>
         <source>Show in File Manager</source>
@@ -320,6 +343,83 @@
     </message>
     <message>
         <source>Move to Trash</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PackageLibrary</name>
+    <message>
+        <source>Enter a namespace name.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“%1” isn’t a valid namespace (letters, digits, _ or -).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The namespace “@%1” is already registered.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PackageRow</name>
+    <message>
+        <source>Delete the downloaded package</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy Import Spec</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show in File Manager</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PackagesSettingsView</name>
+    <message>
+        <source>Online packages</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Downloaded automatically when you `#import &quot;@preview/…&quot;`. Download one ahead of time by spec:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>@preview/brisq:0.3.1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No @preview packages downloaded yet</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Local packages</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Register a folder as a namespace. A folder containing `my_libs/&lt;version&gt;/`, registered as `personal`, imports as `@personal/my_libs:&lt;version&gt;`. Removing only forgets the mapping — your files stay put.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>namespace (optional)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Link Folder…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No namespaces registered yet</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

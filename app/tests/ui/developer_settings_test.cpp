@@ -17,6 +17,8 @@
 #include "ui/settings/settings_view.h"
 #include "ui/settings/general_settings_view.h"
 #include "ui/settings/look_settings_view.h"
+#include "ui/settings/packages_settings_view.h"
+#include "no_panels.h"
 
 namespace developer_settings_test {
 
@@ -121,13 +123,16 @@ private Q_SLOTS:
     DeveloperIdleBackend backend;
     UpdaterViewModel updater(backend);
     DeveloperIdleStore versions;
-    SettingsView window(settings, updater, versions);
+    NoPanels panels;
+    SettingsView window(settings, updater, versions, panels);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTabWidget* tabs = window.tabs();
-    QCOMPARE(tabs->count(), 2);
+    QCOMPARE(tabs->count(), 3);
     QCOMPARE(tabs->tabText(0), QString("General"));
     QCOMPARE(tabs->tabText(1), QString("Editor"));
+    QCOMPARE(tabs->tabText(2), QString("Packages"));
+    QVERIFY(qobject_cast<PackagesSettingsView*>(tabs->widget(2)));
     QVERIFY(qobject_cast<GeneralSettingsView*>(tabs->widget(0)));
     QVERIFY(qobject_cast<LookSettingsView*>(tabs->widget(1)));
     for (int i = 0; i < tabs->count(); ++i) {
@@ -137,6 +142,7 @@ private Q_SLOTS:
     }
     QCOMPARE(settingsSectionSymbol(SettingsSection::general), QString("gearshape"));
     QCOMPARE(settingsSectionSymbol(SettingsSection::look), QString("textformat"));
+    QCOMPARE(settingsSectionSymbol(SettingsSection::packages), QString("shippingbox"));
     QCOMPARE(settingsSectionTitle(SettingsSection::developer), QString("Developer"));
   }
 };

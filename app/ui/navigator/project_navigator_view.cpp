@@ -2,9 +2,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDrag>
@@ -31,6 +28,7 @@
 #include "render/sidebar/custom_rounded_rectangle.h"
 #include "ui/navigator/navigator_row.h"
 #include "ui/navigator/rename_text_field.h"
+#include "ui/shell/file_manager.h"
 #include "ui/shell/panels.h"
 #include "ui/sidebar/sidebar_style.h"
 #include "ui/symbols/symbol_catalog.h"
@@ -55,29 +53,6 @@ QColor fillColor(NavigatorRowFill fill) {
     case NavigatorRowFill::clear: break;
   }
   return Qt::transparent;
-}
-
-// The file manager's own call; without an answer, the items' folder opens instead.
-void showInFileManager(const QList<QUrl>& items) {
-  if (items.isEmpty()) return;
-  const QUrl first = items.front();
-  auto openFolder = [first] {
-    const QFileInfo info(first.toLocalFile());
-    QDesktopServices::openUrl(info.isDir() ? first : QUrl::fromLocalFile(info.absolutePath()));
-  };
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  if (!bus.isConnected()) return openFolder();
-  QStringList uris;
-  for (const QUrl& url : items) uris.append(url.toString(QUrl::FullyEncoded));
-  QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
-                                                     QStringLiteral("/org/freedesktop/FileManager1"),
-                                                     QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-  call << uris << QString();
-  auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 2000), qApp);
-  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [openFolder](QDBusPendingCallWatcher* done) {
-    if (done->isError()) openFolder();
-    done->deleteLater();
-  });
 }
 
 QString systemClipboardText() {

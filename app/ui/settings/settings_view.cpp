@@ -10,12 +10,12 @@
 #include "render/editor/qt_color.h"
 #include "ui/settings/general_settings_view.h"
 #include "ui/settings/look_settings_view.h"
+#include "ui/settings/packages_settings_view.h"
+#include "ui/shell/panels.h"
 #include "ui/symbols/symbol_catalog.h"
 
 namespace {
-// TODO: the Packages page joins these once the package library exists; until then the window
-// shows General and Editor.
-constexpr SettingsSection kShownSections[] = {SettingsSection::general, SettingsSection::look};
+constexpr SettingsSection kShownSections[] = {SettingsSection::general, SettingsSection::look, SettingsSection::packages};
 }  // namespace
 
 QString settingsSectionTitle(SettingsSection section) {
@@ -41,10 +41,10 @@ QString settingsSectionSymbol(SettingsSection section) {
 std::span<const SettingsSection> shownSettingsSections() { return kShownSections; }
 
 SettingsView::SettingsView(QWidget* parent)
-    : SettingsView(AppSettings::shared(), UpdaterViewModel::shared(), CompilerVersionStore::shared(), parent) {}
+    : SettingsView(AppSettings::shared(), UpdaterViewModel::shared(), CompilerVersionStore::shared(), Panels::qt(), parent) {}
 
 SettingsView::SettingsView(AppSettings& settings, UpdaterViewModel& updater, CompilerVersionStore& versions,
-                           QWidget* parent)
+                           Panels& panels, QWidget* parent)
     : QMainWindow(parent) {
   setWindowTitle(tr("Settings"));
   setFixedSize(windowWidth, windowHeight);
@@ -56,7 +56,7 @@ SettingsView::SettingsView(AppSettings& settings, UpdaterViewModel& updater, Com
     switch (section) {
       case SettingsSection::general: page = new GeneralSettingsView(settings, updater, versions); break;
       case SettingsSection::look: page = new LookSettingsView(settings); break;
-      case SettingsSection::packages:
+      case SettingsSection::packages: page = new PackagesSettingsView(settings.defaults(), panels); break;
       case SettingsSection::developer: continue;
     }
     tabs_->addTab(page, SymbolCatalog::icon(settingsSectionSymbol(section), ink, 16), settingsSectionTitle(section));

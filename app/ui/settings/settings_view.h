@@ -1,4 +1,5 @@
-// SettingsView: the settings window, a fixed 580 × 520 window of tabs, one per shown section.
+// SettingsView: the settings window, a fixed 580 × 520 window of tabs, one per shown section:
+// General, Editor and Packages.
 // Its pages edit the shared settings directly: there is nothing to apply or cancel. Main thread.
 #pragma once
 
@@ -8,6 +9,7 @@
 
 class AppSettings;
 class CompilerVersionStore;
+class Panels;
 class QTabWidget;
 class UpdaterViewModel;
 
@@ -26,9 +28,10 @@ public:
   static constexpr int windowWidth = 580;
   static constexpr int windowHeight = 520;
 
-  // Over the program's shared settings, update control and compiler versions.
+  // Over the program's shared settings, update control, compiler versions and panels. The
+  // Packages page's library is made with the window and reads the settings' store.
   explicit SettingsView(QWidget* parent = nullptr);
-  SettingsView(AppSettings& settings, UpdaterViewModel& updater, CompilerVersionStore& versions,
+  SettingsView(AppSettings& settings, UpdaterViewModel& updater, CompilerVersionStore& versions, Panels& panels,
                QWidget* parent = nullptr);
 
   QTabWidget* tabs() const { return tabs_; }

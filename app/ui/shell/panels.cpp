@@ -34,6 +34,14 @@ public:
     return run(dialog);
   }
 
+  std::optional<QString> chooseNamespaceFolder(QWidget* parent) override {
+    QFileDialog dialog(parent, QStringLiteral("Choose a folder containing your packages (laid out as name/version/)"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Register"));
+    return run(dialog);
+  }
+
   std::optional<QString> chooseNewProjectLocation(QWidget* parent) override {
     QFileDialog dialog(parent, QStringLiteral("Choose where to create the new Runel project"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);

@@ -31,5 +31,12 @@ public:
   // (destructive) or "Cancel", under the message "This operation cannot be undone.". Whether to go on.
   virtual bool confirmMoveToTrash(QWidget* parent, const QString& title) = 0;
 
+  // A folder of the user's packages to register as a namespace: the folder panel "Register".
+  // None by default, so panels that never ask need not answer.
+  virtual std::optional<QString> chooseNamespaceFolder(QWidget* parent) {
+    (void)parent;
+    return std::nullopt;
+  }
+
   static Panels& qt();
 };

@@ -92,6 +92,9 @@ constexpr Symbol kSymbols[] = {
       <circle cx="12" cy="12" r="3" fill="none" stroke="C" stroke-width="1.6"/>)"},
     {u"textformat", R"(<path d="M2.5 19 7.5 5h1l5 14M4.3 14.5h7.4" fill="none" stroke="C" stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round"/>
       <path d="M15 11.5a3 3 0 0 1 5.5 1.5v6M20.5 15.5h-2.8a2 2 0 0 0 0 4c1.6 0 2.8-1.2 2.8-2.8" fill="none" stroke="C" stroke-width="1.6" stroke-linecap="round" stroke-linejoin="round"/>)"},
+    {u"shippingbox", R"(<path d="M12 2.8l8 4.1v10.2l-8 4.1-8-4.1V6.9z M4.3 7.1 12 11l7.7-3.9M12 11v10.2M8 4.9l8 4.1" fill="none" stroke="C" stroke-width="1.6" stroke-linejoin="round"/>)"},
+    {u"minus.circle", R"(<circle cx="12" cy="12" r="8.5" fill="none" stroke="C" stroke-width="1.8"/>
+      <path d="M8 12h8" stroke="C" stroke-width="1.8" stroke-linecap="round"/>)"},
     {u"hammer", R"(<path d="M4 20.5 13 11.5M10.5 9l4.5-4.5a4 4 0 0 1 5 1l-3 .5 3 3-2.5 2.5-3-3-1.5 1.5z" fill="none" stroke="C" stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round"/>)"},
 };
 
