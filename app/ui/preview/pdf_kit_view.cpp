@@ -24,7 +24,7 @@ namespace {
 constexpr double kPdfClickSlop = 3;
 constexpr double kSyncMargin = 8;
 constexpr double kBindingTolerance = 0.001;
-constexpr double kScaleTolerance = 0.0001;
+constexpr double kPdfScaleTolerance = 0.0001;
 // One wheel notch zooms by 10 %.
 constexpr double kWheelZoomStep = 1.1;
 
@@ -203,7 +203,7 @@ void PDFKitView::swapDocument(std::shared_ptr<QPdfDocument> document) {
   if (changed) {
     applyFit(false);
   } else {
-    if (std::abs(viewerScale() - scale) > kScaleTolerance) setViewerScale(scale);
+    if (std::abs(viewerScale() - scale) > kPdfScaleTolerance) setViewerScale(scale);
     pdfView_->horizontalScrollBar()->setValue(origin.x());
     pdfView_->verticalScrollBar()->setValue(origin.y());
   }
@@ -222,7 +222,7 @@ void PDFKitView::applyFit(bool userInitiated) {
     }
     setFitLocked(true);
   }
-  if (std::abs(viewerScale() - fit) > kScaleTolerance) setViewerScale(fit);
+  if (std::abs(viewerScale() - fit) > kPdfScaleTolerance) setViewerScale(fit);
   scrollToTop();
   pushScaleToBinding(fit);
 }
