@@ -184,13 +184,15 @@ struct HunspellBackend::State {
     for (const TextRange& paragraph : paragraphsOf(text)) {
       const QString part = text.mid(paragraph.location, paragraph.length);
       QList<TextRange> unknown;
-      for (const TextRange& range : SpellText::checkableWords(part)) {
+      const QList<TextRange> words = SpellText::checkableWords(part);
+      for (const TextRange& range : words) {
         const QString word = part.mid(range.location, range.length);
         if (!skipped.contains(word) && !learnt.contains(word) && !knows(windowCheckers, word)) unknown.append(range);
       }
-      // Recognising costs more than checking: only a paragraph with unknown words is asked about.
+      // Recognising costs more than checking: only a paragraph the window's languages read badly
+      // (a quarter of its words unknown, not a typo or two) is asked about.
       std::vector<std::pair<QString, Hunspell*>> own;
-      if (!unknown.isEmpty() && paragraph.length < text.size())
+      if (!unknown.isEmpty() && unknown.size() * 4 >= words.size() && paragraph.length < text.size())
         for (const QString& code : recognizeParagraph(part))
           if (const std::optional<QString> language = SpellText::matchLanguage(code, languages);
               language && !windowLanguages.contains(*language))
