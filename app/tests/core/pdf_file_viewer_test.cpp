@@ -252,6 +252,19 @@ TEST(PdfHolder, ViewersStayUntilATrimAndFollowRenames) {
   EXPECT_EQ(f.fakes.parses, parses);
 }
 
+TEST(PdfHolder, ABurstOfLoadsShowsOnlyTheLast) {
+  PdfHolderFixture f;
+  QList<QUrl> urls;
+  for (int i = 0; i < 5; ++i) urls.append(f.file(QStringLiteral("f%1.pdf").arg(i)));
+  for (int i = 0; i < 1000; ++i) f.load(urls[i % 5]);
+  f.fakes.finishAll();
+  // Every job but the last found a newer load and skipped its parse.
+  EXPECT_EQ(f.fakes.parses, 1);
+  ASSERT_NE(f.fakes.shown(), nullptr);
+  EXPECT_EQ(f.fakes.shown()->name, QStringLiteral("f4.pdf"));
+  EXPECT_EQ(f.holder.views().size(), 1);
+}
+
 TEST(PdfHolder, NothingRunsOnceTheHolderIsGone) {
   PdfFakes fakes;
   TempFolder folder;

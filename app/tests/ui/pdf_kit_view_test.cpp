@@ -270,6 +270,18 @@ private Q_SLOTS:
     QCOMPARE(f.v()->value(), f.v()->minimum() > kPdfViewMargin ? f.v()->minimum() : std::min(kPdfViewMargin, f.v()->maximum()));
   }
 
+  void theFirstDocumentReturnsToTheSavedScrollPosition() {
+    Fixture f({600, 400});
+    f.sync.savedScrollFraction = 0.5;
+    QVERIFY(f.shown());
+    QList<Page> pages(6, Page{{400, 600}});
+    f.view.setDocument(makePdf(pages));
+    f.settle();
+    const std::optional<double> fraction = f.sync.currentScrollFraction();
+    QVERIFY(fraction && std::abs(*fraction - 0.5) < 0.01);
+    QVERIFY(f.state.isFitLocked());
+  }
+
   void thePaneShowsThePdfScreenWithItsPageCount() {
     RunelCompiler compiler([](std::function<void()>) {});
     PreviewController controller;

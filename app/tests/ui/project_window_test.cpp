@@ -2,11 +2,15 @@
 // bridge (open, type, click back to the source, export, close), then the scheduling, content,
 // export, jump and split cases, some of them through stand-in bridge entries.
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPdfView>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -23,6 +27,7 @@
 #include <cstring>
 
 #include "core/compile/bridge_api.h"
+#include "core/compile/switch_freeze_gate.h"
 #include "core/editor/editor_core.h"
 #include "core/editor/services/editor_theme.h"
 #include "core/preview/page_text_model.h"
@@ -467,6 +472,43 @@ private Q_SLOTS:
     // The arrows go on from the opened file.
     QTest::keyClick(tree, Qt::Key_Up);
     QTRY_VERIFY(p.settle("main.rnl"));
+  }
+
+  void aSelectedPdfShowsInItsViewerOnceItsPagesArePainted() {
+    OpenProject p;
+    p.folder.write("main.rnl", "Main\n");
+    QByteArray pdf;
+    {
+      QBuffer out(&pdf);
+      out.open(QIODevice::WriteOnly);
+      QPdfWriter writer(&out);
+      QPainter painter(&writer);
+      painter.fillRect(QRect(0, 0, 800, 800), Qt::darkGreen);
+    }
+    p.folder.write("Scan.PDF", pdf);
+    QVERIFY(p.open());
+    QVERIFY(p.settle("main.rnl"));
+    // Counts the paints of the viewer's viewport, and notes how many there were at the thaw.
+    struct Paints : QObject {
+      int count = 0;
+      bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->parent() && qobject_cast<QPdfView*>(watched->parent())) ++count;
+        return false;
+      }
+    } paints;
+    qApp->installEventFilter(&paints);
+    SwitchFreezeGate& gate = p.workspace().switchFreezeGate;
+    QTRY_VERIFY(!gate.isFrozen());
+    QList<std::pair<bool, int>> freezes;
+    connect(&gate, &SwitchFreezeGate::isFrozenChanged, this, [&](bool frozen) { freezes.append({frozen, paints.count}); });
+    QVERIFY(p.select("Scan.PDF"));
+    QTRY_VERIFY(freezes.size() >= 2);
+    QCOMPARE(freezes[0], std::make_pair(true, 0));
+    QVERIFY(!freezes[1].first);
+    QVERIFY(freezes[1].second >= 1);
+    QVERIFY(p.view().findChild<QPdfView*>());
+    QVERIFY(!p.view().placeholder());
+    qApp->removeEventFilter(&paints);
   }
 
   void exportsOfferTheNameAndReportFailures() {
