@@ -720,13 +720,16 @@ void EditorCore::handleTextStorageEdit(TextRange edited, qint64 delta) {
     host_->updateCaret();
     host_->markForDisplay();
   }
+  QElapsedTimer spellClock;
+  spellClock.start();
   spellTextDidEdit(location, editedLength, delta);
+  const double spellMs = msSince(spellClock);
   shiftDiagnosticAnchors(location, editedLength, delta);
   layoutDiagnosticBanners();
   armDiagnosticDisplayTimer();
   if (editorLogsOn())
     editorLog(QString::asprintf("⏱ edit: total=%.1fms spellSync=%.1fms delta=%lld editedLen=%lld docLen=%lld path=%s",
-                                msSince(clock), 0.0, qlonglong(delta), qlonglong(edited.length), qlonglong(text.size()),
+                                msSince(clock), spellMs, qlonglong(delta), qlonglong(edited.length), qlonglong(text.size()),
                                 qPrintable(lastEditPath)));
   if (replaying) {
     scheduleCoalescedTextPush();

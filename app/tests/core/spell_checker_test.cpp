@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "core/editor/services/spell/hunspell_backend.h"
 #include "core/editor/services/spell/spell_text.h"
@@ -216,6 +218,20 @@ TEST_F(HunspellTest, ChecksTheInstalledLanguagesAndSuggests) {
   const QStringList guesses = checker.guesses(TextRange{5, 11}, text, wholeText(text));
   ASSERT_FALSE(guesses.isEmpty());
   EXPECT_EQ(guesses.first(), QStringLiteral("typesetting"));
+}
+
+TEST_F(HunspellTest, AnswersOnItsWorkerAndFinishesBeforeItGoes) {
+  std::atomic<bool> answered{false};
+  std::thread::id answeredOn;
+  {
+    auto backend = make();
+    backend->requestChecking(QStringLiteral("Helo there"), QStringLiteral("en_US"), 1, [&](SpellAnswer answer) {
+      answeredOn = std::this_thread::get_id();
+      answered = answer.misspelled == QList<TextRange>{{0, 4}};
+    });
+  }
+  EXPECT_TRUE(answered);
+  EXPECT_NE(answeredOn, std::this_thread::get_id());
 }
 
 TEST_F(HunspellTest, IgnoredWordsBelongToTheirDocument) {

@@ -75,10 +75,7 @@ struct HunspellBackend::State {
   // Paragraphs recognised before, under `mutex`: a re-check after typing meets the same ones.
   QHash<QString, QStringList> paragraphLanguages;
 
-  QThreadPool worker;
-
   ~State() {
-    worker.waitForDone();
     if (textcat) textcat_Done(textcat);
   }
 
@@ -236,13 +233,13 @@ struct HunspellBackend::State {
 };
 
 HunspellBackend::HunspellBackend(const QString& dictionaryFolder, const QString& textcatConfig, const QString& wordList)
-    : state_(std::make_shared<State>()) {
+    : state_(std::make_unique<State>()), worker_(std::make_unique<QThreadPool>()) {
   State& state = *state_;
   state.folder = dictionaryFolder;
   state.textcatConfig = textcatConfig;
   state.wordListPath = wordList;
-  state.worker.setMaxThreadCount(1);
-  state.worker.setObjectName(QStringLiteral("spell-checker"));
+  worker_->setMaxThreadCount(1);
+  worker_->setObjectName(QStringLiteral("spell-checker"));
   const QDir folder(dictionaryFolder);
   const QStringList dics = folder.entryList({QStringLiteral("*.dic")}, QDir::Files, QDir::Name);
   for (const QString& dic : dics) {
@@ -274,7 +271,8 @@ std::shared_ptr<HunspellBackend> HunspellBackend::makeStandard() {
                                            QStringLiteral("/usr/share/libexttextcat/fpdb.conf"), words);
 }
 
-HunspellBackend::~HunspellBackend() = default;
+// The worker's tasks use the state: they end before it goes.
+HunspellBackend::~HunspellBackend() { worker_->waitForDone(); }
 
 QStringList HunspellBackend::availableLanguages() { return state_->languages; }
 
@@ -287,8 +285,8 @@ int HunspellBackend::uniqueSpellDocumentTag() {
 
 void HunspellBackend::requestChecking(const QString& text, const std::optional<QString>& orthography, int tag,
                                       std::function<void(SpellAnswer)> done) {
-  std::shared_ptr<State> state = state_;
-  state->worker.start([state, text, orthography, tag, done = std::move(done)] { done(state->check(text, orthography, tag)); });
+  State* state = state_.get();
+  worker_->start([state, text, orthography, tag, done = std::move(done)] { done(state->check(text, orthography, tag)); });
 }
 
 SpellAnswer HunspellBackend::checkNow(const QString& text, const std::optional<QString>& orthography, int tag) {
@@ -296,10 +294,10 @@ SpellAnswer HunspellBackend::checkNow(const QString& text, const std::optional<Q
 }
 
 QStringList HunspellBackend::guesses(const QString& word, const QString& language) {
-  std::shared_ptr<State> state = state_;
+  State* state = state_.get();
   auto promise = std::make_shared<std::promise<QStringList>>();
   std::future<QStringList> result = promise->get_future();
-  state->worker.start([state, promise, word, language] { promise->set_value(state->suggest(word, language)); });
+  worker_->start([state, promise, word, language] { promise->set_value(state->suggest(word, language)); });
   return result.get();
 }
 

@@ -8,6 +8,8 @@
 #include <QString>
 #include <memory>
 
+class QThreadPool;
+
 #include "core/editor/services/spell/spell_backend.h"
 
 class HunspellBackend final : public SpellBackend {
@@ -34,5 +36,6 @@ public:
 
 private:
   struct State;
-  std::shared_ptr<State> state_;
+  std::unique_ptr<State> state_;
+  std::unique_ptr<QThreadPool> worker_;  // one thread: the only one that uses the dictionaries
 };
