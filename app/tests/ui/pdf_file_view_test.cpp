@@ -94,12 +94,12 @@ private Q_SLOTS:
     QTRY_COMPARE(mediaFired, 1);
     QCOMPARE(showPDFFile(workspace, other, [&] { ++fired; }), container);
     QTRY_COMPARE(fired, 2);
-    QVERIFY(container->findChild<QPdfView*>() != view);
+    QVERIFY(!view->isVisibleTo(container));
     showMediaImage(workspace, png, {});
     lines.clear();
     QVERIFY(workspace.viewerCache.hasWarmViewer(pdf));
     showPDFFile(workspace, pdf, [&] { ++fired; });
-    QCOMPARE(container->findChild<QPdfView*>(), view);
+    QVERIFY(view->isVisibleTo(container));
     QTRY_COMPARE(fired, 3);
     QCOMPARE(lines.filter(QStringLiteral("COLD")).size(), 0);
     QCOMPARE(lines.filter(QStringLiteral("parsed")).size(), 0);

@@ -79,9 +79,9 @@ public:
   void show(PDFFileViewerRef viewer) override {
     if (current_ == viewer) return;
     if (auto* old = dynamic_cast<QtPDFFileViewer*>(current_.get()); old && old->view() && widget_) {
+      // Kept as a hidden child rather than a hidden top-level window of its own.
       widget_->layout()->removeWidget(old->view());
       old->view()->hide();
-      old->view()->setParent(nullptr);
     }
     current_ = std::move(viewer);
     if (auto* next = dynamic_cast<QtPDFFileViewer*>(current_.get()); next && next->view() && widget_) {
