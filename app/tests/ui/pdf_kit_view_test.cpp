@@ -9,6 +9,7 @@
 #include <QPdfWriter>
 #include <QPdfPageNavigator>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
 #include <cmath>
@@ -299,8 +300,19 @@ private Q_SLOTS:
     PendingCompile request;
     request.backend = PreviewBackend::pdf;
     request.fileEpoch = compiler.fileEpoch();
-    CompileOutcome outcome;
-    outcome.pdfDocument = makePdf({{{595, 842}}, {{595, 842}}});
+    // A two-page document through the real bridge.
+    QTemporaryDir dir;
+    const QByteArray text = "= Two pages\nThe first.\n#pagebreak()\nThe second.\n";
+    QFile main(dir.filePath(QStringLiteral("main.rnl")));
+    QVERIFY(main.open(QIODevice::WriteOnly));
+    main.write(text);
+    main.close();
+    request.source = QString::fromUtf8(text);
+    request.projectRoot = QUrl::fromLocalFile(dir.path());
+    request.mainRelativePath = QStringLiteral("main.rnl");
+    CompileOutcome outcome = RunelCompiler::compileAndDecode(request);
+    QVERIFY(outcome.pdfDocument);
+    QCOMPARE(outcome.pdfDocument->pageCount(), 2);
     compiler.apply(outcome, request);
     QCOMPARE(pane.content(), PreviewPane::Content::screen);
     auto* screen = qobject_cast<PDFMainView*>(pane.screen());
