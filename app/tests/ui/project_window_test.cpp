@@ -486,6 +486,7 @@ private Q_SLOTS:
       painter.fillRect(QRect(0, 0, 800, 800), Qt::darkGreen);
     }
     p.folder.write("Scan.PDF", pdf);
+    p.folder.write("broken.pdf", "not a PDF");
     QVERIFY(p.open());
     QVERIFY(p.settle("main.rnl"));
     // Counts the paints of the viewer's viewport, and notes how many there were at the thaw.
@@ -509,6 +510,15 @@ private Q_SLOTS:
     QVERIFY(p.view().findChild<QPdfView*>());
     QVERIFY(!p.view().placeholder());
     qApp->removeEventFilter(&paints);
+
+    // A file QtPdf rejects thaws the window at once, and again when the window comes back to it.
+    QVERIFY(p.select("broken.pdf"));
+    QTRY_VERIFY(!gate.isFrozen());
+    QVERIFY(p.select("main.rnl"));
+    QTRY_VERIFY(!gate.isFrozen());
+    QVERIFY(p.select("broken.pdf"));
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    QVERIFY(!gate.isFrozen());
   }
 
   void exportsOfferTheNameAndReportFailures() {

@@ -536,9 +536,16 @@ void ProjectWindowView::showPDF(const QUrl& url) {
   dropEditorArea();
   // The holder's one container serves every PDF of the window; the stack keeps it while hidden.
   QPointer<Workspace> ws(workspace_.get());
+  const PDFPaneHolder& holder = workspace_->viewerCache.pdf;
+  // Back to the holder's own file with nothing loading (a file that failed, changed on disk or
+  // was trimmed): no first render will come, and the switch must not wait for one.
+  const bool nothingToWaitFor = holder.currentURL() == url && !holder.firstRenderPending();
   QWidget* view = showPDFFile(*workspace_, url, [ws] {
     if (ws) ws->switchFreezeGate.unfreeze();
   });
+  if (nothingToWaitFor)
+    QMetaObject::invokeMethod(
+        this, [ws] { if (ws) ws->switchFreezeGate.unfreeze(); }, Qt::QueuedConnection);
   if (view) {
     if (contentStack_->indexOf(view) < 0) contentStack_->addWidget(view);
     contentStack_->setCurrentWidget(view);

@@ -74,6 +74,8 @@ public:
 
   const QUrl& currentURL() const { return currentURL_; }
   quint64 loadToken() const { return loadToken_; }
+  // The current load has not called its first-render callback yet.
+  bool firstRenderPending() const { return !firedFirstRender_; }
   PDFFileContainer* container() const { return container_.get(); }
   URLContentCache<PDFFileViewerRef>& views() { return views_; }
 
