@@ -1,12 +1,14 @@
-// The BibTeX kit on the generated file of 5,000 entries: parsing it with both option sets, and
-// converting 100,000 field values taken from it.
+// The BibTeX kit on the generated file of 5,000 entries: parsing it with both option sets,
+// converting 100,000 field values taken from it, and tokenizing and highlighting its first 1 MB.
 #include <benchmark/benchmark.h>
 
 #include <QFile>
 #include <QString>
 #include <QStringList>
 
+#include "bibtexkit/bibtex_highlighter.h"
 #include "bibtexkit/bibtex_parser.h"
+#include "bibtexkit/bibtex_tokenizer.h"
 #include "bibtexkit/latex_converter.h"
 
 namespace {
@@ -46,8 +48,31 @@ void BM_Convert100kValues(benchmark::State& state) {
   }
 }
 
+QString firstMegabyte() {
+  QString text = generatedBib().left(1 << 20);
+  if (text.isEmpty()) return text;
+  while (text.size() < (1 << 20)) text += generatedBib().left((1 << 20) - text.size());
+  return text;
+}
+
+void BM_Tokenize1MB(benchmark::State& state) {
+  const QString text = firstMegabyte();
+  if (text.isEmpty()) state.SkipWithError("the generated file is missing");
+  BibTeXTokenizer tokenizer;
+  for (auto _ : state) benchmark::DoNotOptimize(tokenizer.tokenize(text).size());
+}
+
+void BM_Highlight1MB(benchmark::State& state) {
+  const QString text = firstMegabyte();
+  if (text.isEmpty()) state.SkipWithError("the generated file is missing");
+  BibTeXHighlighter highlighter{AnyBibTeXTheme(DefaultLightTheme())};
+  for (auto _ : state) benchmark::DoNotOptimize(highlighter.highlight(text).runs.size());
+}
+
 }  // namespace
 
+BENCHMARK(BM_Tokenize1MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Highlight1MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseDefault)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseStrict)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Convert100kValues)->Unit(benchmark::kMillisecond);

@@ -18,6 +18,10 @@
 #include <functional>
 #include <optional>
 
+struct BibTeXAttributedText;
+class AnyBibTeXTheme;
+enum class BibTeXColorScheme : std::uint8_t;
+
 class BibTeXEntryType {
 public:
   enum class Case : std::uint8_t {
@@ -87,6 +91,9 @@ public:
     friend bool operator==(const FormattingStyle&, const FormattingStyle&) = default;
   };
 
+  // Raw values "APA", "MLA", "Chicago", "IEEE", "Harvard" (citation_style.h).
+  enum class CitationStyle : std::uint8_t { apa, mla, chicago, ieee, harvard };
+
   BibTeXEntry(BibTeXEntryType type, QString citationKey, QMap<QString, QString> fields = {},
               std::optional<QString> rawBibTeX = std::nullopt);
 
@@ -125,6 +132,18 @@ public:
 
   QString formatted(const FormattingStyle& style) const;
   QString description() const { return formatted(FormattingStyle::standard()); }
+
+  // A one-line reference, italics marked by asterisks; only author, year, title, journal,
+  // volume, number, pages and (APA) doi are used.
+  QString citation(CitationStyle style) const;
+  // One name, two joined by " & ", or the first and " et al.".
+  std::optional<QString> citationAuthors() const;
+  // «Doe, Jane Ann» gives «J. A. Doe»; a name without ", " stays as it is.
+  static QString abbreviatedName(const QString& name);
+
+  // The text in the style, highlighted (bibtex_highlighter.h).
+  BibTeXAttributedText highlighted(const AnyBibTeXTheme& theme, const FormattingStyle& style) const;
+  BibTeXAttributedText highlighted(BibTeXColorScheme scheme, const FormattingStyle& style) const;
 
   // The "doi" field through DOIDetector.
   std::optional<QUrl> doiURL() const;

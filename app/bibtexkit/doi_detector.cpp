@@ -5,6 +5,7 @@
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
+#include "bibtexkit/doi_resolver.h"
 #include "bibtexkit/text_chars.h"
 
 #include <memory>
@@ -12,8 +13,6 @@
 #include <vector>
 
 namespace {
-
-const char* const resolver = "https://doi.org/";
 
 struct Patterns {
   std::unique_ptr<icu::RegexPattern> search, validation;
@@ -132,7 +131,7 @@ std::optional<QUrl> DOIDetector::doiURL(const QString& text) {
   QString doi = extractDOI(text).value_or(text);
   if (!isValidDOI(doi)) return std::nullopt;
   QByteArray encoded = doi.toUtf8().toPercentEncoding("!$&'()*+,-./:;=@_~");
-  QUrl url(QString::fromLatin1(resolver) + QString::fromLatin1(encoded), QUrl::StrictMode);
+  QUrl url(QString::fromLatin1(BibTeXDOI::resolverAddress) + QString::fromLatin1(encoded), QUrl::StrictMode);
   if (!url.isValid()) return std::nullopt;
   return url;
 }
