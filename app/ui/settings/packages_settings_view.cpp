@@ -100,6 +100,12 @@ QGroupBox* box(const QString& title, QVBoxLayout*& content) {
   return group;
 }
 
+// The stretch after `list` in its box's layout takes the room the hidden list leaves.
+void setTrailingStretch(QWidget* list, bool on) {
+  auto* layout = static_cast<QBoxLayout*>(list->parentWidget()->layout());
+  layout->setStretch(layout->count() - 1, on ? 1 : 0);
+}
+
 QLabel* markdownCaption(const QString& text) {
   QLabel* label = SettingsForm::captionText({});
   label->setTextFormat(Qt::MarkdownText);
@@ -157,6 +163,8 @@ PackageRow::PackageRow(InstalledPackage package, std::function<void()> onDelete,
                        QWidget* parent)
     : PackagesHoverRow(parent), package_(std::move(package)), onDelete_(std::move(onDelete)), reveal_(std::move(reveal)) {
   QLabel* detail = SettingsForm::captionText(package_.namespace_ + QStringLiteral(" · ") + package_.version);
+  // One line: wrapped labels make every row of a long list answer height-for-width queries.
+  detail->setWordWrap(false);
   QHBoxLayout* line = rowFrame(this, QStringLiteral("shippingbox.fill"), mediumText(package_.name), detail);
   button_->setIcon(SymbolCatalog::icon(QStringLiteral("trash"), packagesColor(NamedColor::systemRed), 14));
   button_->setToolTip(tr("Delete the downloaded package"));
@@ -253,6 +261,7 @@ PackagesSettingsView::PackagesSettingsView(DefaultsStore& defaults, Panels& pane
   online->addWidget(packagesEmpty_);
   packageList_ = rowList(packageRowsLayout_);
   online->addWidget(packageList_, 1);
+  online->addStretch(0);
   page->addWidget(onlineBox, 1);
 
   QVBoxLayout* local = nullptr;
@@ -273,6 +282,7 @@ PackagesSettingsView::PackagesSettingsView(DefaultsStore& defaults, Panels& pane
   local->addWidget(namespacesEmpty_);
   namespaceList_ = rowList(namespaceRowsLayout_);
   local->addWidget(namespaceList_, 1);
+  local->addStretch(0);
   page->addWidget(localBox, 1);
 
   connect(spec_, &QLineEdit::returnPressed, this, &PackagesSettingsView::startDownload);
@@ -342,6 +352,8 @@ void PackagesSettingsView::refresh() {
   }
   packagesEmpty_->setVisible(shownPackages_.isEmpty());
   packageList_->setVisible(!shownPackages_.isEmpty());
+  // Without a list, the box's last stretch keeps its content at the top.
+  setTrailingStretch(packageList_, shownPackages_.isEmpty());
 
   if (shownNamespaces_ != library.namespaces()) {
     shownNamespaces_ = library.namespaces();
@@ -356,4 +368,5 @@ void PackagesSettingsView::refresh() {
   }
   namespacesEmpty_->setVisible(shownNamespaces_.isEmpty());
   namespaceList_->setVisible(!shownNamespaces_.isEmpty());
+  setTrailingStretch(namespaceList_, shownNamespaces_.isEmpty());
 }
