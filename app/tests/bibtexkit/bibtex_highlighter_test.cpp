@@ -13,7 +13,7 @@ const BibTeXHighlightRun* runAt(const BibTeXAttributedText& text, qsizetype at) 
   return nullptr;
 }
 
-void expectCovers(const BibTeXAttributedText& text) {
+void expectRunsCover(const BibTeXAttributedText& text) {
   qsizetype at = 0;
   for (const BibTeXHighlightRun& run : text.runs) {
     ASSERT_EQ(run.start, at);
@@ -31,7 +31,7 @@ TEST(BibTeXHighlighter, ColoursAndFontsByKind) {
   const QString input = QStringLiteral("@article{key, title = {A}} % note\n@string{s = \"x\"} ¿");
   BibTeXAttributedText result = highlighter.highlight(input);
   EXPECT_EQ(result.text, input);
-  expectCovers(result);
+  expectRunsCover(result);
   const BibTeXFont plain = BibTeXFont::bodyMonospaced();
   struct Row {
     const char* at;
@@ -79,7 +79,7 @@ TEST(BibTeXHighlighter, AdaptiveThemeIsAskedForEveryToken) {
     return ++reads % 2 ? BibTeXColorScheme::light : BibTeXColorScheme::dark;
   });
   BibTeXAttributedText result = BibTeXHighlighter(AnyBibTeXTheme(adaptive)).highlight(QStringLiteral("a b"));
-  expectCovers(result);
+  expectRunsCover(result);
   // Three tokens, each reading the font and the colour at least.
   EXPECT_GE(reads, 6);
 }
