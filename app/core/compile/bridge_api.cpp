@@ -51,6 +51,7 @@ const BridgeApi& BridgeApi::real() {
       .packageCacheDir = &runel_package_cache_dir,
       .registerCompatVersion = &runel_register_compat_version,
       .unregisterCompatVersion = &runel_unregister_compat_version,
+      .bibParse = &runel_bib_parse,
   };
   return api;
 }

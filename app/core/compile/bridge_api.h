@@ -53,6 +53,8 @@ struct BridgeApi {
   decltype(&runel_package_cache_dir) packageCacheDir;
   decltype(&runel_register_compat_version) registerCompatVersion;
   decltype(&runel_unregister_compat_version) unregisterCompatVersion;
+  // Bibliography texts as JSON, released with freeString.
+  decltype(&runel_bib_parse) bibParse;
 
   // The entries of the bridge library.
   static const BridgeApi& real();

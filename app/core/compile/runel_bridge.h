@@ -136,4 +136,7 @@ std::optional<QString> packageCacheDir();
 void registerCompatVersion(quint32 version, const QString& path);
 void unregisterCompatVersion(quint32 version);
 
+// The bridge's entries of a bibliography text as its JSON; absent when it gives none.
+std::optional<QString> bibParse(const QString& text);
+
 }  // namespace RunelBridge
