@@ -197,7 +197,10 @@ TEST(BibTeXParser, StopsAtTheFirstBrokenEntryOfTheGeneratedFile) {
     BibTeXParser::Result result = BibTeXParser::parse(broken, Options::default_);
     ASSERT_TRUE(result.error);
     EXPECT_EQ(result.error->kind, row.kind);
-    EXPECT_EQ(result.error->position, characters(broken.left(middle)) + row.offset);
+    qsizetype position = characters(broken.left(middle)) + row.offset;
+    EXPECT_EQ(result.error->position, position);
+    EXPECT_TRUE(result.error->errorDescription().endsWith(QStringLiteral(" at position ") + QString::number(position)));
+    EXPECT_TRUE(result.entries.isEmpty());
   }
 }
 
