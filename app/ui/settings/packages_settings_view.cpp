@@ -34,7 +34,7 @@ constexpr double kIdleButtonOpacity = 0.35;
 
 QColor packagesColor(NamedColor name) { return toQColor(namedColor(name), Appearance::isDark()); }
 
-QLabel* symbolLabel(const QString& symbol, NamedColor tint, double points = 16) {
+QLabel* packagesSymbolLabel(const QString& symbol, NamedColor tint, double points = 16) {
   auto* label = new QLabel;
   label->setPixmap(SymbolCatalog::icon(symbol, packagesColor(tint), points).pixmap(int(points), int(points)));
   label->setFixedSize(int(points), int(points));
@@ -59,12 +59,12 @@ QLabel* mediumText(const QString& text) {
 }
 
 // The red line under a box's controls: a warning symbol and the message, at most three lines.
-QWidget* errorLine(QLabel*& text) {
+QWidget* packagesErrorLine(QLabel*& text) {
   auto* line = new QWidget;
   auto* row = new QHBoxLayout(line);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(4);
-  row->addWidget(symbolLabel(QStringLiteral("exclamationmark.triangle.fill"), NamedColor::systemRed, 12), 0, Qt::AlignTop);
+  row->addWidget(packagesSymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), NamedColor::systemRed, 12), 0, Qt::AlignTop);
   text = tintedCaption({}, NamedColor::systemRed);
   text->setMaximumHeight(text->fontMetrics().lineSpacing() * 3 + 2);
   row->addWidget(text, 1);
@@ -148,7 +148,7 @@ QHBoxLayout* rowFrame(QWidget* row, const QString& symbol, QLabel* title, QLabel
   auto* line = new QHBoxLayout(row);
   line->setContentsMargins(0, 2, 0, 2);
   line->setSpacing(10);
-  line->addWidget(symbolLabel(symbol, NamedColor::controlAccent));
+  line->addWidget(packagesSymbolLabel(symbol, NamedColor::controlAccent));
   auto* texts = new QVBoxLayout;
   texts->setSpacing(1);
   texts->addWidget(title);
@@ -256,7 +256,7 @@ PackagesSettingsView::PackagesSettingsView(DefaultsStore& defaults, Panels& pane
   spinner_->hide();
   specRow->addWidget(spinner_);
   online->addLayout(specRow);
-  online->addWidget(errorLine(downloadError_));
+  online->addWidget(packagesErrorLine(downloadError_));
   packagesEmpty_ = emptyText(tr("No @preview packages downloaded yet"));
   online->addWidget(packagesEmpty_);
   packageList_ = rowList(packageRowsLayout_);
@@ -277,7 +277,7 @@ PackagesSettingsView::PackagesSettingsView(DefaultsStore& defaults, Panels& pane
   link_ = new QPushButton(tr("Link Folder…"));
   namespaceRow->addWidget(link_);
   local->addLayout(namespaceRow);
-  local->addWidget(errorLine(namespaceError_));
+  local->addWidget(packagesErrorLine(namespaceError_));
   namespacesEmpty_ = emptyText(tr("No namespaces registered yet"));
   local->addWidget(namespacesEmpty_);
   namespaceList_ = rowList(namespaceRowsLayout_);

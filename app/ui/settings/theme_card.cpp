@@ -21,8 +21,8 @@ constexpr double kDotInset = 14;
 // The sample's margin on all sides.
 constexpr double kSampleMargin = 12;
 
-QColor cardColor(const EditorColor& color) { return toQColor(color, Appearance::isDark()); }
-QColor cardNamedColor(NamedColor name) { return toQColor(namedColor(name), Appearance::isDark()); }
+QColor themeCardColor(const EditorColor& color) { return toQColor(color, Appearance::isDark()); }
+QColor themeCardNamedColor(NamedColor name) { return toQColor(namedColor(name), Appearance::isDark()); }
 
 QString sampleText(int index) {
   switch (index) {
@@ -78,7 +78,7 @@ QSize ThemeCard::minimumSizeHint() const { return QSize(1, sizeHint().height());
 void ThemeCard::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const QColor accent = cardNamedColor(NamedColor::controlAccent);
+  const QColor accent = themeCardNamedColor(NamedColor::controlAccent);
   if (selected_) {
     QColor ground = accent;
     ground.setAlphaF(0.10f);
@@ -88,7 +88,7 @@ void ThemeCard::paintEvent(QPaintEvent*) {
   }
   const QRectF swatch = swatchRect();
   painter.setPen(Qt::NoPen);
-  painter.setBrush(cardColor(theme_.background));
+  painter.setBrush(themeCardColor(theme_.background));
   painter.drawRoundedRect(swatch, 8, 8);
 
   const EditorColor EditorTheme::*dots[] = {&EditorTheme::keyword, &EditorTheme::string, &EditorTheme::function,
@@ -100,7 +100,7 @@ void ThemeCard::paintEvent(QPaintEvent*) {
   for (auto dot : dots) {
     painter.setBrush(QColor(0, 0, 0, 26));
     painter.drawEllipse(QRectF(x, y + 1, kDot, kDot).adjusted(-0.5, -0.5, 0.5, 0.5));
-    painter.setBrush(cardColor(theme_.*dot));
+    painter.setBrush(themeCardColor(theme_.*dot));
     painter.drawEllipse(QRectF(x, y, kDot, kDot));
     x += kDot + kDotGap;
   }
@@ -109,11 +109,11 @@ void ThemeCard::paintEvent(QPaintEvent*) {
   // The outline lies inside the swatch: inset by half the pen.
   const double pen = selected_ ? 2 : 1;
   painter.setBrush(Qt::NoBrush);
-  painter.setPen(QPen(selected_ ? accent : cardNamedColor(NamedColor::separator), pen));
+  painter.setPen(QPen(selected_ ? accent : themeCardNamedColor(NamedColor::separator), pen));
   painter.drawRoundedRect(swatch.adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2), 8 - pen / 2, 8 - pen / 2);
 
   painter.setFont(nameFont());
-  painter.setPen(cardNamedColor(selected_ ? NamedColor::label : NamedColor::secondaryLabel));
+  painter.setPen(themeCardNamedColor(selected_ ? NamedColor::label : NamedColor::secondaryLabel));
   const QRectF nameRect(kCardPadding, swatch.bottom() + kNameGap, swatch.width(), QFontMetricsF(nameFont()).height());
   painter.drawText(nameRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
                    QFontMetricsF(nameFont()).elidedText(theme_.name, Qt::ElideRight, nameRect.width()));
@@ -150,18 +150,18 @@ void ThemeSampleView::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   QPainterPath shape;
   shape.addRoundedRect(QRectF(rect()), 8, 8);
-  painter.fillPath(shape, cardColor(theme_.background));
+  painter.fillPath(shape, themeCardColor(theme_.background));
   painter.setFont(font_);
   const QFontMetricsF metrics(font_);
   double x = kSampleMargin, baseline = kSampleMargin + metrics.ascent();
   for (int i = 0; i < 6; ++i) {
     const QString text = sampleText(i);
-    painter.setPen(cardColor(theme_.*kSampleColors[i]));
+    painter.setPen(themeCardColor(theme_.*kSampleColors[i]));
     painter.drawText(QPointF(x, baseline), text);
     x += metrics.horizontalAdvance(text);
     if (i == 3) x = kSampleMargin, baseline += metrics.lineSpacing();  // "42" ends the first line
   }
-  painter.setPen(QPen(cardNamedColor(NamedColor::separator), 1));
+  painter.setPen(QPen(themeCardNamedColor(NamedColor::separator), 1));
   painter.setBrush(Qt::NoBrush);
   painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7.5, 7.5);
 }
