@@ -521,6 +521,24 @@ private Q_SLOTS:
     QVERIFY(!gate.isFrozen());
   }
 
+  void anImageThatDoesNotDecodeNeverHoldsTheWindow() {
+    OpenProject p;
+    p.folder.write("main.rnl", "Main\n");
+    p.folder.write("broken.png", "not a PNG");
+    QVERIFY(p.open());
+    QVERIFY(p.settle("main.rnl"));
+    SwitchFreezeGate& gate = p.workspace().switchFreezeGate;
+    QTRY_VERIFY(!gate.isFrozen());
+    // The failed decode thaws it; coming back finds nothing cached and nothing loading.
+    QVERIFY(p.select("broken.png"));
+    QTRY_VERIFY(!gate.isFrozen());
+    QVERIFY(p.select("main.rnl"));
+    QTRY_VERIFY(!gate.isFrozen());
+    QVERIFY(p.select("broken.png"));
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    QVERIFY(!gate.isFrozen());
+  }
+
   void exportsOfferTheNameAndReportFailures() {
     CountingBridge bridge(true);
     OpenProject p;

@@ -517,40 +517,35 @@ void ProjectWindowView::dropEditorArea() {
 }
 
 void ProjectWindowView::showMedia(const QUrl& url) {
-  dropPlaceholder();
-  dropEditorArea();
-  // The holder's one view serves every image of the window; the stack keeps it while hidden.
-  QPointer<Workspace> ws(workspace_.get());
-  QWidget* view = showMediaImage(*workspace_, url, [ws] {
-    if (ws) ws->switchFreezeGate.unfreeze();
-  });
-  if (view) {
-    if (contentStack_->indexOf(view) < 0) contentStack_->addWidget(view);
-    contentStack_->setCurrentWidget(view);
-  }
-  model_.setContent(ActiveFileContent::media);
+  const MediaImagePaneHolder& holder = workspace_->viewerCache.media;
+  showViewer(ActiveFileContent::media, holder.currentURL() == url && !holder.firstRenderPending(),
+             [&](std::function<void()> onFirstRender) { return showMediaImage(*workspace_, url, std::move(onFirstRender)); });
 }
 
 void ProjectWindowView::showPDF(const QUrl& url) {
+  const PDFPaneHolder& holder = workspace_->viewerCache.pdf;
+  showViewer(ActiveFileContent::pdf, holder.currentURL() == url && !holder.firstRenderPending(),
+             [&](std::function<void()> onFirstRender) { return showPDFFile(*workspace_, url, std::move(onFirstRender)); });
+}
+
+void ProjectWindowView::showViewer(ActiveFileContent content, bool nothingToWaitFor,
+                                   const std::function<QWidget*(std::function<void()>)>& show) {
   dropPlaceholder();
   dropEditorArea();
-  // The holder's one container serves every PDF of the window; the stack keeps it while hidden.
   QPointer<Workspace> ws(workspace_.get());
-  const PDFPaneHolder& holder = workspace_->viewerCache.pdf;
+  auto thaw = [ws] {
+    if (ws) ws->switchFreezeGate.unfreeze();
+  };
+  // The holder's one view serves every file of its kind; the stack keeps it while hidden.
+  QWidget* view = show(thaw);
   // Back to the holder's own file with nothing loading (a file that failed, changed on disk or
   // was trimmed): no first render will come, and the switch must not wait for one.
-  const bool nothingToWaitFor = holder.currentURL() == url && !holder.firstRenderPending();
-  QWidget* view = showPDFFile(*workspace_, url, [ws] {
-    if (ws) ws->switchFreezeGate.unfreeze();
-  });
-  if (nothingToWaitFor)
-    QMetaObject::invokeMethod(
-        this, [ws] { if (ws) ws->switchFreezeGate.unfreeze(); }, Qt::QueuedConnection);
+  if (nothingToWaitFor) QMetaObject::invokeMethod(this, thaw, Qt::QueuedConnection);
   if (view) {
     if (contentStack_->indexOf(view) < 0) contentStack_->addWidget(view);
     contentStack_->setCurrentWidget(view);
   }
-  model_.setContent(ActiveFileContent::pdf);
+  model_.setContent(content);
 }
 
 PreviewPane* ProjectWindowView::makePreviewPane() {

@@ -150,9 +150,12 @@ private:
   void refreshContent();
   void dropPlaceholder();
   void dropEditorArea();
-  // An image or SVG in place of the editor.
+  // An image, an SVG or a PDF in place of the editor, shown by the holder's viewer, which `show`
+  // asks for with the callback that ends the switch's freeze.
   void showMedia(const QUrl& url);
   void showPDF(const QUrl& url);
+  void showViewer(ActiveFileContent content, bool nothingToWaitFor,
+                  const std::function<QWidget*(std::function<void()>)>& show);
   void focusShownEditor();
   void refreshPreview();
   void refreshToolbar();

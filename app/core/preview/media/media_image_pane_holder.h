@@ -79,6 +79,8 @@ public:
   bool hasWarmEntry(const QUrl& url) { return content_.lookup(url).has_value(); }
 
   const QUrl& currentURL() const { return currentURL_; }
+  // A first picture of the current file is still to come.
+  bool firstRenderPending() const { return !firedFirstRender_; }
   MediaSurface* surface() const { return surface_.get(); }
   bool renderInFlight() const { return renderInFlight_; }
   std::optional<double> pendingScale() const { return pendingScale_; }
