@@ -216,12 +216,13 @@ private:
 }  // namespace
 
 QList<BibTeXTokenInfo> BibTeXTokenizer::tokenize(const QString& text) const {
+  // Ranges first, into plain records that grow cheaply; then the list at its exact size.
+  std::vector<BibTeXTokenScan::Span> spans;
+  BibTeXTokenScan::scan(text, spans);
   QList<BibTeXTokenInfo> tokens;
-  if (text.isEmpty()) return tokens;
-  Characters chars(text);
-  Scanner(chars).run([&](BibTeXToken kind, qsizetype from, qsizetype to) {
-    tokens.append({kind, text.mid(from, to - from), {from, to}});
-  });
+  tokens.reserve(qsizetype(spans.size()));
+  for (const BibTeXTokenScan::Span& span : spans)
+    tokens.append({span.token, text.mid(span.from, span.to - span.from), {span.from, span.to}});
   return tokens;
 }
 
