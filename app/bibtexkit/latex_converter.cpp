@@ -258,8 +258,8 @@ void bracePass(QString& text) {
     out.append(c);
     if (c != u'}') continue;
     qsizetype n = out.size();
-    // «{x}» or «{» and a surrogate pair and «}».
-    if (n >= 3 && out[n - 3] == u'{' && !out[n - 2].isSurrogate() && !isBrace(out[n - 2].unicode())) {
+    // «{x}», where a lone surrogate counts as a code point too, or «{» and a surrogate pair and «}».
+    if (n >= 3 && out[n - 3] == u'{' && !isBrace(out[n - 2].unicode())) {
       QChar inner = out[n - 2];
       out.chop(3);
       out.append(inner);

@@ -97,6 +97,9 @@ TEST(LaTeXConverter, UnwrapsManyBraceGroupsInOnePass) {
   EXPECT_EQ(LaTeXConverter::convert(text), QString(300000, u'a'));
   QString nested = QString(100000, u'{') + u'x' + QString(100000, u'}');
   EXPECT_EQ(LaTeXConverter::convert(nested), QStringLiteral("x"));
+  // A lone surrogate is one code point to the pattern, as a pair is.
+  const QString lone = QString(u'{') + QChar(0xD800) + u'}' + u'{' + QChar(0xDC00) + u'}';
+  EXPECT_EQ(LaTeXConverter::convert(lone), QString(QChar(0xD800)) + QChar(0xDC00));
 }
 
 }  // namespace
