@@ -1,11 +1,16 @@
-// The template catalogue: loadTemplates over 50 user templates beside the app's own. Goal: under
-// 20 ms.
+// The template catalogue: loadTemplates over 50 user templates beside the app's own (goal: under
+// 20 ms), and a downloaded archive of 2,000 entries listed, checked, unpacked and walked (goal:
+// under 100 ms).
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QProcess>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "core/templates/template_archive.h"
 #include "core/templates/template_store.h"
 
 namespace templates_bench {
@@ -34,5 +39,39 @@ void BM_LoadFiftyUserTemplates(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LoadFiftyUserTemplates)->Unit(benchmark::kMillisecond);
+
+void BM_UnpackArchiveOfTwoThousandEntries(benchmark::State& state) {
+  static int argc = 1;
+  static char name[] = "bench_templates";
+  static char* argv[] = {name, nullptr};
+  static QCoreApplication app(argc, argv);
+  QTemporaryDir work;
+  const QString package = work.filePath(QStringLiteral("package"));
+  write(package + QStringLiteral("/runel.toml"), "[package]\nname = \"big\"\nversion = \"1.0.0\"\n");
+  for (int i = 0; i < 1998; ++i)
+    write(package + QStringLiteral("/template/part-%1/file.rnl").arg(i / 20) + QString::number(i), "= Part\n");
+  const QString archive = work.filePath(QStringLiteral("big.tar.gz"));
+  if (QProcess::execute(QStringLiteral("/usr/bin/tar"), {QStringLiteral("-czf"), archive, QStringLiteral("-C"), package,
+                                                         QStringLiteral(".")}) != 0) {
+    state.SkipWithError("tar could not pack the archive");
+    return;
+  }
+  int round = 0;
+  for (auto _ : state) {
+    const QString destination = work.filePath(QStringLiteral("out-%1").arg(round++));
+    bool ok = false;
+    QEventLoop loop;
+    TemplateStore::unpackArchive(archive, destination, [&](bool result) {
+      ok = result;
+      loop.quit();
+    });
+    loop.exec();
+    if (!ok) state.SkipWithError("the archive was refused");
+    state.PauseTiming();
+    QDir(destination).removeRecursively();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_UnpackArchiveOfTwoThousandEntries)->Unit(benchmark::kMillisecond);
 
 }  // namespace templates_bench
