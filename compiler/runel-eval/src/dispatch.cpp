@@ -372,6 +372,9 @@ std::optional<SourceResult<void>> push_markup_item(Vm& vm, ast::Expr expr, std::
     push(std::move(result.value()));
     return SourceResult<void>();
   };
+  // An evaluation that keeps nothing finds nothing either: it makes each item, with no walks or
+  // digests for the store.
+  const bool keeping = markup_reuse::keeping();
   // Markup evaluated before and unchanged since gives back the content it gave then.
   auto push_kept = [&](auto eval, auto keep) -> std::optional<SourceResult<void>> {
     std::optional<SourceResult<void>> done = push_result(eval);
@@ -380,6 +383,7 @@ std::optional<SourceResult<void>> push_markup_item(Vm& vm, ast::Expr expr, std::
   };
   // A node whose bodies hold text and spaces only gives back the content it gave before.
   auto push_node = [&](auto eval) -> std::optional<SourceResult<void>> {
+    if (!keeping) return push_result(eval);
     const SyntaxNode& node = expr.to_untyped();
     // Only a plain node was kept, and its record, held by the entry, stays as it was: a node found
     // is plain without a walk over its children.
@@ -393,6 +397,7 @@ std::optional<SourceResult<void>> push_markup_item(Vm& vm, ast::Expr expr, std::
   switch (expr.kind()) {
     case K::Text: {
       const ast::Text text = *expr.cast<ast::Text>();
+      if (!keeping) return push_result([&] { return eval_text(vm, text); });
       if (std::optional<Content> kept = markup_reuse::find_text(span, text.get())) {
         items.push_back(std::move(*kept));
         return SourceResult<void>();
@@ -411,6 +416,7 @@ std::optional<SourceResult<void>> push_markup_item(Vm& vm, ast::Expr expr, std::
     // An equation kept for this very record is found again while its identifiers stand for the
     // same values; the record, held by the entry, is unchanged, so its syntax is not walked again.
     case K::Equation: {
+      if (!keeping) return std::nullopt;
       const SyntaxNode& node = expr.to_untyped();
       if (std::optional<Content> kept = markup_reuse::find_named(node, digest_with<equation_digest>, &vm)) {
         items.push_back(std::move(*kept));
@@ -427,6 +433,7 @@ std::optional<SourceResult<void>> push_markup_item(Vm& vm, ast::Expr expr, std::
     // A call of table parts with plain arguments: its content is the one made before, with the
     // field hashes already in its box.
     case K::FuncCall: {
+      if (!keeping) return std::nullopt;
       const SyntaxNode& node = expr.to_untyped();
       if (std::optional<Content> kept = markup_reuse::find_named(node, digest_with<call_digest>, &vm)) {
         items.push_back(std::move(*kept));

@@ -1,3 +1,4 @@
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -46,7 +47,9 @@ SourceResult<Module> eval_source_impl(const World& world, const Library& library
   // evaluation before made. Only which contents are kept depends on this, never the module.
   bool main_file = true;
   for (const Route* at = &route; at != nullptr; at = at->outer()) main_file = main_file && at->levels() == 0;
-  if (main_file) markup_reuse::next_generation();
+  // Its first evaluation keeps nothing, nor do the imports it evaluates on the way.
+  std::optional<markup_reuse::NoKeeping> first;
+  if (main_file && markup_reuse::keeping() && !markup_reuse::start_main(id)) first.emplace();
 
   Route inner = Route::extend(route);
   inner.with_id(id);

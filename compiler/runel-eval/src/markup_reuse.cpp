@@ -90,13 +90,19 @@ using Nodes = Aged<const SyntaxNode*, NodeEntry>;
 using Runs = Aged<RunKey, RunEntry>;
 using Labelled = Aged<LabelledKey, LabelledEntry>;
 
-// The four kinds' stores, counted together under one name.
+// The main files evaluated since the store was last emptied, emptied with it.
+struct Evaluated {};
+using Files = memo::Store<absl::flat_hash_map<uint16_t, memo::Held<Evaluated>>>;
+
+// The four kinds' stores, counted together under one name; the files apart, as they keep no
+// contents.
 struct Store {
   static constexpr std::string_view kName = "markup_reuse";
   Texts texts{kName, {.aging = memo::Aging::Emptied}};
   Nodes nodes{kName, {.aging = memo::Aging::Emptied}};
   Runs runs{kName, {.aging = memo::Aging::Emptied}};
   Labelled labelled{kName, {.aging = memo::Aging::Emptied}};
+  Files files{"markup_reuse_files", {.aging = memo::Aging::Emptied}};
 };
 
 thread_local size_t t_no_keeping = 0;
@@ -111,6 +117,12 @@ Store& store() {
 const SyntaxNode* record_of(const SyntaxNode& node) { return node.children().data(); }
 
 }  // namespace
+
+bool start_main(FileId file) {
+  if (store().files.write().emplace(file.raw()).second) return false;
+  next_generation();
+  return true;
+}
 
 void next_generation() {
   Store& s = store();

@@ -9,6 +9,7 @@
 
 #include "runel/library/foundations/content.h"
 #include "runel/library/foundations/label.h"
+#include "runel/syntax/file_id.h"
 #include "runel/syntax/span.h"
 #include "runel/syntax/syntax_node.h"
 #include "runel/utils/hash.h"
@@ -28,6 +29,13 @@ namespace runel::markup_reuse {
 // is kept as well, with the values its identifiers stood for: it is found again only while they
 // stand for the same values. Entries live for two generations; evaluating a main file
 // starts the next one, and `memo::evict(0)` drops them all. Any thread may ask.
+
+// Starts an evaluation of the main file `file` on this thread: whether it looks for kept contents
+// and keeps them. The first one since `memo::evict(0)` has nothing to find, and what it kept would
+// serve only a next evaluation that a cold compile never makes: it keeps nothing (the caller holds
+// a `NoKeeping` while it runs), and the evaluations after it keep, each starting the next
+// generation.
+[[nodiscard]] bool start_main(FileId file);
 
 // The next generation: what the one before last did not use again is dropped.
 void next_generation();

@@ -43,6 +43,15 @@ Content eval_content(const World& world, const Source& source) {
   return module.is_ok() ? module.value().content() : Content();
 }
 
+// A main file's first evaluation keeps nothing: the unedited source is evaluated twice, its cached
+// module dropped in between, so that the second keeps what the edit after it finds.
+Content eval_kept(const World& world, const Source& source) {
+  (void)eval_content(world, source);
+  memo::Dropped modules;
+  memo::evict_named_into("eval", 0, modules);
+  return eval_content(world, source);
+}
+
 u128 hash_of(const Content& content) {
   StableHasher h;
   content.hash(h);
@@ -76,9 +85,10 @@ TEST(MarkupReuse, AnEditEvaluatesAsIfNothingWereKept) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.replaced);
+    memo::evict(0);
     MemoryWorld world(test_support::test_library(), "/markup-reuse.rnl", text);
     Source source = world.source(world.main()).release_value();
-    Content before = eval_content(world, source);
+    Content before = eval_kept(world, source);
     const size_t at = text.find(c.replaced);
     source.edit({at, at + std::strlen(c.replaced)}, c.with);
     Content reused = eval_content(world, source);
@@ -123,7 +133,7 @@ TEST(MarkupReuse, RunsOfPlainMarkupEvaluateAsIfNothingWereKept) {
     memo::evict(0);
     MemoryWorld world(test_support::test_library(), "/markup-reuse-runs.rnl", text);
     Source source = world.source(world.main()).release_value();
-    Content before = eval_content(world, source);
+    Content before = eval_kept(world, source);
     const size_t at = text.find(c.replaced);
     ASSERT_NE(at, std::string::npos);
     source.edit({at, at + std::strlen(c.replaced)}, c.with);
@@ -157,7 +167,7 @@ TEST(MarkupReuse, PlainStrongTextIsKeptAndStrongWithCodeIsNot) {
   const std::string text = "Plain *bold words* and *a #box[x] b*.";
   MemoryWorld world(test_support::test_library(), "/markup-reuse-kept.rnl", text);
   Source source = world.source(world.main()).release_value();
-  std::vector<Content> before = strongs(eval_content(world, source));
+  std::vector<Content> before = strongs(eval_kept(world, source));
   source.edit({0, 5}, "Plan");
   std::vector<Content> after = strongs(eval_content(world, source));
   ASSERT_EQ(before.size(), 2u);
@@ -173,7 +183,7 @@ TEST(MarkupReuse, HeadingsItemsAndBareReferencesAreKept) {
   const std::string text = "Intro.\n\n= Head <h>\n- item\n+ number\n/ Term: text\n\n@h, @h[sup] end.";
   MemoryWorld world(test_support::test_library(), "/markup-reuse-nodes.rnl", text);
   Source source = world.source(world.main()).release_value();
-  const Content before = eval_content(world, source);
+  const Content before = eval_kept(world, source);
   source.edit({0, 5}, "Outro");
   const Content after = eval_content(world, source);
   const std::vector<Content>& old_items = unpack<SequenceElem>(before).children;
@@ -216,7 +226,7 @@ Content first_equation(const Content& document) {
 std::pair<Content, Content> equations_around(const std::string& text, const char* path, const EquationEdit& edit) {
   MemoryWorld world(test_support::test_library(), path, text);
   Source source = world.source(world.main()).release_value();
-  Content before = first_equation(eval_content(world, source));
+  Content before = first_equation(eval_kept(world, source));
   const size_t at = text.find(edit.replaced);
   source.edit({at, at + std::strlen(edit.replaced)}, edit.with);
   return {before, first_equation(eval_content(world, source))};
@@ -279,7 +289,7 @@ TEST(MarkupReuse, APlainTableCallIsKeptWhileItsNamesStandForTableParts) {
       }
       return out;
     };
-    const std::vector<Content> before = calls(eval_content(world, source));
+    const std::vector<Content> before = calls(eval_kept(world, source));
     const size_t at = text.find(c.replaced);
     source.edit({at, at + std::strlen(c.replaced)}, c.with);
     const Content reused = eval_content(world, source);
@@ -319,6 +329,10 @@ TEST(MarkupReuse, ARunThatWarnedWarnsOnEveryEvaluation) {
   memo::evict(0);
   const std::vector<std::string> cold = warnings();
   ASSERT_EQ(cold.size(), 2u);
+  // The unedited text again, which keeps what the edits find.
+  memo::Dropped modules;
+  memo::evict_named_into("eval", 0, modules);
+  EXPECT_EQ(warnings(), cold);
   for (const char* edit : {"Outro", "Intra"}) {
     SCOPED_TRACE(edit);
     source.edit({0, 5}, edit);
@@ -338,13 +352,14 @@ TEST(MarkupReuse, MarkupAfterALabelledCallComesBackAsRuns) {
   MemoryWorld world(test_support::test_library(), "/markup-reuse-after-label.rnl", text);
   Source source = world.source(world.main()).release_value();
   memo::evict(0);
-  (void)eval_content(world, source);
+  (void)eval_kept(world, source);
   source.edit({0, 5}, "Outro");
   const uint64_t before = test_support::cache_counts("markup_reuse").first;
   const Content reused = eval_content(world, source);
   const uint64_t hits = test_support::cache_counts("markup_reuse").first - before;
   // About 500 children: some 220 lookups when each label begins a run that is never kept, about
   // 70 (a label and a few runs a block) when the runs start after the labels.
+  EXPECT_GT(hits, 0u);
   EXPECT_LT(hits, 100u);
   memo::evict(0);
   EXPECT_TRUE(reused == eval_content(world, source));
@@ -353,11 +368,15 @@ TEST(MarkupReuse, MarkupAfterALabelledCallComesBackAsRuns) {
 
 size_t kept_entries() { return test_support::cache_size("markup_reuse"); }
 
-// An evaluation with no next one keeps nothing for it, and still gives what a kept one gives.
-TEST(MarkupReuse, AnUncachedEvaluationKeepsNothing) {
+// An evaluation with no next one keeps nothing for it, nor does a main file's first one since the
+// store was emptied, for itself or its imports, whichever file was evaluated before; the next
+// evaluation of the file keeps, and all give what a kept one gives.
+TEST(MarkupReuse, OnlyAMainFileEvaluatedAgainKeeps) {
   memo::evict(0);
   MemoryWorld world(test_support::test_library(), "/markup-reuse-once.rnl",
-                    "Some *bold* words.\n\n= Head <h>\n- item\n\nSee @h and $x^2$.");
+                    "#import \"/markup-reuse-part.rnl\": part\nSome *bold* words.\n\n= Head <h>\n- item\n\n"
+                    "See @h and $x^2$. #part");
+  world.add_source("/markup-reuse-part.rnl", "#let part = [A *part* of it.]\nImported *markup* words.");
   Source source = world.source(world.main()).release_value();
   Sink sink;
   Route route = Route::root();
@@ -365,11 +384,20 @@ TEST(MarkupReuse, AnUncachedEvaluationKeepsNothing) {
   SourceResult<Module> once = eval_uncached(world, test_support::test_library(), no_target, sink, route, source);
   ASSERT_TRUE(once.is_ok());
   EXPECT_EQ(kept_entries(), 0u);
-  const Content kept = eval_content(world, source);
+  const Content first = eval_content(world, source);
+  EXPECT_EQ(kept_entries(), 0u);
+  MemoryWorld other(test_support::test_library(), "/markup-reuse-other.rnl", "Other *bold* words.");
+  (void)eval_content(other, other.source(other.main()).release_value());
+  EXPECT_EQ(kept_entries(), 0u);
+  const Content kept = eval_kept(world, source);
   EXPECT_GT(kept_entries(), 0u);
-  EXPECT_TRUE(once.value().content() == kept);
-  EXPECT_EQ(hash_of(once.value().content()), hash_of(kept));
+  for (const Content* content : {&once.value().content(), &first}) {
+    EXPECT_TRUE(*content == kept);
+    EXPECT_EQ(hash_of(*content), hash_of(kept));
+  }
   memo::evict(0);
+  (void)eval_content(world, source);
+  EXPECT_EQ(kept_entries(), 0u);
 }
 
 }  // namespace markup_reuse_test
