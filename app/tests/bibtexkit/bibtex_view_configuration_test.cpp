@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-namespace {
+namespace bibtex_view_configuration_test {
 
 using Config = BibTeXViewConfiguration;
 using Position = Config::CopyButtonPosition;
@@ -105,4 +105,4 @@ TEST(BibTeXViewConfigurationTest, StoresWhatItIsGivenAndPresetsAreFresh) {
   EXPECT_FALSE(second.explicitTheme);
 }
 
-}  // namespace
+}  // namespace bibtex_view_configuration_test
