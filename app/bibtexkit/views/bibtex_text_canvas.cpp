@@ -159,6 +159,7 @@ void BibTeXTextCanvas::ensureCurrent() {
 }
 
 void BibTeXTextCanvas::measure() {
+  ++m_work.measures;
   m_lines.clear();
   m_chunks.clear();
   m_numberCount = 1;
@@ -277,6 +278,7 @@ QPointF BibTeXTextCanvas::contentOrigin() const {
 QTextLayout& BibTeXTextCanvas::layoutOf(int index) {
   if (auto found = m_layouts.find(index); found != m_layouts.end()) return *found->second;
   if (m_layouts.size() >= kLayoutsKept) m_layouts.clear();
+  ++m_work.layouts;
   const Chunk& chunk = m_chunks[index];
   auto layout = std::make_unique<QTextLayout>(m_text.mid(chunk.start, chunk.length), m_font);
   QTextOption option;

@@ -46,9 +46,15 @@ public:
   void setClipSource(std::function<QPainterPath()> source);
 
   // The numbers of the column: one more than the newline characters, each counted on its own.
-  qsizetype lineNumberCount() const { return m_numberCount; }
+  qsizetype lineNumberCount() {
+    ensureCurrent();
+    return m_numberCount;
+  }
   // Text lines as shown: a CR LF pair is one break.
-  qsizetype textLineCount() const { return m_lines.size(); }
+  qsizetype textLineCount() {
+    ensureCurrent();
+    return m_lines.size();
+  }
   // The selected range [start, end) of the text, and its characters.
   std::pair<qsizetype, qsizetype> selection() const;
   QString selectedText() const;
@@ -64,6 +70,13 @@ public:
   double numberLineHeight();
   // The natural size, padding included.
   QSizeF contentSize();
+
+  // How often the lines were measured and pieces laid out, so far.
+  struct Work {
+    int measures = 0;
+    int layouts = 0;
+  };
+  Work work() const { return m_work; }
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -127,4 +140,5 @@ private:
   bool m_haveLook = false;
   qsizetype m_anchor = 0, m_cursor = 0;
   bool m_dragging = false;
+  Work m_work;
 };
