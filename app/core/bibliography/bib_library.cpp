@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextBoundaryFinder>
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -17,7 +19,25 @@ std::optional<QString> BibRecord::fieldValue(const QString& name) const {
 }
 
 namespace BibLibrary {
+
+QUuid newFieldID() {
+  // A random base drawn once and a counter: unique like fresh random ids, at a fraction of the
+  // cost (a big file parses tens of thousands of fields).
+  static const QUuid base = QUuid::createUuid();
+  static std::atomic<quint64> counter{0};
+  const quint64 n = ++counter;
+  QUuid id = base;
+  id.data1 ^= quint32(n);
+  id.data2 ^= quint16(n >> 32);
+  id.data3 ^= quint16(n >> 48);
+  return id;
+}
+
 namespace {
+
+bool isAscii(const QString& text) {
+  return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+}
 
 // The grapheme clusters of an entry body: the body reads its delimiters as whole characters, so a
 // comma carrying a combining mark is no comma.
@@ -26,6 +46,14 @@ struct BodyClusters {
   std::vector<qsizetype> starts;  // one per cluster, then the text's end
 
   explicit BodyClusters(const QString& body) : text(body) {
+    starts.reserve(size_t(body.size()) + 1);
+    if (isAscii(body)) {
+      // Every ASCII unit is a cluster of its own, but a carriage return before a line feed.
+      for (qsizetype i = 0; i < body.size(); ++i)
+        if (i == 0 || body[i] != u'\n' || body[i - 1] != u'\r') starts.push_back(i);
+      starts.push_back(body.size());
+      return;
+    }
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, body);
     starts.push_back(0);
     while (finder.toNextBoundary() > 0) starts.push_back(finder.position());
@@ -41,6 +69,7 @@ struct BodyClusters {
 };
 
 qsizetype clusterCount(const QString& text) {
+  if (isAscii(text)) return text.size() - text.count(QLatin1String("\r\n"));
   QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
   qsizetype count = 0;
   while (finder.toNextBoundary() > 0) ++count;
@@ -55,7 +84,7 @@ QString trimmedOfBlanks(const QString& text) {
 }
 
 BibField parsedField(const QString& name, const QString& raw) {
-  return BibField{QUuid::createUuid(), name, stripDelimiters(raw), raw, false};
+  return BibField{newFieldID(), name, stripDelimiters(raw), raw, false};
 }
 
 // A JSON number that is a whole number within qint64; absent otherwise.

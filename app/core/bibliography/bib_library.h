@@ -13,6 +13,9 @@
 
 namespace BibLibrary {
 
+// A new field id: unique in the process, cheap enough for every field of every parse.
+QUuid newFieldID();
+
 // The bridge's records of `text`; absent when it gave none or JSON that does not decode. An empty
 // list is a result. Entries whose range does not fit the text are dropped.
 std::optional<QList<BibRecord>> parse(const QString& text);
