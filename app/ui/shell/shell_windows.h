@@ -15,8 +15,9 @@ class ProjectWindowView;
 // opener to the open requests through it, so requests wait until the first window shows.
 std::function<void()>& captureFinderOpen();
 
-// A window the shell opens once by identifier ("template-picker") whose content
-// arrives later: a fixed size; without a title bar it moves by its background.
+// A window the shell opens once by identifier ("template-picker"): a fixed size, a stand-in label
+// until its content is set; without a title bar it moves by its background, which is any press
+// its content leaves alone.
 class StandInWindow : public QMainWindow {
   Q_OBJECT
 public:

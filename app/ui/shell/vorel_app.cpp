@@ -26,6 +26,7 @@
 #include "ui/shell/shell_windows.h"
 #include "ui/shell/welcome_window.h"
 #include "ui/settings/settings_view.h"
+#include "ui/templates/template_picker_view.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ QMainWindow* VorelApp::openWindow(const QString& id) {
   if (id == QLatin1String("welcome")) {
     auto* welcome = new WelcomeWindow(panels_, RecentProjects::shared(), DefaultsStore::standard());
     connect(welcome, &WelcomeWindow::openProjectRequested, this, &VorelApp::openProject);
-    // The template picker stands in until it is built: a window of its own, the welcome one stays.
+    // The picker is a window of its own.
     connect(welcome, &WelcomeWindow::templatePickerRequested, this, [this] { openWindow(QStringLiteral("template-picker")); });
     // Queued: the notes open beside the welcome window once it is up.
     connect(welcome, &WelcomeWindow::releaseNotesRequested, this, [this] { openWindow(QStringLiteral("release-notes")); },
@@ -115,7 +116,10 @@ QMainWindow* VorelApp::openWindow(const QString& id) {
   } else if (id == QLatin1String("settings")) {
     window = new SettingsView;
   } else if (id == QLatin1String("template-picker")) {
-    window = new StandInWindow(QStringLiteral("New Project from Template"), WelcomeWindow::pickerSize, true);
+    // Frameless and fixed, moved by its background; the picker is its whole content.
+    auto* frame = new StandInWindow(QStringLiteral("New Project from Template"), WelcomeWindow::pickerSize, true);
+    frame->setCentralWidget(new TemplatePickerView(panels_, frame));
+    window = frame;
   } else {
     return nullptr;
   }
@@ -123,8 +127,9 @@ QMainWindow* VorelApp::openWindow(const QString& id) {
   if (QScreen* screen = QGuiApplication::primaryScreen())
     window->move(screen->availableGeometry().center() - window->rect().center());
   installMenuBar(window);
-  if (qobject_cast<WelcomeWindow*>(window)) {
-    // Frameless, the welcome window shows no bar; its items keep their keys through the window.
+  if (qobject_cast<WelcomeWindow*>(window) || id == QLatin1String("template-picker")) {
+    // Frameless, the welcome window and the picker show no bar; their items keep their keys
+    // through the window.
     window->menuBar()->hide();
     for (QAction* action : window->menuBar()->findChildren<QAction*>())
       if (action->data().isValid()) window->addAction(action);

@@ -1,0 +1,232 @@
+// The template picker window under a real QApplication: its first look, search, chips and keys, a
+// large catalogue, thumbnails from the cache, and a screenshot.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "activate_window.h"
+#include "core/templates/template_store.h"
+#include "no_panels.h"
+#include "test_home.h"
+#include "ui/shell/shell_windows.h"
+#include "ui/shell/vorel_app.h"
+#include "ui/templates/template_grid.h"
+#include "ui/templates/template_picker_view.h"
+#include "ui/templates/template_thumbnail.h"
+
+namespace template_picker_test {
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(bytes);
+}
+
+// A user template; `extra` goes after the package section's name and version.
+QString addUserTemplate(const QString& name, const QByteArray& extra = {}, const QString& entry = "main.rnl") {
+  const QString folder = TemplateStore::userTemplatesFolder() + u'/' + name;
+  writeFile(folder + "/runel.toml",
+            "[package]\nname = \"" + name.toUtf8() + "\"\nversion = \"1.0.0\"\n" + extra);
+  writeFile(folder + "/template/" + entry, "= " + name.toUtf8() + "\n");
+  return folder;
+}
+
+QImage solidImage(QSize size, QColor colour) {
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(colour);
+  return image;
+}
+
+QStringList cardIds(TemplatePickerView* picker) {
+  QStringList ids;
+  for (const GridCard& card : picker->grid()->cards()) ids.append(card.id);
+  return ids;
+}
+
+bool near(QColor a, QColor b, int tolerance = 40) {
+  return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+}  // namespace template_picker_test
+
+using namespace template_picker_test;
+
+class TemplatePickerTest : public QObject {
+  Q_OBJECT
+
+  NoPanels panels;
+  std::unique_ptr<VorelApp> app;
+
+  TemplatePickerView* openPicker() {
+    QMainWindow* window = app->openWindow("template-picker");
+    auto* picker = window ? window->findChild<TemplatePickerView*>() : nullptr;
+    return picker;
+  }
+
+  QMainWindow* findPickerWindow() const {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* window = qobject_cast<StandInWindow*>(widget); window && window->isVisible()) return window;
+    return nullptr;
+  }
+
+private Q_SLOTS:
+  void init() {
+    QDir(TemplateStore::userTemplatesFolder()).removeRecursively();
+    app = std::make_unique<VorelApp>(panels);
+  }
+  void cleanup() {
+    app.reset();
+    QTest::qWait(0);
+  }
+
+  void aFreshPickerStartsOnTheBlankCardWithTheFocusInTheGrid() {
+    addUserTemplate("letter");
+    TemplatePickerView* picker = openPicker();
+    QVERIFY(picker);
+    QWidget* window = picker->window();
+    QCOMPARE(window->size(), QSize(980, 640));
+    QVERIFY(window->windowFlags() & Qt::FramelessWindowHint);
+    QVERIFY(vorel_test::activate(window));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(picker->grid()));
+    QCOMPARE(picker->selection(), QString("blank-document"));
+    QVERIFY(picker->chips().front()->isChecked());
+    QCOMPARE(picker->chips().front()->text(), QString("All"));
+    QVERIFY(picker->footerCaption()->text().isEmpty());
+    QCOMPARE(cardIds(picker), QStringList({"blank-document", "letter"}));
+    QCOMPARE(picker->grid()->columns(), 4);
+    // Escape closes it, and so does the close button of the next one.
+    QPointer<QWidget> first(window);
+    QTest::keyClick(picker->grid(), Qt::Key_Escape);
+    QTRY_VERIFY(!first);
+    picker = openPicker();
+    QPointer<QWidget> second(picker->window());
+    QTest::mouseClick(picker->closeButton(), Qt::LeftButton, {}, QPoint(10, 10));
+    QTRY_VERIFY(!second);
+  }
+
+  void searchChipsAndArrowsDriveTheGrid() {
+    addUserTemplate("modern-cv", "categories = [\"CV\"]\n");
+    addUserTemplate("old-cv", "categories = [\"cv\"]\n");
+    addUserTemplate("letter", "description = \"A letter\"\n");
+    TemplatePickerView* picker = openPicker();
+    QVERIFY(picker);
+    // Two chips of one label, each with its own templates; the chosen one again is "All".
+    QCOMPARE(picker->chips().size(), 3);
+    QCOMPARE(picker->chips()[1]->text(), QString("Cv"));
+    QCOMPARE(picker->chips()[2]->text(), QString("Cv"));
+    picker->chips()[2]->click();
+    QCOMPARE(cardIds(picker), QStringList{"old-cv"});
+    QVERIFY(picker->chips()[2]->isChecked() && !picker->chips()[0]->isChecked());
+    picker->chips()[2]->click();
+    QCOMPARE(picker->category(), std::nullopt);
+    QCOMPARE(cardIds(picker).size(), 4);
+
+    // A selection hidden by the search is kept and named; an arrow comes back to the first card.
+    picker->setSelection("letter");
+    QTest::keyClicks(picker->searchField(), "modern");
+    QCOMPARE(cardIds(picker), QStringList{"modern-cv"});
+    QCOMPARE(picker->footerCaption()->text(), QString::fromUtf8("Letter  \u00B7  v1.0.0"));
+    QTest::keyClick(picker->grid(), Qt::Key_Down);
+    QCOMPARE(picker->selection(), QString("modern-cv"));
+    QVERIFY(picker->clearSearchButton()->isVisibleTo(picker));
+    // The empty state quotes the search as typed, and arrows do nothing there.
+    picker->searchField()->setText(" zz  ");
+    QVERIFY(picker->grid()->cards().isEmpty());
+    QCOMPARE(picker->grid()->emptyText(), QString::fromUtf8("No templates match \u201C zz  \u201D"));
+    QTest::keyClick(picker->grid(), Qt::Key_Left);
+    QCOMPARE(picker->selection(), QString("modern-cv"));
+    picker->clearSearchButton()->click();
+    QCOMPARE(picker->searchField()->text(), QString());
+    QVERIFY(!picker->clearSearchButton()->isVisibleTo(picker));
+    // A click selects; a double click creates too.
+    picker->window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(picker->window()));
+    const QPoint blank = picker->grid()->cardRect(0).center();
+    QTest::mouseClick(picker->grid()->viewport(), Qt::LeftButton, {}, blank);
+    QCOMPARE(picker->selection(), QString("blank-document"));
+    QTest::mouseDClick(picker->grid()->viewport(), Qt::LeftButton, {}, picker->grid()->cardRect(1).center());
+    QCOMPARE(picker->selection(), cardIds(picker)[1]);
+  }
+
+  void aReopenedPickerShowsItsPicturesFromTheCache() {
+    const QString folder = addUserTemplate("pictured");
+    QVERIFY(solidImage({120, 170}, Qt::green).save(folder + "/thumbnail.png"));
+    TemplatePickerView* picker = openPicker();
+    QVERIFY(QTest::qWaitForWindowExposed(picker->window()));
+    QTRY_VERIFY(picker->grid()->thumbnail("pictured") && !picker->grid()->thumbnail("pictured")->image().isNull());
+    QPointer<QWidget> first(picker->window());
+    picker->dismiss();
+    QTRY_VERIFY(!first);
+    const int reads = TemplateThumbnail::readsStarted();
+    picker = openPicker();
+    QVERIFY(QTest::qWaitForWindowExposed(picker->window()));
+    QVERIFY(picker->grid()->thumbnail("pictured"));
+    QVERIFY(!picker->grid()->thumbnail("pictured")->image().isNull());
+    QCOMPARE(TemplateThumbnail::readsStarted(), reads);
+  }
+
+  void aThousandTemplatesKeepOneScreenOfThumbnails() {
+    for (int i = 0; i < 1000; ++i) addUserTemplate(QStringLiteral("t%1").arg(i, 4, 10, QLatin1Char('0')));
+    TemplatePickerView* picker = openPicker();
+    QVERIFY(QTest::qWaitForWindowExposed(picker->window()));
+    QCOMPARE(picker->grid()->cards().size(), 1001);
+    QVERIFY(picker->grid()->thumbnails().size() <= 3 * 4);
+    // Arrows bring the selection into view, scrolling just so far.
+    for (int i = 0; i < 10; ++i) QTest::keyClick(picker->grid(), Qt::Key_Down);
+    QCOMPARE(picker->selection(), QString("t0039"));
+    const QRect card = picker->grid()->cardRect(40);
+    QVERIFY(card.top() >= 0 && card.bottom() < picker->grid()->viewport()->height());
+    QVERIFY(picker->grid()->thumbnail("t0039"));
+    QVERIFY(picker->grid()->thumbnails().size() <= 3 * 4);
+  }
+
+  void screenshotOfThePickerOverTwoTemplates() {
+    const QString first = addUserTemplate("alpha", "description = \"The first one\"\n");
+    const QString second = addUserTemplate("beta", "description = \"The second one\"\n");
+    QVERIFY(solidImage({600, 848}, QColor(200, 40, 40)).save(first + "/thumbnail.png"));
+    QVERIFY(solidImage({600, 848}, QColor(40, 40, 200)).save(second + "/thumbnail.png"));
+    TemplatePickerView* picker = openPicker();
+    QVERIFY(QTest::qWaitForWindowExposed(picker->window()));
+    QTRY_VERIFY(picker->grid()->thumbnail("alpha") && !picker->grid()->thumbnail("alpha")->image().isNull());
+    QTest::qWait(50);
+    const QImage shot = picker->window()->grab().toImage();
+    QVERIFY(shot.save(QCoreApplication::applicationDirPath() + QStringLiteral("/template_picker.png")));
+    const qreal ratio = shot.devicePixelRatio();
+    auto pixel = [&](QPoint point) { return shot.pixelColor((QPointF(point) * ratio).toPoint()); };
+    auto inPicker = [&](QWidget* widget, QPoint point) { return widget->mapTo(picker->window(), point); };
+    TemplateGrid* grid = picker->grid();
+    // The blank card's accent border on its left edge, its white page in the middle.
+    const QRect blank = grid->previewRect(0);
+    const QColor border = pixel(inPicker(grid->viewport(), QPoint(blank.left() + 1, blank.center().y())));
+    QVERIFY2(border.blue() > 180 && border.red() < 120, qPrintable(border.name()));
+    QCOMPARE(pixel(inPicker(grid->viewport(), blank.center())), QColor(Qt::white));
+    // The second card's picture.
+    const QColor picture = pixel(inPicker(grid->viewport(), grid->previewRect(1).center()));
+    QVERIFY2(near(picture, QColor(200, 40, 40)), qPrintable(picture.name()));
+    // Ink of "Create…" in the footer.
+    QPushButton* create = picker->createButton();
+    int ink = 0;
+    const QPoint origin = inPicker(create, QPoint(0, 0));
+    for (int y = create->height() / 4; y < create->height() * 3 / 4; ++y)
+      for (int x = create->width() / 4; x < create->width() * 3 / 4; ++x)
+        if (pixel(origin + QPoint(x, y)).lightness() < 100) ++ink;
+    QVERIFY2(ink > 10, qPrintable(QString::number(ink)));
+  }
+};
+
+int main(int argc, char** argv) {
+  vorel_test::isolateWidgetTest();
+  QApplication application(argc, argv);
+  TemplatePickerTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "template_picker_test.moc"

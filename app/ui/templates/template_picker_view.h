@@ -1,0 +1,90 @@
+// TemplatePickerView: the whole "New Project from Template" window's content. A close button over
+// the corner; the title row with "Search templates" and the add button; the category chips; the
+// card grid (the blank card, then the catalogue's templates that pass the search and the chip);
+// the footer naming the selected template, with "Cancel" (Escape) and "Create…" (Return). Create…
+// starts the project.
+// The state is the window's: each new picker starts from the blank card and reloads the
+// catalogue whenever it is shown. Main thread.
+#pragma once
+
+#include <QList>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "core/templates/picker_logic.h"
+#include "core/templates/template_store.h"
+
+class Panels;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QHBoxLayout;
+class QScrollArea;
+class TemplateGrid;
+
+class TemplatePickerView : public QWidget {
+  Q_OBJECT
+public:
+  TemplatePickerView(Panels& panels, QWidget* parent = nullptr);
+
+  // Where the catalogue is read from; tests point these elsewhere.
+  QString builtInFolder = TemplateStore::builtInTemplatesFolder();
+  QString userFolder = TemplateStore::userTemplatesFolder();
+
+  const QList<RunelTemplate>& templates() const { return templates_; }
+  const QString& search() const { return search_; }
+  void setSearch(const QString& search);
+  const std::optional<QString>& category() const { return category_; }
+  // A chip's click: its category, or "All" again when it was the chosen one; none is "All".
+  void clickCategory(const std::optional<QString>& category);
+  const QString& selection() const { return selection_; }
+  void setSelection(const QString& id);
+
+  // Reads the catalogue again.
+  void reload();
+  void createProject();
+  void moveSelection(PickerLogic::Direction direction, int columns);
+  // Closes the picker's window.
+  void dismiss();
+
+  TemplateGrid* grid() const { return grid_; }
+  QLineEdit* searchField() const { return searchField_; }
+  QPushButton* clearSearchButton() const { return clear_; }
+  QPushButton* closeButton() const { return close_; }
+  QPushButton* cancelButton() const { return cancel_; }
+  QPushButton* createButton() const { return create_; }
+  QLabel* footerCaption() const { return caption_; }
+  QList<QPushButton*> chips() const { return chips_; }
+
+protected:
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+private:
+  void applyAppearance();
+  void refresh();
+  void rebuildChips();
+  void refreshChips();
+  void refreshFooter();
+
+  Panels& panels_;
+  QList<RunelTemplate> templates_;
+  QString search_;
+  std::optional<QString> category_;
+  QString selection_ = PickerLogic::blankCardId();
+
+  QPushButton* close_;
+  QLabel* title_;
+  QLineEdit* searchField_;
+  QPushButton* clear_;
+  QScrollArea* chipScroll_;
+  QHBoxLayout* chipRow_;
+  QList<QPushButton*> chips_;
+  QStringList chipCategories_;
+  TemplateGrid* grid_;
+  QLabel* caption_;
+  QPushButton* cancel_;
+  QPushButton* create_;
+};
