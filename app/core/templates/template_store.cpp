@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QStandardPaths>
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <string>
 
 #include <unistd.h>
@@ -138,7 +140,11 @@ std::optional<QString> copyItem(const QString& from, const QString& to) {
 }
 
 std::optional<QString> copyScaffold(const RunelTemplate& templ, const QString& destination, const QString& packages) {
-  if (!QDir().mkpath(destination)) return QStringLiteral("could not create the folder ") + destination;
+  // The system's own reason, which the picker's alert shows.
+  std::error_code made;
+  std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(destination).toStdString()), made);
+  if (made) return QStringLiteral("could not create the folder ") + destination + QStringLiteral(": ") +
+                   QString::fromStdString(made.message());
   const QString scaffold = pathOf(templ.scaffoldURL);
   const QDir dir(scaffold);
   if (!dir.exists()) return QStringLiteral("the template's scaffold is missing: ") + scaffold;

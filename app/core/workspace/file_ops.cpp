@@ -125,3 +125,11 @@ std::optional<QString> FileOps::restore(const QString& location, const QString& 
   QFile::remove(trashInfoOf(location));
   return std::nullopt;
 }
+
+std::optional<QString> FileOps::remove(const QString& path) {
+  // remove_all never follows a link, at the top or inside the folder.
+  std::error_code error;
+  std::filesystem::remove_all(nativePath(path), error);
+  if (!error) return std::nullopt;
+  return QString::fromStdString(error.message());
+}

@@ -26,6 +26,8 @@ public:
   virtual Trashed trash(const QString& path);
   // Moves an item back from the Trash to `to` and drops its ".trashinfo".
   virtual std::optional<QString> restore(const QString& location, const QString& to);
+  // Deletes a file, a link (not what it points to) or a whole folder.
+  virtual std::optional<QString> remove(const QString& path);
 
   // The real disk, for the whole process.
   static FileOps& disk();

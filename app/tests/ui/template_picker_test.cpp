@@ -1,18 +1,23 @@
-// The template picker window under a real QApplication: its first look, search, chips and keys, a
-// large catalogue, thumbnails from the cache, and a screenshot.
+// The template picker window under a real QApplication: its first look, search, chips and keys,
+// making projects through a fake panel (and a disk whose Trash or deletion can fail), a large
+// catalogue, thumbnails from the cache, and a screenshot.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocalServer>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "activate_window.h"
+#include "core/shell/recent_projects.h"
 #include "core/templates/template_store.h"
+#include "core/workspace/file_ops.h"
+#include "core/workspace/workspace.h"
 #include "no_panels.h"
 #include "test_home.h"
 #include "ui/shell/shell_windows.h"
@@ -20,8 +25,35 @@
 #include "ui/templates/template_grid.h"
 #include "ui/templates/template_picker_view.h"
 #include "ui/templates/template_thumbnail.h"
+#include "ui/window/project_window_view.h"
 
 namespace template_picker_test {
+
+class PickerPanels final : public NoPanels {
+public:
+  std::optional<QString> location;
+  int asked = 0;
+  QStringList alerts;
+  std::optional<QString> chooseNewProjectLocation(QWidget*) override {
+    ++asked;
+    return location;
+  }
+  void showCreationError(QWidget*, const QString& message) override { alerts.append(message); }
+};
+
+// The disk, with a Trash and a deletion that can be made to refuse.
+class RefusingOps final : public FileOps {
+public:
+  bool trashRefuses = false, removeRefuses = false;
+  Trashed trash(const QString& path) override {
+    if (trashRefuses) return {QStringLiteral("no Trash on this volume"), {}};
+    return FileOps::trash(path);
+  }
+  std::optional<QString> remove(const QString& path) override {
+    if (removeRefuses) return QStringLiteral("Permission denied");
+    return FileOps::remove(path);
+  }
+};
 
 void writeFile(const QString& path, const QByteArray& bytes) {
   QDir().mkpath(QFileInfo(path).absolutePath());
@@ -51,6 +83,12 @@ QStringList cardIds(TemplatePickerView* picker) {
   return ids;
 }
 
+QStringList entriesOf(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+QString trashFiles() { return FileOps::homeTrash() + "/files"; }
+
 bool near(QColor a, QColor b, int tolerance = 40) {
   return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <= tolerance;
 }
@@ -62,12 +100,15 @@ using namespace template_picker_test;
 class TemplatePickerTest : public QObject {
   Q_OBJECT
 
-  NoPanels panels;
+  PickerPanels panels;
   std::unique_ptr<VorelApp> app;
+  RefusingOps ops;
+  QTemporaryDir places;
 
   TemplatePickerView* openPicker() {
     QMainWindow* window = app->openWindow("template-picker");
     auto* picker = window ? window->findChild<TemplatePickerView*>() : nullptr;
+    if (picker) picker->fileOps = &ops;
     return picker;
   }
 
@@ -80,6 +121,9 @@ class TemplatePickerTest : public QObject {
 private Q_SLOTS:
   void init() {
     QDir(TemplateStore::userTemplatesFolder()).removeRecursively();
+    QDir(FileOps::homeTrash()).removeRecursively();
+    panels = PickerPanels();
+    ops.trashRefuses = ops.removeRefuses = false;
     app = std::make_unique<VorelApp>(panels);
   }
   void cleanup() {
@@ -110,6 +154,7 @@ private Q_SLOTS:
     QPointer<QWidget> second(picker->window());
     QTest::mouseClick(picker->closeButton(), Qt::LeftButton, {}, QPoint(10, 10));
     QTRY_VERIFY(!second);
+    QCOMPARE(panels.asked, 0);
   }
 
   void searchChipsAndArrowsDriveTheGrid() {
@@ -152,8 +197,130 @@ private Q_SLOTS:
     const QPoint blank = picker->grid()->cardRect(0).center();
     QTest::mouseClick(picker->grid()->viewport(), Qt::LeftButton, {}, blank);
     QCOMPARE(picker->selection(), QString("blank-document"));
+    QCOMPARE(panels.asked, 0);
     QTest::mouseDClick(picker->grid()->viewport(), Qt::LeftButton, {}, picker->grid()->cardRect(1).center());
     QCOMPARE(picker->selection(), cardIds(picker)[1]);
+    QCOMPARE(panels.asked, 1);
+  }
+
+  void creatingABlankProjectReplacesWhatIsThereAndOpensIt() {
+    const QString location = places.filePath("Blank");
+    writeFile(location + "/old.rnl", "old");
+    QMainWindow* welcome = app->openWindow("welcome");
+    QPointer<QMainWindow> welcomeAlive(welcome);
+    TemplatePickerView* picker = openPicker();
+    QVERIFY(picker);
+    // Cancelling changes nothing and shows nothing.
+    picker->createProject();
+    QCOMPARE(panels.asked, 1);
+    QVERIFY(panels.alerts.isEmpty());
+    QCOMPARE(entriesOf(location), QStringList{"old.rnl"});
+
+    panels.location = location;
+    QPointer<QWidget> pickerWindow(picker->window());
+    // The window's keys reach their shortcuts while it is the active one.
+    QVERIFY(vorel_test::activate(picker->window()));
+    QTest::keyClick(picker->grid(), Qt::Key_Return);
+    QVERIFY(panels.alerts.isEmpty());
+    QCOMPARE(entriesOf(location), QStringList{"main.rnl"});
+    QCOMPARE(QFileInfo(location + "/main.rnl").size(), 0);
+    QCOMPARE(entriesOf(trashFiles() + "/Blank"), QStringList{"old.rnl"});
+    const QString canonical = QFileInfo(location).canonicalFilePath();
+    QCOMPARE(RecentProjects::shared().urls().front(), QUrl::fromLocalFile(canonical));
+    ProjectWindow* project = app->projectWindow(location);
+    QVERIFY(project);
+    QTRY_COMPARE(project->view().workspace().selectedFileURL(), QUrl::fromLocalFile(canonical + "/main.rnl"));
+    QTRY_VERIFY(!pickerWindow);
+    QTRY_VERIFY(!welcomeAlive);
+  }
+
+  void aPlainFileOrAnUntrashableItemIsReplacedAndAFailingDeletionStops() {
+    // A plain file at the place goes to the Trash, and a folder of its name is made.
+    const QString file = places.filePath("Plain");
+    writeFile(file, "just a file");
+    panels.location = file;
+    openPicker()->createProject();
+    QVERIFY(panels.alerts.isEmpty());
+    QCOMPARE(entriesOf(file), QStringList{"main.rnl"});
+    QVERIFY(QFileInfo(trashFiles() + "/Plain").isFile());
+
+    // A Trash that refuses: the folder is deleted instead.
+    app = std::make_unique<VorelApp>(panels);
+    const QString refused = places.filePath("Refused");
+    writeFile(refused + "/old.rnl", "old");
+    ops.trashRefuses = true;
+    panels.location = refused;
+    openPicker()->createProject();
+    QVERIFY(panels.alerts.isEmpty());
+    QCOMPARE(entriesOf(refused), QStringList{"main.rnl"});
+    QVERIFY(!QFileInfo::exists(trashFiles() + "/Refused"));
+
+    // Neither: the alert shows the deletion's text and nothing is made.
+    app = std::make_unique<VorelApp>(panels);
+    const QString stuck = places.filePath("Stuck");
+    writeFile(stuck + "/old.rnl", "old");
+    ops.removeRefuses = true;
+    TemplatePickerView* picker = openPicker();
+    panels.location = stuck;
+    picker->createProject();
+    QCOMPARE(panels.alerts, QStringList{"Permission denied"});
+    QCOMPARE(picker->creationError(), std::nullopt);
+    QCOMPARE(entriesOf(stuck), QStringList{"old.rnl"});
+    QVERIFY(findPickerWindow());
+
+    // A place under a plain file cannot be made: the system's text, nothing touched outside.
+    ops.trashRefuses = ops.removeRefuses = false;
+    panels.alerts.clear();
+    panels.location = file + "/main.rnl/Project";
+    picker->createProject();
+    QCOMPARE(panels.alerts.size(), 1);
+    QVERIFY2(panels.alerts.front().contains("Not a directory"), qPrintable(panels.alerts.front()));
+    QCOMPARE(entriesOf(file), QStringList{"main.rnl"});
+  }
+
+  void aTemplateProjectOpensItsEntryAndAHiddenSelectionCreates() {
+    addUserTemplate("report", "[template]\nentrypoint = \"chapters/start.rnl\"\n", "chapters/start.rnl");
+    addUserTemplate("letter");
+    TemplatePickerView* picker = openPicker();
+    const QString location = places.filePath("Report");
+    panels.location = location;
+    picker->setSelection("report");
+    // Hidden by the search, it is still what Return creates from.
+    QTest::keyClicks(picker->searchField(), "letter");
+    QCOMPARE(cardIds(picker), QStringList{"letter"});
+    QVERIFY(vorel_test::activate(picker->window()));
+    QTest::keyClick(picker->searchField(), Qt::Key_Return);
+    QVERIFY(panels.alerts.isEmpty());
+    QCOMPARE(entriesOf(location), QStringList{"chapters"});
+    const QString canonical = QFileInfo(location).canonicalFilePath();
+    ProjectWindow* project = app->projectWindow(location);
+    QVERIFY(project);
+    QTRY_COMPARE(project->view().workspace().selectedFileURL(),
+                 QUrl::fromLocalFile(canonical + "/chapters/start.rnl"));
+    QVERIFY(QDir(TemplateStore::installedPackagesFolder() + "/report/1.0.0").exists());
+  }
+
+  void aScaffoldFailingHalfWayIsTrashedByTheNextAttempt() {
+    const QString folder = addUserTemplate("broken");
+    writeFile(folder + "/template/a.rnl", "a");
+    // A socket cannot be copied: the copy stops there with the system's reason.
+    QDir().mkpath(folder + "/template/z");
+    QLocalServer socket;
+    QVERIFY(socket.listen(folder + "/template/z/socket"));
+    TemplatePickerView* picker = openPicker();
+    const QString location = places.filePath("Half");
+    panels.location = location;
+    picker->setSelection("broken");
+    picker->createProject();
+    QCOMPARE(panels.alerts.size(), 1);
+    QVERIFY(QDir(location).exists());
+    QVERIFY(findPickerWindow());
+    // Again, from the blank card: the half-made folder goes to the Trash first.
+    picker->setSelection("blank-document");
+    picker->createProject();
+    QCOMPARE(panels.alerts.size(), 1);
+    QCOMPARE(entriesOf(location), QStringList{"main.rnl"});
+    QVERIFY(QDir(trashFiles() + "/Half").exists());
   }
 
   void aReopenedPickerShowsItsPicturesFromTheCache() {

@@ -49,7 +49,21 @@ public:
     dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Create"));
     dialog.setLabelText(QFileDialog::FileName, QStringLiteral("Project name:"));
     dialog.selectFile(QStringLiteral("Untitled"));
+    // An existing file there is replaced (trashed) by the caller: the panel asks first, as its
+    // overwrite question does; typing an existing folder's name opens that folder instead.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
     return run(dialog);
+  }
+
+  void showCreationError(QWidget* parent, const QString& message) override {
+    const QString title = QCoreApplication::translate("Panels", "Couldn’t Create Project");
+    QMessageBox box(QMessageBox::Warning, title, title, QMessageBox::NoButton, parent);
+    box.setInformativeText(message);
+    QPushButton* ok = box.addButton(QCoreApplication::translate("Panels", "OK"), QMessageBox::RejectRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    if (parent) box.setWindowModality(Qt::WindowModal);
+    exec(box);
   }
 
   std::optional<QString> chooseProjectFile(QWidget* parent) override {

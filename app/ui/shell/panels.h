@@ -31,6 +31,13 @@ public:
   // (destructive) or "Cancel", under the message "This operation cannot be undone.". Whether to go on.
   virtual bool confirmMoveToTrash(QWidget* parent, const QString& title) = 0;
 
+  // The window-modal alert "Couldn’t Create Project" with the system's `message` and "OK". None by
+  // default, for panels that never create projects.
+  virtual void showCreationError(QWidget* parent, const QString& message) {
+    (void)parent;
+    (void)message;
+  }
+
   // A folder of the user's packages to register as a namespace: the folder panel "Register".
   // None by default, so panels that never ask need not answer.
   virtual std::optional<QString> chooseNamespaceFolder(QWidget* parent) {

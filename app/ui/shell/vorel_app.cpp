@@ -105,7 +105,7 @@ QMainWindow* VorelApp::openWindow(const QString& id) {
   if (id == QLatin1String("welcome")) {
     auto* welcome = new WelcomeWindow(panels_, RecentProjects::shared(), DefaultsStore::standard());
     connect(welcome, &WelcomeWindow::openProjectRequested, this, &VorelApp::openProject);
-    // The picker is a window of its own.
+    // The picker is a window of its own; it closes the welcome window once it has made a project.
     connect(welcome, &WelcomeWindow::templatePickerRequested, this, [this] { openWindow(QStringLiteral("template-picker")); });
     // Queued: the notes open beside the welcome window once it is up.
     connect(welcome, &WelcomeWindow::releaseNotesRequested, this, [this] { openWindow(QStringLiteral("release-notes")); },
@@ -118,7 +118,10 @@ QMainWindow* VorelApp::openWindow(const QString& id) {
   } else if (id == QLatin1String("template-picker")) {
     // Frameless and fixed, moved by its background; the picker is its whole content.
     auto* frame = new StandInWindow(QStringLiteral("New Project from Template"), WelcomeWindow::pickerSize, true);
-    frame->setCentralWidget(new TemplatePickerView(panels_, frame));
+    auto* picker = new TemplatePickerView(panels_, frame);
+    picker->openProject = [this](const QString& folder) { openProject(folder); };
+    picker->dismissWindow = [this](const QString& other) { closeWindow(other); };
+    frame->setCentralWidget(picker);
     window = frame;
   } else {
     return nullptr;
@@ -139,6 +142,10 @@ QMainWindow* VorelApp::openWindow(const QString& id) {
   refreshMenus();
   raise(window);
   return window;
+}
+
+void VorelApp::closeWindow(const QString& id) {
+  if (QMainWindow* shown = open(byId_.value(id))) shown->close();
 }
 
 ProjectWindow* VorelApp::openProject(const QString& folder) {

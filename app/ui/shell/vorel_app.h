@@ -25,6 +25,8 @@ public:
 
   // The window of one identifier ("welcome"), made once and raised after.
   QMainWindow* openWindow(const QString& id);
+  // Closes the window of that identifier; nothing when it is not open.
+  void closeWindow(const QString& id);
   // The folder's project window, made once per canonical path and raised after; null (with one
   // "Vorel: " line) when the path is not a readable folder.
   ProjectWindow* openProject(const QString& folder);

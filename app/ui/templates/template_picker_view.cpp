@@ -1,11 +1,14 @@
 #include "ui/templates/template_picker_view.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
@@ -13,6 +16,10 @@
 #include <QVBoxLayout>
 
 #include "core/editor/services/named_colors.h"
+#include "core/shell/recent_projects.h"
+#include "core/templates/project_creation.h"
+#include "core/workspace/file_ops.h"
+#include "core/workspace/workspace.h"
 #include "render/editor/appearance.h"
 #include "render/editor/qt_color.h"
 #include "ui/shell/panels.h"
@@ -141,7 +148,7 @@ protected:
 }  // namespace
 
 TemplatePickerView::TemplatePickerView(Panels& panels, QWidget* parent)
-    : QWidget(parent), panels_(panels) {
+    : QWidget(parent), fileOps(&FileOps::disk()), panels_(panels) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -359,6 +366,34 @@ void TemplatePickerView::dismiss() {
 }
 
 void TemplatePickerView::createProject() {
-  // Nothing yet: creating a project comes with its panel.
+  if (creating_) return;
+  creating_ = true;
+  const std::optional<QString> location = panels_.chooseNewProjectLocation(window());
+  if (!location) {
+    creating_ = false;
+    return;
+  }
+  const ProjectCreation::Outcome outcome =
+      ProjectCreation::create(*location, PickerLogic::selectedTemplate(templates_, selection_), *fileOps, packagesFolder);
+  if (outcome.error) {
+    // The alert is up while the error is held; any way of dismissing it clears it.
+    creationError_ = outcome.error;
+    QPointer<TemplatePickerView> self(this);
+    panels_.showCreationError(window(), *creationError_);
+    if (!self) return;
+    creationError_.reset();
+    creating_ = false;
+    return;
+  }
+  // The project window reads its entry under the canonical folder's URL.
+  const QString canonical = QFileInfo(*location).canonicalFilePath();
+  const QString folder = canonical.isEmpty() ? QDir::cleanPath(*location) : canonical;
+  const QString entry = QDir::cleanPath(folder + u'/' + QDir(*location).relativeFilePath(outcome.entryFile));
+  pendingFileOpens().insert(QUrl::fromLocalFile(folder), QUrl::fromLocalFile(entry));
+  RecentProjects::shared().add(QUrl::fromLocalFile(folder));
+  if (openProject) openProject(folder);
+  if (dismissWindow) dismissWindow(QStringLiteral("welcome"));
+  creating_ = false;
+  dismiss();
 }
 

@@ -2,7 +2,7 @@
 // the corner; the title row with "Search templates" and the add button; the category chips; the
 // card grid (the blank card, then the catalogue's templates that pass the search and the chip);
 // the footer naming the selected template, with "Cancel" (Escape) and "Create…" (Return). Create…
-// starts the project.
+// asks where, makes the project there and opens it, closing the picker and the welcome window.
 // The state is the window's: each new picker starts from the blank card and reloads the
 // catalogue whenever it is shown. Main thread.
 #pragma once
@@ -15,6 +15,7 @@
 #include "core/templates/picker_logic.h"
 #include "core/templates/template_store.h"
 
+class FileOps;
 class Panels;
 class QLabel;
 class QLineEdit;
@@ -28,9 +29,15 @@ class TemplatePickerView : public QWidget {
 public:
   TemplatePickerView(Panels& panels, QWidget* parent = nullptr);
 
-  // Where the catalogue is read from; tests point these elsewhere.
+  // What the shell lends: opening a folder's project window, and closing a window by id.
+  std::function<void(const QString& folder)> openProject;
+  std::function<void(const QString& id)> dismissWindow;
+  // Where the catalogue is read from, projects made and packages installed; tests point these
+  // elsewhere.
   QString builtInFolder = TemplateStore::builtInTemplatesFolder();
   QString userFolder = TemplateStore::userTemplatesFolder();
+  QString packagesFolder = TemplateStore::installedPackagesFolder();
+  FileOps* fileOps;
 
   const QList<RunelTemplate>& templates() const { return templates_; }
   const QString& search() const { return search_; }
@@ -40,6 +47,7 @@ public:
   void clickCategory(const std::optional<QString>& category);
   const QString& selection() const { return selection_; }
   void setSelection(const QString& id);
+  const std::optional<QString>& creationError() const { return creationError_; }
 
   // Reads the catalogue again.
   void reload();
@@ -74,6 +82,8 @@ private:
   QString search_;
   std::optional<QString> category_;
   QString selection_ = PickerLogic::blankCardId();
+  std::optional<QString> creationError_;
+  bool creating_ = false;
 
   QPushButton* close_;
   QLabel* title_;
