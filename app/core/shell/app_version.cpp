@@ -6,6 +6,9 @@
 #ifndef VOREL_WEBSITE_URL
 #define VOREL_WEBSITE_URL ""
 #endif
+#ifndef VOREL_REGISTRY_WEB_URL
+#define VOREL_REGISTRY_WEB_URL ""
+#endif
 #ifndef VOREL_SOURCE_URL
 #define VOREL_SOURCE_URL ""
 #endif
@@ -13,3 +16,4 @@
 QString compiledVersion() { return QStringLiteral(VOREL_VERSION); }
 QString runelWebsiteURL() { return QStringLiteral(VOREL_WEBSITE_URL); }
 QString runelSourceURL() { return QStringLiteral(VOREL_SOURCE_URL); }
+QString runelRegistryWebURL() { return QStringLiteral(VOREL_REGISTRY_WEB_URL); }

@@ -8,3 +8,5 @@
 QString compiledVersion();
 QString runelWebsiteURL();
 QString runelSourceURL();
+// The package registry's public web address the add-template popover names (VOREL_REGISTRY_WEB_URL).
+QString runelRegistryWebURL();

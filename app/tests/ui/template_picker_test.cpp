@@ -1,6 +1,6 @@
 // The template picker window under a real QApplication: its first look, search, chips and keys,
-// making projects through a fake panel (and a disk whose Trash or deletion can fail), a large
-// catalogue, thumbnails from the cache, and a screenshot.
+// making projects through a fake panel (and a disk whose Trash or deletion can fail), the add
+// popover against a loopback registry, the thumbnails' reads and cache, and a screenshot.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -9,7 +9,9 @@
 #include <QLineEdit>
 #include <QLocalServer>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -18,6 +20,7 @@
 #include "core/templates/template_store.h"
 #include "core/workspace/file_ops.h"
 #include "core/workspace/workspace.h"
+#include "loopback_server.h"
 #include "no_panels.h"
 #include "test_home.h"
 #include "ui/shell/shell_windows.h"
@@ -28,6 +31,9 @@
 #include "ui/window/project_window_view.h"
 
 namespace template_picker_test {
+
+using runel::test::loopback_server::Answer;
+using runel::test::loopback_server::LoopbackServer;
 
 class PickerPanels final : public NoPanels {
 public:
@@ -108,7 +114,10 @@ class TemplatePickerTest : public QObject {
   TemplatePickerView* openPicker() {
     QMainWindow* window = app->openWindow("template-picker");
     auto* picker = window ? window->findChild<TemplatePickerView*>() : nullptr;
-    if (picker) picker->fileOps = &ops;
+    if (picker) {
+      picker->fileOps = &ops;
+      picker->addOptions.renderThumbnail = {};
+    }
     return picker;
   }
 
@@ -321,6 +330,69 @@ private Q_SLOTS:
     QCOMPARE(panels.alerts.size(), 1);
     QCOMPARE(entriesOf(location), QStringList{"main.rnl"});
     QVERIFY(QDir(trashFiles() + "/Half").exists());
+  }
+
+  void thePopoverAddsFromTheRegistry() {
+    addUserTemplate("old-cv", "categories = [\"cv\"]\n");
+    LoopbackServer server;
+    server.set("/preview/good-cv-1.0.0.tar.gz", Answer{200, [] {
+                 QFile file(QStringLiteral(VOREL_TEMPLATE_ARCHIVES "/good.tar.gz"));
+                 return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+               }()});
+    TemplatePickerView* picker = openPicker();
+    picker->addOptions.registry = QString::fromStdString(server.url());
+    QVERIFY(QTest::qWaitForWindowExposed(picker->window()));
+    picker->chips()[1]->click();
+    QCOMPARE(picker->category(), QString("cv"));
+
+    QTest::mouseClick(picker->addButton(), Qt::LeftButton, {}, QPoint(13, 13));
+    TemplateAddPopover* popover = picker->popover();
+    QTRY_VERIFY(popover->isVisible());
+    QVERIFY(popover->captionLabel()->text().startsWith("Any template package published on "));
+    // A blank name: "Add" is off, but Return still asks the store, which names the fault.
+    popover->nameField()->setText("   ");
+    QVERIFY(!popover->addButton()->isEnabled());
+    QTest::keyClick(popover->nameField(), Qt::Key_Return);
+    QTRY_VERIFY(!picker->isAdding());
+    QCOMPARE(picker->addError(), QString::fromUtf8("Enter a package name, e.g. \u201Cmodern-cv\u201D."));
+    QVERIFY(popover->errorLabel()->isVisible());
+
+    // A version that is not there keeps the popover, the message and both fields.
+    popover->nameField()->setText("good-cv");
+    QVERIFY(popover->addButton()->isEnabled());
+    popover->versionField()->setText("9.9.9");
+    QTest::keyClick(popover->versionField(), Qt::Key_Return);
+    QVERIFY(picker->isAdding() && !popover->addButton()->isEnabled() && popover->progress()->isVisible());
+    QTRY_VERIFY(!picker->isAdding());
+    QVERIFY(picker->addError()->contains("isn\u2019t on the Runel package registry"));
+    QVERIFY(popover->isVisible());
+    QCOMPARE(popover->nameField()->text(), QString("good-cv"));
+    QCOMPARE(popover->versionField()->text(), QString("9.9.9"));
+    // Reopening clears only the message.
+    popover->hide();
+    picker->openAddPopover();
+    QVERIFY(!picker->addError() && !popover->errorLabel()->isVisible());
+    QCOMPARE(popover->versionField()->text(), QString("9.9.9"));
+
+    // Return twice while it runs starts one add; success closes and empties the popover, drops
+    // the chip and selects the new card, which a search hides but Create… still makes.
+    popover->versionField()->setText("1.0.0");
+    picker->setSearch("nothing like it");
+    QTest::keyClick(popover->versionField(), Qt::Key_Return);
+    QTest::keyClick(popover->versionField(), Qt::Key_Return);
+    QTRY_VERIFY(!picker->isAdding());
+    QCOMPARE(server.requests("/preview/good-cv-1.0.0.tar.gz"), 1);
+    QCOMPARE(picker->addError(), std::nullopt);
+    QVERIFY(!popover->isVisible());
+    QVERIFY(popover->nameField()->text().isEmpty() && popover->versionField()->text().isEmpty());
+    QCOMPARE(picker->category(), std::nullopt);
+    QVERIFY(picker->chips()[0]->isChecked());
+    QCOMPARE(picker->selection(), QString("good-cv-1.0.0"));
+    QCOMPARE(picker->footerCaption()->text(), QString::fromUtf8("Good Cv  \u00B7  v1.0.0"));
+    QVERIFY(cardIds(picker).isEmpty());
+    panels.location = places.filePath("Good");
+    picker->createProject();
+    QVERIFY(QFileInfo(places.filePath("Good/main.rnl")).isFile());
   }
 
   void aReopenedPickerShowsItsPicturesFromTheCache() {

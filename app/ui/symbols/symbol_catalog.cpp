@@ -45,6 +45,7 @@ constexpr Symbol kSymbols[] = {
     {u"doc.richtext", R"(<path d="M6 2.5h8l4.5 4.5v14.5H6z" fill="none" stroke="C" stroke-width="1.2" stroke-linejoin="round"/>
       <path d="M14 2.5V7h4.5M8.5 15.5h7.5M8.5 18h5" fill="none" stroke="C" stroke-width="1.2" stroke-linecap="round"/>
       <rect x="8.5" y="9" width="4" height="4" fill="none" stroke="C" stroke-width="1.2"/>)"},
+    {u"plus", R"(<path d="M12 4.5v15M4.5 12h15" stroke="C" stroke-width="2.4" stroke-linecap="round"/>)"},
     {u"doc.text.fill", R"(<path fill-rule="evenodd" d="M6 2.5h8l4.5 4.5v14.5H6z M8.5 10.4h7.5v1.3h-7.5z M8.5 13.4h7.5v1.3h-7.5z M8.5 16.4h5v1.3h-5z" fill="C"/>)"},
     {u"doc.badge.plus", R"(<path d="M12 21.5H5V2.5h8l4.5 4.5v4.5" fill="none" stroke="C" stroke-width="1.6" stroke-linejoin="round"/>
       <path d="M13 2.5V7h4.5M18 14v7M14.5 17.5h7" fill="none" stroke="C" stroke-width="1.6" stroke-linecap="round"/>)"},

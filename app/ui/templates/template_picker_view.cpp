@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
@@ -16,12 +17,14 @@
 #include <QVBoxLayout>
 
 #include "core/editor/services/named_colors.h"
+#include "core/shell/app_version.h"
 #include "core/shell/recent_projects.h"
 #include "core/templates/project_creation.h"
 #include "core/workspace/file_ops.h"
 #include "core/workspace/workspace.h"
 #include "render/editor/appearance.h"
 #include "render/editor/qt_color.h"
+#include "render/templates/template_thumbnail.h"
 #include "ui/shell/panels.h"
 #include "ui/symbols/symbol_catalog.h"
 #include "ui/templates/template_grid.h"
@@ -147,8 +150,56 @@ protected:
 
 }  // namespace
 
+TemplateAddPopover::TemplateAddPopover(QWidget* parent) : QWidget(parent, Qt::Popup) {
+  setFixedWidth(popoverWidth);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(14, 14, 14, 14);
+  column->setSpacing(10);
+  auto* headline = new QLabel(QStringLiteral("Add from the Runel package registry"), this);
+  headline->setFont(pickerFont(13, QFont::DemiBold));
+  column->addWidget(headline);
+  caption_ = new QLabel(QStringLiteral("Any template package published on ") + runelRegistryWebURL() + u'.', this);
+  caption_->setFont(pickerFont(11));
+  caption_->setWordWrap(true);
+  column->addWidget(caption_);
+  name_ = new QLineEdit(this);
+  name_->setPlaceholderText(QStringLiteral("Package name (e.g. modern-cv)"));
+  column->addWidget(name_);
+  version_ = new QLineEdit(this);
+  version_->setPlaceholderText(QStringLiteral("Version \u2014 empty for latest"));
+  column->addWidget(version_);
+  error_ = new QLabel(this);
+  error_->setFont(pickerFont(11));
+  error_->setWordWrap(true);
+  error_->hide();
+  column->addWidget(error_);
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  progress_ = new QProgressBar(this);
+  progress_->setRange(0, 0);
+  progress_->setTextVisible(false);
+  progress_->setFixedSize(48, 8);
+  progress_->hide();
+  row->addWidget(progress_);
+  add_ = new QPushButton(QStringLiteral("Add"), this);
+  add_->setDefault(true);
+  row->addWidget(add_);
+  column->addLayout(row);
+  connect(name_, &QLineEdit::returnPressed, this, &TemplateAddPopover::addRequested);
+  connect(version_, &QLineEdit::returnPressed, this, &TemplateAddPopover::addRequested);
+  connect(add_, &QPushButton::clicked, this, &TemplateAddPopover::addRequested);
+}
+
+void TemplateAddPopover::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  Q_EMIT closed();
+}
+
 TemplatePickerView::TemplatePickerView(Panels& panels, QWidget* parent)
     : QWidget(parent), fileOps(&FileOps::disk()), panels_(panels) {
+  addOptions.renderThumbnail = [](const RunelTemplate& templ, std::function<void()> done) {
+    TemplateStore::renderThumbnail(templ, std::move(done));
+  };
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -189,6 +240,9 @@ TemplatePickerView::TemplatePickerView(Panels& panels, QWidget* parent)
   searchRow->addWidget(clear_);
   titleRow->addWidget(searchBox);
 
+  add_ = new PickerPlateButton(QStringLiteral("plus"), 12, NamedColor::label, {26, 26}, 7, 0.06, header);
+  add_->setToolTip(QStringLiteral("Add a template from the Runel package registry"));
+  titleRow->addWidget(add_);
   headerColumn->addLayout(titleRow);
 
   chipScroll_ = new QScrollArea(header);
@@ -233,6 +287,8 @@ TemplatePickerView::TemplatePickerView(Panels& panels, QWidget* parent)
   close_->move(12, 12);
   close_->raise();
 
+  popover_ = new TemplateAddPopover(this);
+
   // The window's keys: Escape cancels and Return creates, also from the search field.
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   escape->setContext(Qt::WindowShortcut);
@@ -248,6 +304,9 @@ TemplatePickerView::TemplatePickerView(Panels& panels, QWidget* parent)
   connect(create_, &QPushButton::clicked, this, &TemplatePickerView::createProject);
   connect(searchField_, &QLineEdit::textChanged, this, &TemplatePickerView::setSearch);
   connect(clear_, &QPushButton::clicked, this, [this] { setSearch(QString()); });
+  connect(add_, &QPushButton::clicked, this, &TemplatePickerView::openAddPopover);
+  connect(popover_, &TemplateAddPopover::addRequested, this, &TemplatePickerView::addTemplate);
+  connect(popover_->nameField(), &QLineEdit::textChanged, this, &TemplatePickerView::refreshPopover);
   connect(grid_, &TemplateGrid::cardClicked, this, &TemplatePickerView::setSelection);
   connect(grid_, &TemplateGrid::cardActivated, this, [this] { createProject(); });
   connect(grid_, &TemplateGrid::arrowPressed, this,
@@ -266,6 +325,8 @@ void TemplatePickerView::applyAppearance() {
   setPickerInk(title_, pickerColor(NamedColor::label));
   setPickerInk(caption_, pickerColor(NamedColor::secondaryLabel));
   setPickerInk(searchField_, pickerColor(NamedColor::label));
+  setPickerInk(popover_->captionLabel(), pickerColor(NamedColor::secondaryLabel));
+  setPickerInk(popover_->errorLabel(), pickerColor(NamedColor::systemRed));
   update();
   for (QWidget* child : findChildren<QWidget*>()) child->update();
 }
@@ -397,3 +458,54 @@ void TemplatePickerView::createProject() {
   dismiss();
 }
 
+void TemplatePickerView::openAddPopover() {
+  addError_.reset();
+  refreshPopover();
+  popover_->adjustSize();
+  // Below the button, its right edges over the button's.
+  const QPoint anchor = add_->mapToGlobal(QPoint(add_->width() / 2, add_->height()));
+  popover_->move(anchor.x() - popover_->width() / 2, anchor.y() + 4);
+  popover_->show();
+  popover_->nameField()->setFocus();
+}
+
+void TemplatePickerView::refreshPopover() {
+  popover_->errorLabel()->setVisible(addError_.has_value());
+  popover_->errorLabel()->setText(addError_.value_or(QString()));
+  popover_->progress()->setVisible(isAdding_);
+  popover_->addButton()->setEnabled(!PickerLogic::query(popover_->nameField()->text()).isEmpty() && !isAdding_);
+  if (popover_->isVisible()) popover_->adjustSize();
+}
+
+void TemplatePickerView::addTemplate() {
+  if (isAdding_) return;
+  isAdding_ = true;
+  addError_.reset();
+  refreshPopover();
+  TemplateStore::AddOptions options = addOptions;
+  options.userFolder = userFolder;
+  options.packagesFolder = packagesFolder;
+  // The store takes the fields as typed; its result lands here even when the popover has closed.
+  TemplateStore::add(
+      popover_->nameField()->text(), popover_->versionField()->text(),
+      [self = QPointer<TemplatePickerView>(this)](TemplateStore::AddResult result) {
+        if (!self) return;
+        if (result.templ) {
+          self->templates_ = TemplateStore::loadTemplates(self->builtInFolder, self->userFolder);
+          self->selection_ = result.templ->id;
+          self->category_.reset();
+          self->popover_->hide();
+          self->popover_->nameField()->clear();
+          self->popover_->versionField()->clear();
+          self->isAdding_ = false;
+          self->rebuildChips();
+          self->refresh();
+          self->grid_->ensureVisible(self->selection_);
+        } else {
+          self->addError_ = result.failure.description();
+          self->isAdding_ = false;
+        }
+        self->refreshPopover();
+      },
+      options);
+}

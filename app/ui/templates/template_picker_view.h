@@ -13,16 +13,47 @@
 #include <optional>
 
 #include "core/templates/picker_logic.h"
+#include "core/templates/template_registry.h"
 #include "core/templates/template_store.h"
 
 class FileOps;
 class Panels;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QHBoxLayout;
 class QScrollArea;
 class TemplateGrid;
+
+// The add button's popover: a package name and an optional version for the registry.
+class TemplateAddPopover : public QWidget {
+  Q_OBJECT
+public:
+  static constexpr int popoverWidth = 280;
+  explicit TemplateAddPopover(QWidget* parent);
+  QLineEdit* nameField() const { return name_; }
+  QLineEdit* versionField() const { return version_; }
+  QLabel* captionLabel() const { return caption_; }
+  QLabel* errorLabel() const { return error_; }
+  QPushButton* addButton() const { return add_; }
+  QProgressBar* progress() const { return progress_; }
+
+Q_SIGNALS:
+  void addRequested();
+  void closed();
+
+protected:
+  void hideEvent(QHideEvent* event) override;
+
+private:
+  QLineEdit* name_;
+  QLineEdit* version_;
+  QLabel* caption_;
+  QLabel* error_;
+  QPushButton* add_;
+  QProgressBar* progress_;
+};
 
 class TemplatePickerView : public QWidget {
   Q_OBJECT
@@ -38,6 +69,8 @@ public:
   QString userFolder = TemplateStore::userTemplatesFolder();
   QString packagesFolder = TemplateStore::installedPackagesFolder();
   FileOps* fileOps;
+  // How templates are added from the registry; its folders are the two above.
+  TemplateStore::AddOptions addOptions;
 
   const QList<RunelTemplate>& templates() const { return templates_; }
   const QString& search() const { return search_; }
@@ -48,10 +81,15 @@ public:
   const QString& selection() const { return selection_; }
   void setSelection(const QString& id);
   const std::optional<QString>& creationError() const { return creationError_; }
+  bool isAdding() const { return isAdding_; }
+  const std::optional<QString>& addError() const { return addError_; }
 
   // Reads the catalogue again.
   void reload();
   void createProject();
+  void addTemplate();
+  // The add button's action: the error line cleared, the popover shown.
+  void openAddPopover();
   void moveSelection(PickerLogic::Direction direction, int columns);
   // Closes the picker's window.
   void dismiss();
@@ -59,11 +97,13 @@ public:
   TemplateGrid* grid() const { return grid_; }
   QLineEdit* searchField() const { return searchField_; }
   QPushButton* clearSearchButton() const { return clear_; }
+  QPushButton* addButton() const { return add_; }
   QPushButton* closeButton() const { return close_; }
   QPushButton* cancelButton() const { return cancel_; }
   QPushButton* createButton() const { return create_; }
   QLabel* footerCaption() const { return caption_; }
   QList<QPushButton*> chips() const { return chips_; }
+  TemplateAddPopover* popover() const { return popover_; }
 
 protected:
   bool event(QEvent* event) override;
@@ -76,6 +116,7 @@ private:
   void rebuildChips();
   void refreshChips();
   void refreshFooter();
+  void refreshPopover();
 
   Panels& panels_;
   QList<RunelTemplate> templates_;
@@ -84,11 +125,14 @@ private:
   QString selection_ = PickerLogic::blankCardId();
   std::optional<QString> creationError_;
   bool creating_ = false;
+  bool isAdding_ = false;
+  std::optional<QString> addError_;
 
   QPushButton* close_;
   QLabel* title_;
   QLineEdit* searchField_;
   QPushButton* clear_;
+  QPushButton* add_;
   QScrollArea* chipScroll_;
   QHBoxLayout* chipRow_;
   QList<QPushButton*> chips_;
@@ -97,4 +141,5 @@ private:
   QLabel* caption_;
   QPushButton* cancel_;
   QPushButton* create_;
+  TemplateAddPopover* popover_;
 };
