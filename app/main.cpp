@@ -22,6 +22,7 @@
 #include "core/workspace/system_log.h"
 #include "render/sound/qt_sound_output.h"
 #include "ui/shell/open_request_server.h"
+#include "ui/widgets/bibtex_kit_hooks.h"
 #include "ui/shell/panels.h"
 #include "ui/shell/vorel_app.h"
 
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vorel"));
+  BibTeXKitHooks::install();
   if (!files.isEmpty()) {
     QString error;
     switch (sendOpenRequest(filePaths, &error)) {

@@ -100,6 +100,34 @@ constexpr Symbol kSymbols[] = {
     {u"minus.circle", R"(<circle cx="12" cy="12" r="8.5" fill="none" stroke="C" stroke-width="1.8"/>
       <path d="M8 12h8" stroke="C" stroke-width="1.8" stroke-linecap="round"/>)"},
     {u"hammer", R"(<path d="M4 20.5 13 11.5M10.5 9l4.5-4.5a4 4 0 0 1 5 1l-3 .5 3 3-2.5 2.5-3-3-1.5 1.5z" fill="none" stroke="C" stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round"/>)"},
+    // The copy button and the entry types of the BibTeX views.
+    {u"doc.on.doc", R"(<path d="M8.5 6.5V4.5A1.5 1.5 0 0 1 10 3h8.5A1.5 1.5 0 0 1 20 4.5v11a1.5 1.5 0 0 1-1.5 1.5h-2" fill="none" stroke="C" stroke-width="1.6" stroke-linecap="round" stroke-linejoin="round"/>
+      <rect x="4" y="7" width="12" height="14" rx="1.5" fill="none" stroke="C" stroke-width="1.6" stroke-linecap="round" stroke-linejoin="round"/>)"},
+    {u"checkmark", R"(<path d="M5 12.5l4.5 4.5L19 7" fill="none" stroke="C" stroke-width="2.2" stroke-linecap="round" stroke-linejoin="round"/>)"},
+    {u"book", R"(<path d="M12 6.5C10 5 7 4.5 3.5 5v13c3.5-.5 6.5 0 8.5 1.5 2-1.5 5-2 8.5-1.5V5C17 4.5 14 5 12 6.5zM12 6.5v13" fill="none" stroke="C" stroke-width="1.6" stroke-linecap="round" stroke-linejoin="round"/>)"},
+    {u"doc", R"(<path d="M6 2.5h8l4.5 4.5v14.5H6z M14 2.5V7h4.5" fill="none" stroke="C" stroke-width="1.6" stroke-linecap="round" stroke-linejoin="round"/>)"},
+    {u"books.vertical", R"(<rect x="3" y="4" width="4.5" height="16" rx="1" fill="none" stroke="C" stroke-width="1.6" stroke-linecap="round" stroke-linejoin="round"/>
+      <rect x="9" y="4" width="4.5" height="16" rx="1" fill="none" stroke="C" stroke-width="1.6" stroke-linecap="round" stroke-linejoin="round"/>
+      <path d="M15.3 5.6l3.8-1.1 3.6 14.2-3.8 1.1z" fill="none" stroke="C" stroke-width="1.6" stroke-linecap="round" stroke-linejoin="round"/>)"},
+    {u"person.3", R"(<circle cx="12" cy="7.5" r="2.8" fill="none" stroke="C" stroke-width="1.6" stroke-linecap="round" stroke-linejoin="round"/><circle cx="5.5" cy="9.5" r="2.2" fill="none" stroke="C" stroke-width="1.6" stroke-linecap="round" stroke-linejoin="round"/><circle cx="18.5" cy="9.5" r="2.2" fill="none" stroke="C" stroke-width="1.6" stroke-linecap="round" stroke-linejoin="round"/>
+      <path d="M7 19.5c0-3 2.2-5.5 5-5.5s5 2.5 5 5.5M2 18.5c0-2.3 1.5-4 3.5-4M22 18.5c0-2.3-1.5-4-3.5-4" fill="none" stroke="C" stroke-width="1.6" stroke-linecap="round" stroke-linejoin="round"/>)"},
+    {u"wrench.and.screwdriver", R"(<path d="M3.5 20.5l7.5-7.5M15 3.5a4 4 0 0 0-4.2 5.3L9.5 10l4.5 4.5 1.2-1.3a4 4 0 0 0 5.3-4.2l-2.3 2.3-2.6-.7-.7-2.6z" fill="none" stroke="C" stroke-width="1.6" stroke-linecap="round" stroke-linejoin="round"/>
+      <path d="M20.5 20.5 14 14M4 3.5l-1 1.5 2.5 3h1.5l3 3" fill="none" stroke="C" stroke-width="1.6" stroke-linecap="round" stroke-linejoin="round"/>)"},
+    {u"graduationcap", R"(<path d="M2 9.5 12 5l10 4.5L12 14z" fill="none" stroke="C" stroke-width="1.6" stroke-linecap="round" stroke-linejoin="round"/>
+      <path d="M6 11.5V16c1.6 1.5 3.6 2.2 6 2.2s4.4-.7 6-2.2v-4.5M21.5 10v5" fill="none" stroke="C" stroke-width="1.6" stroke-linecap="round" stroke-linejoin="round"/>)"},
+    {u"doc.badge.gearshape", R"(<path d="M11 21.5H5V2.5h8l4.5 4.5v4M13 2.5V7h4.5" fill="none" stroke="C" stroke-width="1.6" stroke-linecap="round" stroke-linejoin="round"/>
+      <circle cx="17.5" cy="17.5" r="2.3" fill="none" stroke="C" stroke-width="1.6" stroke-linecap="round" stroke-linejoin="round"/>
+      <path d="M17.5 13v1.5M17.5 20.5V22M13 17.5h1.5M20.5 17.5H22" fill="none" stroke="C" stroke-width="1.6" stroke-linecap="round" stroke-linejoin="round"/>)"},
+    {u"doc.badge.clock", R"(<path d="M11 21.5H5V2.5h8l4.5 4.5v4M13 2.5V7h4.5" fill="none" stroke="C" stroke-width="1.6" stroke-linecap="round" stroke-linejoin="round"/>
+      <circle cx="17.5" cy="17.5" r="4.5" fill="none" stroke="C" stroke-width="1.6" stroke-linecap="round" stroke-linejoin="round"/>
+      <path d="M17.5 15v2.5l1.7 1.2" fill="none" stroke="C" stroke-width="1.6" stroke-linecap="round" stroke-linejoin="round"/>)"},
+    {u"doc.questionmark", R"(<path d="M6 2.5h8l4.5 4.5v14.5H6z M14 2.5V7h4.5M9.8 11a2.4 2.4 0 1 1 3.4 2.2c-.8.4-1.2.9-1.2 1.8v.3" fill="none" stroke="C" stroke-width="1.6" stroke-linecap="round" stroke-linejoin="round"/>
+      <circle cx="12" cy="18.2" r="1" fill="C"/>)"},
+    {u"globe", R"(<circle cx="12" cy="12" r="9" fill="none" stroke="C" stroke-width="1.6" stroke-linecap="round" stroke-linejoin="round"/>
+      <path d="M3 12h18M12 3c2.4 2.5 3.6 5.5 3.6 9s-1.2 6.5-3.6 9c-2.4-2.5-3.6-5.5-3.6-9S9.6 5.5 12 3z" fill="none" stroke="C" stroke-width="1.6" stroke-linecap="round" stroke-linejoin="round"/>)"},
+    {u"chevron.left.forwardslash.chevron.right", R"(<path d="M7.5 7 2.5 12l5 5M16.5 7l5 5-5 5M13.8 4.5l-3.6 15" fill="none" stroke="C" stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round"/>)"},
+    {u"tablecells", R"(<rect x="3" y="4.5" width="18" height="15" rx="2" fill="none" stroke="C" stroke-width="1.6" stroke-linecap="round" stroke-linejoin="round"/>
+      <path d="M3 9.5h18M3 14.5h18M9 4.5v15M15 4.5v15" fill="none" stroke="C" stroke-width="1.6" stroke-linecap="round" stroke-linejoin="round"/>)"},
 };
 
 const Symbol* find(QStringView name) {
