@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QFontInfo>
+#include <QHash>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMenu>
@@ -32,10 +32,13 @@ bool breaksLine(char16_t c) {
   return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
-bool plainAscii(QStringView text) {
-  for (QChar c : text)
-    if (c.unicode() < 0x20 || c.unicode() > 0x7E) return false;
-  return true;
+// A character whose advance does not depend on its neighbours: no control character, surrogate,
+// mark or joiner.
+bool simpleChar(QChar c) {
+  const char16_t u = c.unicode();
+  if (u >= 0x20 && u < 0x7F) return true;
+  if (u < 0xA0 || c.isSurrogate() || c.isMark() || (u >= 0x200B && u <= 0x200F)) return false;
+  return c.category() != QChar::Other_Format;
 }
 
 }  // namespace
@@ -165,12 +168,19 @@ void BibTeXTextCanvas::measure() {
   m_numberCount = 1;
   const QFontMetricsF metrics(m_font);
   m_fontHeight = metrics.height();
-  const bool fixedPitch = QFontInfo(m_font).fixedPitch();
-  const double advance = metrics.horizontalAdvance(QLatin1Char('M'));
+  // Shaping every line to find the widest costs more than all else together on a large text, so
+  // lines of printable characters without marks add up cached advances; the rest are shaped.
+  QHash<char16_t, double> advances;
   auto widthOf = [&](qsizetype start, qsizetype length) {
     const QStringView piece = QStringView(m_text).mid(start, length);
-    if (fixedPitch && plainAscii(piece)) return double(length) * advance;
-    return metrics.horizontalAdvance(piece.toString());
+    double width = 0;
+    for (QChar c : piece) {
+      if (!simpleChar(c)) return metrics.horizontalAdvance(piece.toString());
+      auto found = advances.constFind(c.unicode());
+      if (found == advances.cend()) found = advances.insert(c.unicode(), metrics.horizontalAdvance(c));
+      width += *found;
+    }
+    return width;
   };
   auto addLine = [&](qsizetype start, qsizetype end) {
     Line line{start, end - start, int(m_chunks.size()), 0, 0};

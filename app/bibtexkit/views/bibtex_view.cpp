@@ -7,6 +7,8 @@
 #include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -91,7 +93,9 @@ BibTeXView BibTeXView::preset(BibTeXViewConfiguration configuration) const {
 namespace {
 
 constexpr double kMinHeight = 60;
-constexpr double kNarrowWidth = 400;
+// Texts up to this many UTF-16 units are parsed for their header at once, larger ones on a pool
+// thread.
+constexpr qsizetype kParsedHere = 64 * 1024;
 
 // Lengths as the widgets use them: finite and not below zero.
 double length(double value) { return std::isfinite(value) ? std::max(0.0, value) : 0.0; }
@@ -337,7 +341,25 @@ void BibTeXViewWidget::setView(BibTeXView view) {
 void BibTeXViewWidget::apply() {
   const BibTeXViewConfiguration& configuration = m_view.configuration();
   m_displayText = m_view.displayText();
-  m_headerEntry = configuration.showMetadata ? m_view.headerEntry() : std::nullopt;
+  const quint64 generation = ++m_headerGeneration;
+  if (!configuration.showMetadata) {
+    m_headerEntry.reset();
+  } else if (m_view.entry() || m_view.bibtex().size() <= kParsedHere) {
+    m_headerEntry = m_view.headerEntry();
+  } else {
+    // A large text would hold up the first paint for its parse; its header follows.
+    m_headerEntry.reset();
+    QPointer<BibTeXViewWidget> guard(this);
+    QThreadPool::globalInstance()->start([guard, generation, view = m_view] {
+      std::optional<BibTeXEntry> entry = view.headerEntry();
+      QMetaObject::invokeMethod(
+          qApp,
+          [guard, generation, entry = std::move(entry)]() mutable {
+            if (guard && guard->m_headerGeneration == generation) guard->showHeader(std::move(entry));
+          },
+          Qt::QueuedConnection);
+    });
+  }
   if (m_headerEntry) m_header->setEntry(*m_headerEntry);
   m_header->setVisible(bool(m_headerEntry));
   m_canvas->setText(m_displayText);
@@ -434,6 +456,15 @@ void BibTeXViewWidget::copy() {
   setCopyFeedback(true);
   // Each copy ends its own confirmation; an earlier one may end a later one's early.
   BibTeXViewEnvironment::schedule(1500, this, [this] { setCopyFeedback(false); });
+}
+
+void BibTeXViewWidget::showHeader(std::optional<BibTeXEntry> entry) {
+  m_headerEntry = std::move(entry);
+  if (m_headerEntry) m_header->setEntry(*m_headerEntry);
+  m_header->setVisible(bool(m_headerEntry));
+  place();
+  updateGeometry();
+  update();
 }
 
 void BibTeXViewWidget::setCopyFeedback(bool shown) {

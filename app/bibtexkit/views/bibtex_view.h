@@ -4,7 +4,7 @@
 // 1.5 seconds. The value holds the text, the entry and the configuration, and its modifiers return
 // changed copies; BibTeXViewWidget shows one and holds the copy confirmation. The theme is taken
 // for the current scheme at each paint; below 400 points of width the spacing narrows. Main
-// thread.
+// thread; a large text is parsed for its header on a pool thread.
 #pragma once
 
 #include <QPainterPath>
@@ -105,11 +105,14 @@ private:
   void apply();
   void place();
   void setCopyFeedback(bool shown);
+  void showHeader(std::optional<BibTeXEntry> entry);
 
   BibTeXView m_view;
   QString m_displayText;
   std::optional<BibTeXEntry> m_headerEntry;
   bool m_copyFeedback = false;
+  // Counts the texts given, so that a parse finishing late for an earlier one is dropped.
+  quint64 m_headerGeneration = 0;
   Header* m_header = nullptr;
   BibTeXTextCanvas* m_canvas = nullptr;
   Border* m_border = nullptr;

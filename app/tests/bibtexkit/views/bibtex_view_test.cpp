@@ -285,6 +285,8 @@ private Q_SLOTS:
     const QString manyLines = QStringLiteral("  title = {A line of the file},\n").repeated(100'000);
     for (const QString& text : {oneLine, manyLines}) {
       Shown shown(BibTeXView(text, Config::full()), QSize(600, 400));
+      // The header of a large text comes from a pool thread; these lines hold no entry.
+      if (text == oneLine) QTRY_COMPARE(shown.view->shownHeader().value_or(BibTeXViewWidget::HeaderTexts{}).key, "k");
       QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
       BibTeXTextCanvas& area = *shown.view->textArea();
       area.grab();
