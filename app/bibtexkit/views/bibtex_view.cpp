@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QThreadPool>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -234,6 +235,20 @@ public:
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(QCoreApplication::translate("BibTeXView", "Copy BibTeX"));
+    m_fade->setDuration(200);
+    m_fade->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+      m_confirmed = value.toDouble();
+      update();
+    });
+  }
+
+  // Eases the ink between the copy look (0) and the confirmed look (1).
+  void fadeTo(double target) {
+    m_fade->stop();
+    m_fade->setStartValue(m_confirmed);
+    m_fade->setEndValue(target);
+    m_fade->start();
   }
 
   ButtonStyle style() const { return m_owner->m_view.configuration().copyButtonStyle; }
@@ -290,9 +305,12 @@ protected:
       painter.setBrush(BibTeXViewEnvironment::qColor(theme->backgroundColor(), scheme));
       painter.drawEllipse(round);
     }
-    const QColor ink = m_owner->m_copyFeedback
-                           ? BibTeXViewEnvironment::qColor(BibTeXColor::of(BibTeXColor::Named::green), scheme)
-                           : BibTeXViewEnvironment::qColor(theme->color(BibTeXToken::special), scheme);
+    const QColor confirmed = BibTeXViewEnvironment::qColor(BibTeXColor::of(BibTeXColor::Named::green), scheme);
+    const QColor plain = BibTeXViewEnvironment::qColor(theme->color(BibTeXToken::special), scheme);
+    const double t = std::clamp(m_confirmed, 0.0, 1.0);
+    auto mix = [t](float a, float b) { return a + (b - a) * float(t); };
+    const QColor ink = QColor::fromRgbF(mix(plain.redF(), confirmed.redF()), mix(plain.greenF(), confirmed.greenF()),
+                                        mix(plain.blueF(), confirmed.blueF()), mix(plain.alphaF(), confirmed.alphaF()));
     const QRectF content = labelBox().adjusted(labelPadding(), labelPadding(), -labelPadding(), -labelPadding());
     const double side = iconSide();
     const QImage icon = BibTeXViewEnvironment::icon(symbol(), ink, side, devicePixelRatioF());
@@ -309,6 +327,8 @@ protected:
 
 private:
   BibTeXViewWidget* m_owner;
+  QVariantAnimation* m_fade = new QVariantAnimation(this);
+  double m_confirmed = 0;
 };
 
 BibTeXViewWidget::BibTeXViewWidget(BibTeXView view, QWidget* parent)
@@ -469,5 +489,6 @@ void BibTeXViewWidget::showHeader(std::optional<BibTeXEntry> entry) {
 
 void BibTeXViewWidget::setCopyFeedback(bool shown) {
   m_copyFeedback = shown;
+  m_button->fadeTo(shown ? 1 : 0);
   m_button->update();
 }

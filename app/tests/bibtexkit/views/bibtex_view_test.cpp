@@ -237,11 +237,23 @@ private Q_SLOTS:
       return lastSymbol();
     };
     QCOMPARE(symbolShown(), QStringLiteral("doc.on.doc"));
+    // The fake symbol is a square of the ink, which eases to green and back.
+    const QColor green = BibTeXViewEnvironment::qColor(BibTeXColor::of(BibTeXColor::Named::green), BibTeXColorScheme::light);
+    auto greenInk = [&] {
+      const QImage shot = view.copyButton()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      int count = 0;
+      for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+          if (shot.pixelColor(x, y) == QColor(green.rgb())) ++count;
+      return count;
+    };
+    QCOMPARE(greenInk(), 0);
     QApplication::clipboard()->setText(QStringLiteral("something else"));
     QTest::mouseClick(view.copyButton(), Qt::LeftButton);
     QVERIFY(view.copyFeedback());
     QCOMPARE(symbolShown(), QStringLiteral("checkmark"));
     QCOMPARE(QApplication::clipboard()->text(), article);
+    QTRY_VERIFY(greenInk() > 50);
     advance(1000);
     view.copy();
     advance(499);
@@ -249,6 +261,7 @@ private Q_SLOTS:
     advance(1);
     QVERIFY(!view.copyFeedback());
     QCOMPARE(symbolShown(), QStringLiteral("doc.on.doc"));
+    QTRY_COMPARE(greenInk(), 0);
     advance(1000);
     QVERIFY(!view.copyFeedback());
     QVERIFY(due.empty());
