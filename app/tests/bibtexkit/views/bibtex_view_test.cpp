@@ -8,10 +8,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetricsF>
+#include <QProcess>
+#include <QTimer>
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <cstdio>
 #include <map>
 
 #include "bibtexkit/views/bibtex_text_canvas.h"
@@ -268,6 +271,23 @@ private Q_SLOTS:
     QCOMPARE(QApplication::clipboard()->text(), article);
   }
 
+  // Another process holds the clipboard (under X11 a real owner; offscreen a clipboard of its own):
+  // the copy still confirms and takes it.
+  void copyWhileAnotherProgramOwnsTheClipboard() {
+    QProcess owner;
+    owner.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--own-clipboard")});
+    QVERIFY(owner.waitForReadyRead(10000));
+    Shown shown(BibTeXView(article, Config::full()), QSize(500, 300));
+    QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+      QTRY_COMPARE(QApplication::clipboard()->text(), QStringLiteral("owned elsewhere"));
+    shown.view->copy();
+    QVERIFY(shown.view->copyFeedback());
+    QCOMPARE(QApplication::clipboard()->text(), article);
+    owner.kill();
+    owner.waitForFinished();
+  }
+
   void selection() {
     Shown shown(BibTeXView(article, Config::full()), QSize(500, 300));
     QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
@@ -320,6 +340,14 @@ private Q_SLOTS:
 int main(int argc, char** argv) {
   vorel_test::isolateWidgetTest();
   QApplication app(argc, argv);
+  if (argc > 1 && QByteArray(argv[1]) == "--own-clipboard") {
+    // The other program: takes the clipboard, says so, and holds it until it is ended.
+    QApplication::clipboard()->setText(QStringLiteral("owned elsewhere"));
+    std::puts("owned");
+    std::fflush(stdout);
+    QTimer::singleShot(20000, &app, &QCoreApplication::quit);
+    return QApplication::exec();
+  }
   bibtex_view_test::BibTeXViewTest test;
   return QTest::qExec(&test, argc, argv);
 }
