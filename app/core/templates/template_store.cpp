@@ -132,6 +132,8 @@ std::optional<QString> copyItem(const QString& from, const QString& to) {
     }
     return std::nullopt;
   }
+  // A pipe or a device would block the copy, or copy without end: only files are copied.
+  if (info.exists() && !info.isFile()) return QStringLiteral("could not copy ") + from + QStringLiteral(": not a regular file");
   QFile source(from);
   if (!source.copy(to)) return QStringLiteral("could not copy ") + from + QStringLiteral(": ") + source.errorString();
   // Files copied out of the resources arrive read-only.

@@ -54,7 +54,7 @@ std::optional<QString> copyScaffold(const RunelTemplate& templ, const QString& d
 void installPackage(const RunelTemplate& templ, const QString& packages = installedPackagesFolder());
 
 // Copies `from` (a file, folder or link; links are copied as links and never followed) to `to`,
-// which must not exist. The message of the first failure.
+// which must not exist. Pipes, sockets and devices are refused. The message of the first failure.
 std::optional<QString> copyItem(const QString& from, const QString& to);
 
 }  // namespace TemplateStore

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include "core/templates/mini_toml.h"
 #include "core/templates/template_store.h"
 #include "temp_folder.h"
@@ -169,6 +171,17 @@ TEST(TemplateScaffold, CopiesWhatIsMissingAndInstallsThePackageOnce) {
   EXPECT_EQ(TemplateStore::copyScaffold(empty, folder.path(QStringLiteral("fresh/project")), packages), std::nullopt);
   EXPECT_TRUE(QDir(folder.path(QStringLiteral("fresh/project"))).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
   EXPECT_TRUE(QFile::exists(packages + QStringLiteral("/empty/1.0.0/runel.toml")));
+}
+
+TEST(TemplateScaffold, APipeInAScaffoldFailsInsteadOfBlocking) {
+  TempFolder folder;
+  writeTemplate(folder, QStringLiteral("t"), QStringLiteral("cv"), QStringLiteral("cv"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(folder.path(QStringLiteral("t/cv/template/pipe"))).constData(), 0600), 0);
+  const RunelTemplate templ = *TemplateStore::readManifest(folder.path(QStringLiteral("t/cv")));
+  const std::optional<QString> error =
+      TemplateStore::copyScaffold(templ, folder.path(QStringLiteral("project")), folder.path(QStringLiteral("packages")));
+  ASSERT_TRUE(error.has_value());
+  EXPECT_TRUE(error->endsWith(QStringLiteral("pipe: not a regular file"))) << error->toStdString();
 }
 
 TEST(TemplateScaffold, TheAppsOwnTemplatesCopyOutOfTheResources) {
