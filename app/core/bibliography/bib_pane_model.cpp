@@ -89,7 +89,7 @@ double BibPaneModel::mediaTime() {
 }
 
 BibPaneModel::BibPaneModel(const QUrl& url, Workspace& workspace, QObject* parent)
-    : QObject(parent), url(url), workspace_(workspace) {
+    : QObject(parent), url_(url), workspace_(workspace) {
   records_ = BibLibrary::parseRecords(fileText());
   if (!records_.isEmpty()) {
     selectedIDs_ = {records_.front().id()};
@@ -191,7 +191,7 @@ QSet<QUuid> BibPaneModel::longFieldIDs(const BibRecord& record) {
 // --- the file's text ---
 
 QString BibPaneModel::fileText() const {
-  std::shared_ptr<OpenDocument> document = workspace_.store.document(url);
+  std::shared_ptr<OpenDocument> document = workspace_.store.document(url_);
   return document ? document->nativeText() : QString();
 }
 
@@ -206,7 +206,7 @@ void BibPaneModel::textDidSettle() {
   settleTimer_.reset();
   if (lastSettledText_ && *lastSettledText_ == pendingText_) return;
   lastSettledText_ = pendingText_;
-  if (!workspace_.selectedFileURL().isEmpty() && workspace_.selectedFileURL() == url) reparse();
+  if (!workspace_.selectedFileURL().isEmpty() && workspace_.selectedFileURL() == url_) reparse();
 }
 
 // --- operations ---
@@ -346,7 +346,7 @@ void BibPaneModel::addRecord(const QString& type) {
   }
   QList<BibField> fields;
   for (const QString& name : BibLibrary::requiredFields(type))
-    fields.append(BibField{QUuid::createUuid(), name, QString(), QStringLiteral("{}"), true});
+    fields.append(BibField{BibLibrary::newFieldID(), name, QString(), QStringLiteral("{}"), true});
   const QString text = BibLibrary::appendEntry(BibLibrary::serialize(type, key, fields), workspace_.document.text());
   writeDocumentText(text);
   setRecords(BibLibrary::parseRecords(text));
@@ -385,4 +385,20 @@ bool BibPaneModel::importFiles(const QList<QUrl>& urls) {
   setSearch(QString());
   selectRecord(*firstKey);
   return true;
+}
+
+void BibPaneModel::undo() {
+  std::shared_ptr<OpenDocument> document = workspace_.store.activeDocument;
+  if (!document || document->url != url_ || !document->undoManager().canUndo()) return;
+  document->undoManager().undo();
+  writeDocumentText(document->nativeText());
+  setRecords(BibLibrary::parseRecords(document->nativeText()));
+}
+
+void BibPaneModel::redo() {
+  std::shared_ptr<OpenDocument> document = workspace_.store.activeDocument;
+  if (!document || document->url != url_ || !document->undoManager().canRedo()) return;
+  document->undoManager().redo();
+  writeDocumentText(document->nativeText());
+  setRecords(BibLibrary::parseRecords(document->nativeText()));
 }

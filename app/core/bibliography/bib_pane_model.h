@@ -29,7 +29,9 @@ public:
   BibPaneModel(const QUrl& url, Workspace& workspace, QObject* parent = nullptr);
   ~BibPaneModel() override;
 
-  const QUrl url;
+  const QUrl& url() const { return url_; }
+  // After a move or rename: the model follows its file.
+  void setURL(const QUrl& url) { url_ = url; }
 
   const QList<BibRecord>& records() const { return records_; }
   const QString& search() const { return search_; }
@@ -61,6 +63,10 @@ public:
   void addRecord(const QString& type);
   // None on success, else the message to show.
   std::optional<QString> appendRaw(const QString& text);
+  // Ctrl+Z and Ctrl+Shift+Z in the pane: the open document's own history, whose text the
+  // workspace then takes as an edit.
+  void undo();
+  void redo();
   // Dropped files: only regular .bib files, never through a link, at most the store's text size.
   bool importFiles(const QList<QUrl>& urls);
 
@@ -86,6 +92,7 @@ private:
   void textDidChange(const QString& text);
   void textDidSettle();
 
+  QUrl url_;
   Workspace& workspace_;
   QList<BibRecord> records_;
   QString search_;

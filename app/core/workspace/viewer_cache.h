@@ -7,18 +7,10 @@
 #include <QUrl>
 #include <optional>
 
+#include "core/bibliography/bib_pane_holder.h"
 #include "core/preview/media/media_image_pane_holder.h"
 #include "core/preview/viewers/pdf_pane_holder.h"
 
-using UrlRemap = QHash<QUrl, std::optional<QUrl>>;
-
-// The bibliography pane: the file it shows and its models; re-keying does nothing until it holds
-// them.
-class BibPaneHolder {
-public:
-  QUrl url;
-  void remapURLs(const UrlRemap&) {}
-};
 
 struct ViewerCache {
   PDFPaneHolder pdf;

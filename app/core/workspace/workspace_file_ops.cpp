@@ -333,16 +333,8 @@ std::optional<QUrl> Workspace::renameItem(const FileNode& node, const QString& n
 
 void Workspace::didMoveItem(const QUrl& from, const QUrl& to, bool isDirectory) {
   const DocumentStore::URLMapping mapping = store.relocate(from, to, isDirectory);
-  UrlRemap remap;
-  auto note = [&](const QUrl& url) {
-    if (!url.isEmpty() && !remap.contains(url)) remap.insert(url, mapping(url));
-  };
-  for (const EditorTab& tab : std::as_const(tabs_)) note(tab.url);
-  note(selectedFileURL_);
-  note(lockedFileURL_);
-  note(viewerCache.bib.url);
   viewerCache.pdf.remapURLs(mapping);
-  viewerCache.bib.remapURLs(remap);
+  viewerCache.bib.remapURLs(mapping);
   viewerCache.media.remapURLs(mapping);
   if (!selectedFileURL_.isEmpty())
     if (std::optional<QUrl> moved = mapping(selectedFileURL_)) setSelectedFileURL(*moved);
