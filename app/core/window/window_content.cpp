@@ -32,7 +32,8 @@ bool isPdfFile(const QUrl& url) { return extension(url) == u"pdf"; }
 
 ActiveFileContent activeFileContent(const QUrl& selected) {
   if (selected.isEmpty()) return ActiveFileContent::noFile;
-  if (isEditorKind(selected) || extension(selected) == u"bib") return ActiveFileContent::editor;
+  if (isEditorKind(selected)) return ActiveFileContent::editor;
+  if (extension(selected) == u"bib") return ActiveFileContent::bibliography;
   if (isMediaFile(selected)) return ActiveFileContent::media;
   if (isPdfFile(selected)) return ActiveFileContent::pdf;
   return ActiveFileContent::unsupported;

@@ -7,7 +7,7 @@
 #include <QUrl>
 #include <optional>
 
-enum class ActiveFileContent { noFile, editor, media, pdf, unsupported };
+enum class ActiveFileContent { noFile, editor, bibliography, media, pdf, unsupported };
 
 // "txt", "text", "log", "toml": opened as text, with no preview.
 bool isPlainTextFile(const QUrl& url);
@@ -17,8 +17,7 @@ bool isEditorKind(const QUrl& url);
 bool isMediaFile(const QUrl& url);
 bool isPdfFile(const QUrl& url);
 
-// The content for the selected file (empty: none). Bibliographies open as text until their pane
-// exists.
+// The content for the selected file (empty: none).
 ActiveFileContent activeFileContent(const QUrl& selected);
 
 // The selected file's name, else the folder's.

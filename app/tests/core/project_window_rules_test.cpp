@@ -120,7 +120,7 @@ TEST(WindowContent, TheNameDecidesWhatShows) {
       {"/p/readme.txt", ActiveFileContent::editor, false, true},
       {"/p/build.LOG", ActiveFileContent::editor, false, true},
       {"/p/runel.toml", ActiveFileContent::editor, false, true},
-      {"/p/refs.BIB", ActiveFileContent::editor, false, false},
+      {"/p/refs.BIB", ActiveFileContent::bibliography, false, false},
       {"/p/notes", ActiveFileContent::unsupported, false, false},
       {"/p/data.csv", ActiveFileContent::unsupported, false, false},
       {"/p/photo.png", ActiveFileContent::media, false, false},

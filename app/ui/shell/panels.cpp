@@ -118,6 +118,18 @@ public:
     exec(box);
     return box.clickedButton() == trash;
   }
+
+  bool confirmDeleteRecords(QWidget* parent, const QString& title, const QString& button, const QString& message) override {
+    QMessageBox box(QMessageBox::Warning, title, title, QMessageBox::NoButton, parent);
+    box.setInformativeText(message);
+    if (parent) box.setWindowModality(Qt::WindowModal);
+    QPushButton* destroy = box.addButton(button, QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QCoreApplication::translate("Panels", "Cancel"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    exec(box);
+    return box.clickedButton() == destroy;
+  }
 };
 
 }  // namespace

@@ -38,6 +38,14 @@ public:
     (void)message;
   }
 
+  // The window-modal question before the bibliography pane deletes records: `title`, `message`
+  // and the destructive `button`, or Cancel. Whether to go on; never by default.
+  virtual bool confirmDeleteRecords(QWidget* parent, const QString& title, const QString& button,
+                                    const QString& message) {
+    (void)parent, (void)title, (void)button, (void)message;
+    return false;
+  }
+
   // A folder of the user's packages to register as a namespace: the folder panel "Register".
   // None by default, so panels that never ask need not answer.
   virtual std::optional<QString> chooseNamespaceFolder(QWidget* parent) {

@@ -99,6 +99,16 @@ constexpr Symbol kSymbols[] = {
     {u"shippingbox", R"(<path d="M12 2.8l8 4.1v10.2l-8 4.1-8-4.1V6.9z M4.3 7.1 12 11l7.7-3.9M12 11v10.2M8 4.9l8 4.1" fill="none" stroke="C" stroke-width="1.6" stroke-linejoin="round"/>)"},
     {u"minus.circle", R"(<circle cx="12" cy="12" r="8.5" fill="none" stroke="C" stroke-width="1.8"/>
       <path d="M8 12h8" stroke="C" stroke-width="1.8" stroke-linecap="round"/>)"},
+    {u"plus", R"(<path d="M12 4.5v15M4.5 12h15" stroke="C" stroke-width="2" stroke-linecap="round"/>)"},
+    {u"plus.circle", R"(<circle cx="12" cy="12" r="8.5" fill="none" stroke="C" stroke-width="1.8"/>
+      <path d="M12 8v8M8 12h8" stroke="C" stroke-width="1.8" stroke-linecap="round"/>)"},
+    {u"text.book.closed", R"(<path d="M5.5 19V4A1.5 1.5 0 0 1 7 2.5h11.5v15H7.5a2 2 0 0 0 0 4h11" fill="none" stroke="C" stroke-width="1.6" stroke-linejoin="round" stroke-linecap="round"/>
+      <path d="M9 7h6M9 10h6" stroke="C" stroke-width="1.6" stroke-linecap="round"/>)"},
+    {u"sidebar.squares.left", R"(<rect x="3" y="4.5" width="18" height="15" rx="2.5" fill="none" stroke="C" stroke-width="1.6"/>
+      <path d="M9.5 4.5v15" stroke="C" stroke-width="1.6"/>
+      <rect x="5" y="7" width="3" height="2.5" rx=".6" fill="C"/><rect x="5" y="11" width="3" height="2.5" rx=".6" fill="C"/>)"},
+    {u"square.stack.3d.up", R"(<path d="M12 3.5 20.5 8 12 12.5 3.5 8z" fill="none" stroke="C" stroke-width="1.6" stroke-linejoin="round"/>
+      <path d="M3.5 12 12 16.5 20.5 12M3.5 16 12 20.5 20.5 16" fill="none" stroke="C" stroke-width="1.6" stroke-linejoin="round"/>)"},
     {u"hammer", R"(<path d="M4 20.5 13 11.5M10.5 9l4.5-4.5a4 4 0 0 1 5 1l-3 .5 3 3-2.5 2.5-3-3-1.5 1.5z" fill="none" stroke="C" stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round"/>)"},
     // The copy button and the entry types of the BibTeX views.
     {u"doc.on.doc", R"(<path d="M8.5 6.5V4.5A1.5 1.5 0 0 1 10 3h8.5A1.5 1.5 0 0 1 20 4.5v11a1.5 1.5 0 0 1-1.5 1.5h-2" fill="none" stroke="C" stroke-width="1.6" stroke-linecap="round" stroke-linejoin="round"/>

@@ -26,6 +26,7 @@
 #include "core/workspace/workspace.h"
 #include "render/editor/appearance.h"
 #include "render/editor/qt_color.h"
+#include "ui/bibliography/bib_pane_host.h"
 #include "ui/preview/preview_colors.h"
 #include "ui/navigator/project_navigator_view.h"
 #include "ui/preview/preview_pane.h"
@@ -401,7 +402,7 @@ void ProjectWindowView::compilerVersionDidChange() {
 
 void ProjectWindowView::handleWillSwitchContent(const QUrl& from, const QUrl& to) {
   if (to.isEmpty()) return;
-  const SwitchViewerDecision decision = switchViewer(from, to, workspace_->viewerCache.hasWarmViewer(to), false);
+  const SwitchViewerDecision decision = switchViewer(from, to, workspace_->viewerCache.hasWarmViewer(to), workspace_->viewerCache.bib.isWarm(to));
   freezeGateLog(decision.logLine);
   switch (decision.freeze) {
     case SwitchFreeze::none:
@@ -424,9 +425,12 @@ void ProjectWindowView::refreshContent() {
     showMedia(selected);
   } else if (next == ActiveFileContent::pdf) {
     showPDF(selected);
+  } else if (next == ActiveFileContent::bibliography) {
+    showBibliography(selected);
   } else if (next != model_.content() || (next != ActiveFileContent::editor && !placeholder_) ||
              (next == ActiveFileContent::editor && !editorArea_)) {
     dropPlaceholder();
+    dropBibHost();
     if (next == ActiveFileContent::editor) {
       if (!editorArea_) {
         editorArea_ = new QWidget;
@@ -516,6 +520,27 @@ void ProjectWindowView::dropEditorArea() {
   split_ = nullptr;
 }
 
+void ProjectWindowView::dropBibHost() {
+  if (!bibHost_) return;
+  contentStack_->removeWidget(bibHost_);
+  // The pane itself stays with the workspace's holder for the next showing.
+  delete bibHost_;
+  bibHost_ = nullptr;
+}
+
+void ProjectWindowView::showBibliography(const QUrl& url) {
+  dropPlaceholder();
+  dropEditorArea();
+  if (bibHost_) {
+    bibHost_->setURL(url);
+  } else {
+    bibHost_ = new BibPaneHost(*workspace_, url, panels_);
+    contentStack_->addWidget(bibHost_);
+  }
+  contentStack_->setCurrentWidget(bibHost_);
+  model_.setContent(ActiveFileContent::bibliography);
+}
+
 void ProjectWindowView::showMedia(const QUrl& url) {
   const MediaImagePaneHolder& holder = workspace_->viewerCache.media;
   showViewer(ActiveFileContent::media, holder.currentURL() == url && !holder.firstRenderPending(),
@@ -532,6 +557,7 @@ void ProjectWindowView::showViewer(ActiveFileContent content, bool nothingToWait
                                    const std::function<QWidget*(std::function<void()>)>& show) {
   dropPlaceholder();
   dropEditorArea();
+  dropBibHost();
   QPointer<Workspace> ws(workspace_.get());
   auto thaw = [ws] {
     if (ws) ws->switchFreezeGate.unfreeze();

@@ -30,6 +30,7 @@
 #include "ui/preview/preview_controller.h"
 
 class AppSettings;
+class BibPaneHost;
 class CompatNoticeBanner;
 class DiagnosticStatusButton;
 class DiagnosticsEditor;
@@ -84,6 +85,7 @@ public:
   PreviewPane* previewPane() const;
   PreviewPane* detachedPreviewPane() const;
   QWidget* placeholder() const { return placeholder_; }
+  BibPaneHost* bibPaneHost() const { return bibHost_; }
   QSplitter* splitter() const { return splitter_; }
   SidebarView* sidebar() const { return sidebar_; }
   ProjectNavigatorView* explorer() const;
@@ -150,6 +152,8 @@ private:
   void refreshContent();
   void dropPlaceholder();
   void dropEditorArea();
+  void dropBibHost();
+  void showBibliography(const QUrl& url);
   // An image, an SVG or a PDF in place of the editor, shown by the holder's viewer, which `show`
   // asks for with the callback that ends the switch's freeze.
   void showMedia(const QUrl& url);
@@ -201,6 +205,7 @@ private:
   QWidget* contentArea_ = nullptr;
   QStackedLayout* contentStack_ = nullptr;
   QWidget* placeholder_ = nullptr;
+  BibPaneHost* bibHost_ = nullptr;
   QWidget* editorArea_ = nullptr;
   DiagnosticsEditor* host_ = nullptr;
   FindBar* findBar_ = nullptr;
