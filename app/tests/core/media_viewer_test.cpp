@@ -11,6 +11,7 @@
 #include "core/preview/media/media_zoom_rules.h"
 #include "core/preview/media/url_content_cache.h"
 #include "core/workspace/workspace.h"
+#include "fake_job_queues.h"
 #include "fake_timers.h"
 #include "temp_folder.h"
 
@@ -243,14 +244,12 @@ struct FakeSurface final : MediaSurface {
 };
 
 // Fake decoders and queues: background jobs and their main-thread ends wait until a test runs them.
-struct Fakes {
-  std::deque<std::function<void()>> background, main;
+struct Fakes : vorel_test::FakeJobQueues {
   std::map<QString, FakeSource> sources;  // by file name
   std::vector<std::pair<QString, double>> renders;  // SVG text, scale
   bool renderFails = false;
   int nextPicture = 100;
   FakeSurface* surface = nullptr;
-  double now = 0;
 
   MediaServices services() {
     MediaServices s;
@@ -278,28 +277,10 @@ struct Fakes {
       if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
       return file.readAll();
     };
-    s.runInBackground = [this](std::function<void()> work) { background.push_back(std::move(work)); };
-    s.runOnMain = [this](std::function<void()> work) { main.push_back(std::move(work)); };
-    s.clock = [this] { return now; };
+    s.runInBackground = backgroundQueue();
+    s.runOnMain = mainQueue();
+    s.clock = clock();
     return s;
-  }
-  // Runs the oldest background job and then every main-thread end that is waiting.
-  void finishOne() {
-    ASSERT_FALSE(background.empty());
-    std::function<void()> job = std::move(background.front());
-    background.pop_front();
-    job();
-    drainMain();
-  }
-  void drainMain() {
-    while (!main.empty()) {
-      std::function<void()> job = std::move(main.front());
-      main.pop_front();
-      job();
-    }
-  }
-  void finishAll() {
-    while (!background.empty()) finishOne();
   }
 };
 

@@ -8,6 +8,7 @@
 
 #include "core/preview/viewers/pdf_pane_holder.h"
 #include "core/workspace/viewer_cache.h"
+#include "fake_job_queues.h"
 #include "temp_folder.h"
 
 namespace pdf_file_viewer_test {
@@ -45,12 +46,9 @@ struct FakeContainer final : PDFFileContainer {
 };
 
 // Background jobs and main-queue posts wait until the test runs them.
-struct PdfFakes {
-  std::deque<std::function<void()>> background;
-  std::deque<std::function<void()>> main;
+struct PdfFakes : vorel_test::FakeJobQueues {
   int parses = 0;
   FakeContainer* container = nullptr;
-  double now = 0;
 
   PDFFileServices services() {
     PDFFileServices s;
@@ -75,28 +73,10 @@ struct PdfFakes {
       viewer->pagesShown = std::move(pagesShown);
       return viewer;
     };
-    s.runInBackground = [this](std::function<void()> job) { background.push_back(std::move(job)); };
-    s.runOnMain = [this](std::function<void()> job) { main.push_back(std::move(job)); };
-    s.clock = [this] { return now; };
+    s.runInBackground = backgroundQueue();
+    s.runOnMain = mainQueue();
+    s.clock = clock();
     return s;
-  }
-  void runBackground(size_t index) {
-    std::function<void()> job = std::move(background[index]);
-    background.erase(background.begin() + qsizetype(index));
-    job();
-  }
-  void drainMain() {
-    while (!main.empty()) {
-      std::function<void()> job = std::move(main.front());
-      main.pop_front();
-      job();
-    }
-  }
-  void finishAll() {
-    while (!background.empty() || !main.empty()) {
-      while (!background.empty()) runBackground(0);
-      drainMain();
-    }
   }
   FakeViewer* shown() const { return container ? static_cast<FakeViewer*>(container->current.get()) : nullptr; }
 };
