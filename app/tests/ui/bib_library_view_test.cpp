@@ -362,6 +362,20 @@ private Q_SLOTS:
     QVERIFY(offered.contains(QStringLiteral("number")));
     QVERIFY(offered.contains(QStringLiteral("doi")));
     QCOMPARE(offered.back(), QStringLiteral("Custom Field…"));
+
+    // A later record given an earlier one's key: the selection moves to the earlier record, and
+    // the detail loads its draft on the next turn.
+    key->setFocus();
+    key->selectAll();
+    QTest::keyClicks(key, QStringLiteral("alpha2020"));
+    const QString editedID = p.model().draftRecordID().value_or(QString());
+    QTest::keyClick(key, Qt::Key_Return);
+    QCOMPARE(p.model().selectedRecord()->range.location, 0);
+    QCOMPARE(p.model().draftRecordID(), editedID);
+    QTRY_COMPARE(p.model().draftRecordID(), p.model().selectedRecord()->id());
+    QCOMPARE(detail.record()->id(), p.model().selectedRecord()->id());
+    QCOMPARE(detail.typePicker()->currentText(), QStringLiteral("@article"));
+    QCOMPARE(p.model().draftFields().front().name, QStringLiteral("title"));
   }
 
   void theDetailAddsAndRemovesFields() {

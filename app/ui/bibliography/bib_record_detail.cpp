@@ -227,6 +227,7 @@ void BibRecordDetail::setModel(BibPaneModel* model) {
   if (model_) disconnect(model_, nullptr, this, nullptr);
   model_ = model;
   record_.reset();
+  shownID_.clear();
   focusedField_.reset();
   hoveredField_.reset();
   ++reloadToken_;
@@ -248,20 +249,18 @@ void BibRecordDetail::setModel(BibPaneModel* model) {
 }
 
 void BibRecordDetail::setRecord(const std::optional<BibRecord>& record) {
-  const bool firstShowing = !record_;
-  const bool idChanged = record && record_ && record->id() != record_->id();
   record_ = record;
   if (!record_ || !model_) {
     updateDuplicate();
     return;
   }
-  if (firstShowing) {
+  if (shownID_.isEmpty()) {
     // Coming up for a record whose draft is not loaded: load it now, so the warning and the
     // commits belong to the record shown.
     if (model_->draftRecordID() != record_->id()) model_->loadDraft(*record_);
-  } else if (idChanged) {
-    // The focus goes first, so that its commit (for the record it belonged to) is done; then the
-    // draft follows on the next turn.
+  } else if (shownID_ != record_->id()) {
+    // Another record (also after a moment without one, as while a reparse swaps the records):
+    // the focus goes first, then the draft follows on the next turn.
     if (focusedField_) {
       focusedField_.reset();
       if (QWidget* focus = QApplication::focusWidget(); focus && body_->isAncestorOf(focus)) focus->clearFocus();
@@ -273,6 +272,7 @@ void BibRecordDetail::setRecord(const std::optional<BibRecord>& record) {
       reloadDraft(record_ && record_->id() == next.id() ? *record_ : next);
     });
   }
+  shownID_ = record_->id();
   updateDuplicate();
 }
 

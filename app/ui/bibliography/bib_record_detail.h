@@ -57,8 +57,8 @@ public:
 
   void setModel(BibPaneModel* model);
   // The record shown (none while the list shows no single record). A new id clears the focus and
-  // reloads the draft on the next turn; the first record shown loads at once when the draft is
-  // another's.
+  // reloads the draft on the next turn; the first record shown for a model loads at once when the
+  // draft is another's.
   void setRecord(const std::optional<BibRecord>& record);
   const std::optional<BibRecord>& record() const { return record_; }
   std::function<void()> onDelete;
@@ -111,6 +111,7 @@ private:
 
   QPointer<BibPaneModel> model_;
   std::optional<BibRecord> record_;
+  QString shownID_;  // the last record shown, kept while none is
   std::optional<QUuid> hoveredField_;
   std::optional<QUuid> focusedField_;
   QString customFieldName_;
