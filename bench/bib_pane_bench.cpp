@@ -11,6 +11,7 @@
 #include "app_bench_support.h"
 #include "core/bibliography/bib_library.h"
 #include "core/bibliography/bib_pane_model.h"
+#include "core/compile/runel_bridge.h"
 #include "core/workspace/workspace.h"
 
 namespace bib_pane_bench {
@@ -34,6 +35,17 @@ void BM_ParseThroughBridge(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ParseThroughBridge)->Unit(benchmark::kMillisecond);
+
+// The bridge's own share of the above: its parse and JSON, without our decoding.
+void BM_BridgeCallOnly(benchmark::State& state) {
+  const QString text = fiveThousandEntries();
+  for (auto _ : state) {
+    std::optional<QString> json = RunelBridge::bibParse(text);
+    if (!json) return state.SkipWithError("the bridge gave no records");
+    benchmark::DoNotOptimize(json);
+  }
+}
+BENCHMARK(BM_BridgeCallOnly)->Unit(benchmark::kMillisecond);
 
 void BM_ParseFallback(benchmark::State& state) {
   const QString text = fiveThousandEntries();
