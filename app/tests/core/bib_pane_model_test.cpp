@@ -197,6 +197,11 @@ TEST(BibPaneModel, ImportingDroppedFiles) {
   QFile::link(pane.path(QStringLiteral("in/refs.BIB")), pane.path(QStringLiteral("in/link.bib")));
   QDir(pane.dir.path()).mkpath(QStringLiteral("in/folder.bib"));
 
+  // A 1 GiB file (sparse: nothing is written) is refused by its size, before any read.
+  const QUrl huge = pane.write(QStringLiteral("in/huge.bib"), "@misc{h,}");
+  ASSERT_TRUE(QFile::resize(pane.path(QStringLiteral("in/huge.bib")), qint64(1) << 30));
+
+  EXPECT_FALSE(model.importFiles({huge}));
   EXPECT_FALSE(model.importFiles({notes}));
   EXPECT_FALSE(model.importFiles({strings, broken, pane.url(QStringLiteral("in/link.bib")),
                                   pane.url(QStringLiteral("in/folder.bib")), pane.url(QStringLiteral("in/missing.bib"))}));
