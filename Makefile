@@ -62,6 +62,8 @@ test-shuffled: build
 # (none: every feature gen_doc.py writes compiles).
 BENCH_SECTIONS ?= 10 110 1000
 BENCH_WITHOUT ?=
+# The edit's speedup is a goal in every repetition of edit/110, and its median over them.
+BENCH_EDIT_RUNS ?= 5
 BENCH_DOCS := build-release/bench-docs
 
 bench: bench-deps
@@ -74,8 +76,13 @@ bench: bench-deps
 	  echo "== $$b"; RUNEL_BENCH_DOCS=$(BENCH_DOCS) $$b --benchmark_out=build-release/$${b##*/}.json \
 	    --benchmark_out_format=json; \
 	done
+	@echo "== edit/110, $(BENCH_EDIT_RUNS) repetitions"
+	@RUNEL_BENCH_DOCS=$(BENCH_DOCS) build-release/bench/bench_compile --benchmark_filter='^edit/110/' \
+	  --benchmark_repetitions=$(BENCH_EDIT_RUNS) --benchmark_out=build-release/bench_compile_edits.json \
+	  --benchmark_out_format=json
 	python3 bench/compare_latex.py --runel build-release/tools/runel/runel --docs $(BENCH_DOCS) \
-	  --bench-json build-release/bench_compile.json --out build-release/compare_latex.json
+	  --bench-json build-release/bench_compile.json --edit-json build-release/bench_compile_edits.json \
+	  --eval-json build-release/bench_eval.json --out build-release/compare_latex.json
 
 asan: deps
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DRUNEL_SANITIZE=ON $(CMAKE_FLAGS)

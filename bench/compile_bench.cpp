@@ -8,8 +8,9 @@
 //   export/N: the export alone of a compiled, unchanged document with warm caches: what an edit's
 //           export costs for the pages it did not touch.
 // Goals on 110 sections, against pdfLaTeX's two passes (bench/compare_latex.py prints them side by
-// side): the cold full compile at most a quarter of those passes, an edit at least 100 times faster,
-// at most 150 MB peak resident memory. With RUNEL_BENCH_COUNTERS set, the first cold compile and the
+// side): the cold full compile at most a quarter of those passes, an edit at least 100 times faster
+// in every repetition (130 times in the median of five),
+// at most 100 MB peak resident memory. With RUNEL_BENCH_COUNTERS set, the first cold compile and the
 // first edit also print the hits and misses they cost each cache and the time inside each timing
 // scope (timing on). With RUNEL_BENCH_TRACE set to a file, the same runs' timing scopes go there as
 // a trace of begin and end events per thread (the JSON that chrome://tracing and Perfetto read), to
