@@ -334,8 +334,8 @@ private Q_SLOTS:
     QCOMPARE(detail.typeItems().back(), QStringLiteral("@patent"));
     QCOMPARE(detail.typePicker()->currentText(), QStringLiteral("@patent"));
     // Choosing article commits it and drops the extra item.
-    detail.typePicker()->setCurrentIndex(0);
-    Q_EMIT detail.typePicker()->activated(0);
+    detail.typePicker()->setFocus();
+    QTest::keyClick(detail.typePicker(), Qt::Key_Home);
     QVERIFY(p.text().startsWith(QStringLiteral("@article{pat,\n  title = {P},\n}")));
     QTRY_COMPARE(detail.typeItems().size(), 15);
     QCOMPARE(detail.typePicker()->currentText(), QStringLiteral("@article"));

@@ -291,10 +291,17 @@ void BibRecordDetail::commit(bool force) {
 
 void BibRecordDetail::rebuildTypes() {
   const QString type = model_ ? model_->draftType() : QString();
+  const QStringList& types = BibLibrary::entryTypes();
   loading_ = true;
-  typePicker_->clear();
-  for (const QString& name : BibLibrary::entryTypes()) typePicker_->addItem(QLatin1Char('@') + name, name);
-  if (!type.isEmpty() && !BibLibrary::entryTypes().contains(type)) typePicker_->addItem(QLatin1Char('@') + type, type);
+  if (typePicker_->count() < types.size())
+    for (const QString& name : types) typePicker_->addItem(QLatin1Char('@') + name, name);
+  // Only the extra item for a type outside the list changes (this may run inside the picker's
+  // own activation).
+  const bool outside = !type.isEmpty() && !types.contains(type);
+  const bool hasExtra = typePicker_->count() > types.size();
+  if (hasExtra && (!outside || typePicker_->itemData(int(types.size())).toString() != type))
+    typePicker_->removeItem(int(types.size()));
+  if (outside && typePicker_->count() == types.size()) typePicker_->addItem(QLatin1Char('@') + type, type);
   typePicker_->setCurrentIndex(typePicker_->findData(type));
   loading_ = false;
 }
