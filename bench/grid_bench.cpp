@@ -7,6 +7,10 @@
 // should add under 15% to the plain table. A table of 100 by 100 cells, a hundred automatic
 // columns measured cell by cell, should take under a quarter more per cell than the 10,000 rows.
 // The layout caches are emptied before each run, so every cell is laid out afresh.
+//
+// A table at the cell limit from one cell, 200,000 columns or 200,000 rows of empty cells (the
+// latter on about 2,800 pages): goal under 1 s each, as the whole compile's layout. The same
+// with every empty cell laid out alone shows what sharing their layouts saves.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -24,6 +28,7 @@
 #include "runel/library/gen/model/table.gen.h"
 #include "runel/library/layout/cell_grid.h"
 #include "runel/library/text/text_elem.h"
+#include "runel/layout/grid_layout.h"
 #include "runel/layout/pages.h"
 #include "runel/memo/eviction.h"
 
@@ -141,6 +146,51 @@ BENCHMARK(BM_LayoutTable)
     ->Args({10000, 1, 5})
     ->Args({100, 1, 100})
     ->Unit(benchmark::kMillisecond);
+
+// Arguments: 0 for 200,000 columns, 1 for 200,000 rows; then 1 where empty cells share their
+// layouts, 0 where each is laid out alone.
+void BM_EmptyCellsAtTheLimit(benchmark::State& state) {
+  const bool by_rows = state.range(0) == 1;
+  share_empty_cell_layouts(state.range(1) == 1);
+  MemoryWorld world(default_library(), "main.rnl", "");
+  world.add_builtin_fonts();
+  TableElem table;
+  TrackSizings tracks(std::vector<Sizing>(200000, Sizing::auto_()));
+  if (by_rows) {
+    table.rows = std::move(tracks);
+  } else {
+    table.columns = std::move(tracks);
+  }
+  table.children = std::vector<TableChild>{TableChild{text_cell("a").content}};
+  Content content = pack(std::move(table));
+  Styles root;
+  size_t pages = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    memo::evict(0);
+    Sink sink;
+    Route route = Route::root();
+    Engine engine{sink, route, routines(), &world, nullptr, nullptr, &world.library()};
+    state.ResumeTiming();
+    SourceResult<PagedDocument> document = create(engine, content, StyleChain(root));
+    if (!document.is_ok()) {
+      share_empty_cell_layouts(true);
+      state.SkipWithError("the table does not lay out");
+      return;
+    }
+    pages = document.value().pages.size();
+  }
+  share_empty_cell_layouts(true);
+  state.counters["pages"] = static_cast<double>(pages);
+  state.SetItemsProcessed(state.iterations() * 200000);
+}
+BENCHMARK(BM_EmptyCellsAtTheLimit)
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 }  // namespace runel

@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "pdf_world.h"
+#include "runel/layout/grid_layout.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/layout/grid.gen.h"
 #include "runel/library/gen/model/table.gen.h"
 #include "runel/library/model/table_casts.h"
+#include "runel/memo/enabled.h"
+#include "runel/memo/eviction.h"
 #include "runel/test_support/document_run.h"
 #include "tag_stream.h"
 
@@ -250,6 +253,31 @@ TEST(TableTags, HandBuiltTablesFailCleanly) {
   std::vector<std::string> table = elements(pdf, "Table");
   ASSERT_EQ(table.size(), 1u);
   EXPECT_NE(table[0].find("/Summary (Two cells)"), std::string::npos) << table[0];
+}
+
+// Empty cells share one body layout, and each keeps its own tags: the file is the one of laying
+// every cell out alone (memoisation off, so that no cached layout stands in).
+TEST(TableTags, EmptyCellsSharingALayoutKeepTheirCells) {
+  const char* kCases[] = {
+      "#table(columns: 3, [a], [b], [c], [d])",
+      "#set page(height: 120pt)\n#table(columns: 3, table.header([H]), ..range(20).map(i => [#i]))",
+      "#set page(height: 160pt)\n#table(rows: 40, [a])",
+  };
+  for (const char* markup : kCases) {
+    SCOPED_TRACE(markup);
+    share_empty_cell_layouts(false);
+    memo::set_enabled(false);
+    std::vector<uint8_t> alone = tagged_pdf(markup);
+    share_empty_cell_layouts(true);
+    memo::set_enabled(true);
+    memo::evict(0);
+    std::vector<uint8_t> shared = tagged_pdf(markup);
+    ASSERT_FALSE(alone.empty());
+    EXPECT_TRUE(shared == alone);
+  }
+  std::vector<uint8_t> pdf = tagged_pdf("#table(columns: 3, [a], [b], [c], [d])");
+  EXPECT_EQ(table_structure(pdf), "Table(TR(TD(mc) TD(mc) TD(mc)) TR(TD(mc) TD TD))");
+  EXPECT_EQ(elements(pdf, "TD").size(), 6u);
 }
 
 }  // namespace table_tags_test

@@ -38,30 +38,8 @@ std::pair<Content, u128> located_cell(const Content& body, SplitLocator& split, 
   return {std::move(cell), key};
 }
 
-}  // namespace
-
-u128 grid_cell_tag_key(const Content& body, bool is_repeat) {
-  if (body.is<TableCell>()) return hash128(unlocated_cell<TableCell>(body, is_repeat));
-  if (body.is<GridCell>()) return hash128(unlocated_cell<GridCell>(body, is_repeat));
-  return 0;
-}
-
-SourceResult<Fragment> layout_grid_cell(const Content& body, Engine& engine, const Locator& locator,
-                                        StyleChain styles, Regions regions, bool is_repeat,
-                                        std::optional<u128> tag_key, Abs* least) {
-  SplitLocator split = locator.split();
-  std::optional<std::pair<Content, u128>> tagged;
-  if (body.is<TableCell>()) {
-    tagged = located_cell<TableCell>(body, split, engine, is_repeat, tag_key);
-  } else if (body.is<GridCell>()) {
-    tagged = located_cell<GridCell>(body, split, engine, is_repeat, tag_key);
-  }
-  Locator child = split.next_inner(cell_body_key(body.span()));
-  // The body itself is laid out: the located copy only stands in the tags, so that realization
-  // does not tag the cell a second time.
-  Fitted fitted = RUNEL_TRY(flow::layout_fragment_fitted(engine, body, child, styles, regions, 1, Rel<Abs>()));
-  if (least != nullptr) *least = fitted.least;
-  Fragment fragment = std::move(fitted.fragment);
+// The body's frames between the tags of the cell's located copy, when the body is a cell element.
+Fragment frame_cell(std::optional<std::pair<Content, u128>> tagged, Fragment fragment) {
   if (!tagged) return fragment;
   std::vector<Frame> frames = std::move(fragment).into_frames();
   if (frames.empty()) return Fragment(std::move(frames));
@@ -76,6 +54,40 @@ SourceResult<Fragment> layout_grid_cell(const Content& body, Engine& engine, con
                                 FrameEntry(Point(), FrameItem{std::move(end)})});
   }
   return Fragment(std::move(frames));
+}
+
+std::optional<std::pair<Content, u128>> tagged_copy(const Content& body, SplitLocator& split, Engine& engine,
+                                                    bool is_repeat, std::optional<u128> tag_key) {
+  if (body.is<TableCell>()) return located_cell<TableCell>(body, split, engine, is_repeat, tag_key);
+  if (body.is<GridCell>()) return located_cell<GridCell>(body, split, engine, is_repeat, tag_key);
+  return std::nullopt;
+}
+
+}  // namespace
+
+u128 grid_cell_tag_key(const Content& body, bool is_repeat) {
+  if (body.is<TableCell>()) return hash128(unlocated_cell<TableCell>(body, is_repeat));
+  if (body.is<GridCell>()) return hash128(unlocated_cell<GridCell>(body, is_repeat));
+  return 0;
+}
+
+SourceResult<Fragment> layout_grid_cell(const Content& body, Engine& engine, const Locator& locator,
+                                        StyleChain styles, Regions regions, bool is_repeat,
+                                        std::optional<u128> tag_key, Abs* least) {
+  SplitLocator split = locator.split();
+  std::optional<std::pair<Content, u128>> tagged = tagged_copy(body, split, engine, is_repeat, tag_key);
+  Locator child = split.next_inner(cell_body_key(body.span()));
+  // The body itself is laid out: the located copy only stands in the tags, so that realization
+  // does not tag the cell a second time.
+  Fitted fitted = RUNEL_TRY(flow::layout_fragment_fitted(engine, body, child, styles, regions, 1, Rel<Abs>()));
+  if (least != nullptr) *least = fitted.least;
+  return frame_cell(std::move(tagged), std::move(fitted.fragment));
+}
+
+Fragment frame_grid_cell(const Content& body, Engine& engine, const Locator& locator, bool is_repeat,
+                         std::optional<u128> tag_key, Fragment laid_out) {
+  SplitLocator split = locator.split();
+  return frame_cell(tagged_copy(body, split, engine, is_repeat, tag_key), std::move(laid_out));
 }
 
 }  // namespace runel

@@ -7,11 +7,23 @@
 #include <memory>
 #include <utility>
 
+#include <atomic>
+
 #include "layout_memo.h"
 #include "runel/layout/flow.h"
 #include "runel/layout/region_maps.h"
+#include "runel/library/foundations/packed.h"
+#include "runel/library/foundations/recipe.h"
+#include "runel/library/foundations/selector.h"
+#include "runel/library/foundations/sequence.h"
+#include "runel/library/gen/layout/align.gen.h"
+#include "runel/library/gen/layout/container.gen.h"
+#include "runel/library/gen/layout/grid.gen.h"
+#include "runel/library/gen/layout/pad.gen.h"
+#include "runel/library/gen/model/table.gen.h"
 #include "runel/library/introspection/split_locator.h"
 #include "runel/library/layout/frame.h"
+#include "runel/library/layout/layout_hash.h"
 #include "runel/library/text/text_elem.h"
 #include "runel/library/visualize/shape.h"
 #include "runel/memo/enabled.h"
@@ -28,7 +40,71 @@ u128 cell_span_key(Span span) {
   return h.finish128();
 }
 
+std::atomic<bool> g_share_empty_cells{true};
+
+// Whether a show rule of the selector may match what realizing an empty cell meets: the cell, and
+// the padding, alignment and block its native rule makes. None of them has a label or text.
+bool reaches_empty_cells(const Selector& selector) {
+  static const Element kKinds[] = {TableCell::vtable(), GridCell::vtable(), PadElem::vtable(), AlignElem::vtable(),
+                                   BlockElem::vtable()};
+  switch (selector.kind()) {
+    case Selector::Kind::Elem:
+      return std::find(std::begin(kKinds), std::end(kKinds), *selector.element()) != std::end(kKinds);
+    case Selector::Kind::Can: {
+      u128 capability = selector.as<Selector::Can>()->capability;
+      return std::any_of(std::begin(kKinds), std::end(kKinds),
+                         [&](const Element& kind) { return kind.can_type_id(capability); });
+    }
+    case Selector::Kind::Or:
+    case Selector::Kind::And: {
+      const std::vector<Selector>& parts = selector.kind() == Selector::Kind::Or
+                                               ? *selector.as<Selector::Or>()->selectors
+                                               : *selector.as<Selector::And>()->selectors;
+      return std::any_of(parts.begin(), parts.end(), reaches_empty_cells);
+    }
+    case Selector::Kind::Location: return true;
+    case Selector::Kind::Label:
+    case Selector::Kind::Regex:
+    case Selector::Kind::Before:
+    case Selector::Kind::After:
+    case Selector::Kind::Within: return false;
+  }
+  return true;
+}
+
+bool rules_reach_empty_cells(StyleChain styles) {
+  bool reached = false;
+  styles.walk_recipes([&](const HashedStyle& entry) {
+    const std::optional<Selector>& selector = entry.style().recipe()->selector();
+    reached = selector && reaches_empty_cells(*selector);
+    return reached;
+  });
+  return reached;
+}
+
+bool is_empty_body(const Content& body) {
+  return !body.header().label && body.is<SequenceElem>() && unpack<SequenceElem>(body).children.empty();
+}
+
+// A cell element of no label or location around an empty body.
+bool is_empty_cell(const Content& cell) {
+  if (cell.header().label || cell.header().location) return false;
+  if (cell.is<TableCell>()) return is_empty_body(unpack<TableCell>(cell).body);
+  if (cell.is<GridCell>()) return is_empty_body(unpack<GridCell>(cell).body);
+  return false;
+}
+
+// What an empty cell's body layout reads of the cell: its padding and alignment.
+template <class E>
+void hash_empty_cell(StableHasher& h, const Content& cell, StyleChain styles) {
+  const E& elem = unpack<E>(cell);
+  stable_hash(h, elem.inset_with(styles));
+  stable_hash(h, elem.align_with(styles));
+}
+
 }  // namespace
+
+void set_empty_cells_shared(bool on) { g_share_empty_cells.store(on, std::memory_order_relaxed); }
 
 bool is_empty_frame(const Frame& frame) {
   return std::all_of(frame.items().begin(), frame.items().end(),
@@ -52,6 +128,8 @@ GridLayouter::GridLayouter(const CellGrid& grid, Regions regions, const Locator&
   const size_t cols = grid.cols.size();
   m_locators.resize(cols * grid.rows.size());
   m_tag_keys.resize(cols * grid.rows.size());
+  m_empty_cells.resize(cols * grid.rows.size());
+  const bool share = g_share_empty_cells.load(std::memory_order_relaxed) && !rules_reach_empty_cells(styles);
   for (size_t y = 0; y < grid.rows.size(); y++) {
     // Only header and footer rows are laid out again as repeated copies.
     bool repeats = (grid.footer && y >= grid.footer->inner.start && y < grid.footer->inner.end) ||
@@ -64,6 +142,7 @@ GridLayouter::GridLayouter(const CellGrid& grid, Regions regions, const Locator&
       m_locators[y * cols + x] = split.next_inner(cell_span_key(cell->body.span()));
       m_tag_keys[y * cols + x][0] = grid_cell_tag_key(cell->body, false);
       if (repeats) m_tag_keys[y * cols + x][1] = grid_cell_tag_key(cell->body, true);
+      m_empty_cells[y * cols + x] = share && is_empty_cell(cell->body);
     }
   }
 }
@@ -92,8 +171,37 @@ SourceResult<Fragment> GridLayouter::layout_cell(Engine& engine, const Cell& cel
                                                  size_t disambiguator, Regions regions, bool is_repeat,
                                                  Abs* least) const {
   const std::optional<u128>& key = m_tag_keys[y * m_grid.cols.size() + x][is_repeat ? 1 : 0];
-  return layout_grid_cell(cell.body, engine, cell_locator(x, y, disambiguator), m_styles, regions, is_repeat, key,
-                          least);
+  Locator locator = cell_locator(x, y, disambiguator);
+  if (shares_layout(x, y)) {
+    Fitted body = RUNEL_TRY(shared_empty_layout(engine, cell, locator, regions));
+    if (least != nullptr) *least = body.least;
+    return frame_grid_cell(cell.body, engine, locator, is_repeat, key, std::move(body.fragment));
+  }
+  return layout_grid_cell(cell.body, engine, locator, m_styles, regions, is_repeat, key, least);
+}
+
+SourceResult<Fitted> GridLayouter::shared_empty_layout(Engine& engine, const Cell& cell, const Locator& locator,
+                                                       Regions regions) const {
+  StableHasher h;
+  if (cell.body.is<TableCell>()) {
+    hash_empty_cell<TableCell>(h, cell.body, m_styles);
+  } else {
+    hash_empty_cell<GridCell>(h, cell.body, m_styles);
+  }
+  // As the fragment memo does, the first height is kept apart: a layout holds at the height it was
+  // made at, and from its least height on.
+  const Abs first = regions.size.y;
+  Regions rest = regions;
+  rest.size.y = Abs::zero();
+  hash_regions(h, rest);
+  std::vector<EmptyLayout>& known = m_empty_layouts[h.finish128()];
+  for (const EmptyLayout& layout : known) {
+    if (first == layout.at || first >= layout.least) return Fitted{layout.fragment, layout.least};
+  }
+  Locator body = locator.split().next_inner(cell_span_key(cell.body.span()));
+  Fitted fitted = RUNEL_TRY(flow::layout_fragment_fitted(engine, cell.body, body, m_styles, regions, 1, Rel<Abs>()));
+  known.push_back(EmptyLayout{first, fitted.least, fitted.fragment});
+  return fitted;
 }
 
 void GridLayouter::note_measured(Abs room, Abs least, size_t frames) {
@@ -240,8 +348,13 @@ SourceResult<std::pair<Abs, size_t>> GridLayouter::measure_auto_columns(Engine& 
   }
   // Waking the pool costs more than measuring a few cells: a small table measures in place.
   constexpr size_t kCellsAhead = 16;
-  if (measured.size() >= kCellsAhead && memo::enabled() && parallel_slots() >= 2) {
-    warm_parallel(engine, std::span<const Measured>(measured), [&](Engine& forked, const Measured& m) {
+  // Empty cells sharing a layout are measured in place: their layouts are kept on this thread.
+  std::vector<Measured> ahead;
+  for (const Measured& m : measured) {
+    if (!shares_layout(m.at.x, m.at.y)) ahead.push_back(m);
+  }
+  if (ahead.size() >= kCellsAhead && memo::enabled() && parallel_slots() >= 2) {
+    warm_parallel(engine, std::span<const Measured>(ahead), [&](Engine& forked, const Measured& m) {
       return layout_cell(forked, *m_grid.cell(m.at.x, m.at.y), m.at.x, m.at.y, 0, m.pod, false).is_ok();
     });
   }

@@ -12,6 +12,7 @@
 #include <limits>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -116,6 +117,9 @@ struct CurrentRegion {
   Abs repeated_header_height;
 };
 
+// What `share_empty_cell_layouts` sets for the layouters made after it.
+void set_empty_cells_shared(bool on);
+
 // A frame that shows nothing: introspection tags at most.
 bool is_empty_frame(const Frame& frame);
 // One region of the size that expands as asked, relative heights against `full`.
@@ -144,6 +148,9 @@ class GridLayouter {
   Locator cell_locator(size_t x, size_t y, size_t disambiguator) const;
   SourceResult<Fragment> layout_cell(Engine& engine, const Cell& cell, size_t x, size_t y, size_t disambiguator,
                                      Regions regions, bool is_repeat, Abs* least = nullptr) const;
+  bool shares_layout(size_t x, size_t y) const { return m_empty_cells[y * m_grid.cols.size() + x]; }
+  SourceResult<Fitted> shared_empty_layout(Engine& engine, const Cell& cell, const Locator& locator,
+                                           Regions regions) const;
   // A cell measured into one frame at the room left, holding from `least` on.
   void note_measured(Abs room, Abs least, size_t frames);
   Diagnostics error(std::string_view message) const;
@@ -223,6 +230,21 @@ class GridLayouter {
   // copy where headers or a footer may repeat): every pass and region lays a cell out with the
   // same one. Made up front, so that cells laid out ahead on the pool only read it.
   std::vector<std::array<std::optional<u128>, 2>> m_tag_keys;
+  // By track position, whether the cell there is empty and no show rule reaches it: such cells lay
+  // out the same at the same settings and room, so their bodies share one layout, each framed by
+  // tags of its own.
+  std::vector<bool> m_empty_cells;
+  // The body layouts of those cells, by their settings and the room without the first height, and
+  // then the first heights they hold at. Only the caller's thread fills it.
+  struct EmptyLayout {
+    Abs at;
+    Abs least;
+    Fragment fragment;
+  };
+  struct KeyHash {
+    size_t operator()(u128 key) const { return static_cast<size_t>(key ^ (key >> 64)); }
+  };
+  mutable std::unordered_map<u128, std::vector<EmptyLayout>, KeyHash> m_empty_layouts;
   size_t m_keep_together_rows = 0;
   RowState m_row_state;
   std::vector<PendingRowspan> m_rowspans;

@@ -28,6 +28,8 @@ SourceResult<Fragment> layout_resolved(const std::optional<SharedCellGrid>& grid
 
 }  // namespace
 
+void share_empty_cell_layouts(bool on) { grid::set_empty_cells_shared(on); }
+
 SourceResult<Fragment> layout_grid(const Content& content, Engine& engine, Locator locator, StyleChain styles,
                                    Regions regions) {
   TimingScope scope("layout_grid", content.span().raw());

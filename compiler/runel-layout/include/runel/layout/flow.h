@@ -72,6 +72,11 @@ SourceResult<Fragment> layout_grid_cell(const Content& body, Engine& engine, con
                                         StyleChain styles, Regions regions, bool is_repeat,
                                         std::optional<u128> tag_key = std::nullopt, Abs* least = nullptr);
 
+// The same cell with the fragment its body's layout gives known already (an empty cell laid out
+// like another one): only its tags are made, as `layout_grid_cell` makes them.
+Fragment frame_grid_cell(const Content& body, Engine& engine, const Locator& locator, bool is_repeat,
+                         std::optional<u128> tag_key, Fragment laid_out);
+
 // The hash a cell body's copy is located by: the copy with the flag written in and no location
 // (0 for a body that is no cell element). It depends on the body and the flag alone, so a grid
 // laying one cell out several times computes it once.

@@ -17,6 +17,10 @@ struct Engine;
 
 SourceResult<Fragment> layout_grid(const Content& content, Engine& engine, Locator locator, StyleChain styles,
                                    Regions regions);
+// Whether empty cells that no show rule reaches share one body layout per settings and room (on
+// unless turned off), for tests that compare the output both ways with the caches emptied between.
+void share_empty_cell_layouts(bool on);
+
 SourceResult<Fragment> layout_table(const Content& content, Engine& engine, Locator locator, StyleChain styles,
                                     Regions regions);
 
