@@ -169,12 +169,13 @@ Locator GridLayouter::cell_locator(size_t x, size_t y, size_t disambiguator) con
 
 SourceResult<Fragment> GridLayouter::layout_cell(Engine& engine, const Cell& cell, size_t x, size_t y,
                                                  size_t disambiguator, Regions regions, bool is_repeat,
-                                                 Abs* least) const {
+                                                 Abs* least, bool sizes_only) const {
   const std::optional<u128>& key = m_tag_keys[y * m_grid.cols.size() + x][is_repeat ? 1 : 0];
   Locator locator = cell_locator(x, y, disambiguator);
   if (shares_layout(x, y)) {
     Fitted body = RUNEL_TRY(shared_empty_layout(engine, cell, locator, regions));
     if (least != nullptr) *least = body.least;
+    if (sizes_only) return std::move(body.fragment);
     return frame_grid_cell(cell.body, engine, locator, is_repeat, key, std::move(body.fragment));
   }
   return layout_grid_cell(cell.body, engine, locator, m_styles, regions, is_repeat, key, least);
@@ -368,7 +369,7 @@ SourceResult<std::pair<Abs, size_t>> GridLayouter::measure_auto_columns(Engine& 
       const Measured& m = measured[next];
       const Cell& cell = *m_grid.cell(m.at.x, m.at.y);
       Abs covered = spanned_width(m.at.x, cell.colspan.get());
-      Fragment fragment = RUNEL_TRY(layout_cell(engine, cell, m.at.x, m.at.y, 0, m.pod, false));
+      Fragment fragment = RUNEL_TRY(layout_cell(engine, cell, m.at.x, m.at.y, 0, m.pod, false, nullptr, true));
       std::vector<Frame> frames = std::move(fragment).into_frames();
       if (!frames.empty()) resolved.set_max(frames.front().width() - covered);
     }
@@ -535,7 +536,7 @@ SourceResult<std::optional<std::vector<Abs>>> GridLayouter::measure_auto_heights
     pod.full = breakable ? m_regions.full : Abs::inf();
     Abs least = Abs::inf();
     Fragment fragment =
-        RUNEL_TRY(layout_cell(engine, cell, x, y, disambiguator, pod, m_row_state.is_repeat, &least));
+        RUNEL_TRY(layout_cell(engine, cell, x, y, disambiguator, pod, m_row_state.is_repeat, &least, true));
     const std::vector<Frame>& frames = fragment.frames();
     if (breakable) note_measured(pod.size.y, least, frames.size());
     if (can_skip && breakable && !frames.empty() && is_empty_frame(frames[0]) &&

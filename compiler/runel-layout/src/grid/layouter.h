@@ -146,8 +146,11 @@ class GridLayouter {
   // What every region after the current one loses to repeated headers and the footer.
   Abs repeats_height() const { return m_current.repeating_height + m_current.footer_reserve; }
   Locator cell_locator(size_t x, size_t y, size_t disambiguator) const;
+  // `sizes_only` where the caller reads no more than the frames' sizes and whether they show
+  // anything: an empty cell sharing a layout then gets no tags.
   SourceResult<Fragment> layout_cell(Engine& engine, const Cell& cell, size_t x, size_t y, size_t disambiguator,
-                                     Regions regions, bool is_repeat, Abs* least = nullptr) const;
+                                     Regions regions, bool is_repeat, Abs* least = nullptr,
+                                     bool sizes_only = false) const;
   bool shares_layout(size_t x, size_t y) const { return m_empty_cells[y * m_grid.cols.size() + x]; }
   SourceResult<Fitted> shared_empty_layout(Engine& engine, const Cell& cell, const Locator& locator,
                                            Regions regions) const;
