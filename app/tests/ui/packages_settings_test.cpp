@@ -12,6 +12,7 @@
 #include <QMutex>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -109,7 +110,7 @@ private Q_SLOTS:
     QCOMPARE(page->packagesEmptyText()->text(), QString("No @preview packages downloaded yet"));
     QVERIFY(shows(page->namespacesEmptyText(), page.get()));
     QCOMPARE(page->namespacesEmptyText()->text(), QString("No namespaces registered yet"));
-    QVERIFY(page->packageRows().isEmpty());
+    QCOMPARE(page->packageList()->count(), 0);
   }
 
   void downloadIsDisabledForABlankFieldButReturnStillRuns() {
@@ -141,7 +142,7 @@ private Q_SLOTS:
     QVERIFY(page->specField()->isEnabled());
     QVERIFY(!shows(page->spinner(), page.get()));
     QVERIFY(page->specField()->text().isEmpty());
-    QCOMPARE(page->packageRows().size(), 1);
+    QCOMPARE(page->packageList()->count(), 1);
   }
 
   void rowsCopyTheirSpecAndDelete() {
@@ -149,8 +150,8 @@ private Q_SLOTS:
     f.mkdir("cache/preview/example/0.3.1");
     f.mkdir("cache/preview/example/0.4.0");
     auto page = f.makePage();
-    QCOMPARE(page->packageRows().size(), 2);
-    PackageRow* row = page->packageRows().front();
+    QCOMPARE(page->packageList()->count(), 2);
+    PackageRow* row = page->packageList()->row(0);
     QCOMPARE(row->package().version, QString("0.3.1"));
     QCOMPARE(row->buttonOpacity(), 0.35);
     QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
@@ -170,14 +171,69 @@ private Q_SLOTS:
     QCOMPARE(f.revealed, QStringList({f.cache + "/preview/example/0.3.1"}));
 
     row->button()->click();
-    QCOMPARE(page->packageRows().size(), 1);
-    QCOMPARE(page->packageRows().front()->package().version, QString("0.4.0"));
+    QCOMPARE(page->packageList()->count(), 1);
+    QCOMPARE(page->packageList()->row(0)->package().version, QString("0.4.0"));
     PagesBridge::removeReply = "refused: not a package folder";
-    page->packageRows().front()->button()->click();
-    QCOMPARE(page->packageRows().size(), 1);
+    page->packageList()->row(0)->button()->click();
+    QCOMPARE(page->packageList()->count(), 1);
     QVERIFY(shows(page->downloadErrorText(), page.get()));
     QCOMPARE(page->downloadErrorText()->text(), QString("refused: not a package folder"));
     QVERIFY(!shows(page->namespaceErrorText(), page.get()));
+  }
+
+  void aLongListMakesOnlyTheRowsInViewAndTabReachesTheRest() {
+    PagesFixture f;
+    for (int p = 0; p < 30; ++p)
+      for (int v = 0; v < 10; ++v)
+        f.mkdir(QStringLiteral("cache/preview/pkg%1/0.%2.0").arg(p, 2, 10, QLatin1Char('0')).arg(v));
+    auto page = f.makePage();
+    page->resize(580, 480);
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+    PackageRowList* list = page->packageList();
+    QCOMPARE(list->count(), 300);
+    const int height = list->rowHeight();
+    QVERIFY(height > 0);
+    const int inView = list->viewport()->height() / height + 2;
+    QVERIFY(list->madeRowCount() <= inView);
+
+    // A row made on its way into view shows its own version, where it belongs in the column.
+    const auto placed = [&](int index) {
+      PackageRow* row = list->row(index);
+      QCOMPARE(row->package().path, page->library().downloadedPackages()[index].path);
+      QCOMPARE(row->y(), 4 + index * height);
+      QCOMPARE(row->width(), list->widget()->width() - 16);
+      QVERIFY(row->isVisibleTo(page.get()));
+    };
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    const int made = list->madeRowCount();
+    QVERIFY(made > 1 && made <= 2 * inView);
+    placed(299);
+    QCOMPARE(list->widget()->height(), 8 + 300 * height);
+    QCOMPARE(list->row(299)->mapTo(list->viewport(), QPoint(0, height)).y(), list->viewport()->height() - 4);
+    QCOMPARE(list->madeRowCount(), made);
+
+    // Tab walks the rows in order, past the ones made so far, and Shift+Tab walks back.
+    list->verticalScrollBar()->setValue(0);
+    page->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(page.get()));
+    list->row(0)->button()->setFocus(Qt::TabFocusReason);
+    const int steps = inView + 5;
+    for (int step = 1; step <= steps; ++step) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QCOMPARE(QApplication::focusWidget(), list->row(step)->button());
+    }
+    placed(steps);
+    QVERIFY(list->row(steps)->mapTo(list->viewport(), QPoint(0, height)).y() <= list->viewport()->height());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), list->row(steps - 1)->button());
+
+    // Deleting through a row made late removes its own version.
+    const QString last = list->row(299)->package().path;
+    list->row(299)->button()->click();
+    QCOMPARE(list->count(), 299);
+    QVERIFY(!QDir(last).exists());
+    placed(298);
   }
 
   void linkingAFolderNamesItAndCountsItsPackages() {

@@ -14,9 +14,12 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/editor/services/named_colors.h"
 #include "core/settings/defaults_store.h"
@@ -31,6 +34,9 @@
 namespace {
 
 constexpr double kIdleButtonOpacity = 0.35;
+// The lists' margins around their rows: at the sides, and above the first and below the last.
+constexpr int kRowListSide = 8;
+constexpr int kRowListEnd = 4;
 
 QColor packagesColor(NamedColor name) { return toQColor(namedColor(name), Appearance::isDark()); }
 
@@ -86,7 +92,7 @@ QWidget* rowList(QVBoxLayout*& rows) {
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* column = new QWidget;
   rows = new QVBoxLayout(column);
-  rows->setContentsMargins(8, 4, 8, 4);
+  rows->setContentsMargins(kRowListSide, kRowListEnd, kRowListSide, kRowListEnd);
   rows->setSpacing(0);
   rows->addStretch(1);
   scroll->setWidget(column);
@@ -195,6 +201,112 @@ std::unique_ptr<QMenu> PackageRow::makeMenu() {
   return menu;
 }
 
+PackageRowList::PackageRowList(std::function<void(const InstalledPackage&)> onDelete,
+                               std::function<void(const QString&)> reveal, QWidget* parent)
+    : QScrollArea(parent), onDelete_(std::move(onDelete)), reveal_(std::move(reveal)) {
+  setWidgetResizable(true);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // No layout: a thousand rows in one would be laid out, and deleted, as one.
+  column_ = new QWidget;
+  setWidget(column_);
+}
+
+void PackageRowList::setPackages(const QList<InstalledPackage>& packages) {
+  // Old rows go later: the click being handled may come from one of them.
+  for (PackageRow* row : std::as_const(rows_)) {
+    if (!row) continue;
+    row->hide();
+    row->deleteLater();
+  }
+  packages_ = packages;
+  rows_ = QVector<PackageRow*>(packages_.size(), nullptr);
+  // The first row measures them all.
+  rowHeight_ = 0;
+  if (!packages_.isEmpty()) row(0);
+  column_->setMinimumHeight(packages_.isEmpty() ? 0 : 2 * kRowListEnd + count() * rowHeight_);
+  makeVisibleRows();
+}
+
+PackageRow* PackageRowList::row(int index) {
+  if (index < 0 || index >= count()) return nullptr;
+  if (rows_[index]) return rows_[index];
+  const InstalledPackage& package = packages_[index];
+  auto* made = new PackageRow(
+      package,
+      [this, package] {
+        if (onDelete_) onDelete_(package);
+      },
+      reveal_, column_);
+  rows_[index] = made;
+  if (rowHeight_ == 0) {
+    made->ensurePolished();
+    rowHeight_ = made->sizeHint().height();
+  }
+  // Tab moves through the rows in their order, whatever order they were made in.
+  int before = index - 1;
+  while (before >= 0 && !rows_[before]) --before;
+  QWidget::setTabOrder(before >= 0 ? static_cast<QWidget*>(rows_[before]->button()) : this, made->button());
+  placeRow(index);
+  made->show();
+  return made;
+}
+
+int PackageRowList::madeRowCount() const {
+  return int(std::count_if(rows_.begin(), rows_.end(), [](PackageRow* row) { return row; }));
+}
+
+void PackageRowList::placeRow(int index) {
+  rows_[index]->setGeometry(kRowListSide, kRowListEnd + index * rowHeight_,
+                            qMax(0, column_->width() - 2 * kRowListSide), rowHeight_);
+}
+
+void PackageRowList::makeVisibleRows() {
+  // A hidden list has no view yet, only a default size: showing it makes its rows.
+  if (!isVisible() || packages_.isEmpty() || rowHeight_ <= 0) return;
+  const int top = verticalScrollBar()->value();
+  const int first = qMax(0, (top - kRowListEnd) / rowHeight_);
+  const int last = qMin(count() - 1, (top + viewport()->height() - kRowListEnd) / rowHeight_);
+  for (int index = first; index <= last; ++index) row(index);
+}
+
+void PackageRowList::scrollContentsBy(int dx, int dy) {
+  QScrollArea::scrollContentsBy(dx, dy);
+  makeVisibleRows();
+}
+
+void PackageRowList::showEvent(QShowEvent* event) {
+  QScrollArea::showEvent(event);
+  makeVisibleRows();
+}
+
+void PackageRowList::resizeEvent(QResizeEvent* event) {
+  QScrollArea::resizeEvent(event);
+  makeVisibleRows();
+}
+
+bool PackageRowList::eventFilter(QObject* watched, QEvent* event) {
+  const bool handled = QScrollArea::eventFilter(watched, event);
+  // A new width (the scroll bar came or went) reaches every made row.
+  if (watched == column_ && event->type() == QEvent::Resize) {
+    for (int index = 0; index < count(); ++index)
+      if (rows_[index]) placeRow(index);
+    makeVisibleRows();
+  }
+  return handled;
+}
+
+bool PackageRowList::focusNextPrevChild(bool next) {
+  // The row Tab goes to next may not be made yet.
+  QWidget* focused = focusWidget();
+  for (int index = 0; focused && index < count(); ++index) {
+    if (rows_[index] && rows_[index]->button() == focused) {
+      row(next ? index + 1 : index - 1);
+      break;
+    }
+  }
+  return QScrollArea::focusNextPrevChild(next);
+}
+
 NamespaceRow::NamespaceRow(LocalNamespace entry, int packageCount, std::function<void()> onRemove,
                            std::function<void(const QString&)> reveal, QWidget* parent)
     : PackagesHoverRow(parent), entry_(std::move(entry)), onRemove_(std::move(onRemove)), reveal_(std::move(reveal)) {
@@ -259,7 +371,7 @@ PackagesSettingsView::PackagesSettingsView(DefaultsStore& defaults, Panels& pane
   online->addWidget(packagesErrorLine(downloadError_));
   packagesEmpty_ = emptyText(tr("No @preview packages downloaded yet"));
   online->addWidget(packagesEmpty_);
-  packageList_ = rowList(packageRowsLayout_);
+  packageList_ = new PackageRowList([this](const InstalledPackage& package) { delete_(package); }, reveal_);
   online->addWidget(packageList_, 1);
   online->addStretch(0);
   page->addWidget(onlineBox, 1);
@@ -334,7 +446,7 @@ void PackagesSettingsView::refresh() {
   namespaceError_->parentWidget()->setVisible(library.namespaceError().has_value());
 
   // Old rows go later: the click being handled may come from one of them.
-  const auto dropRows = [](auto& rows) {
+  const auto dropNamespaceRows = [](auto& rows) {
     for (QWidget* row : rows) {
       row->hide();
       row->deleteLater();
@@ -343,12 +455,7 @@ void PackagesSettingsView::refresh() {
   };
   if (shownPackages_ != library.downloadedPackages()) {
     shownPackages_ = library.downloadedPackages();
-    dropRows(packageRows_);
-    for (const InstalledPackage& package : shownPackages_) {
-      auto* row = new PackageRow(package, [this, package] { delete_(package); }, reveal_);
-      packageRowsLayout_->insertWidget(packageRowsLayout_->count() - 1, row);
-      packageRows_.append(row);
-    }
+    packageList_->setPackages(shownPackages_);
   }
   packagesEmpty_->setVisible(shownPackages_.isEmpty());
   packageList_->setVisible(!shownPackages_.isEmpty());
@@ -357,7 +464,7 @@ void PackagesSettingsView::refresh() {
 
   if (shownNamespaces_ != library.namespaces()) {
     shownNamespaces_ = library.namespaces();
-    dropRows(namespaceRows_);
+    dropNamespaceRows(namespaceRows_);
     for (const LocalNamespace& entry : shownNamespaces_) {
       const QString name = entry.namespace_;
       auto* row = new NamespaceRow(entry, PackageLibrary::packageCount(entry.path), [this, name] { library_->removeNamespace(name); },

@@ -2,10 +2,13 @@
 // download by specifier, and the local namespaces, with a folder to link under a checked name.
 // Everything it shows lives in its PackageLibrary, made with the page and dropped with it; the
 // page keeps only what is typed into its two fields. PackageRow and NamespaceRow are the lists'
-// rows, whose buttons show at 35 % until the pointer is over the row. Main thread.
+// rows, whose buttons show at 35 % until the pointer is over the row. The package list makes its
+// rows only as they scroll into view: a cache holds thousands of versions. Main thread.
 #pragma once
 
 #include <QList>
+#include <QScrollArea>
+#include <QVector>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -58,6 +61,39 @@ private:
   std::function<void(const QString&)> reveal_;
 };
 
+// The downloaded versions, one row each, made when it first scrolls into view (or is asked for)
+// and placed by its index: every row has the first one's height.
+class PackageRowList : public QScrollArea {
+  Q_OBJECT
+public:
+  PackageRowList(std::function<void(const InstalledPackage&)> onDelete, std::function<void(const QString&)> reveal,
+                 QWidget* parent = nullptr);
+  void setPackages(const QList<InstalledPackage>& packages);
+  int count() const { return int(packages_.size()); }
+  // The row at `index`, made now if it was not yet.
+  PackageRow* row(int index);
+  int madeRowCount() const;
+  int rowHeight() const { return rowHeight_; }
+
+protected:
+  void scrollContentsBy(int dx, int dy) override;
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
+
+private:
+  void placeRow(int index);
+  void makeVisibleRows();
+
+  std::function<void(const InstalledPackage&)> onDelete_;
+  std::function<void(const QString&)> reveal_;
+  QWidget* column_ = nullptr;
+  QList<InstalledPackage> packages_;
+  QVector<PackageRow*> rows_;
+  int rowHeight_ = 0;
+};
+
 class NamespaceRow : public PackagesHoverRow {
   Q_OBJECT
 public:
@@ -95,7 +131,7 @@ public:
   QProgressBar* spinner() const { return spinner_; }
   QLabel* downloadErrorText() const { return downloadError_; }
   QLabel* packagesEmptyText() const { return packagesEmpty_; }
-  const QList<PackageRow*>& packageRows() const { return packageRows_; }
+  PackageRowList* packageList() const { return packageList_; }
   QLineEdit* namespaceField() const { return namespace_; }
   QPushButton* linkButton() const { return link_; }
   QLabel* namespaceErrorText() const { return namespaceError_; }
@@ -114,9 +150,7 @@ private:
   QProgressBar* spinner_ = nullptr;
   QLabel* downloadError_ = nullptr;
   QLabel* packagesEmpty_ = nullptr;
-  QWidget* packageList_ = nullptr;
-  QVBoxLayout* packageRowsLayout_ = nullptr;
-  QList<PackageRow*> packageRows_;
+  PackageRowList* packageList_ = nullptr;
   QLineEdit* namespace_ = nullptr;
   QPushButton* link_ = nullptr;
   QLabel* namespaceError_ = nullptr;
