@@ -23,6 +23,7 @@
 #include "ui/shell/panels.h"
 #include "ui/sidebar/sidebar_style.h"
 #include "ui/symbols/symbol_catalog.h"
+#include "ui/widgets/divider_line.h"
 
 namespace {
 
@@ -114,11 +115,7 @@ BibLibraryView::BibLibraryView(Panels& panels, QWidget* parent) : QWidget(parent
   addButton_->setMenu(addMenu);
   header->addWidget(addButton_);
   column->addLayout(header);
-  auto* divider = new QFrame;
-  divider->setFrameShape(QFrame::HLine);
-  divider->setFixedHeight(1);
-  divider->setStyleSheet(QStringLiteral("color: %1;").arg(SidebarStyle::color(NamedColor::separator).name(QColor::HexArgb)));
-  column->addWidget(divider);
+  column->addWidget(dividerLine(SidebarStyle::color(NamedColor::separator)));
 
   // The content: no entries, or the list beside the detail.
   content_ = new QStackedWidget;

@@ -7,21 +7,16 @@
 #include "core/workspace/workspace.h"
 #include "ui/bibliography/bib_library_view.h"
 #include "ui/sidebar/sidebar_style.h"
+#include "ui/widgets/divider_line.h"
 
 BibPaneHost::BibPaneHost(Workspace& workspace, const QUrl& url, Panels& panels, QWidget* parent)
     : QWidget(parent), workspace_(workspace), url_(url) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  auto* hairline = new QWidget;
-  hairline->setFixedHeight(1);
-  hairline->setAutoFillBackground(true);
-  QPalette palette = hairline->palette();
   QColor separator = SidebarStyle::color(NamedColor::separator);
   separator.setAlphaF(separator.alphaF() * 0.5f);
-  palette.setColor(QPalette::Window, separator);
-  hairline->setPalette(palette);
-  column->addWidget(hairline);
+  column->addWidget(dividerLine(separator));
 
   BibPaneHolder& holder = workspace_.viewerCache.bib;
   auto* view = qobject_cast<BibLibraryView*>(holder.view());

@@ -12,6 +12,7 @@
 #include "render/compile/runel_render_document.h"
 #include "ui/preview/smooth_preview_view.h"
 #include "ui/preview/vector_preview_view.h"
+#include "ui/widgets/divider_line.h"
 
 namespace {
 
@@ -38,14 +39,7 @@ private:
 PreviewScreen::PreviewScreen(const PreviewScreenInputs& inputs, bool pageControl, QWidget* parent)
     : QWidget(parent), state_(new PreviewState(this)) {
   toolbar_ = new PreviewToolbar(state_, inputs.controller, inputs.settings, pageControl, this);
-  auto* divider = new QFrame(this);
-  divider->setFrameShape(QFrame::HLine);
-  divider->setFrameShadow(QFrame::Plain);
-  divider->setFixedHeight(1);
-  QPalette colours = divider->palette();
-  colours.setColor(QPalette::WindowText, colours.color(QPalette::Mid));
-  divider->setPalette(colours);
-  divider_ = divider;
+  divider_ = dividerLine(palette().color(QPalette::Mid), this);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);

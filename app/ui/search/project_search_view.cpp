@@ -19,6 +19,7 @@
 #include "ui/search/search_spinner.h"
 #include "ui/sidebar/rounded_panel.h"
 #include "ui/sidebar/sidebar_style.h"
+#include "ui/widgets/divider_line.h"
 
 namespace {
 
@@ -73,13 +74,7 @@ QWidget* padded(QWidget* inner, QWidget* parent) {
   return box;
 }
 
-QFrame* divider(QWidget* parent) {
-  auto* line = new QFrame(parent);
-  line->setFrameShape(QFrame::HLine);
-  line->setFixedHeight(1);
-  setInk(line, SidebarStyle::color(NamedColor::separator));
-  return line;
-}
+QFrame* divider(QWidget* parent) { return dividerLine(SidebarStyle::color(NamedColor::separator), parent); }
 
 }  // namespace
 

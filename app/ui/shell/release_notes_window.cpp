@@ -19,6 +19,7 @@
 #include "render/editor/appearance.h"
 #include "render/editor/qt_color.h"
 #include "ui/shell/vorel_resources.h"
+#include "ui/widgets/divider_line.h"
 
 namespace {
 
@@ -76,16 +77,7 @@ QWidget* notesPadded(QWidget* inner, int top, int bottom, QWidget* parent) {
   return box;
 }
 
-QFrame* notesDivider(QWidget* parent) {
-  auto* line = new QFrame(parent);
-  line->setFrameShape(QFrame::HLine);
-  line->setFrameShadow(QFrame::Plain);
-  line->setFixedHeight(1);
-  QPalette palette = line->palette();
-  palette.setColor(QPalette::WindowText, notesColor(NamedColor::separator));
-  line->setPalette(palette);
-  return line;
-}
+QFrame* notesDivider(QWidget* parent) { return dividerLine(notesColor(NamedColor::separator), parent); }
 
 }  // namespace
 

@@ -45,6 +45,7 @@
 #include "ui/preview/media/media_image_view.h"
 #include "ui/preview/viewers/pdf_file_view.h"
 #include "ui/workspace/switch_freeze_cover_host.h"
+#include "ui/widgets/divider_line.h"
 
 namespace {
 
@@ -437,15 +438,9 @@ void ProjectWindowView::refreshContent() {
         auto* column = new QVBoxLayout(editorArea_);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        auto* hairline = new QWidget;
-        hairline->setFixedHeight(1);
-        hairline->setAutoFillBackground(true);
-        QPalette palette = hairline->palette();
-        QColor separator = palette.color(QPalette::WindowText);
+        QColor separator = QPalette().color(QPalette::WindowText);
         separator.setAlphaF(0.05f);
-        palette.setColor(QPalette::Window, separator);
-        hairline->setPalette(palette);
-        column->addWidget(hairline);
+        column->addWidget(dividerLine(separator));
         DiagnosticsEditor::Inputs inputs;
         inputs.compiler = &compiler();
         inputs.document = &workspace_->document;
