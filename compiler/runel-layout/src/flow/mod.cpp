@@ -176,6 +176,7 @@ SourceResult<Fragment> flow_regions(Engine& engine, std::span<const RealizedPair
   // The most of the first region's height that composing it compared against.
   Abs demand;
   const bool expand_y = regions.expand.y;
+  const Abs first = regions.size.y;
   while (true) {
     // Each region is divided into the columns; the ones still given are made at once.
     size_t made;
@@ -202,8 +203,10 @@ SourceResult<Fragment> flow_regions(Engine& engine, std::span<const RealizedPair
   }
   planner.finish();
   composing.reset();
+  // A flow that needed more than its region was cut to the region's height, which it then read
+  // whole: that layout holds at its own height only.
   if (least != nullptr && frames.size() == 1 && level != FlowLevel::Page && config.column_count == 1 && !expand_y &&
-      !config.line_numbers && fits_at_any_height_above(children)) {
+      !config.line_numbers && demand <= first && fits_at_any_height_above(children)) {
     *least = demand;
   }
   Fragment fragment(std::move(frames));
