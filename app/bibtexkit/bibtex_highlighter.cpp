@@ -1,7 +1,9 @@
 #include "bibtexkit/bibtex_highlighter.h"
 
+#include <algorithm>
 #include <vector>
 
+#include "bibtexkit/highlight_scan.h"
 #include "bibtexkit/token_scan.h"
 
 namespace {
@@ -15,27 +17,51 @@ AnyBibTeXTheme themeFor(BibTeXColorScheme scheme) {
 
 BibTeXHighlighter::BibTeXHighlighter(BibTeXColorScheme scheme) : m_theme(themeFor(scheme)) {}
 
+BibTeXHighlightScan::Runs BibTeXHighlightScan::highlight(const BibTeXTheme& theme, const QString& text) {
+  Runs result;
+  if (text.isEmpty()) return result;
+  // Runs are fewer than tokens, which are mostly a few characters long: a rough guess saves the
+  // growing copies of a large text.
+  result.runs.reserve(size_t(text.size() / 4 + 1));
+  BibTeXTokenScan::each(text, [&](BibTeXToken token, qsizetype from, qsizetype to) {
+    // The theme is asked anew for every token, so an adaptive one may change its answer.
+    Style style;
+    style.font = theme.font();
+    style.color = theme.color(token);
+    if (token == BibTeXToken::entryType || token == BibTeXToken::special)
+      style.font = theme.font().bolded();
+    else if (token == BibTeXToken::comment)
+      style.font = theme.font().italicized();
+    if (!result.runs.empty() && result.styles[result.runs.back().style] == style) {
+      result.runs.back().length += to - from;
+      return;
+    }
+    // A theme answers from a few colours; one that kept inventing new ones only costs a search
+    // bounded here.
+    std::uint32_t index = 0;
+    const std::uint32_t count = std::uint32_t(result.styles.size());
+    const std::uint32_t searched = std::min<std::uint32_t>(count, 64);
+    while (index < searched && !(result.styles[count - 1 - index] == style)) ++index;
+    if (index < searched) {
+      index = count - 1 - index;
+    } else {
+      index = count;
+      result.styles.push_back(style);
+    }
+    result.runs.push_back({from, to - from, index});
+  });
+  return result;
+}
+
 BibTeXAttributedText BibTeXHighlighter::highlight(const QString& text) const {
   BibTeXAttributedText result;
   if (text.isEmpty()) return result;
   result.text = text;
-  // The tokenizer's tokens, without copies of their texts.
-  std::vector<BibTeXTokenScan::Span> tokens;
-  BibTeXTokenScan::scan(text, tokens);
-  for (const BibTeXTokenScan::Span& info : tokens) {
-    // The theme is asked anew for every token, so an adaptive one may change its answer.
-    BibTeXFont font = m_theme->font();
-    BibTeXColor color = m_theme->color(info.token);
-    if (info.token == BibTeXToken::entryType || info.token == BibTeXToken::special)
-      font = m_theme->font().bolded();
-    else if (info.token == BibTeXToken::comment)
-      font = m_theme->font().italicized();
-    qsizetype start = info.from, length = info.to - info.from;
-    if (!result.runs.isEmpty() && result.runs.last().color == color && result.runs.last().font == font) {
-      result.runs.last().length += length;
-      continue;
-    }
-    result.runs.append({start, length, color, font});
+  const BibTeXHighlightScan::Runs runs = BibTeXHighlightScan::highlight(*m_theme, text);
+  result.runs.reserve(qsizetype(runs.runs.size()));
+  for (const BibTeXHighlightScan::Run& run : runs.runs) {
+    const BibTeXHighlightScan::Style& style = runs.styles[run.style];
+    result.runs.append({run.start, run.length, style.color, style.font});
   }
   return result;
 }

@@ -230,7 +230,15 @@ void BibTeXTokenScan::scan(const QString& text, std::vector<Span>& spans) {
   spans.clear();
   if (text.isEmpty()) return;
   Characters chars(text);
+  // Most tokens are a few characters long; a rough guess saves the growing copies of a large text.
+  spans.reserve(size_t(chars.size() / 2 + 1));
   Scanner(chars).run([&](BibTeXToken kind, qsizetype from, qsizetype to) { spans.push_back({kind, from, to}); });
+}
+
+void BibTeXTokenScan::scan(const QString& text, void* context, Sink sink) {
+  if (text.isEmpty()) return;
+  Characters chars(text);
+  Scanner(chars).run([&](BibTeXToken kind, qsizetype from, qsizetype to) { sink(context, kind, from, to); });
 }
 
 QList<std::pair<QString, BibTeXToken>> BibTeXTokenizer::tokenizePairs(const QString& text) const {

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <type_traits>
 #include <vector>
 
 #include "bibtexkit/bibtex_token.h"
@@ -18,5 +19,17 @@ struct Span {
 
 // The same tokens as BibTeXTokenizer::tokenize, in order.
 void scan(const QString& text, std::vector<Span>& spans);
+
+// The same, handed to sink(context, kind, from, to) one by one, for callers that keep less than
+// a record per token.
+using Sink = void (*)(void* context, BibTeXToken token, qsizetype from, qsizetype to);
+void scan(const QString& text, void* context, Sink sink);
+
+template <class F>
+void each(const QString& text, F&& f) {
+  scan(text, &f, [](void* context, BibTeXToken token, qsizetype from, qsizetype to) {
+    (*static_cast<std::remove_reference_t<F>*>(context))(token, from, to);
+  });
+}
 
 }  // namespace BibTeXTokenScan

@@ -13,6 +13,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "bibtexkit/views/bibtex_view_environment.h"
@@ -153,7 +154,7 @@ void BibTeXTextCanvas::ensureCurrent() {
   }
   const BibTeXTheme* theme = &*m_look.theme;
   if (theme != m_runsTheme || m_look.scheme != m_runsScheme || !m_runsThemeHold) {
-    m_runs = BibTeXHighlighter(m_look.theme).highlight(m_text).runs;
+    m_runs = BibTeXHighlightScan::highlight(*m_look.theme, m_text);
     m_runsTheme = theme;
     m_runsThemeHold = m_look.theme;
     m_runsScheme = m_look.scheme;
@@ -170,11 +171,21 @@ void BibTeXTextCanvas::measure() {
   m_fontHeight = metrics.height();
   // Shaping every line to find the widest costs more than all else together on a large text, so
   // lines of printable characters without marks add up cached advances; the rest are shaped.
+  // Printable ASCII, nearly all of a BibTeX text, is cached in a table, other characters in a hash.
+  std::array<double, 0x7F> asciiAdvances;
+  asciiAdvances.fill(-1);
   QHash<char16_t, double> advances;
   auto widthOf = [&](qsizetype start, qsizetype length) {
     const QStringView piece = QStringView(m_text).mid(start, length);
     double width = 0;
     for (QChar c : piece) {
+      const char16_t u = c.unicode();
+      if (u >= 0x20 && u < 0x7F) {
+        double& advance = asciiAdvances[u];
+        if (advance < 0) advance = metrics.horizontalAdvance(c);
+        width += advance;
+        continue;
+      }
       if (!simpleChar(c)) return metrics.horizontalAdvance(piece.toString());
       auto found = advances.constFind(c.unicode());
       if (found == advances.cend()) found = advances.insert(c.unicode(), metrics.horizontalAdvance(c));
@@ -297,17 +308,19 @@ QTextLayout& BibTeXTextCanvas::layoutOf(int index) {
   layout->setCacheEnabled(true);
   QList<QTextLayout::FormatRange> formats;
   const qsizetype end = chunk.start + chunk.length;
-  auto run = std::upper_bound(m_runs.cbegin(), m_runs.cend(), chunk.start,
-                              [](qsizetype at, const BibTeXHighlightRun& r) { return at < r.start; });
-  if (run != m_runs.cbegin()) --run;
-  for (; run != m_runs.cend() && run->start < end; ++run) {
+  const std::vector<BibTeXHighlightScan::Run>& runs = m_runs.runs;
+  auto run = std::upper_bound(runs.cbegin(), runs.cend(), chunk.start,
+                              [](qsizetype at, const BibTeXHighlightScan::Run& r) { return at < r.start; });
+  if (run != runs.cbegin()) --run;
+  for (; run != runs.cend() && run->start < end; ++run) {
+    const BibTeXHighlightScan::Style& style = m_runs.styles[run->style];
     const qsizetype from = std::max(run->start, chunk.start);
     const qsizetype to = std::min(run->start + run->length, end);
     if (to <= from) continue;
     QTextCharFormat format;
-    format.setForeground(BibTeXViewEnvironment::qColor(run->color, m_runsScheme));
-    if (run->font.bold) format.setFontWeight(QFont::Bold);
-    if (run->font.italic) format.setFontItalic(true);
+    format.setForeground(BibTeXViewEnvironment::qColor(style.color, m_runsScheme));
+    if (style.font.bold) format.setFontWeight(QFont::Bold);
+    if (style.font.italic) format.setFontItalic(true);
     formats.append({int(from - chunk.start), int(to - from), format});
   }
   layout->setFormats(formats);

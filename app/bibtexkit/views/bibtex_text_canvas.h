@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include "bibtexkit/bibtex_highlighter.h"
+#include "bibtexkit/highlight_scan.h"
 
 class QTextLayout;
 
@@ -133,7 +134,8 @@ private:
   const BibTeXTheme* m_runsTheme = nullptr;
   std::optional<AnyBibTeXTheme> m_runsThemeHold;
   BibTeXColorScheme m_runsScheme = BibTeXColorScheme::light;
-  QList<BibTeXHighlightRun> m_runs;
+  // Each colour and font once, as a text of megabytes has hundreds of thousands of runs.
+  BibTeXHighlightScan::Runs m_runs;
   std::unordered_map<int, std::unique_ptr<QTextLayout>> m_layouts;
 
   Look m_look;

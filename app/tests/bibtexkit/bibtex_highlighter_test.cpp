@@ -84,4 +84,51 @@ TEST(BibTeXHighlighter, AdaptiveThemeIsAskedForEveryToken) {
   EXPECT_GE(reads, 6);
 }
 
+// Answers a new text colour on every read, from a cycle of the given length.
+class CyclingTheme final : public BibTeXTheme {
+public:
+  CyclingTheme(int* reads, int cycle) : m_reads(reads), m_cycle(cycle) {}
+  QString name() const override { return QStringLiteral("Cycling"); }
+  BibTeXColor backgroundColor() const override { return BibTeXColor::grey(1); }
+  BibTeXColor entryTypeColor() const override { return BibTeXColor::grey(1); }
+  BibTeXColor citationKeyColor() const override { return BibTeXColor::grey(1); }
+  BibTeXColor fieldNameColor() const override { return BibTeXColor::grey(1); }
+  BibTeXColor stringColor() const override { return BibTeXColor::grey(1); }
+  BibTeXColor numberColor() const override { return BibTeXColor::grey(1); }
+  BibTeXColor punctuationColor() const override { return BibTeXColor::grey(1); }
+  BibTeXColor operatorColor() const override { return BibTeXColor::grey(1); }
+  BibTeXColor commentColor() const override { return BibTeXColor::grey(1); }
+  BibTeXColor specialColor() const override { return BibTeXColor::grey(1); }
+  BibTeXColor constantColor() const override { return BibTeXColor::grey(1); }
+  BibTeXColor commandColor() const override { return BibTeXColor::grey(1); }
+  BibTeXColor mathColor() const override { return BibTeXColor::grey(1); }
+  BibTeXColor accentColor() const override { return BibTeXColor::grey(1); }
+  BibTeXColor textColor() const override { return BibTeXColor::grey(double((*m_reads)++ % m_cycle) / 1000); }
+  BibTeXColor lineNumberColor() const override { return BibTeXColor::grey(1); }
+  BibTeXColor selectionColor() const override { return BibTeXColor::grey(1); }
+  BibTeXColor borderColor() const override { return BibTeXColor::grey(1); }
+  BibTeXFont font() const override { return BibTeXFont::monospacedOfSize(13); }
+  double fontSize() const override { return 13; }
+
+private:
+  int* m_reads;
+  int m_cycle;
+};
+
+// Runs keep each token's own answer however many colours a theme gives, the same ones coming back
+// soon or long after.
+TEST(BibTeXHighlighter, ThemeOfManyColoursKeepsEachAnswer) {
+  QString text;
+  for (int i = 0; i < 150; ++i) text += QStringLiteral("a ");
+  for (int cycle : {3, 10, 100, 1000}) {
+    SCOPED_TRACE(cycle);
+    int reads = 0;
+    BibTeXAttributedText result = BibTeXHighlighter(AnyBibTeXTheme(CyclingTheme(&reads, cycle))).highlight(text);
+    expectRunsCover(result);
+    ASSERT_EQ(result.runs.size(), text.size());
+    for (qsizetype i = 0; i < result.runs.size(); ++i)
+      ASSERT_EQ(result.runs[i].color, BibTeXColor::grey(double(i % cycle) / 1000)) << i;
+  }
+}
+
 }  // namespace
