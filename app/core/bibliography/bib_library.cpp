@@ -1,15 +1,12 @@
 #include "core/bibliography/bib_library.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTextBoundaryFinder>
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <vector>
 
 #include "bibtexkit/latex_converter.h"
+#include "core/bibliography/bib_bridge_json.h"
 #include "core/compile/runel_bridge.h"
 
 std::optional<QString> BibRecord::fieldValue(const QString& name) const {
@@ -87,21 +84,6 @@ BibField parsedField(const QString& name, const QString& raw) {
   return BibField{newFieldID(), name, stripDelimiters(raw), raw, false};
 }
 
-// A JSON number that is a whole number within qint64; absent otherwise.
-std::optional<qint64> wholeNumber(const QJsonValue& value) {
-  if (!value.isDouble()) return std::nullopt;
-  const double number = value.toDouble();
-  if (std::floor(number) != number || std::fabs(number) > 9.0e15) return std::nullopt;
-  return qint64(number);
-}
-
-// A string member that must be there.
-std::optional<QString> requiredString(const QJsonObject& object, const char* name) {
-  const QJsonValue value = object.value(QLatin1String(name));
-  if (!value.isString()) return std::nullopt;
-  return value.toString();
-}
-
 }  // namespace
 
 std::optional<QList<BibRecord>> parse(const QString& text) {
@@ -111,40 +93,30 @@ std::optional<QList<BibRecord>> parse(const QString& text) {
 }
 
 std::optional<QList<BibRecord>> decodeBridgeRecords(const QString& json, const QString& text) {
-  QJsonParseError error;
-  const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &error);
-  if (error.error != QJsonParseError::NoError || !document.isArray()) return std::nullopt;
-  const QJsonArray entries = document.array();
+  std::optional<QList<BibBridgeJson::Entry>> entries = BibBridgeJson::read(json);
+  if (!entries) return std::nullopt;
   const qint64 length = text.size();
   QList<BibRecord> records;
-  records.reserve(entries.size());
+  records.reserve(entries->size());
   qint64 keptEnd = 0;
-  for (const QJsonValue& entryValue : entries) {
-    if (!entryValue.isObject()) return std::nullopt;
-    const QJsonObject entry = entryValue.toObject();
-    const std::optional<QString> key = requiredString(entry, "key");
-    const std::optional<QString> kind = requiredString(entry, "kind");
-    const std::optional<qint64> start = wholeNumber(entry.value(QLatin1String("start")));
-    const std::optional<qint64> len = wholeNumber(entry.value(QLatin1String("len")));
-    const QJsonValue fieldsValue = entry.value(QLatin1String("fields"));
-    if (!key || !kind || !start || !len || !fieldsValue.isArray()) return std::nullopt;
+  // Kinds repeat: lower-case each distinct one once.
+  QString lastKind, lastLowerKind;
+  for (BibBridgeJson::Entry& entry : *entries) {
     QList<BibField> fields;
-    const QJsonArray fieldArray = fieldsValue.toArray();
-    fields.reserve(fieldArray.size());
-    for (const QJsonValue& fieldValue : fieldArray) {
-      if (!fieldValue.isObject()) return std::nullopt;
-      const QJsonObject field = fieldValue.toObject();
-      const std::optional<QString> name = requiredString(field, "name");
-      const std::optional<QString> raw = requiredString(field, "raw");
-      if (!name || !raw) return std::nullopt;
-      fields.append(parsedField(*name, *raw));
-    }
+    fields.reserve(entry.fields.size());
+    for (const BibBridgeJson::Field& field : entry.fields) fields.append(parsedField(field.name, field.raw));
     // Ranges that cannot be the text's own (outside it, overlapping the previous entry, or
     // holding more key or fields than the entry has units) are not shown.
-    if (*start < 0 || *len < 0 || *start > length - *len || *start < keptEnd) continue;
-    if (key->size() > *len || fields.size() > *len) continue;
-    keptEnd = *start + *len;
-    records.append(BibRecord{{*start, *len}, kind->toLower(), *key, std::move(fields), text.mid(*start, *len)});
+    const qint64 start = entry.start, len = entry.len;
+    if (start < 0 || len < 0 || start > length - len || start < keptEnd) continue;
+    if (entry.key.size() > len || fields.size() > len) continue;
+    keptEnd = start + len;
+    if (entry.kind != lastKind) {
+      lastKind = entry.kind;
+      lastLowerKind = entry.kind.toLower();
+    }
+    records.append(
+        BibRecord{{start, len}, lastLowerKind, std::move(entry.key), std::move(fields), text.mid(start, len)});
   }
   return records;
 }
