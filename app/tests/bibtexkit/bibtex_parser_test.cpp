@@ -204,9 +204,10 @@ TEST(BibTeXParser, StopsAtTheFirstBrokenEntryOfTheGeneratedFile) {
   }
 }
 
-TEST(BibTeXParser, ReadsTexLiveExampleWhenInstalled) {
+// scripts/install-deps.sh installs pdfLaTeX, whose texlive-base brings this file.
+TEST(BibTeXParser, ReadsTexLiveExample) {
   QFile file(QStringLiteral("/usr/share/texlive/texmf-dist/bibtex/bib/base/xampl.bib"));
-  if (!file.open(QIODevice::ReadOnly)) GTEST_SKIP() << "texlive-base's xampl.bib is not installed";
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "texlive-base's xampl.bib is missing: run scripts/install-deps.sh";
   const QString text = QString::fromUtf8(file.readAll());
   for (const Options& options : {Options::default_, Options::strict}) {
     QList<BibTeXEntry> entries = parsed(text, options);
