@@ -25,11 +25,6 @@ QUrl urlOf(const QString& path) {
   return QUrl::fromLocalFile(path);
 }
 
-QString pathOf(const QUrl& url) {
-  if (url.scheme() == u"qrc") return QLatin1Char(':') + url.path();
-  return url.toLocalFile();
-}
-
 bool exists(const QString& path) {
   const QFileInfo info(path);
   return info.exists() || info.isSymLink();
@@ -48,6 +43,11 @@ QStringList arrayOf(const MiniTOML::Map& map, const QString& key) {
 }
 
 }  // namespace
+
+QString pathOf(const QUrl& url) {
+  if (url.scheme() == u"qrc") return QLatin1Char(':') + url.path();
+  return url.toLocalFile();
+}
 
 QString userTemplatesFolder() {
   return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Vorel/templates");

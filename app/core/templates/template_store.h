@@ -57,4 +57,7 @@ void installPackage(const RunelTemplate& templ, const QString& packages = instal
 // which must not exist. Pipes, sockets and devices are refused. The message of the first failure.
 std::optional<QString> copyItem(const QString& from, const QString& to);
 
+// The path a template's URL names: a file's, or a resource's (":/...") for the app's own.
+QString pathOf(const QUrl& url);
+
 }  // namespace TemplateStore

@@ -125,6 +125,8 @@ TEST(TemplateCatalogue, TheAppBringsItsOwnTemplatesWithPictures) {
   ASSERT_GE(builtIns.size(), 2);
   for (const RunelTemplate& templ : builtIns) {
     EXPECT_TRUE(templ.thumbnailURL) << templ.id.toStdString();
+    // The picker reads the picture from the path its URL names, a resource's here.
+    if (templ.thumbnailURL) EXPECT_TRUE(QFile::exists(TemplateStore::pathOf(*templ.thumbnailURL))) << templ.id.toStdString();
     EXPECT_TRUE(QFile::exists(QLatin1Char(':') + templ.scaffoldURL.path() + QLatin1Char('/') + templ.entrypoint))
         << templ.id.toStdString();
   }

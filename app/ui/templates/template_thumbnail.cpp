@@ -10,6 +10,7 @@
 #include <atomic>
 
 #include "core/editor/services/named_colors.h"
+#include "core/templates/template_store.h"
 #include "render/editor/appearance.h"
 #include "render/editor/qt_color.h"
 #include "ui/symbols/symbol_catalog.h"
@@ -70,7 +71,8 @@ void TemplateThumbnail::showEvent(QShowEvent* event) {
 
 void TemplateThumbnail::load() {
   if (!image_.isNull() || !url_ || reading_) return;
-  const QString path = url_->toLocalFile();
+  // The app's own templates live in the resources, which have no local file.
+  const QString path = TemplateStore::pathOf(*url_);
   if (const QImage* hit = thumbnailCache().object(path)) {
     image_ = *hit;
     update();
