@@ -126,7 +126,9 @@ TEST(TemplateCatalogue, TheAppBringsItsOwnTemplatesWithPictures) {
   for (const RunelTemplate& templ : builtIns) {
     EXPECT_TRUE(templ.thumbnailURL) << templ.id.toStdString();
     // The picker reads the picture from the path its URL names, a resource's here.
-    if (templ.thumbnailURL) EXPECT_TRUE(QFile::exists(TemplateStore::pathOf(*templ.thumbnailURL))) << templ.id.toStdString();
+    if (templ.thumbnailURL) {
+      EXPECT_TRUE(QFile::exists(TemplateStore::pathOf(*templ.thumbnailURL))) << templ.id.toStdString();
+    }
     EXPECT_TRUE(QFile::exists(QLatin1Char(':') + templ.scaffoldURL.path() + QLatin1Char('/') + templ.entrypoint))
         << templ.id.toStdString();
   }
