@@ -7,7 +7,8 @@ The input lists the operators of each category (operator_dictionary.txt says how
 becomes a key: code points below U+0320 as they are, the two-character operators U+0320 onwards in
 their fixed order, U+2000 to U+2BFF less 0x1C00; plus the form times 4096. Runs of neighbouring
 keys with one category become one range of at most 16 keys. The script refuses input whose range
-counts or telling rows are not the dictionary's, so a damaged data file never builds.
+counts, telling rows or inline-stretch list are not the dictionary's, so a damaged data file never
+builds.
 """
 import re
 import sys
@@ -38,6 +39,11 @@ TELLING = [('+', 'infix', 3), ('-', 'infix', 3), ('*', 'infix', 4), ('.', 'infix
            (')', 'postfix', 8), ('!', 'postfix', 6), ('\u2192', 'infix', 2), ('\u2211', 'prefix', 11),
            ('\u222B', 'prefix', 9), ('\u2061', 'infix', 12), ('\u2062', 'infix', 12), ('=', 'infix', 0),
            ('\u2208', 'infix', 0)]
+# The inline-stretch list: its length and its first and last members.
+INLINE_COUNT = 244
+INLINE_FIRST = [0x003D, 0x005E, 0x005F, 0x007E, 0x00AF, 0x02C6, 0x02C7, 0x02C9, 0x02CD, 0x02DC, 0x02F7,
+                0x0302, 0x0332, 0x203E, 0x20D0]
+INLINE_LAST = [0xFE35, 0xFE36, 0xFE37, 0xFE38]
 
 
 def key_of(text):
@@ -110,7 +116,7 @@ def read(path):
                 if key in keyed:
                     raise SystemExit(f'{where}: {token} {form} is listed twice')
                 keyed[key] = (code, form)
-    return keyed, sorted(set(inline))
+    return keyed, inline
 
 
 def ranges(keyed):
@@ -139,6 +145,21 @@ def lookup(entries, text, form):
     return ROW_OF[best[1]]
 
 
+def inline_problems(inline):
+    # Kept as written: a code point out of order or listed twice is a damaged line, not one to sort.
+    problems = []
+    for before, after in zip(inline, inline[1:]):
+        if after <= before:
+            problems.append(f'inline-stretch list: U+{after:04X} after U+{before:04X}, not in ascending order')
+    if any(c >= 0x10000 for c in inline):
+        problems.append('the inline-stretch list holds code points from U+10000 on; the lookup has those')
+    if len(inline) != INLINE_COUNT:
+        problems.append(f'inline-stretch list: {len(inline)} code points, the dictionary has {INLINE_COUNT}')
+    if inline[:len(INLINE_FIRST)] != INLINE_FIRST or inline[-len(INLINE_LAST):] != INLINE_LAST:
+        problems.append('inline-stretch list: does not start U+003D U+005E ... U+20D0 and end U+FE35 ... U+FE38')
+    return problems
+
+
 def main():
     if len(sys.argv) != 3:
         raise SystemExit('usage: gen_operators.py operator_dictionary.txt operators.def')
@@ -151,8 +172,7 @@ def main():
         got = lookup(entries, text, form)
         if got != row:
             problems.append(f'U+{ord(text[0]):04X} {form}: row {got}, the dictionary gives {row}')
-    if any(c >= 0x10000 for c in inline):
-        problems.append('the inline-stretch list holds code points from U+10000 on; the lookup has those')
+    problems += inline_problems(inline)
     if problems:
         for message in problems:
             print(f'gen_operators: {message}', file=sys.stderr)

@@ -2,6 +2,7 @@
 // operators, and the character classes.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string_view>
 
 #include "runel/assets/mathml.h"
@@ -88,6 +89,23 @@ TEST(MathmlPredicates, CharacterClasses) {
   EXPECT_FALSE(mathml::is_stretch_axis_inline(0xA8));
   EXPECT_TRUE(mathml::is_stretch_axis_inline(0xFE38));
   EXPECT_FALSE(mathml::is_stretch_axis_inline(0x1EEF2));
+}
+
+TEST(MathmlPredicates, InlineStretchList) {
+  // Arrows, harpoons and the frown that the dictionary stretches along the line (a shorter list
+  // once left them out), two characters from outside the dictionary, and vertical arrows.
+  const char32_t inline_axis[] = {0x219A, 0x21AE, 0x21CD, 0x21F4, 0x2322, 0x2794, 0x27F4,
+                                  0x2900, 0x2962, 0x2B04, 0x2B95, 0x0332, 0x2500};
+  for (char32_t c : inline_axis) EXPECT_TRUE(mathml::is_stretch_axis_inline(c)) << std::hex << static_cast<uint32_t>(c);
+  const char32_t block_axis[] = {0x2191, 0x2195, 0x21D1, 0x21F5, 0x2912, 0x2B06, 0x2B96, 0xFE39};
+  for (char32_t c : block_axis) EXPECT_FALSE(mathml::is_stretch_axis_inline(c)) << std::hex << static_cast<uint32_t>(c);
+  // 244 below U+10000 and two above; none from the low bits of a larger code point.
+  int below = 0, above = 0;
+  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+    if (mathml::is_stretch_axis_inline(c)) ++(c <= 0xFFFF ? below : above);
+  }
+  EXPECT_EQ(below, 244);
+  EXPECT_EQ(above, 2);
 }
 
 }  // namespace
