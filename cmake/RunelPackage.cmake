@@ -187,6 +187,21 @@ function(runel_fast_malloc target)
   target_link_options(${target} BEFORE PRIVATE "LINKER:--push-state,--no-as-needed,-L${dir},-lmimalloc,--pop-state")
 endfunction()
 
+# runel_one_shot_malloc(<target>): a command that compiles one document and exits allocates from
+# jemalloc, set up by tools/runel/malloc_conf.cpp to give freed pages back within milliseconds.
+# The layout's records are short- and long-lived side by side, and mimalloc keeps every partly
+# used page of each thread: a cold compile peaked 30-38 MB higher on it at 1,000 sections and about
+# 20 MB higher at 110, in about the same time. The editor's process keeps mimalloc.
+function(runel_one_shot_malloc target)
+  if(RUNEL_SANITIZE OR RUNEL_FUZZ OR RUNEL_SYSTEM_MALLOC)
+    return()
+  endif()
+  find_library(RUNEL_JEMALLOC NAMES jemalloc REQUIRED)
+  get_filename_component(dir ${RUNEL_JEMALLOC} DIRECTORY)
+  target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools/runel/malloc_conf.cpp)
+  target_link_options(${target} BEFORE PRIVATE "LINKER:--push-state,--no-as-needed,-L${dir},-ljemalloc,--pop-state")
+endfunction()
+
 # runel_headers_only(<target> <imported targets>...): the declarations of libraries that <target>
 # loads on first use through SharedLibrary: their include folders, definitions and flags, but no
 # link edge, so that a binary linking <target> starts without mapping them.

@@ -22,6 +22,7 @@ packages=(
   libabsl-dev                       # flat hash maps and one-inline small vectors of introspection
   libtbb-dev                        # the work-stealing pool of parallel layout jobs
   libmimalloc-dev                   # the executables' malloc: faster than glibc's over the pool's threads
+  libjemalloc-dev                   # `runel compile`'s malloc: gives freed pages back soon, for a lower peak
   libqpdf-dev                       # the PDF writer's object model and serialiser
   libdeflate-dev                    # the PDF writer's streams: faster and smaller than zlib's fastest level
   libpoppler-glib-dev fonts-texgyre # HTML images: PDF pages as SVG (GPL-2/3), the standard fonts' substitutes
