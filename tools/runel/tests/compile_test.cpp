@@ -769,6 +769,38 @@ TEST_F(RunelCompile, HugeParagraph) {
   EXPECT_TRUE(std::regex_match(run.err, std::regex(kTiming + "[0-9]{3}\n"))) << run.err;
 }
 
+// The tool's own allocator and thread count leave the file as it is: a document that settles over
+// several iterations (an outline, references, numbered equations, tables and lists on some pages)
+// compiled on one core and on all of them.
+TEST_F(RunelCompile, OneCoreAndAllCoresWriteTheSameFile) {
+  const char* const words[] = {"lorem", "ipsum", "dolor", "sit", "amet", "elit", "sed", "do"};
+  std::string doc =
+      "#set page(numbering: \"1\")\n#set heading(numbering: \"1.1\")\n"
+      "#set math.equation(numbering: \"(1)\")\n#outline()\n";
+  for (int s = 1; s <= 24; s++) {
+    std::string n = std::to_string(s);
+    doc += "= Section " + n + " <sec" + n + ">\n";
+    for (int p = 0; p < 3; p++) {
+      for (int w = 0; w < 90; w++) {
+        std::string word = words[(s * 5 + p * 3 + w * 7) % 8];
+        doc += (w % 13 == 4 ? "*" + word + "* " : word + " ");
+      }
+      doc += "\n\n";
+    }
+    doc += "$ integral_0^1 x^" + n + " dif x = 1/" + std::to_string(s + 1) + " $ <eq" + n + ">\n";
+    doc += "See @sec" + std::to_string(s > 1 ? s - 1 : 1) + " and @eq" + n + ".\n- First " + n + "\n- Second\n";
+    doc += "#table(columns: 2, table.header[Item][Count], [First " + n + "], [" + n + "])\n";
+  }
+  write(m_dir / "main.rnl", doc);
+  Outcome one = shell("taskset -c 0 " + quote(RUNEL_TOOL) + " compile " + quote((m_dir / "main.rnl").string()) + " " +
+                      quote((m_dir / "one.pdf").string()) + " --ignore-system-fonts");
+  ASSERT_EQ(one.status, 0) << one.err;
+  Outcome all = compile({(m_dir / "main.rnl").string(), (m_dir / "all.pdf").string(), "--ignore-system-fonts"});
+  ASSERT_EQ(all.status, 0) << all.err;
+  EXPECT_TRUE(std::regex_match(all.err, std::regex(kTiming + "[0-9]{2}\n"))) << all.err;
+  EXPECT_TRUE(read(m_dir / "one.pdf") == read(m_dir / "all.pdf")) << "the files differ";
+}
+
 // A state read before, between and after its updates; one that feeds on its own final value never
 // settles and says so, with the values of every run.
 TEST_F(RunelCompile, StatesSettleOrSayWhyNot) {
