@@ -1,9 +1,8 @@
-// The spine of the export: the writer's document, the exported pages, named destinations, the
-// page loop and the frame walk.
+// The spine of the export: the writer's document, the exported pages, named destinations and the
+// page loop (the frame walk is frame_walk.cpp's, the pages' keys page_key.cpp's).
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <bit>
 #include <cmath>
 #include <mutex>
 #include <optional>
@@ -18,7 +17,6 @@
 #include "runel/library/visualize/curve.h"
 #include "runel/memo/cache.h"
 #include "runel/memo/release.h"
-#include "runel/memo/store_impl.h"
 #include "runel/parallel/parallel.h"
 #include "runel/timing/timing.h"
 #include "runel/utils/spin_pause.h"
@@ -118,143 +116,6 @@ using Kept = std::shared_ptr<const KeptPage>;
 
 std::atomic<uint64_t> g_pages_walked{0};
 std::atomic<uint64_t> g_pages_kept{0};
-
-void write_raw(StableHasher& h, double v) { h.write_u64(std::bit_cast<uint64_t>(v)); }
-
-void hash_items(StableHasher& h, const Frame& frame);
-
-// The frame by the identity of its leaves: texts, shapes, images and link targets are immutable
-// and shared between compiles, and a kept page holds its own alive, so their addresses stand for
-// their contents without hashing every glyph again. Groups are hashed by what they hold.
-void hash_by_identity(StableHasher& h, const Frame& frame) {
-  write_raw(h, frame.width().to_raw());
-  write_raw(h, frame.height().to_raw());
-  h.write_u8(static_cast<uint8_t>(frame.kind()));
-  h.write_u8(frame.baseline() ? 1 : 0);
-  if (frame.baseline()) write_raw(h, frame.baseline()->to_raw());
-  hash_items(h, frame);
-}
-
-void hash_items_now(StableHasher& h, const Frame& frame) {
-  h.write_length_prefix(frame.items().size());
-  for (const auto& [pos, item] : frame.items()) {
-    write_raw(h, pos.x.to_raw());
-    write_raw(h, pos.y.to_raw());
-    h.write_u8(static_cast<uint8_t>(item.tag()));
-    switch (item.tag()) {
-      case FrameItem::Kind::Group: {
-        const GroupItem& g = *item.as_group();
-        hash_by_identity(h, g.frame);
-        const Transform& t = g.transform;
-        for (double v : {t.sx.get(), t.ky.get(), t.kx.get(), t.sy.get(), t.tx.to_raw(), t.ty.to_raw()}) write_raw(h, v);
-        h.write_usize(reinterpret_cast<uintptr_t>(g.clip.get()));
-        h.write_u8(g.label ? 1 : 0);
-        if (g.label) g.label->hash(h);
-        h.write_u8(g.parent ? 1 : 0);
-        if (g.parent) {
-          h.write_u128(g.parent->location.raw());
-          h.write_usize(g.parent->mode);
-        }
-        break;
-      }
-      case FrameItem::Kind::Text: h.write_usize(reinterpret_cast<uintptr_t>(std::get<1>(item.value).get())); break;
-      case FrameItem::Kind::Shape: h.write_usize(reinterpret_cast<uintptr_t>(std::get<2>(item.value).get())); break;
-      case FrameItem::Kind::Image: {
-        const ImageItem& image = item.as_image();
-        h.write_usize(reinterpret_cast<uintptr_t>(image.image.get()));
-        write_raw(h, image.size.x.to_raw());
-        write_raw(h, image.size.y.to_raw());
-        h.write_u64(image.span);
-        break;
-      }
-      case FrameItem::Kind::Link: {
-        const LinkItem& link = item.as_link();
-        h.write_usize(reinterpret_cast<uintptr_t>(link.dest.get()));
-        write_raw(h, link.size.x.to_raw());
-        write_raw(h, link.size.y.to_raw());
-        break;
-      }
-      case FrameItem::Kind::Tag: std::get<Tag>(item.value).hash(h); break;
-    }
-  }
-}
-
-// The item hashes of the frames the last export met, by their item record: an edit hands most
-// pages' groups over as the same records, which copy on write, so a record held here keeps its
-// items and hash. What an export does not meet again is dropped after it, and eviction drops
-// what is older than the caches keep. The pages of an export are keyed on the pool, so the
-// records are split into shards by address, each under its own lock, and a record is hashed with
-// no lock held.
-class ItemHashes {
- public:
-  void hash(StableHasher& h, const Frame& frame) {
-    const FrameEntry* items = frame.items().data();
-    const uint64_t word = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(items)) * 0x9E3779B97F4A7C15ULL;
-    std::optional<u128> hash;
-    {
-      auto reader = m_store.read(word);
-      const Store::Entry* found = reader.find(items);
-      if (found != nullptr && found->value.frame.shares_items_with(frame)) {
-        hash = found->value.hash;
-        reader.use(*found);
-        reader.mark(*found);
-      }
-    }
-    if (hash) {
-      m_store.hit();
-    } else {
-      m_store.miss();
-      StableHasher own;
-      hash_items_now(own, frame);
-      hash = own.finish128();
-      // A frame the entry held before is released once the lock is.
-      m_store.write(word).assign(items, Entry{frame, *hash});
-    }
-    h.write_length_prefix(frame.items().size());
-    h.write_u128(*hash);
-  }
-
-  // Drops the item hashes no page of the export met.
-  void sweep() { m_store.turn(1, nullptr); }
-
- private:
-  struct Entry {
-    Frame frame;
-    u128 hash = 0;
-  };
-  // Marked by the exports that meet them; a turn starts each export's sweep.
-  using Store = memo::Store<std::unordered_map<const FrameEntry*, memo::Held<Entry>>, 16>;
-  Store m_store{"pdf_item_hash"};
-};
-
-ItemHashes& item_hashes() {
-  static auto* hashes = new ItemHashes;
-  return *hashes;
-}
-
-void hash_items(StableHasher& h, const Frame& frame) {
-  // Small records cost less to hash than to look up.
-  if (frame.items().size() < 8) return hash_items_now(h, frame);
-  item_hashes().hash(h, frame);
-}
-
-// Drops the item hashes no page of the export met.
-void sweep_item_hashes() { item_hashes().sweep(); }
-
-// What the page's content depends on besides the document's records: its frame, fill, bleed and
-// size, and the settings that change what is written.
-u128 page_key(const Page& page, const pw::Settings& settings) {
-  StableHasher h;
-  hash_by_identity(h, page.frame);
-  h.write_u8(page.fill.is_auto() ? 0 : page.fill.custom_value() ? 1 : 2);
-  if (!page.fill.is_auto() && page.fill.custom_value()) page.fill.custom_value()->hash(h);
-  for (Abs side : {page.bleed.left, page.bleed.top, page.bleed.right, page.bleed.bottom}) write_raw(h, side.to_raw());
-  h.write_u8(settings.ua);
-  h.write_u8(settings.pdfa);
-  h.write_u8(settings.version);
-  h.write_u8(settings.tagged ? 1 : 0);
-  return h.finish128();
-}
 
 memo::Cache<Kept>& page_cache() {
   static auto* cache = new memo::Cache<Kept>("pdf_page");
@@ -1005,125 +866,6 @@ pw::Metadata document_metadata(const ExportContext& ec, const std::optional<Loca
     m.creation_date = writer_date(*date);
   }
   return m;
-}
-
-namespace {
-
-// Image items keep their span as a word, 0 when they have none.
-Span image_span(const ImageItem& image) { return image.span == 0 ? Span::detached() : Span::from_raw(image.span); }
-
-SourceResult<void> draw_item(FrameContext& fc, const FrameItem& item, pw::Surface& surface, ExportContext& ec) {
-  switch (item.tag()) {
-    case FrameItem::Kind::Group: {
-      const GroupItem& group = *item.as_group();
-      fc.states.push_back(fc.state());
-      fc.state().transform = fc.state().transform.pre_concat(group.transform);
-      // A clip whose path comes out empty leaves the group unclipped.
-      bool clipped = false;
-      if (group.clip) {
-        pw::Path clip = curve_path(*group.clip);
-        if (!clip.is_empty()) {
-          surface.push_clip_path(clip.transformed(to_writer(fc.state().transform)), pw::FillRule::NonZero);
-          clipped = true;
-        }
-      }
-      // A frame placed elsewhere is tagged at its element, entered and left even on failure.
-      tags::Tagging* tagging = group.parent ? ec.active_tagging() : nullptr;
-      if (tagging && ec.recorder) ec.recorder->tag_events.push_back(tags::TagEvent{nullptr, &*group.parent});
-      SourceResult<void> walked =
-          tagging ? live_step(ec, surface, KeptStep{KeptStep::Kind::EnterGroup},
-                              [&] { return tags::enter_group_item(*tagging, fc.page_size, surface); })
-                  : SourceResult<void>{};
-      if (walked.is_ok())
-        walked = walk_frame(fc, group.frame, std::nullopt, Span::detached(), Sides<Abs>(), surface, ec);
-      if (tagging) {
-        if (ec.recorder) ec.recorder->tag_events.push_back(tags::TagEvent{});
-        SourceResult<void> left = live_step(ec, surface, KeptStep{KeptStep::Kind::LeaveGroup},
-                                            [&] { return tags::leave_group_item(*tagging, surface); });
-        if (walked.is_ok()) walked = std::move(left);
-      }
-      if (clipped) surface.pop();
-      fc.states.pop_back();
-      return walked;
-    }
-    case FrameItem::Kind::Text: return handle_text(fc, std::get<1>(item.value), surface, ec);
-    case FrameItem::Kind::Shape: {
-      const Shape& shape = *std::get<2>(item.value);
-      return handle_shape(fc, shape, surface, ec, shape.span, 8);
-    }
-    case FrameItem::Kind::Image: {
-      const ImageItem& image = item.as_image();
-      if (!image.image) return {};
-      return handle_image(ec, fc, *image.image, image.size, surface, image_span(image));
-    }
-    case FrameItem::Kind::Link: {
-      const LinkItem& link = item.as_link();
-      if (!link.dest) return {};
-      if (ec.recorder) ec.recorder->links.push_back(KeptLink{&*link.dest, link.size, fc.state().transform});
-      return live_step(ec, surface, KeptStep{KeptStep::Kind::Link},
-                       [&] { return handle_link(ec, fc, *link.dest, link.size); });
-    }
-    case FrameItem::Kind::Tag: {
-      tags::Tagging* tagging = ec.active_tagging();
-      const Tag& tag = std::get<Tag>(item.value);
-      if (!tagging || !tag.flags().tagging) break;
-      if (ec.recorder) ec.recorder->tag_events.push_back(tags::TagEvent{&tag, nullptr});
-      if (tag.kind() == Tag::Kind::Start)
-        return live_step(ec, surface, KeptStep{KeptStep::Kind::TagStart},
-                         [&] { return tags::tag_start(*tagging, fc.page_size, surface); });
-      return live_step(ec, surface, KeptStep{KeptStep::Kind::TagEnd},
-                       [&] { return tags::tag_end(*tagging, fc.page_size, surface); });
-    }
-  }
-  return {};
-}
-
-}  // namespace
-
-pw::Transform to_writer(const Transform& t) {
-  return {static_cast<float>(t.sx.get()), static_cast<float>(t.ky.get()), static_cast<float>(t.kx.get()),
-          static_cast<float>(t.sy.get()), to_pt(t.tx),                     to_pt(t.ty)};
-}
-
-double sum_or_zero(double a, double b) {
-  double sum = a + b;
-  return std::isnan(sum) ? 0.0 : sum;
-}
-
-SourceResult<void> walk_frame(FrameContext& fc, const Frame& frame, const std::optional<Paint>& fill, Span fill_span,
-                              const Sides<Abs>& extra, pw::Surface& surface, ExportContext& ec) {
-  TimingScope scope("handle page");
-  size_t depth = fc.states.size();
-  auto restore = [&] { fc.states.resize(depth); };
-  fc.states.push_back(fc.state());
-  if (frame.kind() == FrameKind::Hard) {
-    fc.state().container_transform = fc.state().transform;
-    fc.state().container_size = frame.size();
-  }
-  if (fill) {
-    Size size(Abs::raw(sum_or_zero(frame.width().to_raw(), sum_or_zero(extra.left.to_raw(), extra.right.to_raw()))),
-              Abs::raw(sum_or_zero(frame.height().to_raw(), sum_or_zero(extra.top.to_raw(), extra.bottom.to_raw()))));
-    Shape background{Geometry::rect(size), fill, FillRule::NonZero, std::nullopt, fill_span};
-    if (auto r = handle_shape(fc, background, surface, ec, fill_span, 10); r.is_err()) {
-      restore();
-      return r;
-    }
-  }
-  fc.states.push_back(fc.state());
-  fc.state().transform = fc.state().transform.pre_concat(Transform::translate(extra.left, extra.top));
-
-  for (const auto& [pos, item] : frame.items()) {
-    fc.states.push_back(fc.state());
-    fc.state().transform = fc.state().transform.pre_concat(Transform::translate(pos.x, pos.y));
-    SourceResult<void> result = draw_item(fc, item, surface, ec);
-    if (result.is_err()) {
-      restore();
-      return result;
-    }
-    fc.states.pop_back();
-  }
-  restore();
-  return {};
 }
 
 namespace {

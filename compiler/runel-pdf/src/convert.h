@@ -339,6 +339,13 @@ std::optional<pw::PageLabel> generate_page_label(const Numbering& numbering, uin
 // The label of a page: its own, else its position in the document when pages were skipped.
 std::optional<pw::PageLabel> page_label(const Page& page, bool skipped, uint64_t position);
 
+// What a page's content depends on besides the document's records: its frame, fill, bleed and
+// size, and the settings that change what is written. The frame is hashed by the identity of its
+// leaves (page_key.cpp).
+u128 page_key(const Page& page, const pw::Settings& settings);
+// Drops the item hashes no page of the export met.
+void sweep_item_hashes();
+
 // The information dictionary's and XMP packet's record.
 pw::Metadata document_metadata(const ExportContext& ec, const std::optional<Locale>& language);
 
