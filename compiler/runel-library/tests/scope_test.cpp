@@ -101,6 +101,46 @@ TEST(Scope, LookupsHoldAtEverySize) {
   }
 }
 
+// The index past the small sizes: names of every length up to past two words, names that differ
+// only in their middle, a scope reserved ahead and one grown through several regrowths.
+TEST(Scope, IndexedLookupsHoldAcrossLengthsAndGrowth) {
+  // Reserved for more than it gets: the index is made before the first name.
+  for (size_t count : {size_t{1}, size_t{5}, size_t{9}, size_t{40}}) {
+    SCOPED_TRACE(count);
+    Scope reserved;
+    reserved.reserve(100);
+    for (size_t i = 0; i < count; i++) reserved.define_value("r" + std::to_string(i), Value(static_cast<int64_t>(i)));
+    for (size_t i = 0; i < count; i++) {
+      ASSERT_NE(reserved.get("r" + std::to_string(i)), nullptr) << i;
+      EXPECT_EQ(reserved.get("r" + std::to_string(i))->value().as<int64_t>(), static_cast<int64_t>(i));
+    }
+    EXPECT_EQ(reserved.get("r" + std::to_string(count)), nullptr);
+  }
+  std::vector<std::string> bound;
+  for (size_t length = 0; length <= 40; length++) bound.push_back(std::string(length, 'x'));
+  for (int i = 0; i < 1000; i++) bound.push_back("a-long-prefix-" + std::to_string(i) + "-and-a-long-suffix");
+  for (bool reserved : {false, true}) {
+    SCOPED_TRACE(reserved);
+    Scope scope;
+    if (reserved) scope.reserve(100);
+    for (size_t i = 0; i < bound.size(); i++) scope.define_value(bound[i], Value(static_cast<int64_t>(i)));
+    ASSERT_EQ(scope.size(), bound.size());
+    Scope copy = scope;
+    for (size_t i = 0; i < bound.size(); i++) {
+      ASSERT_NE(copy.get(bound[i]), nullptr) << bound[i];
+      EXPECT_EQ(copy.get(bound[i])->value().as<int64_t>(), static_cast<int64_t>(i));
+    }
+    for (const std::string& missing : {std::string(41, 'x'), std::string("a-long-prefix-1000-and-a-long-suffix"),
+                                       std::string("a-long-prefix-10-and-a-long-suffiy"), std::string("y")}) {
+      EXPECT_EQ(copy.get(missing), nullptr) << missing;
+    }
+    // Rebinding through the index replaces in place.
+    scope.define_value(bound[500], Value(int64_t{-1}));
+    EXPECT_EQ(scope.size(), bound.size());
+    EXPECT_EQ(scope.entries()[500].second.value().as<int64_t>(), -1);
+  }
+}
+
 TEST(Scope, DefinitionsCarryTheCurrentCategory) {
   Scope scope = Scope::deduplicating();
   scope.set_category(DefinitionCategory::Math);

@@ -1,5 +1,7 @@
 #include "runel/library/foundations/scope.h"
 
+#include <cstring>
+
 #include "runel/library/engine/engine.h"
 #include "runel/library/foundations/func.h"
 #include "runel/library/foundations/ty.h"
@@ -73,15 +75,72 @@ void hash_optional_enum(H& h, const std::optional<E>& value) {
 using scope_scan::kLinearEntries;
 constexpr size_t kFirstEntries = 4;
 
-template <class Entries, class Index>
-std::optional<size_t> find_position(const Entries& entries, const Index& index, std::string_view name) {
-  if (index.empty()) return scope_scan::find(entries, name);
-  auto it = index.find(name);
-  if (it == index.end()) return std::nullopt;
-  return it->second;
+// Names are short: up to 16 bytes are read as two overlapping words and mixed by one wide
+// multiply; longer ones fold their middle words in first.
+uint64_t mix_words(uint64_t a, uint64_t b) {
+  const unsigned __int128 product = static_cast<unsigned __int128>(a ^ 0x2d358dccaa6c78a5ull) * (b ^ 0x8bb84b93962eacc9ull);
+  return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+}
+
+uint64_t load_word(const char* at) {
+  uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+uint32_t load_half(const char* at) {
+  uint32_t half;
+  std::memcpy(&half, at, sizeof half);
+  return half;
+}
+
+uint32_t name_hash(std::string_view name) {
+  const char* p = name.data();
+  const size_t n = name.size();
+  uint64_t a = 0, b = 0;
+  if (n >= 8) {
+    uint64_t seed = n;
+    size_t at = 0;
+    for (; n - at > 16; at += 16) seed = mix_words(load_word(p + at) ^ seed, load_word(p + at + 8));
+    a = load_word(p + n - 16 + (n < 16 ? 16 - n : 0)) ^ seed;
+    b = load_word(p + n - 8);
+  } else if (n >= 4) {
+    a = (static_cast<uint64_t>(load_half(p)) << 32) | load_half(p + n - 4);
+    b = n;
+  } else if (n > 0) {
+    a = (static_cast<uint64_t>(static_cast<unsigned char>(p[0])) << 16) |
+        (static_cast<uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8) | static_cast<unsigned char>(p[n - 1]);
+    b = n;
+  }
+  const uint64_t h = mix_words(a, b);
+  return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
 }  // namespace
+
+std::optional<size_t> Scope::find_indexed(std::string_view name) const {
+  const uint32_t hash = name_hash(name);
+  const size_t mask = m_index.size() - 1;
+  for (size_t at = hash & mask;; at = (at + 1) & mask) {
+    const Slot& slot = m_index[at];
+    if (slot.position == 0) return std::nullopt;
+    if (slot.hash == hash && m_entries[slot.position - 1].first.view() == name) return slot.position - 1;
+  }
+}
+
+void Scope::index_entry(size_t position, uint32_t hash) {
+  const size_t mask = m_index.size() - 1;
+  size_t at = hash & mask;
+  while (m_index[at].position != 0) at = (at + 1) & mask;
+  m_index[at] = Slot{hash, static_cast<uint32_t>(position + 1)};
+}
+
+void Scope::rebuild_index(size_t capacity) {
+  size_t size = 32;
+  while (size < 2 * capacity) size *= 2;
+  m_index.assign(size, Slot{});
+  for (size_t i = 0; i < m_entries.size(); i++) index_entry(i, name_hash(m_entries[i].first.view()));
+}
 
 // The value, the capture kind, the span, the category and the deprecation with its version.
 template <class H>
@@ -110,20 +169,26 @@ Binding& Scope::bind(SharedString name, Binding binding) {
   // regrowth from one to two to four entries. A fresh scope has nothing to find or index.
   if (m_entries.empty()) {
     if (m_entries.capacity() == 0) m_entries.reserve(kFirstEntries);
-    return m_entries.emplace_back(std::move(name), std::move(binding)).second;
+    Entry& entry = m_entries.emplace_back(std::move(name), std::move(binding));
+    // A reserved scope may have its index already.
+    if (!m_index.empty()) index_entry(0, name_hash(entry.first.view()));
+    return entry.second;
   }
-  if (std::optional<size_t> at = find_position(m_entries, m_index, name.view())) {
+  std::optional<size_t> at =
+      m_index.empty() ? scope_scan::find(m_entries, name.view()) : find_indexed(name.view());
+  if (at) {
     Binding& stored = m_entries[*at].second;
     stored = std::move(binding);
     return stored;
   }
-  if (!m_index.empty()) {
-    m_index.emplace(name, m_entries.size());
-  } else if (m_entries.size() == kLinearEntries) {
-    for (size_t i = 0; i < m_entries.size(); i++) m_index.emplace(m_entries[i].first, i);
-    m_index.emplace(name, m_entries.size());
+  const size_t position = m_entries.size();
+  m_entries.emplace_back(std::move(name), std::move(binding));
+  if (!m_index.empty() && 2 * m_entries.size() <= m_index.size()) {
+    index_entry(position, name_hash(m_entries[position].first.view()));
+  } else if (m_entries.size() > kLinearEntries) {
+    rebuild_index(m_entries.size());
   }
-  return m_entries.emplace_back(std::move(name), std::move(binding)).second;
+  return m_entries[position].second;
 }
 
 Binding& Scope::define_func_with_data(const NativeFuncData& data) {
@@ -140,16 +205,16 @@ Binding& Scope::define_value(std::string_view name, Value value) {
 
 void Scope::reserve(size_t count) {
   m_entries.reserve(count);
-  if (count > kLinearEntries) m_index.reserve(count);
+  if (count > kLinearEntries && 2 * count > m_index.size()) rebuild_index(count);
 }
 
 const Binding* Scope::get(std::string_view name) const {
-  std::optional<size_t> at = find_position(m_entries, m_index, name);
+  std::optional<size_t> at = m_index.empty() ? scope_scan::find(m_entries, name) : find_indexed(name);
   return at ? &m_entries[*at].second : nullptr;
 }
 
 Binding* Scope::get_mut(std::string_view name) {
-  std::optional<size_t> at = find_position(m_entries, m_index, name);
+  std::optional<size_t> at = m_index.empty() ? scope_scan::find(m_entries, name) : find_indexed(name);
   return at ? &m_entries[*at].second : nullptr;
 }
 

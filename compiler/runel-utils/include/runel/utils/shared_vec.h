@@ -128,13 +128,23 @@ class SharedVec {
   void insert(size_t index, T item) {
     assert(index <= size());
     push(std::move(item));
-    std::rotate(items(m_header) + index, items(m_header) + size() - 1, items(m_header) + size());
+    // One move per item shifted, where a rotation swaps them (three moves each): calls insert and
+    // remove their arguments one by one.
+    T* base = items(m_header);
+    const size_t len = size();
+    if (index + 1 == len) return;
+    T moved = std::move(base[len - 1]);
+    std::move_backward(base + index, base + len - 1, base + len);
+    base[index] = std::move(moved);
   }
   T remove(size_t index) {
     assert(index < size());
     std::span<T> span = make_mut();
-    std::rotate(span.begin() + index, span.begin() + index + 1, span.end());
-    return pop_back();
+    T out = std::move(span[index]);
+    std::move(span.begin() + index + 1, span.end(), span.begin() + index);
+    span.back().~T();
+    m_header->len--;
+    return out;
   }
   T pop_back() {
     assert(!empty());

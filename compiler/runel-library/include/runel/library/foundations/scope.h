@@ -17,7 +17,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -152,13 +151,20 @@ class Scope {
   void hash(H& h) const;
 
  private:
-  struct NameHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+  // An open-addressed table over the entries, past eight of them: a slot holds a position plus
+  // one (zero is free) and the name's hash, which rejects most other names before a compare. The
+  // library's scopes answer every lookup of a library name, and a node-based map's modulo and
+  // chains were most of what a lookup cost.
+  struct Slot {
+    uint32_t hash = 0;
+    uint32_t position = 0;
   };
+  std::optional<size_t> find_indexed(std::string_view name) const;
+  void index_entry(size_t position, uint32_t hash);
+  void rebuild_index(size_t capacity);
 
   std::vector<Entry> m_entries;
-  std::unordered_map<SharedString, size_t, NameHash, std::equal_to<>> m_index;  // name -> position, past eight entries
+  std::vector<Slot> m_index;  // a power of two long, at most half full; empty until past eight entries
   bool m_deduplicate = false;
   std::optional<DefinitionCategory> m_category;
 };
