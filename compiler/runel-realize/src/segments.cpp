@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cassert>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -203,8 +205,10 @@ const ContentVtable* list_item_kind(const Content& c) {
 // The end of the segment that starts at `i`: a paragraph runs up to its break, whatever stands in
 // it (references, inline equations), or up to a list; a list runs over its items and the spaces
 // and breaks between them, and takes the segment after it along, whose first child closes the
-// list's group; a child of another kind stands alone.
-size_t segment_end(std::span<const Content> children, size_t i) {
+// list's group; a child of another kind stands alone. `closed`, when given, tells whether the end
+// follows from the segment's own children alone: not when it stops at the sequence's end or at a
+// child past it.
+size_t segment_end(std::span<const Content> children, size_t i, bool* closed = nullptr) {
   const SegmentKinds& kinds = segment_kinds();
   if (const ContentVtable* kind = list_item_kind(children[i])) {
     size_t j = i + 1;
@@ -213,15 +217,25 @@ size_t segment_end(std::span<const Content> children, size_t i) {
       if (next != kind && next != kinds.space && next != kinds.parbreak) break;
       j++;
     }
-    if (j == children.size() || holds_top_level(children[j])) return j;
-    return segment_end(children, j);
+    if (j == children.size() || holds_top_level(children[j])) {
+      if (closed) *closed = false;
+      return j;
+    }
+    return segment_end(children, j, closed);
   }
-  if (!flows_in_paragraph(children[i])) return i + 1;
+  if (!flows_in_paragraph(children[i])) {
+    if (closed) *closed = true;
+    return i + 1;
+  }
   size_t j = i;
   while (j < children.size() && !holds_top_level(children[j])) {
-    if (list_item_kind(children[j])) return segment_end(children, j);
-    if (&children[j++].vtable() == kinds.parbreak) break;
+    if (list_item_kind(children[j])) return segment_end(children, j, closed);
+    if (&children[j++].vtable() == kinds.parbreak) {
+      if (closed) *closed = true;
+      return j;
+    }
   }
+  if (closed) *closed = false;
   return j;
 }
 
@@ -298,6 +312,12 @@ class SegmentHeads {
     if (k == kNone) return std::nullopt;
     return m_heads[k].end;
   }
+  // That end, when the segment's own children alone decided it (`segment_end`'s `closed`).
+  std::optional<size_t> closed_end_of(size_t begin) const {
+    const uint32_t k = m_at[begin];
+    if (k == kNone || !m_heads[k].closed) return std::nullopt;
+    return m_heads[k].end;
+  }
   // Whether the segment that starts at `begin` has the digests of one of the sequence made before.
   bool kept(size_t begin) const {
     const uint32_t k = m_at[begin];
@@ -309,13 +329,13 @@ class SegmentHeads {
   void reserve(size_t count) { m_heads.reserve(count); }
   size_t size() const { return m_heads.size(); }
   // A segment's head, kept (with its digest) from a sequence made before or made now.
-  void add(size_t begin, size_t end, const std::pair<StableHasher, u128>& kept) {
+  void add(size_t begin, size_t end, bool closed, const std::pair<StableHasher, u128>& kept) {
     m_at[begin] = static_cast<uint32_t>(m_heads.size());
-    m_heads.push_back({end, kept.first, kept.second, true});
+    m_heads.push_back({end, kept.first, kept.second, true, closed});
   }
-  void add(size_t begin, size_t end, const StableHasher& hasher) {
+  void add(size_t begin, size_t end, bool closed, const StableHasher& hasher) {
     m_at[begin] = static_cast<uint32_t>(m_heads.size());
-    m_heads.push_back({end, hasher, hasher.finish128(), false});
+    m_heads.push_back({end, hasher, hasher.finish128(), false, closed});
     m_new_end = end;
   }
 
@@ -326,6 +346,7 @@ class SegmentHeads {
     StableHasher hasher;
     u128 digest;
     bool kept;
+    bool closed;
   };
   const Head* head(size_t begin, size_t end) const {
     const uint32_t k = m_at[begin];
@@ -370,12 +391,27 @@ class ChildDigests {
     Entry base;
     hashed = 0;
     {
-      std::lock_guard lock(m_mutex);
-      for (const Entry& entry : m_entries) {
-        if (entry.sequence.ptr_eq(sequence) && entry.children == children.data()) {
-          return {entry.digests, entry.heads, entry.keys};
+      std::unique_lock lock(m_mutex);
+      // The layout iterations of an edit meet its new sequence at once: one hashes it, and the
+      // others wait for its entry rather than hash it beside it. They count the children it
+      // hashed, so that each looks ahead as it would have.
+      bool waited = false;
+      for (;;) {
+        for (const Entry& entry : m_entries) {
+          if (entry.sequence.ptr_eq(sequence) && entry.children == children.data()) {
+            if (waited) hashed = entry.hashed;
+            return {entry.digests, entry.heads, entry.keys};
+          }
         }
+        auto making = std::find_if(m_making.begin(), m_making.end(), [&](const Making& m) {
+          return m.sequence.ptr_eq(sequence) && m.children == children.data();
+        });
+        if (making == m_making.end()) break;
+        making->waiters++;
+        waited = true;
+        m_made.wait(lock);
       }
+      m_making.push_back({sequence, children.data(), 0});
       // The latest kept sequence that shares children at a sample of places.
       for (size_t back = 1; back <= kKept && !base.digests; back++) {
         const Entry& entry = m_entries[(m_next + kKept - back) % kKept];
@@ -397,8 +433,14 @@ class ChildDigests {
     }
     std::shared_ptr<const SegmentHeads> heads = heads_of(children, out, base);
     std::lock_guard lock(m_mutex);
-    m_entries[m_next] = Entry{sequence, children.data(), digests, heads, nullptr, base.keys};
+    auto making = std::find_if(m_making.begin(), m_making.end(), [&](const Making& m) {
+      return m.sequence.ptr_eq(sequence) && m.children == children.data();
+    });
+    const bool waited = making->waiters > 0;
+    m_making.erase(making);
+    m_entries[m_next] = Entry{sequence, children.data(), digests, heads, nullptr, base.keys, hashed};
     m_next = (m_next + 1) % kKept;
+    if (waited) m_made.notify_all();
     return {std::move(digests), std::move(heads), base.keys};
   }
 
@@ -433,6 +475,14 @@ class ChildDigests {
     std::shared_ptr<const SegmentHeads> heads;
     std::shared_ptr<const AheadPlan> plan;
     size_t keys = 0;
+    // The children hashed to make the entry, which the calls that waited for it count as theirs.
+    size_t hashed = 0;
+  };
+  // A sequence being hashed, and how many calls wait for its entry.
+  struct Making {
+    Content sequence;
+    const Content* children;
+    size_t waiters;
   };
   // The heads of the segments a realization from the sequence's front meets. A segment whose
   // digests are those of a segment of `base` where its first child stands there, or at its place
@@ -459,19 +509,32 @@ class ChildDigests {
         i++;
         continue;
       }
-      const size_t end = segment_end(children, i);
-      const std::span<const u128> own = digests.subspan(i, end - i);
+      // A segment that stands in `base` with the same digests and an end its own children decided
+      // ends as it did there: its children are of the same kinds, and no other child is read.
+      // Cutting the rest costs a walk over their kinds, on every layout iteration's path.
+      std::optional<size_t> at = base.heads ? place_in(base, children, i) : std::nullopt;
       Kept kept;
-      if (base.heads) {
-        if (std::optional<size_t> at = place_in(base, children, i)) kept = head_at(*at, own);
-        if (!kept && i < before) kept = head_at(i, own);
+      size_t end = 0;
+      bool closed = false;
+      if (std::optional<size_t> base_end = at ? base.heads->closed_end_of(*at) : std::nullopt;
+          base_end && i + (*base_end - *at) <= children.size()) {
+        end = i + (*base_end - *at);
+        kept = head_at(*at, digests.subspan(i, end - i));
+        closed = kept.has_value();
+        assert(!kept || segment_end(children, i) == end);
+      }
+      if (!kept) {
+        end = segment_end(children, i, &closed);
+        const std::span<const u128> own = digests.subspan(i, end - i);
+        if (at) kept = head_at(*at, own);
+        if (base.heads && !kept && i < before) kept = head_at(i, own);
         const size_t from_end = children.size() - i;
-        if (!kept && from_end <= before) kept = head_at(before - from_end, own);
+        if (base.heads && !kept && from_end <= before) kept = head_at(before - from_end, own);
       }
       if (kept) {
-        heads->add(i, end, *kept);
+        heads->add(i, end, closed, *kept);
       } else {
-        heads->add(i, end, segment_head(own));
+        heads->add(i, end, closed, segment_head(digests.subspan(i, end - i)));
       }
       i = end;
     }
@@ -495,6 +558,8 @@ class ChildDigests {
   }
 
   std::mutex m_mutex;
+  std::condition_variable m_made;
+  std::vector<Making> m_making;
   std::array<Entry, kKept> m_entries;
   size_t m_next = 0;
 };

@@ -6,9 +6,11 @@
 
 #include <cctype>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "compile_fixture.h"
 #include "runel/compiler/compile_pdf.h"
@@ -576,6 +578,67 @@ TEST(CompilePdf, WarmEditsOfTheTopLevelGiveTheFileOfACold) {
       warm.write(end);
       EXPECT_EQ(after_edit, pdf_of(compile_pdf(warm.world())));
     }
+  }
+}
+
+// Edits that move where the top level's segments end, compiled warm one after the other: a
+// segment that keeps its children and its end from the compile before must still end where the
+// new children say. The first edit, a letter, lets the evaluation give back unchanged markup to
+// the edits after it, whose top level then shares children with the one before.
+TEST(CompilePdf, WarmEditsThatMoveSegmentEndsGiveTheFileOfACold) {
+  std::string text = "#set heading(numbering: \"1.\")\n";
+  for (int part = 0; part < 8; part++) {
+    const std::string n = std::to_string(part);
+    text += "= Part " + n + "\n";
+    for (int k = 0; k < 3; k++) {
+      text += "Words of paragraph " + std::to_string(k) + " in part " + n + " run on *for* a while and _then_ more.\n\n";
+    }
+    text += "- one " + n + "\n- two " + n + "\n\n#table(columns: 2, [x], [y])\n\n";
+  }
+  text += "A paragraph that a rule cuts *short*\n#set text(fill: blue)\nand more words.\n\nThe last one.\n\n";
+  auto at = [&](const std::string& what, double place) {
+    const size_t found = text.find(what, static_cast<size_t>(place * static_cast<double>(text.size())));
+    EXPECT_NE(found, std::string::npos) << what;
+    return found;
+  };
+  struct Edit {
+    const char* name;
+    std::function<void()> apply;
+  };
+  const Edit edits[] = {
+      {"a letter", [&] { text[at("Words", 0.1)] = 'V'; }},
+      {"two paragraphs joined", [&] { text.replace(at(".\n\nWords", 0.3), 3, ". "); }},
+      {"a paragraph split", [&] { text.replace(at(" run on", 0.45), 1, "\n\n"); }},
+      {"a paragraph made a list item", [&] { text.insert(at("Words", 0.55), "- "); }},
+      {"a list item made a paragraph", [&] { text.erase(at("- two", 0.6), 2); }},
+      {"a list run into the table after it", [&] { text.erase(at("\n\n#table", 0.7), 1); }},
+      {"a heading made a paragraph", [&] { text.erase(at("= Part", 0.8), 2); }},
+      {"the rule that cut a paragraph dropped", [&] { text.erase(at("#set text(fill: blue)\n", 0), 22); }},
+      {"the last paragraph break dropped", [&] {
+         while (text.back() == '\n') text.pop_back();
+         text += " Words";
+       }},
+  };
+  const std::string start = text;
+  // Each edit's cold file first: a cold compile empties the caches that the warm ones go on from.
+  std::vector<std::string> texts;
+  std::vector<std::vector<uint8_t>> cold;
+  for (const Edit& edit : edits) {
+    edit.apply();
+    texts.push_back(text);
+    memo::evict(0);
+    Project project(text);
+    cold.push_back(pdf_of(compile_pdf(project.world())));
+  }
+  memo::evict(0);
+  Project warm(start);
+  pdf_of(compile_pdf(warm.world()));
+  for (size_t i = 0; i < texts.size(); i++) {
+    SCOPED_TRACE(edits[i].name);
+    warm.world().set_main_text(texts[i]);
+    std::vector<uint8_t> file = pdf_of(compile_pdf(warm.world()));
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(file, cold[i]);
   }
 }
 
