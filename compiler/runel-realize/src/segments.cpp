@@ -18,7 +18,6 @@
 #include <array>
 #include <atomic>
 #include <cassert>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -391,27 +390,12 @@ class ChildDigests {
     Entry base;
     hashed = 0;
     {
-      std::unique_lock lock(m_mutex);
-      // The layout iterations of an edit meet its new sequence at once: one hashes it, and the
-      // others wait for its entry rather than hash it beside it. They count the children it
-      // hashed, so that each looks ahead as it would have.
-      bool waited = false;
-      for (;;) {
-        for (const Entry& entry : m_entries) {
-          if (entry.sequence.ptr_eq(sequence) && entry.children == children.data()) {
-            if (waited) hashed = entry.hashed;
-            return {entry.digests, entry.heads, entry.keys};
-          }
+      std::lock_guard lock(m_mutex);
+      for (const Entry& entry : m_entries) {
+        if (entry.sequence.ptr_eq(sequence) && entry.children == children.data()) {
+          return {entry.digests, entry.heads, entry.keys};
         }
-        auto making = std::find_if(m_making.begin(), m_making.end(), [&](const Making& m) {
-          return m.sequence.ptr_eq(sequence) && m.children == children.data();
-        });
-        if (making == m_making.end()) break;
-        making->waiters++;
-        waited = true;
-        m_made.wait(lock);
       }
-      m_making.push_back({sequence, children.data(), 0});
       // The latest kept sequence that shares children at a sample of places.
       for (size_t back = 1; back <= kKept && !base.digests; back++) {
         const Entry& entry = m_entries[(m_next + kKept - back) % kKept];
@@ -433,14 +417,8 @@ class ChildDigests {
     }
     std::shared_ptr<const SegmentHeads> heads = heads_of(children, out, base);
     std::lock_guard lock(m_mutex);
-    auto making = std::find_if(m_making.begin(), m_making.end(), [&](const Making& m) {
-      return m.sequence.ptr_eq(sequence) && m.children == children.data();
-    });
-    const bool waited = making->waiters > 0;
-    m_making.erase(making);
-    m_entries[m_next] = Entry{sequence, children.data(), digests, heads, nullptr, base.keys, hashed};
+    m_entries[m_next] = Entry{sequence, children.data(), digests, heads, nullptr, base.keys};
     m_next = (m_next + 1) % kKept;
-    if (waited) m_made.notify_all();
     return {std::move(digests), std::move(heads), base.keys};
   }
 
@@ -475,14 +453,6 @@ class ChildDigests {
     std::shared_ptr<const SegmentHeads> heads;
     std::shared_ptr<const AheadPlan> plan;
     size_t keys = 0;
-    // The children hashed to make the entry, which the calls that waited for it count as theirs.
-    size_t hashed = 0;
-  };
-  // A sequence being hashed, and how many calls wait for its entry.
-  struct Making {
-    Content sequence;
-    const Content* children;
-    size_t waiters;
   };
   // The heads of the segments a realization from the sequence's front meets. A segment whose
   // digests are those of a segment of `base` where its first child stands there, or at its place
@@ -558,8 +528,6 @@ class ChildDigests {
   }
 
   std::mutex m_mutex;
-  std::condition_variable m_made;
-  std::vector<Making> m_making;
   std::array<Entry, kKept> m_entries;
   size_t m_next = 0;
 };
