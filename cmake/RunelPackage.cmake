@@ -188,11 +188,15 @@ function(runel_fast_malloc target)
   if(RUNEL_SANITIZE OR RUNEL_FUZZ OR RUNEL_SYSTEM_MALLOC)
     return()
   endif()
-  find_library(RUNEL_MIMALLOC NAMES mimalloc REQUIRED)
-  # Needed although nothing names it, and ahead of the C library in the search order, so that its
-  # malloc interposes glibc's.
-  get_filename_component(dir ${RUNEL_MIMALLOC} DIRECTORY)
-  target_link_options(${target} BEFORE PRIVATE "LINKER:--push-state,--no-as-needed,-L${dir},-lmimalloc,--pop-state")
+  runel_link_malloc(${target} mimalloc)
+endfunction()
+
+# Links the allocator library <name> into <target>: needed although nothing names it, and ahead of
+# the C library in the search order, so that its malloc interposes glibc's.
+function(runel_link_malloc target name)
+  find_library(RUNEL_MALLOC_${name} NAMES ${name} REQUIRED)
+  get_filename_component(dir ${RUNEL_MALLOC_${name}} DIRECTORY)
+  target_link_options(${target} BEFORE PRIVATE "LINKER:--push-state,--no-as-needed,-L${dir},-l${name},--pop-state")
 endfunction()
 
 # runel_one_shot_malloc(<target>): a command that compiles one document and exits allocates from
@@ -204,10 +208,8 @@ function(runel_one_shot_malloc target)
   if(RUNEL_SANITIZE OR RUNEL_FUZZ OR RUNEL_SYSTEM_MALLOC)
     return()
   endif()
-  find_library(RUNEL_JEMALLOC NAMES jemalloc REQUIRED)
-  get_filename_component(dir ${RUNEL_JEMALLOC} DIRECTORY)
   target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools/runel/malloc_conf.cpp)
-  target_link_options(${target} BEFORE PRIVATE "LINKER:--push-state,--no-as-needed,-L${dir},-ljemalloc,--pop-state")
+  runel_link_malloc(${target} jemalloc)
 endfunction()
 
 # runel_headers_only(<target> <imported targets>...): the declarations of libraries that <target>

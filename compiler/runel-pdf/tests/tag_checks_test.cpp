@@ -231,16 +231,18 @@ TEST(PdfTagChecks, BoxesCoverWhatOnePageDraws) {
   }
 }
 
+// A tag's box on `page` (none: spanning pages) from (x0, y0) to (x1, y1), in points.
+tg::BBoxCtx box_at(std::optional<uint32_t> page, double x0, double y0, double x1, double y1, bool invalid = false) {
+  tg::BBoxCtx b;
+  b.page = page;
+  b.min = Point(Abs::pt(x0), Abs::pt(y0));
+  b.max = Point(Abs::pt(x1), Abs::pt(y1));
+  b.invalid = invalid;
+  return b;
+}
+
 // Boxes of nested elements join their parent's at resolution, also from inside artifacts.
 TEST(PdfTagChecks, BoxesJoinTheirParents) {
-  auto box_at = [](std::optional<uint32_t> page, double x0, double y0, double x1, double y1, bool invalid = false) {
-    tg::BBoxCtx b;
-    b.page = page;
-    b.min = Point(Abs::pt(x0), Abs::pt(y0));
-    b.max = Point(Abs::pt(x1), Abs::pt(y1));
-    b.invalid = invalid;
-    return b;
-  };
   // A figure (box 0) holding an image whose box spans pages (1) and an artifact over an image (2).
   auto resolve_with = [&](tg::BBoxCtx inner) {
     tg::Tagging state(std::nullopt);
@@ -278,14 +280,6 @@ TEST(PdfTagChecks, BoxesJoinTheirParents) {
 // the page and extent it had, and a later figure on that page no longer widens it.
 TEST(PdfTagChecks, InvalidatedTableBoxKeepsItsPage) {
   using K = pdf_writer::StructKind;
-  auto box_at = [](std::optional<uint32_t> page, double x0, double y0, double x1, double y1, bool invalid) {
-    tg::BBoxCtx b;
-    b.page = page;
-    b.min = Point(Abs::pt(x0), Abs::pt(y0));
-    b.max = Point(Abs::pt(x1), Abs::pt(y1));
-    b.invalid = invalid;
-    return b;
-  };
   tg::Tagging state(std::nullopt);
   state.profiles.ua = true;
   state.contexts.bboxes = {box_at(0, 10, 10, 20, 20, false), box_at(std::nullopt, 0, 0, 0, 0, true),
