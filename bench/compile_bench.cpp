@@ -84,9 +84,12 @@ void print_counts(const std::vector<std::tuple<std::string, uint64_t, uint64_t>>
     uint64_t h0 = 0, m0 = 0;
     for (const auto& [n, h, m] : before)
       if (n == name) h0 = h, m0 = m;
-    if (hits != h0 || misses != m0) fprintf(stderr, "  %-28s hits %6llu  misses %6llu\n", name.c_str(),
-                                           static_cast<unsigned long long>(hits - h0),
-                                           static_cast<unsigned long long>(misses - m0));
+    if (hits == h0 && misses == m0) continue;
+    // A store emptied during the edit restarts its counts: what it counted since then.
+    bool reset = hits < h0 || misses < m0;
+    fprintf(stderr, "  %-28s hits %6llu  misses %6llu%s\n", name.c_str(),
+            static_cast<unsigned long long>(reset ? hits : hits - h0),
+            static_cast<unsigned long long>(reset ? misses : misses - m0), reset ? "  (counts reset)" : "");
   }
 }
 
