@@ -132,6 +132,8 @@ void plain_tags(TagTree& tree, serial::StructureRecords& input) {
         x = serial::StructExtra();
       }
   });
+  // Read no more: freed before the records grow further, as the two lists are the export's peak.
+  std::vector<TagNode>().swap(tree.nodes);
   bool extra_roles = false;
   std::vector<uint16_t> deep_headings;
   size_t extras = 0;

@@ -303,9 +303,16 @@ SourceResult<ResolvedTree> resolve_tag_tree(Tagging& state) {
     return Err(internal("tree traversal didn't complete properly"));
   RUNEL_TRY(finish_contexts(state));
   Resolver r;
-  // Nodes are large: growing the list by doubling moved them all several times.
+  // Nodes are large: growing the list by doubling moved them all several times. A group is one
+  // node, a child group is counted as that node, and a run is its leaves and the span around them:
+  // counting each child as one more node left a quarter of the list unused, and mapped in.
   size_t estimate = state.groups.list.size();
-  for (const Group& g : state.groups.list) estimate += g.children.size();
+  for (const Group& g : state.groups.list)
+    for (const GroupChild& child : g.children) {
+      if (std::holds_alternative<GroupRef>(child)) continue;
+      const TextRunRef* run = std::get_if<TextRunRef>(&child);
+      estimate += run ? state.groups.runs[run->index].ids.size() + 1 : 1;
+    }
   r.tree.nodes.reserve(estimate);
   // The node list is megabytes of fresh memory, whose first writes fault page by page: the pool
   // maps its pages in ahead of the walk that fills them (a third of the walk was the faults).
