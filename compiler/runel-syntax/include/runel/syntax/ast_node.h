@@ -23,8 +23,11 @@
 namespace runel::ast {
 
 // Boilerplate of a node view whose kind has the view's name. Leaves the class body public.
+// `from_untyped` is a template so that its optional's members are instantiated only in the units
+// that cast to this view, not at the end of every unit that includes the header.
 #define RUNEL_AST_VIEW(Name)                                             \
  public:                                                                 \
+  template <int = 0>                                                     \
   static std::optional<Name> from_untyped(const SyntaxNode& node) {      \
     if (node.kind() != SyntaxKind::Name) return std::nullopt;            \
     return Name(node);                                                   \
