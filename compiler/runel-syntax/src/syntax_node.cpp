@@ -431,6 +431,25 @@ void SyntaxNodeAccess::collect(const SyntaxNode& root, SyntaxDiagnostics& out) {
   });
 }
 
+// A leaf in whole words: its variant, kind and length in the first, with a text of up to five bytes
+// (most leaves) inside it, else the text after its length; then the span. The variant in the low
+// byte keeps the streams of the four kinds of node apart, as the other kinds start with it alone.
+[[gnu::always_inline]] inline void SyntaxNodeAccess::hash_leaf(const SyntaxNode& leaf, bool span, StableHasher& h) {
+  constexpr size_t kPacked = 5;
+  const std::string_view text = leaf.m_text.view();
+  uint64_t head = static_cast<uint64_t>(Variant::Leaf) | uint64_t{leaf.m_kind.to_u8()} << 8;
+  if (text.size() <= kPacked) {
+    uint64_t packed = 0;
+    std::memcpy(&packed, text.data(), text.size());  // little-endian host
+    h.write_usize(head | uint64_t{text.size()} << 16 | packed << 24);
+  } else {
+    h.write_usize(head | uint64_t{kPacked + 1} << 16);
+    h.write_usize(text.size());
+    h.write(text.data(), text.size());
+  }
+  if (span) h.write_u64(leaf.m_span.raw());
+}
+
 void SyntaxNodeAccess::hash_stream(const SyntaxNode& root, bool with_span, StableHasher& h) {
   // A warned node whose stream is still open until its wrapped node is written. Kept on an
   // explicit stack, as warnings may wrap each other as deep as the text is long.
@@ -449,14 +468,24 @@ void SyntaxNodeAccess::hash_stream(const SyntaxNode& root, bool with_span, Stabl
       h.write_str(rec.message.view());
       write_hints(h, rec.hints);
     }
-    node.m_kind.hash(h);
-    if (span) node.m_span.hash(h);
+    h.write_u8(node.m_kind.to_u8());
+    if (span) h.write_u64(node.m_span.raw());
   };
   // The start of a stream; leaves and errors are written whole.
   auto open = [&](const SyntaxNode& node, bool span) {
+    switch (node.m_variant) {
+      case Variant::Leaf: return hash_leaf(node, span, h);
+      case Variant::Inner:
+        h.write_usize(static_cast<uint64_t>(Variant::Inner) | uint64_t{node.m_kind.to_u8()} << 8);
+        h.write_u128(record_hash(*node.m_inner));
+        if (span) h.write_u64(node.m_span.raw());
+        return;
+      default: break;
+    }
     h.write_usize(static_cast<uint64_t>(node.m_variant));
     switch (node.m_variant) {
-      case Variant::Leaf: h.write_str(node.m_text.view()); break;
+      case Variant::Leaf:
+      case Variant::Inner: break;
       case Variant::Error: {
         const ErrorNode& rec = *node.m_error;
         h.write_str(rec.text.view());
@@ -464,7 +493,6 @@ void SyntaxNodeAccess::hash_stream(const SyntaxNode& root, bool with_span, Stabl
         write_hints(h, rec.hints);
         break;
       }
-      case Variant::Inner: h.write_u128(record_hash(*node.m_inner)); break;
       case Variant::Warned: stack.push_back({&node, span, 0}); return;
     }
     close(node, span);
@@ -489,10 +517,7 @@ void SyntaxNodeAccess::hash_stream(const SyntaxNode& root, bool with_span, Stabl
 [[gnu::always_inline]] inline void SyntaxNodeAccess::hash_child(const SyntaxNode& child, StableHasher& h) {
   // Plain leaves, most children, as hash_stream writes them.
   if (child.m_variant != Variant::Leaf) return hash_stream(child, true, h);
-  h.write_usize(static_cast<uint64_t>(Variant::Leaf));
-  h.write_str(child.m_text.view());
-  child.m_kind.hash(h);
-  child.m_span.hash(h);
+  hash_leaf(child, true, h);
 }
 
 bool SyntaxNodeAccess::same_node(const SyntaxNode& a, const SyntaxNode& b) {

@@ -286,6 +286,7 @@ struct SyntaxNodeAccess {
   static u128 record_hash(const InnerNode& rec);
   // One child's stream with its span, as `record_hash` writes it; inner children must be hashed.
   static void hash_child(const SyntaxNode& child, StableHasher& h);
+  static void hash_leaf(const SyntaxNode& leaf, bool span, StableHasher& h);
   // The children of a long record are written as runs whose digests are kept (see
   // syntax_node.cpp). `find_runs` splits them and finds the kept digests, whose children are hashed
   // already; `hash_runs` writes them, hashing the runs not found, whose inner children must be.

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runel/utils/hash.h"
@@ -407,6 +409,13 @@ TEST(SyntaxNode, HashingFollowsStructureAndSpans) {
   EXPECT_NE(content_hash(leaf("x")), content_hash(warned(leaf("x"))));
 }
 
+// A leaf of up to five bytes is one word: variant 0, its kind, its length, then its bytes.
+uint64_t short_leaf_word(SyntaxKind kind, std::string_view text) {
+  uint64_t packed = 0;
+  std::memcpy(&packed, text.data(), text.size());
+  return uint64_t{kind} << 8 | uint64_t{text.size()} << 16 | packed << 24;
+}
+
 TEST(SyntaxNode, HashStreams) {
   struct Case {
     const char* name;
@@ -419,11 +428,12 @@ TEST(SyntaxNode, HashStreams) {
   numbered_leaf.synthesize(Span::from_number(file(1), 9));
 
   const Case cases[] = {
-      {"leaf", leaf("ab"),
+      {"leaf", leaf("ab"), [](StableHasher& h) { h.write_usize(short_leaf_word(SyntaxKind::Text, "ab")); }},
+      {"long leaf", leaf("abcdef"),
        [](StableHasher& h) {
-         h.write_usize(0);
-         h.write_str("ab");
-         h.write_u8(SyntaxKind::Text);
+         h.write_usize(uint64_t{SyntaxKind::Text} << 8 | uint64_t{6} << 16);
+         h.write_usize(6);
+         h.write("abcdef", 6);
        }},
       {"inner", inner({numbered_leaf}, SyntaxKind::Strong),
        [](StableHasher& h) {
@@ -435,13 +445,10 @@ TEST(SyntaxNode, HashStreams) {
          rec.write_u8(0);
          rec.write_u64(0);  // upper
          rec.write_length_prefix(1);
-         rec.write_usize(0);
-         rec.write_str("b");
-         rec.write_u8(SyntaxKind::Text);
+         rec.write_usize(short_leaf_word(SyntaxKind::Text, "b"));
          rec.write_u64(Span::from_number(FileId::from_raw(1), 9).raw());
-         h.write_usize(1);
+         h.write_usize(1 | uint64_t{SyntaxKind::Strong} << 8);
          h.write_u128(rec.finish128());
-         h.write_u8(SyntaxKind::Strong);
        }},
       {"error", err,
        [](StableHasher& h) {
@@ -463,9 +470,7 @@ TEST(SyntaxNode, HashStreams) {
        }(),
        [](StableHasher& h) {
          h.write_usize(3);
-         h.write_usize(0);
-         h.write_str("ab");
-         h.write_u8(SyntaxKind::Text);
+         h.write_usize(short_leaf_word(SyntaxKind::Text, "ab"));
          h.write_usize(1);
          h.write_u32(0);
          h.write_u32(1);
@@ -483,6 +488,22 @@ TEST(SyntaxNode, HashStreams) {
     EXPECT_EQ(content_hash(c.node), expected.finish128());
     expected.write_u64(Span::detached().raw());
     EXPECT_EQ(full_hash(c.node), expected.finish128());
+  }
+}
+
+// Leaves packed into their first word or written after it stay apart from each other, from leaves
+// of another kind and from error nodes of the same text.
+TEST(SyntaxNode, HashStreamsKeepLeavesApart) {
+  using namespace std::string_view_literals;
+  const std::string_view texts[] = {""sv, "\0"sv, "a"sv, "abcd"sv, "abcde"sv, "abcdef"sv, "abcde\0"sv, "abcdefgh"sv,
+                                    "abcdefghi"sv};
+  std::vector<u128> seen;
+  for (std::string_view text : texts) {
+    for (SyntaxKind kind : {SyntaxKind::Text, SyntaxKind::Ident}) seen.push_back(full_hash(SyntaxNode(kind, text)));
+    seen.push_back(full_hash(SyntaxNode::error("m", SharedString(text))));
+  }
+  for (size_t i = 0; i < seen.size(); i++) {
+    for (size_t j = i + 1; j < seen.size(); j++) EXPECT_NE(seen[i], seen[j]) << i << " " << j;
   }
 }
 
