@@ -165,13 +165,22 @@ private Q_SLOTS:
     const QRectF first = layout.pages[0];
     QCOMPARE(first, QRectF(std::floor((f.view.pdfView()->viewport()->width() - 400) / 2.0), 6, 400, 300));
     // Drawn where the layout says: red just inside the corners, the background just outside.
-    const QImage shot = f.view.pdfView()->viewport()->grab().toImage();
-    const double dpr = shot.devicePixelRatio();
-    auto at = [&](double x, double y) { return shot.pixelColor(int(x * dpr), int(y * dpr)); };
+    // Pages render off the GUI thread, so a loaded machine shows them a moment later.
+    const QRectF second = layout.pages[1];
+    QImage shot;
+    auto at = [&](double x, double y) {
+      const double dpr = shot.devicePixelRatio();
+      return shot.pixelColor(int(x * dpr), int(y * dpr));
+    };
+    auto bothDrawn = [&] {
+      shot = f.view.pdfView()->viewport()->grab().toImage();
+      return near(at(first.left() + 1, first.top() + 1), Qt::red) &&
+             near(at(second.left() + 1, second.top() + 1), Qt::blue);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(bothDrawn(), 10000);
     QVERIFY2(near(at(first.left() + 1, first.top() + 1), Qt::red), qPrintable(at(first.left() + 1, first.top() + 1).name()));
     QVERIFY2(near(at(first.right() - 2, first.bottom() - 2), Qt::red), qPrintable(at(first.right() - 2, first.bottom() - 2).name()));
     QVERIFY2(!near(at(first.left() - 2, first.top() + 10), Qt::red), qPrintable(at(first.left() - 2, first.top() + 10).name()));
-    const QRectF second = layout.pages[1];
     QVERIFY2(near(at(second.left() + 1, second.top() + 1), Qt::blue), qPrintable(at(second.left() + 1, second.top() + 1).name()));
 
     f.view.handleClick(first.topLeft());
