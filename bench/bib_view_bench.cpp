@@ -51,29 +51,33 @@ struct Library {
   }
 };
 
-void BM_ShowFiveThousandRecords(benchmark::State& state) {
-  Library library;
-  for (auto _ : state) {
-    BibPaneModel model(library.url, *library.workspace);
-    BibLibraryView view(library.panels);
+// The library's pane, shown at 1000 x 700 with its first events handled.
+struct ShownPane {
+  BibPaneModel model;
+  BibLibraryView view;
+  explicit ShownPane(Library& library) : model(library.url, *library.workspace), view(library.panels) {
     view.resize(1000, 700);
     view.setModel(&model);
     view.show();
     QApplication::processEvents();
-    benchmark::DoNotOptimize(view.grab());
-    if (view.list()->rows().rowCount() != 5000) return state.SkipWithError("rows missing");
+  }
+};
+
+void BM_ShowFiveThousandRecords(benchmark::State& state) {
+  Library library;
+  for (auto _ : state) {
+    ShownPane pane(library);
+    benchmark::DoNotOptimize(pane.view.grab());
+    if (pane.view.list()->rows().rowCount() != 5000) return state.SkipWithError("rows missing");
   }
 }
 BENCHMARK(BM_ShowFiveThousandRecords)->Unit(benchmark::kMillisecond);
 
 void BM_SearchKeystroke(benchmark::State& state) {
   Library library;
-  BibPaneModel model(library.url, *library.workspace);
-  BibLibraryView view(library.panels);
-  view.resize(1000, 700);
-  view.setModel(&model);
-  view.show();
-  QApplication::processEvents();
+  ShownPane pane(library);
+  BibPaneModel& model = pane.model;
+  BibLibraryView& view = pane.view;
   bool longer = false;
   for (auto _ : state) {
     // One more or one less letter, as typing and deleting do.
@@ -86,12 +90,9 @@ BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond);
 
 void BM_SelectionWithDraftLoad(benchmark::State& state) {
   Library library;
-  BibPaneModel model(library.url, *library.workspace);
-  BibLibraryView view(library.panels);
-  view.resize(1000, 700);
-  view.setModel(&model);
-  view.show();
-  QApplication::processEvents();
+  ShownPane pane(library);
+  BibPaneModel& model = pane.model;
+  BibLibraryView& view = pane.view;
   int row = 0;
   for (auto _ : state) {
     row = (row + 1) % 50;

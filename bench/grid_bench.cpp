@@ -98,6 +98,29 @@ void BM_ArrayFillFunctionStroke(benchmark::State& state) {
 }
 BENCHMARK(BM_ArrayFillFunctionStroke)->Unit(benchmark::kMillisecond);
 
+// Lays `content` out as a document on every iteration, from empty caches, and counts its pages;
+// false (the benchmark marked failed) when it does not lay out.
+bool lay_out_cold(benchmark::State& state, MemoryWorld& world, const Content& content) {
+  Styles root;
+  size_t pages = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    memo::evict(0);
+    Sink sink;
+    Route route = Route::root();
+    Engine engine{sink, route, routines(), &world, nullptr, nullptr, &world.library()};
+    state.ResumeTiming();
+    SourceResult<PagedDocument> document = create(engine, content, StyleChain(root));
+    if (!document.is_ok()) {
+      state.SkipWithError("the table does not lay out");
+      return false;
+    }
+    pages = document.value().pages.size();
+  }
+  state.counters["pages"] = static_cast<double>(pages);
+  return true;
+}
+
 // Arguments: the rows, then 0 for a table without strokes and header, 1 for one with its
 // default strokes and a repeated header, then the columns.
 void BM_LayoutTable(benchmark::State& state) {
@@ -121,23 +144,7 @@ void BM_LayoutTable(benchmark::State& state) {
   for (int64_t i = 0; i < rows * columns; i++) children.push_back(TableChild{text_cell("Word").content});
   table.children = std::move(children);
   Content content = pack(std::move(table));
-  Styles root;
-  size_t pages = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    memo::evict(0);
-    Sink sink;
-    Route route = Route::root();
-    Engine engine{sink, route, routines(), &world, nullptr, nullptr, &world.library()};
-    state.ResumeTiming();
-    SourceResult<PagedDocument> document = create(engine, content, StyleChain(root));
-    if (!document.is_ok()) {
-      state.SkipWithError("the table does not lay out");
-      return;
-    }
-    pages = document.value().pages.size();
-  }
-  state.counters["pages"] = static_cast<double>(pages);
+  if (!lay_out_cold(state, world, content)) return;
   state.SetItemsProcessed(state.iterations() * rows * columns);
 }
 BENCHMARK(BM_LayoutTable)
@@ -163,25 +170,9 @@ void BM_EmptyCellsAtTheLimit(benchmark::State& state) {
   }
   table.children = std::vector<TableChild>{TableChild{text_cell("a").content}};
   Content content = pack(std::move(table));
-  Styles root;
-  size_t pages = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    memo::evict(0);
-    Sink sink;
-    Route route = Route::root();
-    Engine engine{sink, route, routines(), &world, nullptr, nullptr, &world.library()};
-    state.ResumeTiming();
-    SourceResult<PagedDocument> document = create(engine, content, StyleChain(root));
-    if (!document.is_ok()) {
-      share_empty_cell_layouts(true);
-      state.SkipWithError("the table does not lay out");
-      return;
-    }
-    pages = document.value().pages.size();
-  }
+  const bool laid_out = lay_out_cold(state, world, content);
   share_empty_cell_layouts(true);
-  state.counters["pages"] = static_cast<double>(pages);
+  if (!laid_out) return;
   state.SetItemsProcessed(state.iterations() * 200000);
 }
 BENCHMARK(BM_EmptyCellsAtTheLimit)

@@ -387,18 +387,16 @@ bool BibPaneModel::importFiles(const QList<QUrl>& urls) {
   return true;
 }
 
-void BibPaneModel::undo() {
-  std::shared_ptr<OpenDocument> document = workspace_.store.activeDocument;
-  if (!document || document->url != url_ || !document->undoManager().canUndo()) return;
-  document->undoManager().undo();
-  writeDocumentText(document->nativeText());
-  setRecords(BibLibrary::parseRecords(document->nativeText()));
-}
+void BibPaneModel::undo() { stepHistory(false); }
 
-void BibPaneModel::redo() {
+void BibPaneModel::redo() { stepHistory(true); }
+
+void BibPaneModel::stepHistory(bool forward) {
   std::shared_ptr<OpenDocument> document = workspace_.store.activeDocument;
-  if (!document || document->url != url_ || !document->undoManager().canRedo()) return;
-  document->undoManager().redo();
+  if (!document || document->url != url_) return;
+  auto& history = document->undoManager();
+  if (!(forward ? history.canRedo() : history.canUndo())) return;
+  forward ? history.redo() : history.undo();
   writeDocumentText(document->nativeText());
   setRecords(BibLibrary::parseRecords(document->nativeText()));
 }

@@ -88,6 +88,8 @@ Q_SIGNALS:
 private:
   QString fileText() const;
   void writeDocumentText(const QString& text);
+  // One step back (undo) or forward (redo) in the open file's history, when it is this file's.
+  void stepHistory(bool forward);
   void setRecords(const QList<BibRecord>& records);
   void textDidChange(const QString& text);
   void textDidSettle();
