@@ -196,6 +196,24 @@ TEST(TextItem, HashSeesEveryField) {
   for (size_t i = 0; i < changed.size(); i++) EXPECT_NE(hash(changed[i]), hash(base)) << i;
 }
 
+// Runs of one fill share its record, whichever run made it; another fill gets its own and still
+// compares by value, and a copy of a run shares its fill.
+TEST(TextItem, RunsOfOneFillShareItsRecord) {
+  TextItem black = item(Abs::pt(10), {glyph(kA, 0.5)});
+  TextItem also_black = item(Abs::pt(12), {glyph(kA, 0.5)});
+  EXPECT_EQ(&*black.fill, &*also_black.fill);
+  RunFill grey = Color(ProcessColor::luma(0.5));
+  RunFill black_again = Paint(Color(ProcessColor::luma(0)));
+  EXPECT_NE(&*grey, &*black.fill);
+  EXPECT_FALSE(grey == black.fill);
+  EXPECT_TRUE(black_again == black.fill);
+  EXPECT_TRUE(black.fill == Paint(Color(ProcessColor::luma(0))));
+  TextItem copy = black;
+  EXPECT_EQ(&*copy.fill, &*black.fill);
+  ASSERT_NE(grey.solid(), nullptr);
+  EXPECT_EQ(*grey.solid(), Color(ProcessColor::luma(0.5)));
+}
+
 // The offsets are kept only when one is set, so an all-zero list and none are the same item.
 TEST(TextItem, OffsetsAreKeptOnlyWhenOneIsSet) {
   struct Case {

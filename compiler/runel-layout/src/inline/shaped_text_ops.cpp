@@ -120,7 +120,7 @@ Frame ShapedText::build(Engine& engine, const SpanMap& spans, double justificati
     }
     Abs y = top + shift - first.y_offset.at(size);
 
-    std::vector<TextGlyph> out;
+    TextGlyphs out;
     out.reserve(end - i);
     // Filled from the first glyph with an offset on: most runs have none.
     std::vector<GlyphOffsets> offsets;

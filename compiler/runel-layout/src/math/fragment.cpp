@@ -180,7 +180,7 @@ Frame MathFragment::into_frame() && {
 Abs kern_at_height(const MathFragment& fragment, Corner corner, Abs height) {
   const GlyphFragment* g = fragment.glyph();
   if (!g || g->item.glyphs.empty()) return Abs::zero();
-  const std::vector<TextGlyph>& records = g->item.glyphs;
+  const TextGlyphs& records = g->item.glyphs;
   bool horizontal = false;
   for (size_t i = 0; i < records.size(); i++) horizontal |= g->item.offsets_of(i).y_advance.get() == 0.0;
   bool first = horizontal ? (corner == Corner::TopLeft || corner == Corner::BottomLeft)

@@ -44,6 +44,15 @@ bool operator==(const RunStroke& a, const RunStroke& b) {
   return a.m_block && b.m_block && a.m_block.get()->stroke == b.m_block.get()->stroke;
 }
 
+void RunFill::destroy(Block* block) { delete block; }
+
+RunFill::RunFill(Paint paint) {
+  // A run's fill is nearly always the one of the run before it on the same thread.
+  thread_local CountedPtr<Block, &RunFill::destroy> last;
+  if (!last || !(last.get()->paint == paint)) last = CountedPtr<Block, &RunFill::destroy>(new Block{{}, std::move(paint)});
+  m_block = last;
+}
+
 static_assert(sizeof(GlyphSpans) == 24);
 
 GlyphSpans::GlyphSpans(std::initializer_list<GlyphSpan> list) { assign(list.begin(), list.size()); }
@@ -150,24 +159,35 @@ std::optional<int16_t> TextItem::whole_units(Em advance, double units_per_em) {
 namespace {
 
 // Moves the advances of the records past `exact`'s end into it: every record's the first time.
-void keep_exact(std::vector<TextGlyph>& glyphs, std::vector<Em>& exact, double units_per_em) {
+template <class Glyphs>
+void keep_exact(Glyphs& glyphs, std::vector<Em>& exact, double units_per_em) {
   exact.reserve(glyphs.capacity());
   for (size_t k = exact.size(); k < glyphs.size(); k++)
     exact.push_back(TextItem::from_units(std::exchange(glyphs[k].advance, 0), units_per_em));
 }
 
-}  // namespace
-
-void TextItem::append_glyph(std::vector<TextGlyph>& glyphs, std::vector<Em>& exact, TextGlyph glyph, Em advance,
-                            const FontInstance& font) {
+template <class Glyphs>
+void append_to(Glyphs& glyphs, std::vector<Em>& exact, TextGlyph glyph, Em advance, const FontInstance& font) {
   const double units_per_em = font.metrics().units_per_em;
-  std::optional<int16_t> whole = exact.empty() ? whole_units(advance, units_per_em) : std::nullopt;
+  std::optional<int16_t> whole = exact.empty() ? TextItem::whole_units(advance, units_per_em) : std::nullopt;
   glyph.advance = whole.value_or(0);
   if (!whole) {
     if (exact.empty()) keep_exact(glyphs, exact, units_per_em);
     exact.push_back(advance);
   }
   glyphs.push_back(glyph);
+}
+
+}  // namespace
+
+void TextItem::append_glyph(TextGlyphs& glyphs, std::vector<Em>& exact, TextGlyph glyph, Em advance,
+                            const FontInstance& font) {
+  append_to(glyphs, exact, glyph, advance, font);
+}
+
+void TextItem::append_glyph(std::vector<TextGlyph>& glyphs, std::vector<Em>& exact, TextGlyph glyph, Em advance,
+                            const FontInstance& font) {
+  append_to(glyphs, exact, glyph, advance, font);
 }
 
 void TextItem::set_advance(size_t i, Em advance) {

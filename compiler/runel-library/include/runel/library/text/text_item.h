@@ -5,11 +5,14 @@
 // any thread may read it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "runel/library/layout/abs.h"
@@ -149,6 +152,122 @@ struct GlyphOffsets {
 // negative zero counts as set).
 std::vector<GlyphOffsets> kept_offsets(std::vector<GlyphOffsets> offsets);
 
+// A run's glyph records: a vector's reading and building calls in two words where a vector takes
+// three, since a run is the most numerous record but one. A copy copies the records; any thread
+// may read.
+class TextGlyphs {
+ public:
+  TextGlyphs() = default;
+  TextGlyphs(std::initializer_list<TextGlyph> list) { assign(list.begin(), list.size()); }
+  TextGlyphs(const std::vector<TextGlyph>& list) { assign(list.data(), list.size()); }  // NOLINT: like a vector
+  TextGlyphs(const TextGlyphs& other) { assign(other.m_data, other.m_size); }
+  TextGlyphs(TextGlyphs&& other) noexcept
+      : m_data(std::exchange(other.m_data, nullptr)),
+        m_size(std::exchange(other.m_size, 0)),
+        m_cap(std::exchange(other.m_cap, 0)) {}
+  TextGlyphs& operator=(const TextGlyphs& other) {
+    if (this != &other) *this = TextGlyphs(other);
+    return *this;
+  }
+  TextGlyphs& operator=(TextGlyphs&& other) noexcept {
+    std::swap(m_data, other.m_data);
+    std::swap(m_size, other.m_size);
+    std::swap(m_cap, other.m_cap);
+    return *this;
+  }
+  ~TextGlyphs() { std::allocator<TextGlyph>().deallocate(m_data, m_cap); }
+
+  size_t size() const { return m_size; }
+  size_t capacity() const { return m_cap; }
+  bool empty() const { return m_size == 0; }
+  const TextGlyph* data() const { return m_data; }
+  TextGlyph* data() { return m_data; }
+  const TextGlyph* begin() const { return m_data; }
+  const TextGlyph* end() const { return m_data + m_size; }
+  TextGlyph* begin() { return m_data; }
+  TextGlyph* end() { return m_data + m_size; }
+  const TextGlyph& operator[](size_t i) const { return m_data[i]; }
+  TextGlyph& operator[](size_t i) { return m_data[i]; }
+  const TextGlyph& front() const { return m_data[0]; }
+  const TextGlyph& back() const { return m_data[m_size - 1]; }
+  operator std::span<const TextGlyph>() const { return {m_data, m_size}; }  // NOLINT: a view
+
+  void reserve(size_t count) {
+    if (count > m_cap) grow(count);
+  }
+  void push_back(const TextGlyph& glyph) {
+    if (m_size == m_cap) grow(m_cap < 4 ? 4 : 2 * size_t{m_cap});
+    m_data[m_size++] = glyph;
+  }
+  void clear() { m_size = 0; }
+  void assign(size_t count, const TextGlyph& glyph) {
+    clear();
+    reserve(count);
+    std::fill_n(m_data, count, glyph);
+    m_size = static_cast<uint32_t>(count);
+  }
+
+  friend bool operator==(const TextGlyphs& a, const TextGlyphs& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
+
+ private:
+  // Into an empty value, at the count.
+  void assign(const TextGlyph* from, size_t count) {
+    reserve(count);
+    std::copy_n(from, count, m_data);
+    m_size = static_cast<uint32_t>(count);
+  }
+  void grow(size_t cap) {
+    TextGlyph* grown = std::allocator<TextGlyph>().allocate(cap);
+    std::copy_n(m_data, m_size, grown);
+    std::allocator<TextGlyph>().deallocate(m_data, m_cap);
+    m_data = grown;
+    m_cap = static_cast<uint32_t>(cap);
+  }
+
+  TextGlyph* m_data = nullptr;
+  uint32_t m_size = 0;
+  uint32_t m_cap = 0;
+};
+
+// A run's fill, shared behind one counted pointer: the runs of a document nearly all have the same
+// one, and in each run it would take four words. Reads like the paint.
+class RunFill {
+ public:
+  // The record of an equal paint made last on this thread is shared rather than made again.
+  RunFill(Paint paint);  // NOLINT: implicit like the paint
+  RunFill(Color color) : RunFill(Paint(color)) {}  // NOLINT: implicit like the paint's
+
+  const Paint& get() const { return m_block.get()->paint; }
+  operator const Paint&() const { return get(); }  // NOLINT: implicit by design
+  const Paint& operator*() const { return get(); }
+  const Paint* operator->() const { return &get(); }
+
+  Paint::Kind kind() const { return get().kind(); }
+  const Color* solid() const { return get().solid(); }
+  const Gradient* gradient() const { return get().gradient(); }
+  const Tiling* tiling() const { return get().tiling(); }
+  Smart<RelativeTo> relative() const { return get().relative(); }
+  Paint as_decoration() const { return get().as_decoration(); }
+  Value to_value() const { return get().to_value(); }
+  SharedString repr() const { return get().repr(); }
+  std::string debug() const { return get().debug(); }
+  void hash(StableHasher& h) const { get().hash(h); }
+
+  friend bool operator==(const RunFill& a, const RunFill& b) { return a.m_block == b.m_block || a.get() == b.get(); }
+  friend bool operator==(const RunFill& a, const Paint& b) { return a.get() == b; }
+
+ private:
+  struct Block {
+    RefCount refs;
+    Paint paint;
+  };
+  static void destroy(Block* block);
+
+  CountedPtr<Block, &RunFill::destroy> m_block;
+};
+
 // A run's stroke, which nearly every run lacks: behind one counted pointer it keeps the item about
 // 90 bytes smaller than an optional would, and the runs of one text share it. Reads like the optional.
 class RunStroke {
@@ -186,13 +305,13 @@ struct TextItem {
 
   FontInstance font;
   Abs size;
-  Paint fill;
+  RunFill fill;
   RunStroke stroke;
   Lang lang;
   std::optional<Region> region;
   // The text the glyphs stand for.
   SharedString text;
-  std::vector<TextGlyph> glyphs;
+  TextGlyphs glyphs;
   // One per glyph, or none when all are zero, as for nearly every run: shaping offsets only marks
   // and justification only some scripts, and only math moves glyphs vertically. Kept in each
   // glyph, they would make the most numerous record of a document twice as large.
@@ -226,6 +345,8 @@ struct TextItem {
   static std::optional<int16_t> whole_units(Em advance, double units_per_em);
   // Appends `glyph` with `advance` to the records and exact advances of a run in `font` being
   // built, as `set_advance` keeps them.
+  static void append_glyph(TextGlyphs& glyphs, std::vector<Em>& exact, TextGlyph glyph, Em advance,
+                           const FontInstance& font);
   static void append_glyph(std::vector<TextGlyph>& glyphs, std::vector<Em>& exact, TextGlyph glyph, Em advance,
                            const FontInstance& font);
 
@@ -268,7 +389,9 @@ struct TextItem {
 
 // One per run of a page: a change that grows it is meant, not found. Its list of source stretches
 // spares every glyph a span, and holds a run's one stretch without an allocation of its own. With
-// its shared count a run takes 160 bytes, a size class of its own; 16 more take the next, 192.
-static_assert(sizeof(TextItem) <= 144);
+// its shared count a run takes 128 bytes, a size class of its own; 8 more take the next, 160.
+static_assert(sizeof(TextItem) <= 112);
+static_assert(sizeof(TextGlyphs) == 16);
+static_assert(sizeof(RunFill) == sizeof(void*));
 
 }  // namespace runel
