@@ -49,6 +49,10 @@ constexpr std::string_view kShapedSegments = "shaped_segment";
 // its introspection walk.
 constexpr std::string_view kPageFrames = "page_frame";
 constexpr std::string_view kPageWalks = "introspect_page";
+// The memos of the flow's children fitted to a region and of inline content, nested in the
+// paragraphs and regions that the next iteration mostly takes whole.
+constexpr std::string_view kFittedFragments = "layout_fragment";
+constexpr std::string_view kInlineFragments = "layout_inline";
 constexpr std::array<const char*, kMaxIterations> kIterationNames = {"iter (1)", "iter (2)", "iter (3)", "iter (4)",
                                                                       "iter (5)"};
 
@@ -359,8 +363,13 @@ SourceResult<PagedDocument> compile_loop(const World& world, const TraceTarget& 
         // answers changed, and shaping those anew costs less than keeping the glyphs of every
         // paragraph of the document meanwhile. Kept pages and their walks serve only a layout
         // that gives a page the very same parts, and each holds a page's entries through the next
-        // iteration; making one again costs a copy of its entries and a walk.
-        memo::evict_later(1, {kShapedSegments, kPageFrames, kPageWalks}, std::move(dropped));
+        // iteration; making one again costs a copy of its entries and a walk. The fitted and
+        // inline fragments are asked for only where a paragraph or region above them is laid out
+        // again: at 1,000 sections the second iteration hits 889 of the first's 46,067 fitted
+        // and 51 of its 18,005 inline entries, which would otherwise stay until its page runs end,
+        // beside its own: the heap at its end went from 284 to 258 MB.
+        memo::evict_later(1, {kShapedSegments, kPageFrames, kPageWalks, kFittedFragments, kInlineFragments},
+                          std::move(dropped));
       } else {
         memo::release_later(std::move(dropped));
       }
