@@ -108,13 +108,15 @@ struct Layouts {
   bool once = false;
 
   // Lays the content out reading `introspector`; a one-shot compile's iterations after its first
-  // drop what their page runs left unused as soon as the runs end (`drop_unused`).
-  std::unique_ptr<Iteration> run(const Introspector& introspector, bool drop_unused = false) const {
+  // drop what their page runs left unused as soon as the runs end (`drop_unused`), and what owns
+  // the introspector (`read_no_more`) once its pages are finalised.
+  std::unique_ptr<Iteration> run(const Introspector& introspector, bool drop_unused = false,
+                                 memo::Dropped read_no_more = {}) const {
     auto iteration = std::make_unique<Iteration>();
     TrackedIntrospector tracked(introspector, &iteration->recorder);
     Engine engine{iteration->sink, route, library.routines(), &world, &tracked, &trace_target, &library};
-    iteration->laid_out =
-        once ? layout_document_once(engine, content, base, drop_unused) : create(engine, content, base);
+    iteration->laid_out = once ? layout_document_once(engine, content, base, drop_unused, std::move(read_no_more))
+                               : create(engine, content, base);
     return iteration;
   }
 };
@@ -317,7 +319,16 @@ SourceResult<PagedDocument> compile_loop(const World& world, const TraceTarget& 
     // Past the first iteration, what the one before made and this one's page runs did not reuse
     // would otherwise stay until this one ends: at 1,000 sections, 45 MB of the second iteration's
     // peak, below its pages and its introspector.
-    if (!current) current = layouts.run(history.last(), history.len > 0);
+    if (!current) {
+      // A one-shot compile reads the introspector of the iteration before only in this layout,
+      // but in a fifth, whose warnings ask it again: the new introspector is built without it.
+      const Introspector& reads = history.last();
+      memo::Dropped read_no_more;
+      if (caches == CacheUse::OneShot && history.len > 0 && history.len < kMaxIterations - 1) {
+        read_no_more.push_back(std::move(history.introspectors[history.len - 1]));
+      }
+      current = layouts.run(reads, history.len > 0, std::move(read_no_more));
+    }
     spent.push_back(std::move(current));
     Iteration& iteration = *spent.back();
     SourceResult<PagedDocument>& laid_out = *iteration.laid_out;

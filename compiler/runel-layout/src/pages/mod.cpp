@@ -45,7 +45,7 @@ Diagnostics too_many_pages(std::span<const RealizedPair> pairs) {
 }
 
 SourceResult<PagedDocument> layout_document_impl(Engine& outer, const Content& content, StyleChain styles,
-                                                 bool drop_unused) {
+                                                 bool drop_unused, memo::Dropped* read_no_more) {
   Route route = Route::fork(outer.route);
   Engine engine = outer.with_route(route);
 
@@ -123,6 +123,7 @@ SourceResult<PagedDocument> layout_document_impl(Engine& outer, const Content& c
     for (Tag& tag : tags) last.frame.push(Point(Abs::zero(), height), FrameItem{std::move(tag)});
     tags.clear();
   }
+  if (read_no_more != nullptr && !read_no_more->empty()) memo::release_later(std::move(*read_no_more));
   return PagedDocument::new_(std::move(pages), std::move(info));
 }
 
@@ -132,13 +133,13 @@ SourceResult<PagedDocument> layout_document(Engine& engine, const Content& conte
   TimingScope timing("layout document");
   return memoized_layout(
       document_cache(), document_key(content, styles), engine, nullptr,
-      [&](Engine& tracked, const Locator&) { return layout_document_impl(tracked, content, styles, false); });
+      [&](Engine& tracked, const Locator&) { return layout_document_impl(tracked, content, styles, false, nullptr); });
 }
 
 SourceResult<PagedDocument> layout_document_once(Engine& engine, const Content& content, StyleChain styles,
-                                                 bool drop_unused) {
+                                                 bool drop_unused, memo::Dropped read_no_more) {
   TimingScope timing("layout document");
-  return layout_document_impl(engine, content, styles, drop_unused);
+  return layout_document_impl(engine, content, styles, drop_unused, &read_no_more);
 }
 
 SourceResult<PagedDocument> create(Engine& engine, const Content& content, StyleChain styles) {

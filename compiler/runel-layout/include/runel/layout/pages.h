@@ -20,6 +20,7 @@
 #include "runel/library/layout/frame.h"
 #include "runel/library/layout/page.h"
 #include "runel/library/layout/sides.h"
+#include "runel/memo/eviction.h"
 
 namespace runel {
 
@@ -56,9 +57,11 @@ SourceResult<PagedDocument> layout_document(Engine& engine, const Content& conte
 // holds the iteration's pages until the caches are aged. With `drop_unused`, the memo entries that
 // the page runs did not use go to the releasing thread as soon as the runs end: an iteration after
 // the compile's first has then asked for every entry it reuses, and the rest need not stay while
-// it finalises its pages and its introspector on top of them.
+// it finalises its pages and its introspector on top of them. `read_no_more` holds what only the
+// layout reads, such as the introspector it asks: it goes to the releasing thread once the pages
+// are finalised, before the new introspector is built beside it.
 SourceResult<PagedDocument> layout_document_once(Engine& engine, const Content& content, StyleChain styles,
-                                                 bool drop_unused);
+                                                 bool drop_unused, memo::Dropped read_no_more = {});
 
 // One run's pages: the page settings from the run's styles, the children flowed into page-sized
 // regions, and each page's furniture. At least one page.
