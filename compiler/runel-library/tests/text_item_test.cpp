@@ -185,8 +185,13 @@ TEST(TextItem, HashSeesEveryField) {
   changed[0].size = Abs::pt(11);
   changed[1].fill = Color(ProcessColor::luma(1));
   changed[2].text = SharedString("B");
-  changed[3].glyphs[0].range.end = 1;
-  changed[4].glyphs[0].range.start = 1;
+  auto with_range = [](TextItem& i, TextGlyph::Range range) {
+    TextGlyph g = i.glyphs[0];
+    g.range = range;
+    i.glyphs.set(0, g);
+  };
+  with_range(changed[3], {0, 1});
+  with_range(changed[4], {1, 0});
   changed[5].region = Region{{'G', 'B'}};
   changed[6].spans = {{0, 0, Span::from_raw(0x0001'0000'0000'0042)}};
   changed[7].spans = {{1, 0, Span::from_raw(0x0001'0000'0000'0042)}};
@@ -194,6 +199,64 @@ TEST(TextItem, HashSeesEveryField) {
   changed[8].set_advance(0, Em(0.501));
   changed[9].set_advance(0, Em(0.5001));
   for (size_t i = 0; i < changed.size(); i++) EXPECT_NE(hash(changed[i]), hash(base)) << i;
+}
+
+// The clusters are kept apart only once a glyph is out of order; the records read back as written
+// through growth, a change, a copy and a move, and equal lists hash alike however they are kept.
+TEST(TextItem, GlyphClustersAreKeptOnlyWhenOutOfOrder) {
+  struct Case {
+    const char* name;
+    std::vector<TextGlyph::Range> ranges;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"none", {}, false},
+      {"one byte each", {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}}, false},
+      {"a ligature", {{0, 1}, {1, 3}, {3, 4}}, true},
+      {"a mark in its base's cluster", {{0, 2}, {0, 2}}, true},
+      {"out of order at the end", {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {6, 7}}, true},
+      {"empty clusters", {{0, 0}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextGlyphs list;
+    std::vector<TextGlyph> expected;
+    for (size_t i = 0; i < c.ranges.size(); i++) {
+      expected.push_back(TextGlyph{.advance = static_cast<int16_t>(100 + i), .range = c.ranges[i],
+                                   .id = static_cast<uint16_t>(7 * i)});
+      list.push_back(expected.back());
+    }
+    EXPECT_EQ(list.ranges() != nullptr, c.kept);
+    TextGlyphs copy = list;
+    TextGlyphs moved = std::move(copy);
+    EXPECT_EQ(moved.ranges() != nullptr, c.kept);
+    ASSERT_EQ(moved.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); i++) {
+      EXPECT_EQ(list[i], expected[i]) << i;
+      EXPECT_EQ(moved[i], expected[i]) << i;
+    }
+    EXPECT_EQ(std::vector<TextGlyph>(list.begin(), list.end()), expected);
+  }
+
+  // A change out of order keeps the clusters from then on, the others' included.
+  TextGlyphs list = {{.advance = 1, .range = {0, 1}, .id = 5}, {.advance = 2, .range = {1, 2}, .id = 6}};
+  EXPECT_EQ(list.ranges(), nullptr);
+  list.set(1, TextGlyph{.advance = 3, .range = {0, 2}, .id = 8});
+  ASSERT_NE(list.ranges(), nullptr);
+  EXPECT_EQ(list[0], (TextGlyph{.advance = 1, .range = {0, 1}, .id = 5}));
+  EXPECT_EQ(list[1], (TextGlyph{.advance = 3, .range = {0, 2}, .id = 8}));
+
+  TextItem in_order = item(Abs::pt(10), {glyph(kA, 0.5), glyph(kA, 0.5)});
+  for (size_t i = 0; i < 2; i++) {
+    TextGlyph g = in_order.glyphs[i];
+    g.range = {static_cast<uint16_t>(i), static_cast<uint16_t>(i + 1)};
+    in_order.glyphs.set(i, g);
+  }
+  TextItem rebuilt = in_order;
+  rebuilt.glyphs = TextGlyphs(std::vector<TextGlyph>(in_order.glyphs.begin(), in_order.glyphs.end()));
+  ASSERT_NE(in_order.glyphs.ranges(), nullptr);
+  EXPECT_EQ(rebuilt.glyphs.ranges(), nullptr);
+  EXPECT_EQ(hash128(in_order), hash128(rebuilt));
 }
 
 // Runs of one fill share its record, whichever run made it; another fill gets its own and still
@@ -289,7 +352,9 @@ TEST(TextItem, SpanOffsetsComeFromTheClusterAndItsStretch) {
                                       {one, 6, 8}, {two, 7, 0}, {two, 8, 1}, {two, 9, 65535}};
   TextItem text = item(Abs::pt(10), std::vector<Glyph>(glyphs.size(), glyph(kA, 0.5)));
   for (size_t i = 0; i < glyphs.size(); i++) {
-    text.glyphs[i].range = {glyphs[i].cluster, static_cast<uint16_t>(glyphs[i].cluster + 1)};
+    TextGlyph g = text.glyphs[i];
+    g.range = {glyphs[i].cluster, static_cast<uint16_t>(glyphs[i].cluster + 1)};
+    text.glyphs.set(i, g);
     text.spans.note(i, glyphs[i].span, int32_t{glyphs[i].span_offset} - int32_t{glyphs[i].cluster});
   }
   EXPECT_EQ(text.spans.size(), 4u);

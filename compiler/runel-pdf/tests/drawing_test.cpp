@@ -129,8 +129,11 @@ std::shared_ptr<const TextItem> retexted(const std::shared_ptr<const TextItem>& 
                                          std::vector<std::pair<uint16_t, uint16_t>> clusters) {
   auto copy = std::make_shared<TextItem>(*run);
   copy->text = SharedString(text);
-  for (size_t i = 0; i < copy->glyphs.size() && i < clusters.size(); ++i)
-    copy->glyphs[i].range = {clusters[i].first, clusters[i].second};
+  for (size_t i = 0; i < copy->glyphs.size() && i < clusters.size(); ++i) {
+    TextGlyph glyph = copy->glyphs[i];
+    glyph.range = {clusters[i].first, clusters[i].second};
+    copy->glyphs.set(i, glyph);
+  }
   return copy;
 }
 

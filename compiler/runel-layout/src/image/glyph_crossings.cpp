@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <limits>
+#include <span>
 #include <utility>
 
 #include "runel/layout/glyph_outline.h"
@@ -90,7 +91,7 @@ std::shared_ptr<const GlyphCrossings> compute(const FontInstance& font, uint16_t
 }  // namespace
 
 std::vector<std::shared_ptr<const GlyphCrossings>> glyph_crossings(const FontInstance& font,
-                                                                    std::span<const TextGlyph> glyphs,
+                                                                    const TextGlyphs& glyphs,
                                                                     double y_units) {
   std::vector<std::shared_ptr<const GlyphCrossings>> out(glyphs.size());
   if (glyphs.empty()) return out;

@@ -9,13 +9,12 @@
 
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <vector>
 
 namespace runel {
 
 class FontInstance;
-struct TextGlyph;
+class TextGlyphs;
 
 // The x of every crossing of one glyph's outline with the line, in font units from the glyph's
 // origin, ascending; empty where the glyph's box does not reach the line or it has no outline.
@@ -24,7 +23,7 @@ using GlyphCrossings = std::vector<double>;
 // The crossings of each glyph with the line at `y_units` below the baseline (font units, y down),
 // one entry per glyph, in order; null stands for none.
 std::vector<std::shared_ptr<const GlyphCrossings>> glyph_crossings(const FontInstance& font,
-                                                                    std::span<const TextGlyph> glyphs,
+                                                                    const TextGlyphs& glyphs,
                                                                     double y_units);
 
 }  // namespace runel

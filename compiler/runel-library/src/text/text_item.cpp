@@ -6,6 +6,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "runel/memo/cache.h"
@@ -15,6 +16,7 @@ namespace runel {
 // `TextItem::hash` writes glyph and offset records whole: a padding byte would make equal items
 // hash apart.
 static_assert(sizeof(TextGlyph) == sizeof(int16_t) + sizeof(uint16_t) + sizeof(TextGlyph::Range));
+static_assert(sizeof(TextGlyphs::Packed) == sizeof(int16_t) + sizeof(uint16_t));
 static_assert(sizeof(TextGlyph::Range) == 2 * sizeof(uint16_t));
 static_assert(sizeof(GlyphOffsets) == 3 * sizeof(Em));
 static_assert(sizeof(GlyphSpan) == sizeof(uint32_t) + sizeof(int32_t) + sizeof(Span));
@@ -42,6 +44,73 @@ RunStroke::operator std::optional<FixedStroke>() const {
 bool operator==(const RunStroke& a, const RunStroke& b) {
   if (a.m_block == b.m_block) return true;
   return a.m_block && b.m_block && a.m_block.get()->stroke == b.m_block.get()->stroke;
+}
+
+static_assert(alignof(TextGlyphs::Packed) == alignof(TextGlyph::Range));
+
+TextGlyphs::TextGlyphs(const TextGlyphs& other) {
+  if (other.m_size == 0) return;
+  regrow(other.m_size, other.has_ranges());
+  std::copy_n(other.m_data, other.m_size, m_data);
+  if (other.has_ranges()) std::copy_n(other.range_data(), other.m_size, range_data());
+  m_size = other.m_size;
+}
+
+void TextGlyphs::release() {
+  if (m_data == nullptr) return;
+  const size_t words = capacity() * (has_ranges() ? 2 : 1);
+  std::allocator<Packed>().deallocate(m_data, words);
+  m_data = nullptr;
+  m_cap = 0;
+}
+
+void TextGlyphs::regrow(size_t cap, bool ranges) {
+  cap = std::max(cap, size_t{m_size});
+  Packed* grown = std::allocator<Packed>().allocate(cap * (ranges ? 2 : 1));
+  std::copy_n(m_data, m_size, grown);
+  auto* grown_ranges = reinterpret_cast<TextGlyph::Range*>(grown + cap);
+  if (ranges) {
+    for (size_t i = 0; i < m_size; i++) grown_ranges[i] = range_of(i);
+  }
+  release();
+  m_data = grown;
+  m_cap = static_cast<uint32_t>(cap) | (ranges ? kRanges : 0);
+}
+
+void TextGlyphs::set(size_t i, const TextGlyph& glyph) {
+  if (!has_ranges() && !(glyph.range == in_order_range(i))) regrow(capacity(), true);
+  m_data[i] = Packed{.advance = glyph.advance, .id = glyph.id};
+  if (has_ranges()) range_data()[i] = glyph.range;
+}
+
+void TextGlyphs::push_back(const TextGlyph& glyph) {
+  const bool ranges = has_ranges() || !(glyph.range == in_order_range(m_size));
+  if (m_size == capacity())
+    regrow(m_size < 4 ? 4 : 2 * size_t{m_size}, ranges);
+  else if (ranges && !has_ranges())
+    regrow(capacity(), true);
+  m_data[m_size] = Packed{.advance = glyph.advance, .id = glyph.id};
+  if (ranges) range_data()[m_size] = glyph.range;
+  m_size++;
+}
+
+void TextGlyphs::append(const TextGlyph* from, size_t count) {
+  reserve(m_size + count);
+  for (size_t i = 0; i < count; i++) push_back(from[i]);
+}
+
+void TextGlyphs::assign(size_t count, const TextGlyph& glyph) {
+  clear();
+  reserve(count);
+  for (size_t i = 0; i < count; i++) push_back(glyph);
+}
+
+bool operator==(const TextGlyphs& a, const TextGlyphs& b) {
+  if (a.m_size != b.m_size) return false;
+  for (size_t i = 0; i < a.m_size; i++) {
+    if (!(a[i] == b[i])) return false;
+  }
+  return true;
 }
 
 void RunFill::destroy(Block* block) { delete block; }
@@ -141,7 +210,7 @@ const GlyphSpan* TextItem::stretch_of_searching(size_t i) const {
 }
 
 TextItem::Advances::Advances(const TextItem& item)
-    : m_glyphs(item.glyphs.data()),
+    : m_glyphs(item.glyphs.packed()),
       m_exact(item.exact_advances.data()),
       m_exact_count(item.exact_advances.size()),
       m_units_per_em(item.font.metrics().units_per_em) {}
@@ -159,11 +228,20 @@ std::optional<int16_t> TextItem::whole_units(Em advance, double units_per_em) {
 namespace {
 
 // Moves the advances of the records past `exact`'s end into it: every record's the first time.
+// Clears record `k`'s advance and gives what it was.
+int16_t take_advance(std::vector<TextGlyph>& glyphs, size_t k) { return std::exchange(glyphs[k].advance, 0); }
+
+int16_t take_advance(TextGlyphs& glyphs, size_t k) {
+  const int16_t advance = glyphs.advance_of(k);
+  glyphs.set_advance(k, 0);
+  return advance;
+}
+
 template <class Glyphs>
 void keep_exact(Glyphs& glyphs, std::vector<Em>& exact, double units_per_em) {
   exact.reserve(glyphs.capacity());
   for (size_t k = exact.size(); k < glyphs.size(); k++)
-    exact.push_back(TextItem::from_units(std::exchange(glyphs[k].advance, 0), units_per_em));
+    exact.push_back(TextItem::from_units(take_advance(glyphs, k), units_per_em));
 }
 
 template <class Glyphs>
@@ -194,7 +272,7 @@ void TextItem::set_advance(size_t i, Em advance) {
   const double units_per_em = font.metrics().units_per_em;
   if (exact_advances.empty()) {
     if (std::optional<int16_t> whole = whole_units(advance, units_per_em)) {
-      glyphs[i].advance = *whole;
+      glyphs.set_advance(i, *whole);
       return;
     }
   }
@@ -286,7 +364,14 @@ void TextItem::hash(StableHasher& h) const {
   // The records as they lie in memory, in one write each: without padding, their bytes are the
   // fields' own words, and a line of glyphs costs a few rounds per glyph rather than a write per field.
   h.write_length_prefix(glyphs.size());
-  h.write(glyphs.data(), glyphs.size() * sizeof(TextGlyph));
+  h.write(glyphs.packed(), glyphs.size() * sizeof(TextGlyphs::Packed));
+  // Clusters kept apart only where some glyph is out of order, so that equal lists hash alike.
+  const TextGlyph::Range* ranges = glyphs.ranges();
+  bool in_order = true;
+  for (size_t i = 0; ranges != nullptr && in_order && i < glyphs.size(); i++)
+    in_order = ranges[i] == TextGlyphs::in_order_range(i);
+  h.write_u8(in_order ? 0 : 1);
+  if (!in_order) h.write(ranges, glyphs.size() * sizeof(TextGlyph::Range));
   h.write_length_prefix(offsets.size());
   h.write(offsets.data(), offsets.size() * sizeof(GlyphOffsets));
   h.write_length_prefix(spans.size());

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstddef>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
@@ -152,15 +154,50 @@ struct GlyphOffsets {
 // negative zero counts as set).
 std::vector<GlyphOffsets> kept_offsets(std::vector<GlyphOffsets> offsets);
 
-// A run's glyph records: a vector's reading and building calls in two words where a vector takes
-// three, since a run is the most numerous record but one. A copy copies the records; any thread
-// may read.
+// A run's glyph records, a vector's calls in two words where a vector takes three, since a run is
+// the most numerous record but one. The clusters live apart from the advances and ids, and not at
+// all while every glyph stands for one byte of the text in order (`i` to `i + 1`), as in nearly
+// every run of a Latin script: half of each record is then saved. Reads give records by value;
+// `set` changes one. A copy copies the records; any thread may read.
 class TextGlyphs {
  public:
+  // What a glyph keeps besides its cluster, without padding (`TextItem::hash` writes it whole).
+  struct Packed {
+    int16_t advance = 0;
+    uint16_t id = 0;
+  };
+
+  class Iterator {
+   public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = TextGlyph;
+    using difference_type = std::ptrdiff_t;
+    using reference = TextGlyph;
+    using pointer = void;
+
+    Iterator() = default;
+    Iterator(const TextGlyphs* list, size_t index) : m_list(list), m_index(index) {}
+    TextGlyph operator*() const { return (*m_list)[m_index]; }
+    Iterator& operator++() {
+      ++m_index;
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator before = *this;
+      ++m_index;
+      return before;
+    }
+    friend bool operator==(const Iterator& a, const Iterator& b) { return a.m_index == b.m_index; }
+
+   private:
+    const TextGlyphs* m_list = nullptr;
+    size_t m_index = 0;
+  };
+
   TextGlyphs() = default;
-  TextGlyphs(std::initializer_list<TextGlyph> list) { assign(list.begin(), list.size()); }
-  TextGlyphs(const std::vector<TextGlyph>& list) { assign(list.data(), list.size()); }  // NOLINT: like a vector
-  TextGlyphs(const TextGlyphs& other) { assign(other.m_data, other.m_size); }
+  TextGlyphs(std::initializer_list<TextGlyph> list) { append(list.begin(), list.size()); }
+  TextGlyphs(const std::vector<TextGlyph>& list) { append(list.data(), list.size()); }  // NOLINT: like a vector
+  TextGlyphs(const TextGlyphs& other);
   TextGlyphs(TextGlyphs&& other) noexcept
       : m_data(std::exchange(other.m_data, nullptr)),
         m_size(std::exchange(other.m_size, 0)),
@@ -175,59 +212,56 @@ class TextGlyphs {
     std::swap(m_cap, other.m_cap);
     return *this;
   }
-  ~TextGlyphs() { std::allocator<TextGlyph>().deallocate(m_data, m_cap); }
+  ~TextGlyphs() { release(); }
 
   size_t size() const { return m_size; }
-  size_t capacity() const { return m_cap; }
+  size_t capacity() const { return m_cap & kCapMask; }
   bool empty() const { return m_size == 0; }
-  const TextGlyph* data() const { return m_data; }
-  TextGlyph* data() { return m_data; }
-  const TextGlyph* begin() const { return m_data; }
-  const TextGlyph* end() const { return m_data + m_size; }
-  TextGlyph* begin() { return m_data; }
-  TextGlyph* end() { return m_data + m_size; }
-  const TextGlyph& operator[](size_t i) const { return m_data[i]; }
-  TextGlyph& operator[](size_t i) { return m_data[i]; }
-  const TextGlyph& front() const { return m_data[0]; }
-  const TextGlyph& back() const { return m_data[m_size - 1]; }
-  operator std::span<const TextGlyph>() const { return {m_data, m_size}; }  // NOLINT: a view
+  TextGlyph operator[](size_t i) const {
+    const Packed& p = m_data[i];
+    return TextGlyph{.advance = p.advance, .range = range_of(i), .id = p.id};
+  }
+  TextGlyph front() const { return (*this)[0]; }
+  TextGlyph back() const { return (*this)[m_size - 1]; }
+  Iterator begin() const { return {this, 0}; }
+  Iterator end() const { return {this, m_size}; }
+  // The advances and ids, one per glyph.
+  const Packed* packed() const { return m_data; }
+  // The clusters, one per glyph; none while every glyph `i` stands for bytes `i` to `i + 1`.
+  const TextGlyph::Range* ranges() const { return has_ranges() ? range_data() : nullptr; }
+  int16_t advance_of(size_t i) const { return m_data[i].advance; }
+  TextGlyph::Range range_of(size_t i) const { return has_ranges() ? range_data()[i] : in_order_range(i); }
+  // Glyph `i`'s cluster while every glyph stands for one byte in order.
+  static TextGlyph::Range in_order_range(size_t i) {
+    return {static_cast<uint16_t>(i), static_cast<uint16_t>(i + 1)};
+  }
 
+  void set(size_t i, const TextGlyph& glyph);
+  void set_advance(size_t i, int16_t advance) { m_data[i].advance = advance; }
   void reserve(size_t count) {
-    if (count > m_cap) grow(count);
+    if (count > capacity()) regrow(count, has_ranges());
   }
-  void push_back(const TextGlyph& glyph) {
-    if (m_size == m_cap) grow(m_cap < 4 ? 4 : 2 * size_t{m_cap});
-    m_data[m_size++] = glyph;
-  }
+  void push_back(const TextGlyph& glyph);
   void clear() { m_size = 0; }
-  void assign(size_t count, const TextGlyph& glyph) {
-    clear();
-    reserve(count);
-    std::fill_n(m_data, count, glyph);
-    m_size = static_cast<uint32_t>(count);
-  }
+  void assign(size_t count, const TextGlyph& glyph);
 
-  friend bool operator==(const TextGlyphs& a, const TextGlyphs& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end());
-  }
+  friend bool operator==(const TextGlyphs& a, const TextGlyphs& b);
 
  private:
-  // Into an empty value, at the count.
-  void assign(const TextGlyph* from, size_t count) {
-    reserve(count);
-    std::copy_n(from, count, m_data);
-    m_size = static_cast<uint32_t>(count);
-  }
-  void grow(size_t cap) {
-    TextGlyph* grown = std::allocator<TextGlyph>().allocate(cap);
-    std::copy_n(m_data, m_size, grown);
-    std::allocator<TextGlyph>().deallocate(m_data, m_cap);
-    m_data = grown;
-    m_cap = static_cast<uint32_t>(cap);
-  }
+  static constexpr uint32_t kRanges = uint32_t{1} << 31;
+  static constexpr uint32_t kCapMask = kRanges - 1;
 
-  TextGlyph* m_data = nullptr;
+  bool has_ranges() const { return (m_cap & kRanges) != 0; }
+  // Behind the capacity's records, while kept.
+  TextGlyph::Range* range_data() const { return reinterpret_cast<TextGlyph::Range*>(m_data + capacity()); }
+  void append(const TextGlyph* from, size_t count);
+  // Room for `cap` glyphs, with the clusters kept apart when `ranges` (filled in order so far).
+  void regrow(size_t cap, bool ranges);
+  void release();
+
+  Packed* m_data = nullptr;
   uint32_t m_size = 0;
+  // With `kRanges` set while the clusters are kept.
   uint32_t m_cap = 0;
 };
 
@@ -332,7 +366,7 @@ struct TextItem {
     }
 
    private:
-    const TextGlyph* m_glyphs;
+    const TextGlyphs::Packed* m_glyphs;
     const Em* m_exact;
     size_t m_exact_count;
     double m_units_per_em;
@@ -364,7 +398,7 @@ struct TextItem {
   // Glyph `i`'s offset into its span's text: its cluster's start, moved by its stretch's offset.
   uint16_t span_offset_of(size_t i) const {
     const GlyphSpan* stretch = stretch_of(i);
-    return static_cast<uint16_t>(glyphs[i].range.start + (stretch != nullptr ? stretch->offset : 0));
+    return static_cast<uint16_t>(glyphs.range_of(i).start + (stretch != nullptr ? stretch->offset : 0));
   }
   // The stretch glyph `i` is in, none before the first.
   const GlyphSpan* stretch_of(size_t i) const {
@@ -392,6 +426,7 @@ struct TextItem {
 // its shared count a run takes 128 bytes, a size class of its own; 8 more take the next, 160.
 static_assert(sizeof(TextItem) <= 112);
 static_assert(sizeof(TextGlyphs) == 16);
+static_assert(sizeof(TextGlyphs::Packed) == 4);
 static_assert(sizeof(RunFill) == sizeof(void*));
 
 }  // namespace runel
