@@ -470,13 +470,21 @@ SourceResult<Frame> compose_region(Engine& engine, FlowRemainder& remainder, con
 // `link`. A child that words alone cannot tell (a placed element, a block off the link) has none
 // and is listed in `unworded`.
 struct FlowWords {
+  // The words of some consecutive children, made apart from the others: child `first + i` has
+  // words[starts[i]] up to the next child's start (or the end).
+  struct Part {
+    size_t first = 0;
+    std::vector<uint64_t> words;
+    std::vector<uint32_t> starts;
+    // The children among them that no words tell, by their index in the flow, ascending.
+    std::vector<uint32_t> unworded;
+  };
+
   const FlowChild* children = nullptr;
   size_t count = 0;
   const LocatorLink* link = nullptr;
-  // Child i's words are words[starts[i]] up to words[starts[i + 1]].
-  std::vector<uint64_t> words;
-  std::vector<uint32_t> starts;
-  std::vector<uint32_t> unworded;
+  // In the order of the children, each from where the one before ends.
+  std::vector<Part> parts;
 };
 
 struct RegionHistory {

@@ -312,96 +312,132 @@ bool same_words(std::span<const FlowChild> children, const LocatorLink* link, Ch
   return words.same();
 }
 
+// The flow's words of some consecutive children: pieces of its parts' words, in order.
+class MadeWords {
+ public:
+  MadeWords(const FlowWords& made, size_t first_part, size_t front, size_t end)
+      : m_made(made), m_first_part(first_part), m_front(front), m_end(end) {}
+
+  size_t size() const {
+    size_t total = 0;
+    each([&](std::span<const uint64_t> piece) { total += piece.size(); });
+    return total;
+  }
+  // Calls `f` with each piece, in order.
+  template <class F>
+  void each(F&& f) const {
+    for (size_t p = m_first_part; p < m_made.parts.size(); p++) {
+      const FlowWords::Part& part = m_made.parts[p];
+      const size_t count = part.starts.size();
+      if (part.first >= m_end) break;
+      const size_t from = std::max(m_front, part.first) - part.first;
+      const size_t to = std::min(m_end, part.first + count) - part.first;
+      const size_t begin = from == count ? part.words.size() : part.starts[from];
+      const size_t stop = to == count ? part.words.size() : part.starts[to];
+      if (stop > begin) f(std::span<const uint64_t>(part.words).subspan(begin, stop - begin));
+    }
+  }
+
+ private:
+  const FlowWords& m_made;
+  size_t m_first_part;
+  size_t m_front;
+  size_t m_end;
+};
+
 // The flow's words of `read`, when they were made for `link` and tell every child of it.
-std::optional<std::span<const uint64_t>> made_words(const FlowWords* made, std::span<const FlowChild> read,
-                                                    const LocatorLink* link) {
+std::optional<MadeWords> made_words(const FlowWords* made, std::span<const FlowChild> read, const LocatorLink* link) {
   if (made == nullptr || made->link != link) return std::nullopt;
   const auto at = reinterpret_cast<uintptr_t>(read.data());
   const auto first = reinterpret_cast<uintptr_t>(made->children);
   if (at < first || at + read.size() * sizeof(FlowChild) > first + made->count * sizeof(FlowChild)) return std::nullopt;
   const size_t front = (at - first) / sizeof(FlowChild);
   const size_t end = front + read.size();
-  auto unworded = std::lower_bound(made->unworded.begin(), made->unworded.end(), front);
-  if (unworded != made->unworded.end() && *unworded < end) return std::nullopt;
-  return std::span<const uint64_t>(made->words).subspan(made->starts[front], made->starts[end] - made->starts[front]);
+  // The last part starting at or before the front.
+  auto after = std::upper_bound(made->parts.begin(), made->parts.end(), front,
+                                [](size_t index, const FlowWords::Part& part) { return index < part.first; });
+  if (after == made->parts.begin()) return std::nullopt;
+  const auto first_part = static_cast<size_t>(after - made->parts.begin()) - 1;
+  for (size_t p = first_part; p < made->parts.size() && made->parts[p].first < end; p++) {
+    const std::vector<uint32_t>& unworded = made->parts[p].unworded;
+    auto found = std::lower_bound(unworded.begin(), unworded.end(), front);
+    if (found != unworded.end() && *found < end) return std::nullopt;
+  }
+  return MadeWords(*made, first_part, front, end);
 }
 
 // `hash_children`, from the flow's words where it has them.
 std::optional<u128> hash_read(std::span<const FlowChild> read, const LocatorLink* link, ChainDigests& chains,
                               const FlowWords* made) {
-  std::optional<std::span<const uint64_t>> words = made_words(made, read, link);
+  std::optional<MadeWords> words = made_words(made, read, link);
   if (!words) return hash_children(read, link, chains);
   StableHasher h;
   const uint64_t count = read.size();
   h.write(&count, sizeof count);
-  h.write(words->data(), words->size() * sizeof(uint64_t));
+  words->each([&](std::span<const uint64_t> piece) { h.write(piece.data(), piece.size() * sizeof(uint64_t)); });
   return h.finish128();
 }
 
 // `children_words`, from the flow's words where it has them.
 std::optional<std::vector<uint64_t>> words_of_read(std::span<const FlowChild> read, const LocatorLink* link,
                                                    ChainDigests& chains, const FlowWords* made) {
-  std::optional<std::span<const uint64_t>> words = made_words(made, read, link);
+  std::optional<MadeWords> words = made_words(made, read, link);
   if (!words) return children_words(read, link, chains);
   std::vector<uint64_t> out;
   out.reserve(words->size() + 1);
   out.push_back(read.size());
-  out.insert(out.end(), words->begin(), words->end());
+  words->each([&](std::span<const uint64_t> piece) { out.insert(out.end(), piece.begin(), piece.end()); });
   return out;
 }
 
 // `same_words`, against the flow's words where it has them.
 bool same_read(std::span<const FlowChild> read, const LocatorLink* link, ChainDigests& chains,
                std::span<const uint64_t> kept, const FlowWords* made) {
-  std::optional<std::span<const uint64_t>> words = made_words(made, read, link);
+  std::optional<MadeWords> words = made_words(made, read, link);
   if (!words) return same_words(read, link, chains, kept);
-  return kept.size() == words->size() + 1 && kept[0] == read.size() &&
-         std::memcmp(kept.data() + 1, words->data(), words->size() * sizeof(uint64_t)) == 0;
+  if (kept.empty() || kept[0] != read.size()) return false;
+  size_t at = 1;
+  bool same = true;
+  words->each([&](std::span<const uint64_t> piece) {
+    same = same && kept.size() - at >= piece.size() &&
+           std::memcmp(kept.data() + at, piece.data(), piece.size() * sizeof(uint64_t)) == 0;
+    at += piece.size();
+  });
+  return same && at == kept.size();
 }
 
 // The words of the flow's children for regions whose locators hang off `link`, made in parts on
-// the pool, each part with digests of its own.
+// the pool, each part with digests of its own. The parts stay apart: joining them held the flow's
+// thread while it copied every word once more.
 std::shared_ptr<const FlowWords> make_flow_words(std::span<const FlowChild> flow, const LocatorLink* link) {
   constexpr size_t kPartChildren = 256;
-  struct Part {
-    std::vector<uint64_t> words;
-    std::vector<uint32_t> starts;
-    std::vector<uint32_t> unworded;
-  };
-  std::vector<Part> made(part_count(flow.size(), kPartChildren));
-  in_parts(flow.size(), kPartChildren, [&](size_t p, size_t begin, size_t end) {
-    Part& part = made[p];
-    part.words.reserve(8 * (end - begin));
-    part.starts.reserve(end - begin);
-    ChainDigests chains;
-    WordList list(part.words);
-    for (size_t i = begin; i < end; i++) {
-      const size_t start = list.size();
-      part.starts.push_back(static_cast<uint32_t>(start));
-      if (!hash_child(list, flow[i], link, chains)) {
-        list.truncate(start);
-        part.unworded.push_back(static_cast<uint32_t>(i));
-      }
-    }
-    list.flush();
-  });
   auto out = std::make_shared<FlowWords>();
   out->children = flow.data();
   out->count = flow.size();
   out->link = link;
-  size_t total = 0;
-  for (const Part& part : made) total += part.words.size();
+  out->parts.resize(part_count(flow.size(), kPartChildren));
+  in_parts(flow.size(), kPartChildren, [&](size_t p, size_t begin, size_t end) {
+    FlowWords::Part& part = out->parts[p];
+    part.first = begin;
+    part.words.reserve(8 * (end - begin));
+    part.starts.reserve(end - begin);
+    ChainDigests chains;
+    {
+      WordList list(part.words);
+      for (size_t i = begin; i < end; i++) {
+        const size_t start = list.size();
+        part.starts.push_back(static_cast<uint32_t>(start));
+        if (!hash_child(list, flow[i], link, chains)) {
+          list.truncate(start);
+          part.unworded.push_back(static_cast<uint32_t>(i));
+        }
+      }
+    }
+  });
   // Offsets past 32 bits would not fit the starts: such a flow is worded region by region.
-  if (total > UINT32_MAX) return nullptr;
-  out->words.reserve(total);
-  out->starts.reserve(flow.size() + 1);
-  for (const Part& part : made) {
-    const auto base = static_cast<uint32_t>(out->words.size());
-    for (uint32_t start : part.starts) out->starts.push_back(base + start);
-    out->words.insert(out->words.end(), part.words.begin(), part.words.end());
-    out->unworded.insert(out->unworded.end(), part.unworded.begin(), part.unworded.end());
+  for (const FlowWords::Part& part : out->parts) {
+    if (part.words.size() > UINT32_MAX) return nullptr;
   }
-  out->starts.push_back(static_cast<uint32_t>(out->words.size()));
   return out;
 }
 
