@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "runel/memo/cache.h"
+#include "runel/utils/fatal.h"
 
 namespace runel {
 
@@ -66,6 +67,9 @@ void TextGlyphs::release() {
 
 void TextGlyphs::regrow(size_t cap, bool ranges) {
   cap = std::max(cap, size_t{m_size});
+  // The capacity shares its word with the flag. No run comes near (its text alone would take
+  // gigabytes), and a capacity run into the flag would free its block at the wrong size.
+  if (cap > kCapMask) fatal("internal error: a glyph list of more than 2^31 glyphs");
   Packed* grown = std::allocator<Packed>().allocate(cap * (ranges ? 2 : 1));
   std::copy_n(m_data, m_size, grown);
   auto* grown_ranges = reinterpret_cast<TextGlyph::Range*>(grown + cap);
