@@ -207,7 +207,7 @@ Diagnostics fields_refused(const Value& value, Span span) {
 SourceResult<Value> eval_let_binding(Vm& vm, ast::LetBinding node) {
   ast::LetBindingKind kind = node.kind();
   Value value;
-  if (std::optional<ast::Expr> init = node.init()) value = RUNEL_TRY(eval_expr(vm, *init));
+  if (std::optional<ast::Expr> init = node.init(kind)) value = RUNEL_TRY(eval_expr(vm, *init));
   // An initializer that jumped away leaves nothing to bind.
   if (!vm.flow) {
     if (std::optional<ast::Ident> name = kind.closure_name()) {

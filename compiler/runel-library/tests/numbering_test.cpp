@@ -56,6 +56,22 @@ TEST(NumberingPattern, PiecesAndSuffix) {
   }
 }
 
+// Patterns read one after another, a repeated one among them, each give their own pieces.
+TEST(NumberingPattern, ReadInTurnEachGivesItsOwn) {
+  const NumberingPattern first = from_value<NumberingPattern>(test_support::s("1.")).value();
+  EXPECT_EQ(from_value<NumberingPattern>(test_support::s("1.")).value(), first);
+  const NumberingPattern other = from_value<NumberingPattern>(test_support::s("a)")).value();
+  EXPECT_EQ(other.pieces()[0].system, NamedNumeralSystem::LowerLatin);
+  EXPECT_EQ(other.suffix().view(), ")");
+  EXPECT_FALSE(first == other);
+  EXPECT_EQ(test_support::message_of(from_value<NumberingPattern>(test_support::s("xyz"))),
+            "invalid numbering pattern");
+  const NumberingPattern again = from_value<NumberingPattern>(test_support::s("1.")).value();
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(again.text().view(), "1.");
+  EXPECT_EQ(again.suffix().view(), ".");
+}
+
 TEST(NumberingPattern, WithoutCountingSymbolFailsWhereWritten) {
   for (const char* text : {"xyz", "", "b.c)"}) {
     SCOPED_TRACE(text);

@@ -48,6 +48,12 @@ TEST(FormatFloat, Table) {
       {-2.25, std::nullopt, false, "", "-2.25"},
       {-0.0, std::nullopt, false, "", "-0"},
       {1e21, std::nullopt, false, "", "1000000000000000000000"},
+      {-7.0, std::nullopt, false, "", "-7"},
+      {9007199254740991.0, std::nullopt, false, "", "9007199254740991"},
+      {-9007199254740991.0, std::nullopt, false, "", "-9007199254740991"},
+      {9007199254740992.0, std::nullopt, false, "", "9007199254740992"},
+      {18014398509481988.0, std::nullopt, false, "", "18014398509481988"},
+      {1e15, std::nullopt, true, "", "1000000000000000.0"},
       {1e-7, std::nullopt, false, "", "0.0000001"},
       // Lengths and angles: precision 2, plain form, a unit.
       {2.0, 2, false, "pt", "2pt"},

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <optional>
 
 #include "ast_util.h"
 #include "runel/syntax/ast_pattern.h"
@@ -13,6 +14,19 @@ namespace runel::ast {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The value of a run of at most 15 decimal digits, which no integer or double conversion can get
+// wrong, or none for any other text. Most literals are such runs, and the general conversions cost
+// several times more.
+std::optional<int64_t> short_decimal(std::string_view text) {
+  if (text.empty() || text.size() > 15) return std::nullopt;
+  int64_t value = 0;
+  for (char c : text) {
+    if (!is_digit(c)) return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
 
 // A from_chars overflow leaves no value; the literal still means the nearest double, which is an
 // infinity when the number is large and zero when it is tiny. The decimal exponent tells which.
@@ -48,6 +62,7 @@ double out_of_range(std::string_view text) {
 }
 
 std::optional<double> parse_float(std::string_view text) {
+  if (std::optional<int64_t> whole = short_decimal(text)) return static_cast<double>(*whole);
   // from_chars takes no plus sign; the standard conversion does.
   std::string_view digits = text;
   if (digits.starts_with('+')) {
@@ -63,6 +78,9 @@ std::optional<double> parse_float(std::string_view text) {
 }
 
 std::optional<int64_t> parse_int(std::string_view text, int base) {
+  if (base == 10) {
+    if (std::optional<int64_t> whole = short_decimal(text)) return whole;
+  }
   if (text.starts_with('+')) {
     text.remove_prefix(1);
     if (text.starts_with('-') || text.starts_with('+')) return std::nullopt;

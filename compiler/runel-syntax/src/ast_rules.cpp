@@ -54,8 +54,9 @@ LetBindingKind LetBinding::kind() const {
   return LetBindingKind(LetBindingKind::Kind::Normal, pattern);
 }
 
-std::optional<Expr> LetBinding::init() const {
-  LetBindingKind kind = this->kind();
+std::optional<Expr> LetBinding::init() const { return init(kind()); }
+
+std::optional<Expr> LetBinding::init(const LetBindingKind& kind) const {
   if (kind.kind() == LetBindingKind::Kind::Closure) return detail::nth_expr(*m_node, 0);
   switch (kind.pattern()->kind()) {
     // The pattern is itself the first expression child.

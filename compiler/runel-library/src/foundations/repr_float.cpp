@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "runel/utils/round.h"
@@ -19,6 +20,14 @@ constexpr std::string_view kInfinity = "\xE2\x88\x9E";   // U+221E
 // The shortest digits that read back as `value`, written positionally.
 void append_fixed(std::string& out, double value) {
   char buffer[kBufferSize];
+  // Whole numbers below 2^53 are exact, so their shortest form is their integer digits, which the
+  // integer conversion writes several times faster. Negative zero keeps its sign on the slow path.
+  constexpr double kExactBound = 9007199254740992.0;
+  if (value > -kExactBound && value < kExactBound && value != 0.0 && value == std::trunc(value)) {
+    auto result = std::to_chars(buffer, buffer + kBufferSize, static_cast<int64_t>(value));
+    out.append(buffer, result.ptr);
+    return;
+  }
   auto result = std::to_chars(buffer, buffer + kBufferSize, value, std::chars_format::fixed);
   out.append(buffer, result.ptr);
 }

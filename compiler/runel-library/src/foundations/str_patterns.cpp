@@ -351,7 +351,6 @@ SourceResult<Str> replace(Engine& engine, Context& context, const Str& self, con
     std::optional<MatchRange> m = walk.next();
     if (!m) break;
     handled++;
-    Dict dict = walk.dict(*m);
     out.append(text.substr(last, m->start - last));
     last = m->end;
     if (!func) {
@@ -359,9 +358,10 @@ SourceResult<Str> replace(Engine& engine, Context& context, const Str& self, con
       out.append(replacement.v.text()->view());
       continue;
     }
+    // Only a function reads the match's dictionary.
     const Span at = func->span();
     SharedVec<Arg> items;
-    items.push(Arg{std::nullopt, Spanned<Value>(Value(std::move(dict)), at), at});
+    items.push(Arg{std::nullopt, Spanned<Value>(Value(walk.dict(*m)), at), at});
     Value piece = RUNEL_TRY(func->call_impl(engine, context, Args(at, std::move(items))));
     HintedResult<Str> piece_text = FromValue<Str>::from_value(std::move(piece));
     if (piece_text.is_err()) return Err(piece_text.error().into_diagnostics(at));

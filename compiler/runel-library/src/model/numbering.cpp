@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "runel/library/engine/engine.h"
@@ -135,8 +136,13 @@ CastInfo Reflect<NumberingPattern>::input() { return Reflect<Str>::input(); }
 
 HintedResult<NumberingPattern> FromValue<NumberingPattern>::from_value(Value v) {
   Str text = RUNEL_TRY(FromValue<Str>::from_value(std::move(v)));
+  // A document gives the same pattern again and again, in a set rule per chapter: the last one
+  // read on this thread comes back without being read again.
+  thread_local std::optional<NumberingPattern> last;
+  if (last && last->text().view() == text.view()) return *last;
   MessageResult<NumberingPattern> pattern = NumberingPattern::from_str(std::move(text));
   if (pattern.is_err()) return Err(HintedString(pattern.release_error()));
+  last = pattern.value();
   return pattern.release_value();
 }
 

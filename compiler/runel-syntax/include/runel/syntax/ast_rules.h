@@ -43,6 +43,8 @@ class LetBinding {
   RUNEL_AST_VIEW(LetBinding)
   LetBindingKind kind() const;
   std::optional<Expr> init() const;
+  // The same for a kind already read from this binding, which saves reading it again.
+  std::optional<Expr> init(const LetBindingKind& kind) const;
 };
 
 class SetRule {

@@ -213,6 +213,8 @@ SourceResult<T> Args::expect_positional(std::string_view what) {
 template <class T>
 SourceResult<std::optional<T>> Args::take_named(std::string_view name) {
   std::optional<T> found;
+  // Set rules ask for every field by name, most of them after the given ones are all taken.
+  if (m_items.empty()) return found;
   RUNEL_TRY(take_named_into(name, &detail::convert_into_optional<T>, &found));
   return found;
 }
@@ -227,6 +229,7 @@ SourceResult<std::optional<T>> Args::find_positional() {
 template <class T>
 SourceResult<std::optional<T>> Args::take_named_or_find(std::string_view name) {
   std::optional<T> found;
+  if (m_items.empty()) return found;
   bool named = RUNEL_TRY(take_named_into(name, &detail::convert_into_optional<T>, &found));
   if (!named) RUNEL_TRY(find_positional_into(&detail::SpannedCast<T>::castable, &detail::convert_into_optional<T>, &found));
   return found;
