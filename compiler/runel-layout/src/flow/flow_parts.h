@@ -206,6 +206,8 @@ struct FlowConfig {
   FlowFootnoteConfig footnote;
   // Only page flows number lines.
   std::optional<FlowLineNumberConfig> line_numbers;
+  // `flow_config_digest` of the rest when made already: every region of a page flow writes it.
+  std::optional<u128> digest;
 };
 
 // What is left of a breakable block whose first layout did not fit: enough to lay it out again
@@ -498,6 +500,7 @@ struct RegionHistory {
 };
 
 // What a page region's key writes first: the flow's configuration and the regions.
+u128 flow_config_digest(const FlowConfig& config);
 void write_flow_config(StableHasher& key, const FlowConfig& config, const Regions& regions);
 
 // `compose_region` for a page flow, memoised across compiles: keyed by the remainder's state,

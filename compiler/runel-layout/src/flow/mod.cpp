@@ -156,6 +156,7 @@ SourceResult<Fragment> flow_regions(Engine& engine, std::span<const RealizedPair
   }
   config.footnote.expand = regions.expand.x;
   config.line_numbers = line_number_config(level, shared);
+  if (level == FlowLevel::Page) config.digest = flow_config_digest(config);
 
   FlowArena arena;
   Size base(config.column_width, regions.full);

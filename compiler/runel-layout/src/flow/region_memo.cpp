@@ -606,8 +606,9 @@ FlowRemainder rebuild(const FlowRemainder& before, const Outcome& out) {
 
 }  // namespace region_memo
 
-void write_flow_config(StableHasher& key, const FlowConfig& config, const Regions& regions) {
+u128 flow_config_digest(const FlowConfig& config) {
   using namespace region_memo;
+  StableHasher key;
   key.write_u8(static_cast<uint8_t>(config.level));
   key.write_u128(config.shared_digest ? *config.shared_digest : chain_hash(config.shared));
   key.write_usize(config.column_count);
@@ -623,6 +624,11 @@ void write_flow_config(StableHasher& key, const FlowConfig& config, const Region
     key.write_u8(static_cast<uint8_t>(config.line_numbers->scope));
     write_abs(key, config.line_numbers->default_clearance);
   }
+  return key.finish128();
+}
+
+void write_flow_config(StableHasher& key, const FlowConfig& config, const Regions& regions) {
+  key.write_u128(config.digest ? *config.digest : flow_config_digest(config));
   hash_regions(key, regions);
 }
 
