@@ -511,8 +511,9 @@ TEST(CompileEntries, TwoFirstCallsShareOneState) {
   EXPECT_EQ(seen[0], seen[1]);
 }
 
-// Runs in a child process: it takes every file identifier there is.
-void compile_without_file_ids(const std::string& root) {
+// Runs in a child process: it takes every file identifier there is. The exit code: 0 when both
+// compiles fail with "too many files".
+int compile_without_file_ids(const std::string& root) {
   lock_state();
   for (uint32_t i = 0; try_intern(RootedPath{PathRoot::project(), VirtualPath::new_("fill/" + std::to_string(i)).release_value()}); i++) {
   }
@@ -521,17 +522,24 @@ void compile_without_file_ids(const std::string& root) {
     std::vector<Item> items = diagnostics();
     if (items.size() != 1 || items[0].message != "too many files") {
       for (const Item& item : items) fprintf(stderr, "%s\n", item.message.c_str());
-      std::exit(1);
+      return 1;
     }
   }
-  std::exit(0);
+  return 0;
 }
 
 TEST(CompileEntries, RunningOutOfFileIdsIsAnErrorOfTheDocument) {
   TempFolder tmp;
   // Earlier tests leave the cache's releasing thread running: a forked child could wait on its locks.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(compile_without_file_ids(tmp.root()), testing::ExitedWithCode(0), "");
+  // The child runs this test again with a folder of its own, which it removes before it exits.
+  EXPECT_EXIT(
+      {
+        int code = compile_without_file_ids(tmp.root());
+        tmp.remove();
+        std::exit(code);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 }  // namespace runel::bridge::driver_test

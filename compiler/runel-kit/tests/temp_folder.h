@@ -21,9 +21,13 @@ class TempFolder {
     if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
     m_root = pattern;
   }
-  ~TempFolder() {
-    nftw(m_root.c_str(), [](const char* path, const struct stat*, int, FTW*) { return remove(path); }, 16,
+  ~TempFolder() { remove(); }
+  // Removes the folder now: a process that ends with `exit` runs no destructor of the test's.
+  void remove() {
+    if (m_root.empty()) return;
+    nftw(m_root.c_str(), [](const char* path, const struct stat*, int, FTW*) { return ::remove(path); }, 16,
          FTW_DEPTH | FTW_PHYS);
+    m_root.clear();
   }
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
