@@ -9,7 +9,6 @@
 
 #include "finish.h"
 #include "runel/memo/release.h"
-#include "runel/utils/populate.h"
 
 namespace runel::pdf_writer {
 
@@ -100,20 +99,13 @@ bool plain_node(TagNode& n, serial::StructNode& out, serial::StructExtra& x, std
 // The tree with its structure types named, and the role map of the types PDF 1.7 lacks. Each node
 // depends on itself alone, so stretches of them are made on the pool (a cold export of 1000
 // sections spent 30 ms on this one thread), and their attributes are numbered in node order after.
+// Each plain node is made in the place of its tree node: the two lists were the export's peak.
 void plain_tags(TagTree& tree, serial::StructureRecords& input) {
+  static_assert(sizeof(serial::StructNode) == sizeof(TagNode) && alignof(serial::StructNode) == alignof(TagNode));
   const size_t n = tree.nodes.size();
-  // With the Document element at the end: growing past the reserve would double the largest
-  // vector of the export.
-  input.nodes.reserve(n + 1);
-  // Fresh memory, which the nodes made below would fault in page by page on this thread: the pool
-  // maps it in first, a stretch each.
-  const char* storage = reinterpret_cast<const char*>(input.nodes.data());
-  const size_t bytes = input.nodes.capacity() * sizeof(serial::StructNode);
-  constexpr size_t kMapped = size_t{1} << 20;
-  tbb::parallel_for(size_t{0}, (bytes + kMapped - 1) / kMapped, [&](size_t k) {
-    populate_pages(storage + k * kMapped, std::min(kMapped, bytes - k * kMapped));
-  });
-  input.nodes.resize(n);
+  // With the Document element at the end.
+  if (tree.nodes.capacity() < n + 1) tree.nodes.reserve(n + 1);
+  TagNode* storage = tree.nodes.data();
   struct Stretch {
     std::vector<std::pair<uint32_t, serial::StructExtra>> extras;
     std::vector<uint32_t> named;
@@ -125,15 +117,27 @@ void plain_tags(TagTree& tree, serial::StructureRecords& input) {
   tbb::parallel_for(size_t{0}, stretches.size(), [&](size_t k) {
     Stretch& stretch = stretches[k];
     serial::StructExtra x;
-    for (size_t i = k * kStretch, end = std::min(n, i + kStretch); i < end; ++i)
-      if (plain_node(tree.nodes[i], input.nodes[i], x, stretch.deep_headings, stretch.extra_roles)) {
+    for (size_t i = k * kStretch, end = std::min(n, i + kStretch); i < end; ++i) {
+      TagNode node = std::move(storage[i]);
+      storage[i].~TagNode();
+      auto* out = ::new (static_cast<void*>(storage + i)) serial::StructNode();
+      if (plain_node(node, *out, x, stretch.deep_headings, stretch.extra_roles)) {
         if (x.id) stretch.named.push_back(static_cast<uint32_t>(i));
         stretch.extras.emplace_back(static_cast<uint32_t>(i), std::move(x));
         x = serial::StructExtra();
       }
+    }
   });
-  // Read no more: freed before the records grow further, as the two lists are the export's peak.
-  std::vector<TagNode>().swap(tree.nodes);
+  // The plain list takes the storage over with the nodes made in it, and the tree lets it go.
+  NodeHandover& handover = node_handover();
+  handover.give = storage;
+  handover.give_bytes = tree.nodes.capacity() * sizeof(TagNode);
+  handover.in_place = true;
+  input.nodes.reserve(n + 1);
+  input.nodes.resize(n);
+  handover.keep = storage;
+  TagNodes().swap(tree.nodes);
+  handover = NodeHandover();
   bool extra_roles = false;
   std::vector<uint16_t> deep_headings;
   size_t extras = 0;
@@ -165,6 +169,11 @@ void plain_tags(TagTree& tree, serial::StructureRecords& input) {
 }
 
 }  // namespace
+
+NodeHandover& node_handover() {
+  thread_local NodeHandover handover;
+  return handover;
+}
 
 std::shared_ptr<const serial::StructureRecords> flatten_tags(TagTree tree, bool shared) {
   auto records = std::make_shared<serial::StructureRecords>();

@@ -74,7 +74,7 @@ uint64_t next_generation() {
 }
 
 std::optional<Output> plan_structure(const Input& input, StructPlan& plan) {
-  const std::vector<StructNode>& nodes = input.tags().nodes;
+  const auto& nodes = input.tags().nodes;
   plan.parent.assign(nodes.size(), kUnreached);
   plan.page.assign(nodes.size(), kUnreached);
   plan.owners.resize(input.pages.size());
@@ -150,7 +150,7 @@ void drop_newer(QOH dict, const Input& input) {
 
 void write_structure(QPDF& pdf, std::vector<QOH>& pages, const std::vector<std::vector<QOH>>& annots,
                      const Input& input, const StructPlan& plan) {
-  const std::vector<StructNode>& nodes = input.tags().nodes;
+  const auto& nodes = input.tags().nodes;
   QOH root = QOH::newDictionary();
   root.replaceKey("/Type", QOH::newName("/StructTreeRoot"));
   root = pdf.makeIndirectObject(root);

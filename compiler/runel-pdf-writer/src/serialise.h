@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "runel/pdf_writer/node_storage.h"
 #include "runel/pdf_writer/optional_text.h"
 
 namespace runel::pdf_writer {
@@ -276,7 +277,8 @@ uint64_t next_generation();
 
 // The structure tree as the file writes it, with the role map of the types PDF 1.7 lacks.
 struct StructureRecords {
-  std::vector<StructNode> nodes;
+  // Made in the storage of the tree they were flattened from.
+  std::vector<StructNode, NodeStorage<StructNode>> nodes;
   std::vector<StructExtra> extras;
   // The nodes whose attributes carry an ID, in node order, as flattening a tree finds them; empty
   // for records made otherwise, whose IDs are then found by a walk of the nodes.

@@ -233,7 +233,7 @@ TEST(PdfWriter, AFileDifferingOnlyInWhatQpdfWritesIsNotWrittenFromTheLast) {
 }
 
 // A tagged document with one Span sequence on one page, and a tree over it.
-Finished tagged_with(std::vector<TagNode> nodes) {
+Finished tagged_with(TagNodes nodes) {
   Settings settings;
   settings.tagged = true;
   Document doc(settings);

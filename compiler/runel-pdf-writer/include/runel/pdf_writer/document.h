@@ -21,6 +21,7 @@
 #include "runel/pdf_writer/embedded_file.h"
 #include "runel/pdf_writer/embedded_pdf.h"
 #include "runel/pdf_writer/font.h"
+#include "runel/pdf_writer/node_storage.h"
 #include "runel/pdf_writer/image.h"
 #include "runel/pdf_writer/optional_text.h"
 #include "runel/pdf_writer/page_effects.h"
@@ -280,8 +281,10 @@ struct TagNode {
   std::vector<uint32_t> children;
 };
 
+using TagNodes = std::vector<TagNode, NodeStorage<TagNode>>;
+
 struct TagTree {
-  std::vector<TagNode> nodes;
+  TagNodes nodes;
   std::vector<uint32_t> roots;
 };
 
