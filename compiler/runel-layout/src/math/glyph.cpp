@@ -93,7 +93,7 @@ void assemble(Engine& engine, GlyphFragment& glyph, std::span<const hb_ot_math_g
     repeats++;
   }
   TextGlyph first = glyph.item.glyphs.empty() ? TextGlyph{} : glyph.item.glyphs[0];
-  std::vector<TextGlyph> records;
+  TextGlyphs records;
   std::vector<Em> exact;
   std::vector<GlyphOffsets> offsets;
   Abs width;
@@ -210,7 +210,7 @@ bool has_dotless_letter(std::string_view text) {
 // glyph for its first character.
 struct MathGlyphShaping {
   FontInstance font;
-  std::vector<TextGlyph> glyphs;
+  TextGlyphs glyphs;
   std::vector<Em> exact_advances;     // as `TextItem::exact_advances`
   std::vector<GlyphOffsets> offsets;  // as `TextItem::offsets`
 };

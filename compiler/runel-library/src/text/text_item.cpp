@@ -232,44 +232,26 @@ std::optional<int16_t> TextItem::whole_units(Em advance, double units_per_em) {
 namespace {
 
 // Moves the advances of the records past `exact`'s end into it: every record's the first time.
-// Clears record `k`'s advance and gives what it was.
-int16_t take_advance(std::vector<TextGlyph>& glyphs, size_t k) { return std::exchange(glyphs[k].advance, 0); }
-
-int16_t take_advance(TextGlyphs& glyphs, size_t k) {
-  const int16_t advance = glyphs.advance_of(k);
-  glyphs.set_advance(k, 0);
-  return advance;
-}
-
-template <class Glyphs>
-void keep_exact(Glyphs& glyphs, std::vector<Em>& exact, double units_per_em) {
+void keep_exact(TextGlyphs& glyphs, std::vector<Em>& exact, double units_per_em) {
   exact.reserve(glyphs.capacity());
-  for (size_t k = exact.size(); k < glyphs.size(); k++)
-    exact.push_back(TextItem::from_units(take_advance(glyphs, k), units_per_em));
-}
-
-template <class Glyphs>
-void append_to(Glyphs& glyphs, std::vector<Em>& exact, TextGlyph glyph, Em advance, const FontInstance& font) {
-  const double units_per_em = font.metrics().units_per_em;
-  std::optional<int16_t> whole = exact.empty() ? TextItem::whole_units(advance, units_per_em) : std::nullopt;
-  glyph.advance = whole.value_or(0);
-  if (!whole) {
-    if (exact.empty()) keep_exact(glyphs, exact, units_per_em);
-    exact.push_back(advance);
+  for (size_t k = exact.size(); k < glyphs.size(); k++) {
+    exact.push_back(TextItem::from_units(glyphs.advance_of(k), units_per_em));
+    glyphs.set_advance(k, 0);
   }
-  glyphs.push_back(glyph);
 }
 
 }  // namespace
 
 void TextItem::append_glyph(TextGlyphs& glyphs, std::vector<Em>& exact, TextGlyph glyph, Em advance,
                             const FontInstance& font) {
-  append_to(glyphs, exact, glyph, advance, font);
-}
-
-void TextItem::append_glyph(std::vector<TextGlyph>& glyphs, std::vector<Em>& exact, TextGlyph glyph, Em advance,
-                            const FontInstance& font) {
-  append_to(glyphs, exact, glyph, advance, font);
+  const double units_per_em = font.metrics().units_per_em;
+  std::optional<int16_t> whole = exact.empty() ? whole_units(advance, units_per_em) : std::nullopt;
+  glyph.advance = whole.value_or(0);
+  if (!whole) {
+    if (exact.empty()) keep_exact(glyphs, exact, units_per_em);
+    exact.push_back(advance);
+  }
+  glyphs.push_back(glyph);
 }
 
 void TextItem::set_advance(size_t i, Em advance) {

@@ -381,8 +381,6 @@ struct TextItem {
   // built, as `set_advance` keeps them.
   static void append_glyph(TextGlyphs& glyphs, std::vector<Em>& exact, TextGlyph glyph, Em advance,
                            const FontInstance& font);
-  static void append_glyph(std::vector<TextGlyph>& glyphs, std::vector<Em>& exact, TextGlyph glyph, Em advance,
-                           const FontInstance& font);
 
   Em advance_of(size_t i) const { return Advances(*this)[i]; }
   Advances advances() const { return Advances(*this); }
