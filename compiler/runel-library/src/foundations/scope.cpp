@@ -118,6 +118,10 @@ uint32_t name_hash(std::string_view name) {
 
 }  // namespace
 
+std::optional<size_t> Scope::position_of(std::string_view name) const {
+  return m_index.empty() ? scope_scan::find(m_entries, name) : find_indexed(name);
+}
+
 std::optional<size_t> Scope::find_indexed(std::string_view name) const {
   const uint32_t hash = name_hash(name);
   const size_t mask = m_index.size() - 1;
@@ -174,9 +178,7 @@ Binding& Scope::bind(SharedString name, Binding binding) {
     if (!m_index.empty()) index_entry(0, name_hash(entry.first.view()));
     return entry.second;
   }
-  std::optional<size_t> at =
-      m_index.empty() ? scope_scan::find(m_entries, name.view()) : find_indexed(name.view());
-  if (at) {
+  if (std::optional<size_t> at = position_of(name.view())) {
     Binding& stored = m_entries[*at].second;
     stored = std::move(binding);
     return stored;
@@ -209,12 +211,12 @@ void Scope::reserve(size_t count) {
 }
 
 const Binding* Scope::get(std::string_view name) const {
-  std::optional<size_t> at = m_index.empty() ? scope_scan::find(m_entries, name) : find_indexed(name);
+  std::optional<size_t> at = position_of(name);
   return at ? &m_entries[*at].second : nullptr;
 }
 
 Binding* Scope::get_mut(std::string_view name) {
-  std::optional<size_t> at = m_index.empty() ? scope_scan::find(m_entries, name) : find_indexed(name);
+  std::optional<size_t> at = position_of(name);
   return at ? &m_entries[*at].second : nullptr;
 }
 

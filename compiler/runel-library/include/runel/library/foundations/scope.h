@@ -159,6 +159,8 @@ class Scope {
     uint32_t hash = 0;
     uint32_t position = 0;
   };
+  // Where `name` is among the entries: scanned while the scope is small, else looked up.
+  std::optional<size_t> position_of(std::string_view name) const;
   std::optional<size_t> find_indexed(std::string_view name) const;
   void index_entry(size_t position, uint32_t hash);
   void rebuild_index(size_t capacity);
