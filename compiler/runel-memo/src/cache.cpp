@@ -93,6 +93,14 @@ void evict_named_into(std::string_view name, size_t max_age, Dropped& dropped) {
   }
 }
 
+void drop_asking_named_into(std::string_view name, size_t track, Dropped& dropped) {
+  CacheRegistry& registry = cache_registry();
+  std::lock_guard lock(registry.mutex);
+  for (CacheBase* cache : registry.caches) {
+    if (cache->name() == name) cache->drop_asking_into(track, dropped);
+  }
+}
+
 void drop_unused_into(Dropped& dropped) {
   CacheRegistry& registry = cache_registry();
   std::lock_guard lock(registry.mutex);

@@ -282,6 +282,57 @@ TEST(MemoCache, DroppingStaleEntriesOnMissKeepsThoseOfThisRound) {
   runel::memo::evict(0);
 }
 
+TEST(MemoCache, DroppingWhatAskedATrackKeepsEntriesThatNeverAskedIt) {
+  Cache<int, TableTrack, TableTrack> cache("test drop asking");
+  Table fixed{{{1, 5}}};
+  Table varying{{{2, 0}}};
+  int runs = 0;
+  // Key 1 reads both tables, key 2 only the fixed one, key 3 the varying one or, once the flag
+  // is off, nothing: its key then holds one entry of each kind.
+  bool read_varying = true;
+  auto call = [&](u128 key) {
+    return cache.call(key, Input<TableTrack>{&fixed, nullptr}, Input<TableTrack>{&varying, nullptr},
+                      [&](Recorder<int>* a, Recorder<int>* b) {
+                        ++runs;
+                        if (key == 1) return tracked_read(fixed, a, 1) + tracked_read(varying, b, 2);
+                        if (key == 2) return tracked_read(fixed, a, 1);
+                        return read_varying ? tracked_read(varying, b, 2) : 3;
+                      });
+  };
+  for (u128 key : {1, 2, 3}) call(key);
+  read_varying = false;
+  varying.cells[2] = 1;
+  call(3);
+  ASSERT_EQ(cache.size(), 4u);
+  ASSERT_EQ(runs, 4);
+
+  runel::memo::Dropped dropped;
+  runel::memo::drop_asking_named_into("test drop asking", 2, dropped);  // no such track
+  runel::memo::drop_asking_named_into("another cache", 1, dropped);
+  EXPECT_TRUE(dropped.empty());
+  EXPECT_EQ(cache.size(), 4u);
+
+  runel::memo::drop_asking_named_into("test drop asking", 1, dropped);
+  EXPECT_EQ(dropped.size(), 2u);
+  EXPECT_EQ(cache.size(), 2u);
+  // What never asked the varying table still answers; what asked it runs again.
+  varying.cells[2] = 0;
+  read_varying = true;
+  EXPECT_EQ(call(2), 5);
+  EXPECT_EQ(runs, 4);
+  EXPECT_EQ(call(1), 5);
+  EXPECT_EQ(runs, 5);
+  read_varying = false;
+  EXPECT_EQ(call(3), 3);
+  EXPECT_EQ(runs, 5);
+  // Fixed's track is the first: key 2 and the new entry of key 1 asked it.
+  runel::memo::drop_asking_named_into("test drop asking", 0, dropped);
+  EXPECT_EQ(cache.size(), 1u);
+  EXPECT_EQ(call(3), 3);
+  EXPECT_EQ(runs, 5);
+  runel::memo::evict(0);
+}
+
 // Counts its destructions, to see where and when an evicted output goes.
 struct Probe {
   explicit Probe(std::atomic<int>* destroyed) : destroyed(destroyed) {}

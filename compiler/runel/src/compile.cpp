@@ -18,6 +18,7 @@
 #include "runel/eval/eval.h"
 #include "runel/layout/pages.h"
 #include "runel/library/engine/engine.h"
+#include "runel/library/engine/memoized.h"
 #include "runel/library/engine/route.h"
 #include "runel/library/engine/routines.h"
 #include "runel/library/engine/tracked_world.h"
@@ -53,6 +54,7 @@ constexpr std::string_view kPageWalks = "introspect_page";
 // paragraphs and regions that the next iteration mostly takes whole.
 constexpr std::string_view kFittedFragments = "layout_fragment";
 constexpr std::string_view kInlineFragments = "layout_inline";
+constexpr std::string_view kPageRegions = "layout_region";
 constexpr std::array<const char*, kMaxIterations> kIterationNames = {"iter (1)", "iter (2)", "iter (3)", "iter (4)",
                                                                       "iter (5)"};
 
@@ -364,6 +366,11 @@ SourceResult<PagedDocument> compile_loop(const World& world, const TraceTarget& 
       if (caches == CacheUse::OneShot) {
         dropped.push_back(std::make_shared<const PagedDocument>(std::move(document)));
         if (before) dropped.push_back(std::move(before));
+        // The first iteration asked an empty introspector: a region that asked it anything will
+        // hear otherwise from the next, and would otherwise stay beside the region made in its
+        // place until the next iteration's page runs end. At 1,000 sections the second iteration
+        // misses 1,028 of its 1,296 regions.
+        if (history.len == 1) memo::drop_asking_named_into(kPageRegions, kIntrospectorTrack, dropped);
         // So is its recorder, once checked, unless an answer asked ahead holds its address.
         if (!look_ahead) {
           dropped.push_back(std::shared_ptr<const Iteration>(std::move(spent.back())));

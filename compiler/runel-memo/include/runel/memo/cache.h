@@ -171,6 +171,20 @@ class Cache final : public CacheBase {
   void evict_into(size_t max_age, Dropped& dropped) override { evict_impl(max_age, &dropped); }
   void drop_unused_into(Dropped& dropped) override { drop_older(m_round.load(std::memory_order_relaxed), 0, &dropped); }
   void start_round() override { m_round.fetch_add(1, std::memory_order_relaxed); }
+  void drop_asking_into(size_t track, Dropped& dropped) override {
+    if (track >= sizeof...(Tracks)) return;
+    m_tables.each([&](Table& table) {
+      std::unique_lock lock(table.mutex);
+      for (size_t k = 0; k < table.keyed.size();) {
+        table.keyed[k].slot.keep_if(&dropped, [&](const Entry& entry) { return !asked(entry, track); });
+        if (table.keyed[k].slot.size() > 0) {
+          k++;
+          continue;
+        }
+        table.erase_at(k);
+      }
+    });
+  }
   void walk_round_into(size_t max_age, Dropped& dropped) override {
     drop_older(m_round.load(std::memory_order_relaxed), max_age, &dropped);
   }
@@ -202,6 +216,15 @@ class Cache final : public CacheBase {
     });
     if (table.keyed[at - 1].slot.size() == 0) table.erase_at(at - 1);
     lock.unlock();
+  }
+
+  // Whether the entry's run made a call on its `track`-th tracked input.
+  static bool asked(const Entry& entry, size_t track) {
+    return asked_on(entry, track, std::index_sequence_for<Tracks...>{});
+  }
+  template <size_t... I>
+  static bool asked_on(const Entry& entry, size_t track, std::index_sequence<I...>) {
+    return ((I == track && !entry.records.template get<I>().empty()) || ...);
   }
 
   using Head = detail::Head;

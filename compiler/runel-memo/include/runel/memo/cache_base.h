@@ -37,6 +37,9 @@ class CacheBase {
   // The entries unused this round, as `memo::drop_unused_into` describes; caches holding little
   // keep theirs until the round ends.
   virtual void drop_unused_into(Dropped& /*dropped*/) {}
+  // Every entry whose run asked its `track`-th tracked input anything, as
+  // `memo::drop_asking_named_into` describes; caches without that track keep theirs.
+  virtual void drop_asking_into(size_t /*track*/, Dropped& /*dropped*/) {}
   // `memo::start_round` and `memo::walk_round_into`. Caches aged by the process-wide round, which
   // `start_round` counts, have nothing of their own to start and walk as `evict_into` does.
   virtual void start_round() {}

@@ -30,6 +30,12 @@ void evict_named_into(std::string_view name, size_t max_age, Dropped& dropped);
 // already asked for every entry it will reuse.
 void drop_unused_into(Dropped& dropped);
 
+// Moves into `dropped` every entry of the caches named `name` whose run made any call on its
+// `track`-th tracked input, without starting a round: for a caller that knows that input answers
+// otherwise from now on, as the introspector of a compile's second iteration answers what the
+// first asked of an empty one. Such entries could only miss.
+void drop_asking_named_into(std::string_view name, size_t track, Dropped& dropped);
+
 // `evict_into` in two steps: the round starts at once, and its walk, which drops into `dropped`
 // what is older than `max_age` at that round, may come later, on another thread. What is used
 // between the two counts for the new round.

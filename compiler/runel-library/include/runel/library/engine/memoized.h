@@ -33,6 +33,8 @@ struct Memoized {
 // The cache of one memoised body; `Extra` are its tracked inputs beyond the engine's.
 template <class T, class... Extra>
 using EngineCache = memo::Cache<Memoized<T>, WorldTrack, IntrospectorTrack, TraceTargetTrack, RouteTrack, Extra...>;
+// The introspector's place among an engine cache's tracks, for `memo::drop_asking_named_into`.
+inline constexpr size_t kIntrospectorTrack = 1;
 
 // Completes a body's key (its own arguments) by the library's hash, the routine table (by address:
 // two tables may answer one call differently, and a cache lives in one process), which of the
