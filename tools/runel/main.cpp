@@ -381,7 +381,13 @@ int compile_file(const CompileArgs& args) {
   runel::kit::ProjectWorld& world =
       *(kept_until_exit().world =
             new runel::kit::ProjectWorld(open_world(*project, args.library, !args.ignore_system_fonts, args.registry)));
-  runel::PdfCompile run = runel::compile_pdf(world, args.options, runel::CacheUse::OneShot);
+  // The file is written as the export makes it, so that no buffer holds it whole. Without a
+  // temporary file the bytes come back, and writing them reports why it failed.
+  std::string unopened;
+  std::unique_ptr<runel::AtomicFile> file = runel::AtomicFile::open(args.output, unopened);
+  runel::PdfOptions options = args.options;
+  options.file = file.get();
+  runel::PdfCompile run = runel::compile_pdf(world, options, runel::CacheUse::OneShot);
   runel::FileNamer name = host_namer(project->folder);
   std::string report = compile_report(world, run.compile, name);
   bool ok = run.pdf && run.pdf->is_ok();
@@ -390,7 +396,9 @@ int compile_file(const CompileArgs& args) {
     for (const runel::CompilerDiagnostic& error : run.pdf->error()) report += runel::diagnostic_text(world, error, name);
   }
   if (ok) {
-    if (std::optional<std::string> failure = runel::write_atomically(args.output, run.pdf->value())) {
+    std::optional<std::string> failure =
+        file ? file->commit() : runel::write_atomically(args.output, run.pdf->value());
+    if (failure) {
       report += fmt::format("error: failed to write PDF file {} ({})\n", args.output.string(), *failure);
       ok = false;
     }

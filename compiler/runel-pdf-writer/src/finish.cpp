@@ -105,6 +105,7 @@ Result<std::vector<uint8_t>, WriterError> Document::finish() && {
   input.ascii_compatible = m_settings.ascii_compatible;
   input.pretty = m_settings.pretty;
   input.document_id = m_settings.document_id;
+  input.file = m_settings.file;
   input.gray_profile = gray_profile();
   input.srgb_profile = srgb_profile();
   bool cmyk_used = state.cmyk || std::any_of(state.separations.begin(), state.separations.end(), [](const Separation& s) {

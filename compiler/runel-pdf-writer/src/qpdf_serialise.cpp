@@ -282,7 +282,9 @@ std::array<uint64_t, 2> hash_like_last(std::string_view bytes) {
 // Replaces the placeholders at `at` by the hash of the file as written. The parts of known hash (in
 // file order), the content streams that are most of the file, stand in by their hashes: the hash
 // of the hashes of the stretches between them and of themselves, so an edit hashes none of them.
-void stamp_id(std::vector<uint8_t>& bytes, const std::vector<size_t>& at, const std::vector<KnownPart>& known) {
+// `elided`: `bytes` holds the file without its known parts.
+void stamp_id(std::vector<uint8_t>& bytes, const std::vector<size_t>& at, const std::vector<KnownPart>& known,
+              bool elided = false) {
   if (at.empty()) return;
   std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   std::array<uint64_t, 2> h;
@@ -292,11 +294,14 @@ void stamp_id(std::vector<uint8_t>& bytes, const std::vector<size_t>& at, const 
     std::vector<uint64_t> words;
     words.reserve(4 * known.size() + 2);
     size_t from = 0;
+    size_t skipped = 0;
     for (const KnownPart& part : known) {
-      std::string_view before = all.substr(from, part.offset - from);
+      size_t offset = part.offset - skipped;
+      std::string_view before = all.substr(from, offset - from);
       std::array<uint64_t, 2> gap = from == 0 ? hash_like_last(before) : fold_hash(before);
       words.insert(words.end(), {gap[0], gap[1], part.hash[0], part.hash[1]});
-      from = part.offset + part.size;
+      from = elided ? offset : offset + part.size;
+      if (elided) skipped += part.size;
     }
     std::array<uint64_t, 2> tail = fold_hash(all.substr(from));
     words.insert(words.end(), {tail[0], tail[1]});
@@ -365,7 +370,10 @@ size_t appended_objects(const Input& input, const StructPlan& plan) {
 size_t expected_size(const Input& input, bool appending, const StructPlan& plan) {
   size_t expected = size_t{1} << 16;
   for (const File& file : input.files) expected += file.size;
-  if (appending) {
+  if (appending && input.file) {
+    // What goes to the file as it is made is not held: the stretches between the streams are.
+    expected += 256 * input.pages.size();
+  } else if (appending) {
     for (const Page& page : input.pages)
       expected += (page.kept ? page.kept->size() : page.content.size()) + 256 + 64 * page.links.size();
     // The elements and the outline's items come last: without room for them the buffer would
@@ -411,7 +419,8 @@ void append_and_stamp(const Input& input, const StructPlan& plan, Appended&& app
                       std::vector<size_t> placeholders) {
   std::vector<KnownPart> known;
   size_t appended_at = out.bytes.size();
-  if (std::optional<std::string> newer = append_structure(appended, input, plan, out.bytes, known)) {
+  FileOut file{out.bytes, input.file};
+  if (std::optional<std::string> newer = append_structure(appended, input, plan, file, known)) {
     out = failure(Output::Failure::Internal);
     out.reason = std::move(*newer);
     return;
@@ -419,7 +428,10 @@ void append_and_stamp(const Input& input, const StructPlan& plan, Appended&& app
   if (!placeholders.empty())
     for (size_t at : placeholders_of(out.bytes))
       if (at >= appended_at) placeholders.push_back(at);
-  stamp_id(out.bytes, placeholders, known);
+  stamp_id(out.bytes, placeholders, known, file.sink != nullptr);
+  if (!file.sink) return;
+  file.finish(known, placeholders, kPlaceholder.size());
+  out.bytes = std::vector<uint8_t>();
 }
 
 // An appended file whose head is the one kept.
@@ -859,7 +871,13 @@ const StructureRecords& Input::tags() const {
 
 Output serialise(Input& input) {
   try {
-    return write(input);
+    Output out = write(input);
+    // What qpdf wrote whole goes to the sink at once.
+    if (input.file && out.failure == Output::Failure::None && !out.bytes.empty()) {
+      input.file->write_at(0, out.bytes.data(), out.bytes.size());
+      out.bytes = std::vector<uint8_t>();
+    }
+    return out;
   } catch (const std::exception& e) {
     Output out = failure(Output::Failure::Internal);
     out.reason = e.what();

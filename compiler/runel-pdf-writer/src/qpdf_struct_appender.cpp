@@ -48,7 +48,8 @@ class StructAppender {
       : m_input(input), m_tags(input.tags()), m_plan(plan), m_appended(appended) {}
 
   // The refusal when a name the file's version lacks got into the objects.
-  std::optional<std::string> append(std::vector<uint8_t>& out, std::vector<KnownPart>& known) {
+  std::optional<std::string> append(FileOut& file, std::vector<KnownPart>& known) {
+    std::vector<uint8_t>& out = file.bytes;
     const Written& written = m_appended.written;
     uint32_t next = written.next;
     m_root_number = written.root;
@@ -223,7 +224,7 @@ class StructAppender {
     static constexpr std::string_view kStreamEnd = "\nendstream\nendobj\n";
     std::vector<std::string> heads(page_count);
     std::vector<size_t> content_offsets(page_count);
-    const size_t contents_start = out.size();
+    const size_t contents_start = file.offset();
     size_t end = contents_start;
     for (size_t p = 0; p < page_count; ++p) {
       const Page& page = m_input.pages[p];
@@ -232,25 +233,44 @@ class StructAppender {
                  (page.deflated ? " /Filter /FlateDecode" : "") + " >>\nstream\n";
       content_offsets[p] = end;
       end += heads[p].size();
-      known.push_back(KnownPart{end, content.size(), page.kept ? page.kept_hash : fold_hash(content)});
+      if (!file.sink) known.push_back(KnownPart{end, content.size(), page.kept ? page.kept_hash : fold_hash(content)});
       end += content.size() + kStreamEnd.size();
       // Each stream ends on a multiple of kContentAlign: an edit that changes a page's stream by a few
       // bytes mostly leaves every offset after it, and the cross-reference stream found as it was.
       end += (kContentAlign - (end - contents_start) % kContentAlign) % kContentAlign;
     }
-    out.resize(end);
-    tbb::parallel_for(size_t{0}, page_count, [&](size_t p) {
-      std::string_view content = bytes(m_input.pages[p]);
-      uint8_t* w = out.data() + content_offsets[p];
-      uint8_t* const stop = p + 1 < page_count ? out.data() + content_offsets[p + 1] : out.data() + end;
-      w = std::copy(heads[p].begin(), heads[p].end(), w);
-      w = std::copy(content.begin(), content.end(), w);
-      w = std::copy(kStreamEnd.begin(), kStreamEnd.end(), w);
-      if (w < stop) {
-        std::fill(w, stop - 1, uint8_t{' '});
-        stop[-1] = '\n';
+    // The padding after a stream: spaces, then a line feed.
+    auto pad = [](uint8_t* from, uint8_t* stop) {
+      if (from >= stop) return;
+      std::fill(from, stop - 1, uint8_t{' '});
+      stop[-1] = '\n';
+    };
+    if (file.sink) {
+      // Written in file order on this thread, while the pool describes the objects: the sink takes
+      // each stream as it is, and nothing holds the file whole.
+      for (size_t p = 0; p < page_count; ++p) {
+        const Page& page = m_input.pages[p];
+        std::string_view content = bytes(page);
+        put(out, heads[p]);
+        file.add_known(content, page.kept ? page.kept_hash : fold_hash(content), known);
+        put(out, kStreamEnd);
+        size_t stop = p + 1 < page_count ? content_offsets[p + 1] : end;
+        size_t at = out.size();
+        out.resize(at + (stop - file.offset()));
+        pad(out.data() + at, out.data() + out.size());
       }
-    });
+    } else {
+      out.resize(end);
+      tbb::parallel_for(size_t{0}, page_count, [&](size_t p) {
+        std::string_view content = bytes(m_input.pages[p]);
+        uint8_t* w = out.data() + content_offsets[p];
+        uint8_t* const stop = p + 1 < page_count ? out.data() + content_offsets[p + 1] : out.data() + end;
+        w = std::copy(heads[p].begin(), heads[p].end(), w);
+        w = std::copy(content.begin(), content.end(), w);
+        w = std::copy(kStreamEnd.begin(), kStreamEnd.end(), w);
+        pad(w, stop);
+      });
+    }
     describing.wait();
     for (const auto& s : packed)
       if (!s->newer.empty()) return s->newer;
@@ -261,16 +281,15 @@ class StructAppender {
     for (size_t k = 0; k < packed.size(); ++k) {
       const PackedStream& s = *packed[k];
       size_t count = std::min(jobs.size() - k * kStreamObjects, kStreamObjects);
-      stream_offsets.push_back(out.size());
+      stream_offsets.push_back(file.offset());
       put(out, std::to_string(stream_number++) + " 0 obj\n<< /Type /ObjStm /N " + std::to_string(count) +
                    " /First " + std::to_string(s.first) + " /Filter /FlateDecode /Length " +
                    std::to_string(s.data.size()) + " >>\nstream\n");
-      known.push_back(KnownPart{out.size(), s.data.size(), s.hash});
-      put(out, s.data);
+      file.add_known(s.data, s.hash, known);
       put(out, "\nendstream\nendobj\n");
     }
     uint32_t xref_number = stream_number;
-    size_t xref_offset = out.size();
+    size_t xref_offset = file.offset();
 
     // The rows are a function of these: an edit mostly moves no offset (the content streams are
     // padded), and building and hashing thousands of rows again cost more than the rest of it.
@@ -1144,8 +1163,36 @@ Written written_numbers(QPDF& pdf, QPDFWriter& writer, const QOH& root, const QO
   return out;
 }
 
+void FileOut::add_known(std::string_view data, const std::array<uint64_t, 2>& hash, std::vector<KnownPart>& known) {
+  known.push_back(KnownPart{offset(), data.size(), hash});
+  if (!sink) {
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    return;
+  }
+  sink->write_at(sent + skipped, bytes.data() + sent, bytes.size() - sent);
+  sent = bytes.size();
+  sink->write_at(offset(), reinterpret_cast<const uint8_t*>(data.data()), data.size());
+  skipped += data.size();
+}
+
+void FileOut::finish(const std::vector<KnownPart>& known, const std::vector<size_t>& patched, size_t size) {
+  if (!sink) return;
+  sink->write_at(sent + skipped, bytes.data() + sent, bytes.size() - sent);
+  for (size_t at : patched) {
+    if (at >= sent) continue;
+    // Where it stands in the file: past the known parts before it.
+    size_t before = 0;
+    for (const KnownPart& part : known) {
+      if (part.offset - before > at) break;
+      before += part.size;
+    }
+    sink->write_at(at + before, bytes.data() + at, size);
+  }
+  sent = bytes.size();
+}
+
 std::optional<std::string> append_structure(const Appended& appended, const Input& input, const StructPlan& plan,
-                                            std::vector<uint8_t>& out, std::vector<KnownPart>& known) {
+                                            FileOut& out, std::vector<KnownPart>& known) {
   return StructAppender(input, plan, appended).append(out, known);
 }
 

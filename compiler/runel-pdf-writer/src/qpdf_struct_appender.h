@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "qpdf_objects.h"
@@ -62,10 +63,29 @@ struct KnownPart {
   std::array<uint64_t, 2> hash{};
 };
 
-// After what qpdf wrote in `out`: the update section with the pages, the structure tree, the link
-// annotations, the named destinations and the outline in place of their stand-ins; or, when they
-// hold a name the file's version lacks, what that is.
+// The file as it is made. Without a sink, `bytes` holds all of it. With one, `bytes` holds all but
+// the known parts (what the identifier hashes), and the sink gets the file in order as it is made;
+// the last of `bytes` goes at `finish`.
+struct FileOut {
+  std::vector<uint8_t>& bytes;
+  FileSink* sink = nullptr;
+  // How much of `bytes` the sink has, and the known parts' length so far.
+  size_t sent = 0;
+  size_t skipped = 0;
+
+  // Where the next byte goes in the file.
+  size_t offset() const { return bytes.size() + skipped; }
+  // The part's bytes at `offset()`, recorded in `known`.
+  void add_known(std::string_view data, const std::array<uint64_t, 2>& hash, std::vector<KnownPart>& known);
+  // With a sink: the rest of `bytes`, and again the stretches at `patched` (offsets into `bytes`,
+  // `size` long each) that changed after they were sent.
+  void finish(const std::vector<KnownPart>& known, const std::vector<size_t>& patched, size_t size);
+};
+
+// After what qpdf wrote in `out.bytes`: the update section with the pages, the structure tree, the
+// link annotations, the named destinations and the outline in place of their stand-ins; or, when
+// they hold a name the file's version lacks, what that is.
 std::optional<std::string> append_structure(const Appended& appended, const Input& input, const StructPlan& plan,
-                                            std::vector<uint8_t>& out, std::vector<KnownPart>& known);
+                                            FileOut& out, std::vector<KnownPart>& known);
 
 }  // namespace runel::pdf_writer::serial

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "runel/pdf_writer/file_sink.h"
 #include "runel/pdf_writer/node_storage.h"
 #include "runel/pdf_writer/optional_text.h"
 
@@ -355,6 +356,8 @@ struct Input {
   // D:YYYYMMDDHHmmSS+HH'mm', as far as the date goes.
   std::optional<std::string> creation_date;
   std::string xmp;
+  // Where the file goes as it is made; none: into `Output::bytes`.
+  FileSink* file = nullptr;
 };
 
 // The file's bytes, or why there is none.
@@ -382,6 +385,7 @@ struct Output {
   // Under PDF/A, the limits the objects break, each once, as `ArchivalLimit`s; the bytes are
   // written all the same.
   std::vector<uint8_t> archival;
+  // Empty when the file went to the input's sink.
   std::vector<uint8_t> bytes;
 };
 

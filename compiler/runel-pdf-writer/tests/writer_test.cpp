@@ -5,9 +5,11 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -399,52 +401,58 @@ TEST(PdfWriter, StructureTreeReadsTheSameCompressedOrNot) {
 // A compressed file, tagged or not, carries its pages in the update after qpdf's part: they read as
 // the pages qpdf writes itself, links, boxes and labels included, and the identifier (with the
 // user's first string or without) still follows a change in one page's drawing alone.
+// Three pages with links, tagged or not, one moved by `x`.
+Finished three_pages(bool tagged, bool compress, float x, std::optional<std::string> id, FileSink* file = nullptr) {
+  Settings settings;
+  settings.tagged = tagged;
+  settings.document_id = id;
+  settings.compress = compress;
+  settings.file = file;
+  Document doc(settings);
+  for (int p = 0; p < 3; ++p) {
+    auto page_settings = *PageSettings::from_wh(100 + p, 200);
+    if (p == 1) page_settings.trim_box = std::array<float, 4>{5, 10, 95.5f, 190};
+    if (p > 0) page_settings.label = PageLabel{PageLabel::Style::LowerRoman, "A-", 3};
+    Surface surface = doc.start_page(page_settings);
+    if (tagged) surface.start_span(std::nullopt);
+    PathBuilder b;
+    EXPECT_TRUE(b.rect(x, p, 30, 40));
+    surface.set_fill(
+        Fill{Color::from(ProcessColor{ProcessColor::Space::Gray, {0, 0, 0, 0}}), 1, FillRule::NonZero});
+    surface.draw_path(std::move(b).finish());
+    if (tagged) surface.end_tagged();
+    surface.finish();
+  }
+  LinkAnnotation to_page;
+  to_page.rect = {1, 2, 30, 12.25f};
+  to_page.target = LinkTarget::to_xyz(Xyz{2, 5, 50});
+  doc.add_link(0, to_page);
+  LinkAnnotation lost = to_page;
+  lost.target = LinkTarget::to_xyz(Xyz{9, 0, 0});  // past the pages: left out
+  doc.add_link(0, lost);
+  LinkAnnotation web;
+  web.rect = {0, 0, 10, 10};
+  web.target = LinkTarget::to_uri("https://example.org/(a)");
+  doc.add_link(2, web);
+  if (!tagged) return std::move(doc).finish();
+  TagTree tree;
+  for (uint32_t p = 0; p < 3; ++p) {
+    TagNode leaf;
+    leaf.leaf = true;
+    leaf.content = {p, 0};
+    tree.nodes.push_back(leaf);
+  }
+  tree.nodes.push_back(element(StructKind::P, {0, 1, 2}));
+  tree.roots = {3};
+  doc.set_tag_tree(std::move(tree));
+  return std::move(doc).finish();
+}
+
 TEST(PdfWriter, AppendedPagesReadAsQpdfWritesThem) {
   for (bool tagged : {true, false}) {
     SCOPED_TRACE(tagged);
     auto write = [tagged](bool compress, float x, std::optional<std::string> id = std::nullopt) {
-      Settings settings;
-      settings.tagged = tagged;
-      settings.document_id = id;
-      settings.compress = compress;
-      Document doc(settings);
-      for (int p = 0; p < 3; ++p) {
-        auto page_settings = *PageSettings::from_wh(100 + p, 200);
-        if (p == 1) page_settings.trim_box = std::array<float, 4>{5, 10, 95.5f, 190};
-        if (p > 0) page_settings.label = PageLabel{PageLabel::Style::LowerRoman, "A-", 3};
-        Surface surface = doc.start_page(page_settings);
-        if (tagged) surface.start_span(std::nullopt);
-        PathBuilder b;
-        EXPECT_TRUE(b.rect(x, p, 30, 40));
-        surface.set_fill(
-            Fill{Color::from(ProcessColor{ProcessColor::Space::Gray, {0, 0, 0, 0}}), 1, FillRule::NonZero});
-        surface.draw_path(std::move(b).finish());
-        if (tagged) surface.end_tagged();
-        surface.finish();
-      }
-      LinkAnnotation to_page;
-      to_page.rect = {1, 2, 30, 12.25f};
-      to_page.target = LinkTarget::to_xyz(Xyz{2, 5, 50});
-      doc.add_link(0, to_page);
-      LinkAnnotation lost = to_page;
-      lost.target = LinkTarget::to_xyz(Xyz{9, 0, 0});  // past the pages: left out
-      doc.add_link(0, lost);
-      LinkAnnotation web;
-      web.rect = {0, 0, 10, 10};
-      web.target = LinkTarget::to_uri("https://example.org/(a)");
-      doc.add_link(2, web);
-      if (!tagged) return bytes_of(std::move(doc).finish());
-      TagTree tree;
-      for (uint32_t p = 0; p < 3; ++p) {
-        TagNode leaf;
-        leaf.leaf = true;
-        leaf.content = {p, 0};
-        tree.nodes.push_back(leaf);
-      }
-      tree.nodes.push_back(element(StructKind::P, {0, 1, 2}));
-      tree.roots = {3};
-      doc.set_tag_tree(std::move(tree));
-      return bytes_of(std::move(doc).finish());
+      return bytes_of(three_pages(tagged, compress, x, std::move(id)));
     };
     auto dump = [](const std::vector<uint8_t>& bytes) {
       QPDF pdf;
@@ -486,6 +494,68 @@ TEST(PdfWriter, AppendedPagesReadAsQpdfWritesThem) {
     EXPECT_EQ(mine.rfind("[ (mine) <", 0), 0u) << mine;
     EXPECT_NE(mine, moved);
   }
+}
+
+// A sink that keeps the file as it is written, checking that no stretch is written twice except
+// the identifier's placeholders, which are stamped once the file is whole.
+struct MemorySink : FileSink {
+  std::mutex mutex;
+  std::vector<uint8_t> bytes;
+  std::vector<uint8_t> written;
+  size_t overwritten = 0;
+  void write_at(uint64_t offset, const uint8_t* data, size_t size) override {
+    std::lock_guard lock(mutex);
+    if (bytes.size() < offset + size) {
+      bytes.resize(offset + size);
+      written.resize(offset + size);
+    }
+    std::copy(data, data + size, bytes.begin() + static_cast<ptrdiff_t>(offset));
+    for (size_t i = offset; i < offset + size; ++i) overwritten += written[i]++ != 0;
+  }
+};
+
+TEST(PdfWriter, AFileWrittenAsItIsMadeIsTheFileOfTheBuffer) {
+  struct Case {
+    bool tagged;
+    bool compress;
+    std::optional<std::string> id;
+  };
+  // Appended (tagged or not, with an identifier of the user's or none) and written by qpdf whole.
+  const Case cases[] = {{true, true, std::nullopt}, {false, true, std::nullopt}, {true, true, "mine"},
+                        {true, false, std::nullopt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.tagged << c.compress << c.id.value_or(""));
+    bytes_of(three_pages(c.tagged, c.compress, 0, "another head"));
+    // A head no file had before (written fresh), then the same head again (written from the kept one).
+    for (float x : {7.5f, 7.5f}) {
+      MemorySink sink;
+      std::vector<uint8_t> streamed = bytes_of(three_pages(c.tagged, c.compress, x, c.id, &sink));
+      EXPECT_TRUE(streamed.empty());
+      std::vector<uint8_t> whole = bytes_of(three_pages(c.tagged, c.compress, x, c.id));
+      EXPECT_EQ(sink.bytes, whole);
+      EXPECT_EQ(std::count(sink.written.begin(), sink.written.end(), 0), 0);
+      EXPECT_LE(sink.overwritten, 2 * 34u);
+    }
+  }
+  // A file that fails to finish reports it as it does without a sink.
+  MemorySink sink;
+  TagTree twice;
+  Settings settings;
+  settings.tagged = true;
+  settings.file = &sink;
+  Document doc(settings);
+  Surface surface = doc.start_page(*PageSettings::from_wh(10, 10));
+  surface.start_span(std::nullopt);
+  surface.end_tagged();
+  surface.finish();
+  twice.nodes.push_back(element(StructKind::P, {1, 2}, 9));
+  twice.nodes.push_back(leaf(0));
+  twice.nodes.push_back(leaf(0));
+  twice.roots = {0};
+  doc.set_tag_tree(std::move(twice));
+  Finished failed = std::move(doc).finish();
+  ASSERT_TRUE(failed.is_err());
+  EXPECT_EQ(failed.error().kind, WriterError::Kind::DuplicateTagId);
 }
 
 TEST(PdfWriter, FontsAreRefusedWithoutOutlines) {

@@ -51,6 +51,7 @@ pw::Settings writer_settings(const PdfOptions& options) {
   s.no_device_cs = true;
   s.cmyk_profile = &cmyk_profile_bytes;
   s.document_id = options.document_id;
+  s.file = options.file;
   return s;
 }
 

@@ -63,9 +63,11 @@ PdfCompile compile_pdf(const World& world, const PdfOptions& options) {
 
 PdfCompile compile_pdf(const World& world, const PdfOptions& options, CacheUse caches) {
   Clock::time_point start = Clock::now();
-  // Only compiles that keep their caches lay iterations out ahead.
+  // Only compiles that keep their caches lay iterations out ahead; an export written to a file as
+  // it is made is made once, of the document the compile returns.
   ExportAhead early(options);
-  PdfCompile run{compile(world, caches, caches == CacheUse::Keep ? &early : nullptr), std::nullopt, {}};
+  bool ahead = caches == CacheUse::Keep && options.file == nullptr;
+  PdfCompile run{compile(world, caches, ahead ? &early : nullptr), std::nullopt, {}};
   if (caches == CacheUse::OneShot) {
     // The caches are freed while the export runs, and their pages go back to the system.
     memo::return_freed_pages_soon();

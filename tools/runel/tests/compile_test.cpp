@@ -416,6 +416,22 @@ TEST_F(RunelCompile, FailedCompileKeepsTheOldFile) {
   EXPECT_EQ(files(), (std::vector<std::string>{"main.pdf", "main.rnl"}));
 }
 
+// The file is written as the export makes it: a write that fails on the way is reported, and the
+// old file stays whole with no temporary file left beside it.
+TEST_F(RunelCompile, AFailedWriteKeepsTheOldFile) {
+  write(m_dir / "main.rnl", "= Title\n\nSome text.\n");
+  write(m_dir / "main.pdf", "the old file");
+  // Past the limit (a few KB) a write fails with EFBIG; the signal it would raise is ignored.
+  Outcome run = shell("(ulimit -f 4; trap '' XFSZ; " + quote(RUNEL_TOOL) + " compile " +
+                      quote((m_dir / "main.rnl").string()) + ")");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("error: failed to write PDF file " + (m_dir / "main.pdf").string() + " (file too large)\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(read(m_dir / "main.pdf"), "the old file");
+  EXPECT_EQ(files(), (std::vector<std::string>{"main.pdf", "main.rnl"}));
+}
+
 TEST_F(RunelCompile, FilesThatCannotBeCompiled) {
   write(m_dir / "notes.txt", "caf\xe9\n");
   write(m_dir / "notes.rnl", "Notes.\n");

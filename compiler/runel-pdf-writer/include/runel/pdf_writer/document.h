@@ -20,6 +20,7 @@
 #include "runel/pdf_writer/date.h"
 #include "runel/pdf_writer/embedded_file.h"
 #include "runel/pdf_writer/embedded_pdf.h"
+#include "runel/pdf_writer/file_sink.h"
 #include "runel/pdf_writer/font.h"
 #include "runel/pdf_writer/node_storage.h"
 #include "runel/pdf_writer/image.h"
@@ -51,6 +52,9 @@ struct Settings {
   std::span<const uint8_t> (*cmyk_profile)() = nullptr;
   // The identifier's first half, when the caller chooses it.
   std::optional<std::string> document_id;
+  // Where the file is written as it is made, when set: `finish` then gives no bytes. A file
+  // that fails to finish may be partly written there.
+  FileSink* file = nullptr;
 };
 
 // How page numbers are shown in a viewer.

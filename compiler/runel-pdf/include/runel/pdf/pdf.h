@@ -20,6 +20,9 @@
 namespace runel {
 
 class Sink;
+namespace pdf_writer {
+class FileSink;
+}
 
 // The creator tool named in the metadata.
 struct PdfCreator {
@@ -50,6 +53,9 @@ struct PdfOptions {
   // Keep each page's drawing, so that a later export draws an equal page without walking it; a
   // one-shot export has no later one.
   bool keep_pages = true;
+  // Where the file is written as it is made, when set: the export's bytes are then empty, and an
+  // export that fails may have written part of a file there.
+  pdf_writer::FileSink* file = nullptr;
 
   static PdfOptions default_() { return PdfOptions(); }
 };

@@ -21,7 +21,8 @@ struct PdfOptions;
 
 struct PdfCompile {
   CompileResult compile;
-  // The file, or the export's errors; none when the compile failed.
+  // The file, or the export's errors; none when the compile failed. Empty when the options' sink
+  // took the file.
   std::optional<SourceResult<std::vector<uint8_t>>> pdf;
   // What the export left out of the file, unique by span and message.
   Diagnostics pdf_warnings;
