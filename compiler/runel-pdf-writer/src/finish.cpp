@@ -229,7 +229,7 @@ Result<std::vector<uint8_t>, WriterError> Document::finish() && {
       if (!packed->bytes) return std::nullopt;
       return *packed->bytes;
     };
-    input.packed_stream = kept_stream;
+    if (m_settings.keep_structure_streams) input.packed_stream = kept_stream;
   }
 
   serial::Output out = serial::serialise(input);

@@ -107,42 +107,53 @@ class StructAppender {
     std::sort(replaced.begin(), replaced.end());
 
     // The objects in number order: the replaced ones, the pages, the elements, the parent tree's
-    // arrays, the annotations and the outline's items.
-    // Written by index into room made once: thousands of push_back calls were a tenth of the
-    // appender's own work.
-    size_t annotations = 0;
-    for (size_t p = 0; p < page_count; ++p) annotations += m_annots[p].size();
-    std::vector<Job> jobs(replaced.size() + 2 * page_count + m_plan.order.size() + annotations +
-                          (written.outline ? outline.size() : 0));
-    size_t count = 0;
-    auto add = [&](uint32_t number, Job::Kind kind, size_t a, size_t b) {
-      jobs[count++] = Job{number, kind, static_cast<uint32_t>(a), static_cast<uint32_t>(b)};
-    };
-    for (const auto& [number, kind] : replaced) add(number, kind, 0, 0);
-    for (size_t p = 0; p < page_count; ++p) add(m_pages[p], Job::Kind::Page, p, 0);
-    for (uint32_t i : m_plan.order) add(m_numbers[i], Job::Kind::Element, i, 0);
+    // arrays, the annotations and the outline's items. Each is made from its index as it is read:
+    // a list of them all was megabytes, held while the pool wrote the streams.
+    std::vector<uint32_t> array_pages;
+    std::vector<std::pair<uint32_t, uint32_t>> annotated;
     for (size_t p = 0; p < page_count; ++p)
-      if (m_arrays[p]) add(m_arrays[p], Job::Kind::ParentArray, p, 0);
+      if (m_arrays[p]) array_pages.push_back(static_cast<uint32_t>(p));
     for (size_t p = 0; p < page_count; ++p)
       for (size_t k = 0; k < m_annots[p].size(); ++k)
-        if (m_annots[p][k]) add(m_annots[p][k], Job::Kind::Annotation, p, k);
-    if (written.outline)
-      for (size_t i = 0; i < outline.size(); ++i) add(m_outline[i], Job::Kind::OutlineItem, i, 0);
-    jobs.resize(count);
+        if (m_annots[p][k]) annotated.emplace_back(static_cast<uint32_t>(p), static_cast<uint32_t>(k));
+    const size_t element_count = m_plan.order.size();
+    const size_t outline_items = written.outline ? outline.size() : 0;
+    const size_t job_count =
+        replaced.size() + page_count + element_count + array_pages.size() + annotated.size() + outline_items;
+    auto job = [&](size_t j) -> Job {
+      if (j < replaced.size()) return Job{replaced[j].first, replaced[j].second, 0, 0};
+      j -= replaced.size();
+      if (j < page_count) return Job{m_pages[j], Job::Kind::Page, static_cast<uint32_t>(j), 0};
+      j -= page_count;
+      if (j < element_count) {
+        uint32_t i = m_plan.order[j];
+        return Job{m_numbers[i], Job::Kind::Element, i, 0};
+      }
+      j -= element_count;
+      if (j < array_pages.size()) return Job{m_arrays[array_pages[j]], Job::Kind::ParentArray, array_pages[j], 0};
+      j -= array_pages.size();
+      if (j < annotated.size()) {
+        auto [p, k] = annotated[j];
+        return Job{m_annots[p][k], Job::Kind::Annotation, p, k};
+      }
+      j -= annotated.size();
+      return Job{m_outline[j], Job::Kind::OutlineItem, static_cast<uint32_t>(j), 0};
+    };
 
     // Objects go into streams of a thousand: each stream costs a compressor of its own. A stream
     // is kept by what its objects are made of, so an edit formats and compresses again only the
     // streams whose objects changed; those are made on the pool, each from its own objects alone.
-    size_t streams = (jobs.size() + kStreamObjects - 1) / kStreamObjects;
+    size_t streams = (job_count + kStreamObjects - 1) / kStreamObjects;
     auto make = [&](size_t k) {
-      size_t first_job = k * kStreamObjects, last_job = std::min(jobs.size(), first_job + kStreamObjects);
+      size_t first_job = k * kStreamObjects, last_job = std::min(job_count, first_job + kStreamObjects);
       std::string offsets, body, text;
       for (size_t j = first_job; j < last_job; ++j) {
-        integer(offsets, jobs[j].number);
+        Job made = job(j);
+        integer(offsets, made.number);
         offsets.push_back(' ');
         integer(offsets, body.size());
         offsets.push_back(' ');
-        format(jobs[j], text);
+        format(made, text);
         body += text;
         body.push_back('\n');
         text.clear();
@@ -162,13 +173,13 @@ class StructAppender {
         packed[k] = std::make_shared<const PackedStream>(make(k));
         return;
       }
-      size_t first_job = k * kStreamObjects, last_job = std::min(jobs.size(), first_job + kStreamObjects);
+      size_t first_job = k * kStreamObjects, last_job = std::min(job_count, first_job + kStreamObjects);
       auto described = [&] {
         std::vector<uint32_t> description;
         // Room for what most elements take, so the words are not moved as they grow.
         description.reserve(24 * (last_job - first_job));
         std::string scratch;
-        for (size_t j = first_job; j < last_job; ++j) describe(jobs[j], description, scratch);
+        for (size_t j = first_job; j < last_job; ++j) describe(job(j), description, scratch);
         std::array<uint64_t, 2> key =
             fold_hash(std::string_view(reinterpret_cast<const char*>(description.data()), description.size() * 4));
         return m_input.packed_stream(versioned(key), [&] { return make(k); });
@@ -186,12 +197,12 @@ class StructAppender {
       // A parent array holds the numbers of its page's owners, which the plan decides; the root
       // those of the arrays, top elements, annotations' owners and element IDs.
       auto summarised = [&](size_t j) {
-        Job::Kind kind = jobs[j].kind;
+        Job::Kind kind = job(j).kind;
         return kind == Job::Kind::Element || kind == Job::Kind::ParentArray || kind == Job::Kind::Root;
       };
       for (size_t j = first_job; j < last_job;) {
         if (!summarised(j)) {
-          describe(jobs[j], summary, scratch);
+          describe(job(j), summary, scratch);
           ++j;
           continue;
         }
@@ -202,9 +213,10 @@ class StructAppender {
         summary.resize(at + 3 * (end - j));
         uint32_t* w = summary.data() + at;
         for (; j < end; ++j) {
-          *w++ = jobs[j].number;
-          *w++ = static_cast<uint32_t>(jobs[j].kind);
-          *w++ = jobs[j].a;
+          Job made = job(j);
+          *w++ = made.number;
+          *w++ = static_cast<uint32_t>(made.kind);
+          *w++ = made.a;
         }
       }
       std::array<uint64_t, 2> key =
@@ -280,7 +292,7 @@ class StructAppender {
     std::vector<size_t> stream_offsets;
     for (size_t k = 0; k < packed.size(); ++k) {
       const PackedStream& s = *packed[k];
-      size_t count = std::min(jobs.size() - k * kStreamObjects, kStreamObjects);
+      size_t count = std::min(job_count - k * kStreamObjects, kStreamObjects);
       stream_offsets.push_back(file.offset());
       put(out, std::to_string(stream_number++) + " 0 obj\n<< /Type /ObjStm /N " + std::to_string(count) +
                    " /First " + std::to_string(s.first) + " /Filter /FlateDecode /Length " +
@@ -293,7 +305,7 @@ class StructAppender {
 
     // The rows are a function of these: an edit mostly moves no offset (the content streams are
     // padded), and building and hashing thousands of rows again cost more than the rest of it.
-    std::vector<uint64_t> words{next, replaced.size(), jobs.size(), xref_offset, m_input.deflate ? 1u : 0u,
+    std::vector<uint64_t> words{next, replaced.size(), job_count, xref_offset, m_input.deflate ? 1u : 0u,
                                 content_offsets.size()};
     words.insert(words.end(), content_offsets.begin(), content_offsets.end());
     words.insert(words.end(), stream_offsets.begin(), stream_offsets.end());
@@ -305,7 +317,7 @@ class StructAppender {
       // as its difference from the one above (the PNG Up predictor): most entries name the next
       // index of an object stream, so the rows are nearly all alike and compress to a fraction.
       constexpr size_t kRow = 7;
-      size_t rows = jobs.size() + content_offsets.size() + stream_offsets.size() + 1;
+      size_t rows = job_count + content_offsets.size() + stream_offsets.size() + 1;
       std::string predicted(rows * (kRow + 1), '\0');
       std::array<uint8_t, kRow> above{};
       char* row = predicted.data();
@@ -326,7 +338,7 @@ class StructAppender {
       auto placed = [&](size_t k) { entry(2, next + k / kStreamObjects, static_cast<uint32_t>(k % kStreamObjects)); };
       for (size_t k = 0; k < replaced.size(); ++k) placed(k);
       for (size_t offset : content_offsets) entry(1, offset, 0);
-      for (size_t k = replaced.size(); k < jobs.size(); ++k) placed(k);
+      for (size_t k = replaced.size(); k < job_count; ++k) placed(k);
       for (size_t offset : stream_offsets) entry(1, offset, 0);
       entry(1, xref_offset, 0);
       data = deflate_kept(predicted);

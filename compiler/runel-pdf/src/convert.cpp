@@ -52,6 +52,7 @@ pw::Settings writer_settings(const PdfOptions& options) {
   s.cmyk_profile = &cmyk_profile_bytes;
   s.document_id = options.document_id;
   s.file = options.file;
+  s.keep_structure_streams = options.keep_pages;
   return s;
 }
 

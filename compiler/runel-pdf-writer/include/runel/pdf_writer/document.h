@@ -52,6 +52,9 @@ struct Settings {
   std::span<const uint8_t> (*cmyk_profile)() = nullptr;
   // The identifier's first half, when the caller chooses it.
   std::optional<std::string> document_id;
+  // Keep the structure's compressed object streams for a later file, which mostly finds them
+  // unchanged; a file made once has no later one.
+  bool keep_structure_streams = true;
   // Where the file is written as it is made, when set: `finish` then gives no bytes. A file
   // that fails to finish may be partly written there.
   FileSink* file = nullptr;
