@@ -245,17 +245,28 @@ TEST(TagTest, APairIsTheStartAndTheEndMadeApart) {
     EXPECT_EQ(start.as_end(), nullptr);
     EXPECT_EQ(end.as_start(), nullptr);
     EXPECT_TRUE(start.as_start()->elem.ptr_eq(elem));
-    EXPECT_EQ(end.as_end()->location, location);
-    EXPECT_EQ(end.as_end()->key, u128{42});
+    EXPECT_EQ(end.as_end()->location(), location);
+    EXPECT_EQ(end.as_end()->key(), u128{42});
     EXPECT_EQ(start.flags(), flags);
     EXPECT_EQ(end.flags(), flags);
     EXPECT_EQ(start.location(), location);
     EXPECT_EQ(end.location(), location);
     EXPECT_EQ(hash(start), hash(Tag::start(elem, flags)));
     EXPECT_EQ(hash(end), hash(Tag::end(location, 42, flags)));
-    // The record lives while either tag does.
+    // The record lives while either tag does, through copies, moves and assignment to itself.
+    Tag copy = start;
+    copy = *&copy;
+    Tag moved = std::move(start);
     start = Tag();
-    EXPECT_EQ(end.as_end()->key, u128{42});
+    EXPECT_EQ(copy.location(), location);
+    moved = copy;
+    copy = Tag();
+    EXPECT_EQ(moved.location(), location);
+    moved = std::move(end);
+    end = std::move(moved);
+    moved = Tag();
+    EXPECT_EQ(end.as_end()->key(), u128{42});
+    EXPECT_EQ(end.location(), location);
     EXPECT_EQ(end.debug(), Tag::end(location, 42, flags).debug());
   }
 }

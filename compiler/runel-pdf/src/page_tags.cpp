@@ -194,7 +194,7 @@ PageTagKey page_tag_key(const PageRecorder& recorder, const std::array<float, 2>
       w.u(static_cast<uint64_t>(location ? place(*location) : UINT32_MAX) << 8);
       put_element(w, start->elem);
     } else {
-      w.u(static_cast<uint64_t>(place(event.tag->as_end()->location)) << 8 | 1);
+      w.u(static_cast<uint64_t>(place(event.tag->as_end()->location())) << 8 | 1);
     }
   }
   w.u(recorder.steps.size());

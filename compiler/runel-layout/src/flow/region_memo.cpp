@@ -206,10 +206,12 @@ void put_tag(W& words, uint64_t head, const Tag& tag) {
     return;
   }
   const Tag::End* end = tag.as_end();
-  words.put(static_cast<uint64_t>(end->location.raw()));
-  words.put(static_cast<uint64_t>(end->location.raw() >> 64));
-  words.put(static_cast<uint64_t>(end->key));
-  words.put(static_cast<uint64_t>(end->key >> 64));
+  const u128 location = end->location().raw();
+  const u128 key = end->key();
+  words.put(static_cast<uint64_t>(location));
+  words.put(static_cast<uint64_t>(location >> 64));
+  words.put(static_cast<uint64_t>(key));
+  words.put(static_cast<uint64_t>(key >> 64));
 }
 
 // A block as `hash_block` knows it, as words of the batch.

@@ -131,7 +131,7 @@ void walk_page(const Frame& frame, std::vector<WalkStep>& steps) {
     const Tag* tag = std::get_if<Tag>(&item.value);
     if (!tag || !tag->flags().introspectable) continue;
     if (const Tag::End* end = tag->as_end()) {
-      steps.push_back(WalkStep{WalkOp::End, nullptr, end->location, end->key, tag_point(pos, level.ts)});
+      steps.push_back(WalkStep{WalkOp::End, nullptr, end->location(), end->key(), tag_point(pos, level.ts)});
     } else {
       steps.push_back(WalkStep{WalkOp::Start, &tag->as_start()->elem, tag->location(), 0, tag_point(pos, level.ts)});
     }

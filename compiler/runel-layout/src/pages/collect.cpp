@@ -32,7 +32,7 @@ size_t migrate_open_tags(std::span<RealizedPair> pairs, size_t end) {
   std::vector<Location> closed;
   for (size_t i = start; i < end; i++) {
     const Tag& tag = unpack<TagElem>(*pairs[i].first).tag;
-    if (const Tag::End* e = tag.as_end()) closed.push_back(e->location);
+    if (const Tag::End* e = tag.as_end()) closed.push_back(e->location());
   }
   auto key = [&](const RealizedPair& pair) {
     if (!is_tag(pair)) return 0;

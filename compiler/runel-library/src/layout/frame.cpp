@@ -288,43 +288,108 @@ std::string Frame::debug() const {
   return out + "]";
 }
 
-Tag::Tag() {
-  // Shared by every default tag: a member filled in later need not allocate first.
-  static const auto* const empty = new std::shared_ptr<const Head>(std::make_shared<const Start>());
-  m_value = *empty;
+namespace {
+
+// The count at the front of every tag block.
+struct TagBlock {
+  RefCount refs;
+};
+struct LoneStartBlock : TagBlock {
+  Tag::Start start;
+};
+struct LoneEndBlock : TagBlock {
+  Tag::End end;
+  Location location{0};
+};
+struct TagPairBlock : TagBlock {
+  Tag::Start start;
+  Tag::End end;
+};
+
+// A pair is the most numerous block: one per located element in the document.
+static_assert(sizeof(Tag) == sizeof(void*));
+static_assert(sizeof(TagPairBlock) <= 64);
+
+template <class B>
+uint8_t offset_in(const B* block, const Tag::Head* head) {
+  return static_cast<uint8_t>(reinterpret_cast<const char*>(head) -
+                              reinterpret_cast<const char*>(static_cast<const TagBlock*>(block)));
 }
 
-Tag Tag::start(Content elem, TagFlags flags) {
-  return Tag(std::make_shared<const Start>(Start{{Kind::Start, flags}, std::move(elem)}));
+const TagBlock* block_of(const Tag::Head* head) {
+  return reinterpret_cast<const TagBlock*>(reinterpret_cast<const char*>(head) - head->offset);
 }
+
+LoneStartBlock* new_lone_start(Content elem, TagFlags flags) {
+  auto* block = new LoneStartBlock{{}, Tag::Start{{Tag::Kind::Start, flags}, std::move(elem)}};
+  block->start.offset = offset_in(block, &block->start);
+  return block;
+}
+
+}  // namespace
+
+Location Tag::End::location() const {
+  const TagBlock* block = block_of(this);
+  if (!paired) return static_cast<const LoneEndBlock*>(block)->location;
+  return *static_cast<const TagPairBlock*>(block)->start.elem.header().location;
+}
+
+void Tag::destroy(const Head* value) {
+  const TagBlock* block = block_of(value);
+  if (value->paired) {
+    delete static_cast<const TagPairBlock*>(block);
+  } else if (value->kind == Kind::Start) {
+    delete static_cast<const LoneStartBlock*>(block);
+  } else {
+    delete static_cast<const LoneEndBlock*>(block);
+  }
+}
+
+Tag::Tag() {
+  // Shared by every default tag: a member filled in later need not allocate first. The block
+  // keeps its first count for good.
+  static const Head* const empty = &new_lone_start(Content(), {})->start;
+  m_value = empty;
+  retain(m_value);
+}
+
+Tag Tag::start(Content elem, TagFlags flags) { return Tag(&new_lone_start(std::move(elem), flags)->start); }
 
 Tag Tag::end(Location location, u128 key, TagFlags flags) {
-  return Tag(std::make_shared<const End>(End{{Kind::End, flags}, location, key}));
+  auto* block = new LoneEndBlock{};
+  block->end.kind = Kind::End;
+  block->end.flags = flags;
+  block->end.offset = offset_in(block, &block->end);
+  block->end.m_key_lo = static_cast<uint64_t>(key);
+  block->end.m_key_hi = static_cast<uint64_t>(key >> 64);
+  block->location = location;
+  return Tag(&block->end);
 }
 
 std::pair<Tag, Tag> Tag::pair(Content elem, u128 key, TagFlags flags) {
-  struct Both {
-    Start start;
-    End end;
-  };
-  const BoxLocation& location = elem.header().location;
-  if (!location) fatal("internal error: a start tag's element has no location");
-  End end{{Kind::End, flags}, *location, key};
-  auto both = std::make_shared<const Both>(Both{Start{{Kind::Start, flags}, std::move(elem)}, end});
-  const Head* start = &both->start;
-  std::shared_ptr<const Head> end_of(both, &both->end);
-  return {Tag(std::shared_ptr<const Head>(std::move(both), start)), Tag(std::move(end_of))};
+  if (!elem.header().location) fatal("internal error: a start tag's element has no location");
+  auto* block = new TagPairBlock{{}, Start{{Kind::Start, flags, true}, std::move(elem)}, End{}};
+  block->start.offset = offset_in(block, &block->start);
+  block->end.kind = Kind::End;
+  block->end.flags = flags;
+  block->end.paired = true;
+  block->end.offset = offset_in(block, &block->end);
+  block->end.m_key_lo = static_cast<uint64_t>(key);
+  block->end.m_key_hi = static_cast<uint64_t>(key >> 64);
+  // The block's first count is the start's; the end takes a second.
+  block->refs.retain();
+  return {Tag(&block->start), Tag(&block->end)};
 }
 
 Location Tag::location() const {
-  if (const End* end = as_end()) return end->location;
+  if (const End* end = as_end()) return end->location();
   const BoxLocation& location = as_start()->elem.header().location;
   if (!location) fatal("internal error: a start tag's element has no location");
   return *location;
 }
 
 std::string Tag::debug() const {
-  if (const End* end = as_end()) return "End(" + end->location.debug() + ")";
+  if (const End* end = as_end()) return "End(" + end->location().debug() + ")";
   const BoxLocation& location = as_start()->elem.header().location;
   return "Start(" + (location ? location->debug() : std::string("unlocated")) + ")";
 }

@@ -144,8 +144,8 @@ void Tag::hash(StableHasher& h) const {
   if (const Start* start = as_start()) {
     start->elem.hash(h);
   } else {
-    h.write_u128(as_end()->location.raw());
-    h.write_u128(as_end()->key);
+    h.write_u128(as_end()->location().raw());
+    h.write_u128(as_end()->key());
   }
   h.write_u8(flags().introspectable ? 1 : 0);
   h.write_u8(flags().tagging ? 1 : 0);

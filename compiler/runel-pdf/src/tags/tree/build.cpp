@@ -484,7 +484,7 @@ namespace {
 
 SourceResult<void> handle_tag(Tagging& state, const Tag& tag) {
   if (const Tag::Start* start = tag.as_start()) return handle_start_tag(state, start->elem);
-  return handle_end_tag(state, tag.as_end()->location);
+  return handle_end_tag(state, tag.as_end()->location());
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "runel/library/layout/size.h"
 #include "runel/library/layout/transform.h"
 #include "runel/utils/hash_lock.h"
+#include "runel/utils/ref_count.h"
 
 namespace runel {
 
@@ -142,24 +143,51 @@ struct TagFlags {
 //
 // The record is shared and immutable: frames hold tags by the thousand, and out of line a tag
 // keeps every frame item small; a copy is one count. An element's start and end made together
-// share one record.
+// share one counted block, and the end reads its location from the start's element: a pair is
+// then 64 bytes with its count, where two shared records took 96.
 struct Tag {
   enum class Kind : uint8_t { Start, End };
   // What both kinds begin with.
   struct Head {
     Kind kind = Kind::Start;
     TagFlags flags;
+    // Whether the record shares its block with the other tag of its element.
+    bool paired = false;
+    // Bytes from the start of the counted block to this record.
+    uint8_t offset = 0;
   };
   struct Start : Head {
     Content elem;
   };
   struct End : Head {
-    Location location;
-    u128 key;
+    Location location() const;
+    u128 key() const { return u128{m_key_hi} << 64 | m_key_lo; }
+
+   private:
+    friend struct Tag;
+    // Two words, not a 16-aligned u128, so that the record takes 24 bytes.
+    uint64_t m_key_lo = 0;
+    uint64_t m_key_hi = 0;
   };
 
   // The start of an empty element, for members filled in later.
   Tag();
+  Tag(const Tag& other) : m_value(other.m_value) { retain(m_value); }
+  Tag(Tag&& other) noexcept : m_value(other.m_value) { other.m_value = nullptr; }
+  Tag& operator=(const Tag& other) {
+    retain(other.m_value);
+    release(m_value);
+    m_value = other.m_value;
+    return *this;
+  }
+  Tag& operator=(Tag&& other) noexcept {
+    if (this == &other) return *this;
+    release(m_value);
+    m_value = other.m_value;
+    other.m_value = nullptr;
+    return *this;
+  }
+  ~Tag() { release(m_value); }
 
   // The start of an element, which must carry a location.
   static Tag start(Content elem, TagFlags flags = {});
@@ -169,8 +197,8 @@ struct Tag {
   static std::pair<Tag, Tag> pair(Content elem, u128 key, TagFlags flags = {});
 
   Kind kind() const { return m_value->kind; }
-  const Start* as_start() const { return kind() == Kind::Start ? static_cast<const Start*>(m_value.get()) : nullptr; }
-  const End* as_end() const { return kind() == Kind::End ? static_cast<const End*>(m_value.get()) : nullptr; }
+  const Start* as_start() const { return kind() == Kind::Start ? static_cast<const Start*>(m_value) : nullptr; }
+  const End* as_end() const { return kind() == Kind::End ? static_cast<const End*>(m_value) : nullptr; }
   const TagFlags& flags() const { return m_value->flags; }
   // The element's location; a start tag of an unlocated element is an internal error.
   Location location() const;
@@ -179,8 +207,20 @@ struct Tag {
   std::string debug() const;
 
  private:
-  explicit Tag(std::shared_ptr<const Head> value) : m_value(std::move(value)) {}
-  std::shared_ptr<const Head> m_value;
+  explicit Tag(const Head* value) : m_value(value) {}
+  // The count every record of a block shares, found from any of them.
+  static RefCount& refs_of(const Head* value) {
+    return *reinterpret_cast<RefCount*>(const_cast<char*>(reinterpret_cast<const char*>(value) - value->offset));
+  }
+  static void retain(const Head* value) {
+    if (value != nullptr) refs_of(value).retain();
+  }
+  static void release(const Head* value) {
+    if (value != nullptr && refs_of(value).release()) destroy(value);
+  }
+  static void destroy(const Head* value);
+
+  const Head* m_value;
 };
 
 struct ImageItem {
