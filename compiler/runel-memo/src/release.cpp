@@ -20,7 +20,8 @@ namespace runel::memo {
 namespace {
 
 // What the releasing thread does with one hand-over: an eviction first, when one is asked for,
-// of the entries older than `max_age` or, with `unused`, of those unused this round.
+// of the entries older than `max_age` or, with `unused`, of those unused this round, and of every
+// entry of the caches named in `emptied`.
 struct Batch {
   Dropped dropped;
   std::optional<size_t> max_age;
@@ -31,7 +32,7 @@ struct Batch {
 class Releaser {
  public:
   void hand_over(Batch batch) {
-    if (batch.dropped.empty() && !batch.max_age && !batch.unused) return;
+    if (batch.dropped.empty() && !batch.max_age && !batch.unused && batch.emptied.empty()) return;
     std::lock_guard lock(m_mutex);
     if (m_stopping) {
       m_kept.push_back(std::move(batch));
@@ -65,10 +66,8 @@ class Releaser {
       m_busy = true;
       lock.unlock();
       if (batch.unused) drop_unused_into(batch.dropped);
-      if (batch.max_age) {
-        walk_round_into(*batch.max_age, batch.dropped);
-        for (std::string_view name : batch.emptied) evict_named_into(name, 0, batch.dropped);
-      }
+      if (batch.max_age) walk_round_into(*batch.max_age, batch.dropped);
+      for (std::string_view name : batch.emptied) evict_named_into(name, 0, batch.dropped);
       bool all_freed = free_records(batch.dropped);
       lock.lock();
       if (!all_freed) m_kept.push_back(std::move(batch));
@@ -134,6 +133,10 @@ void evict_later(size_t max_age, std::vector<std::string_view> emptied, Dropped 
 }
 
 void drop_unused_later() { releaser().hand_over(Batch{{}, std::nullopt, {}, true}); }
+
+void drop_later(bool unused, std::vector<std::string_view> emptied) {
+  releaser().hand_over(Batch{{}, std::nullopt, std::move(emptied), unused});
+}
 
 void wait_released() { releaser().wait(); }
 

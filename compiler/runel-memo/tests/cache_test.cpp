@@ -502,6 +502,30 @@ TEST(MemoRelease, DroppingTheUnusedPartwayKeepsTheRound) {
   EXPECT_EQ(probes.destroyed.load(), 3);
 }
 
+TEST(MemoRelease, EmptyingByNameLaterLeavesOtherCachesAndTheRound) {
+  Probes emptied("test emptied later");
+  Probes kept("test kept beside");
+  emptied.lay_out(1);
+  emptied.lay_out(2);
+  kept.lay_out(1);
+  runel::memo::evict(1);
+  kept.lay_out(2);  // made this round
+  runel::memo::drop_later(false, {});
+  runel::memo::drop_later(false, {"test emptied later"});
+  runel::memo::wait_released();
+  EXPECT_EQ(emptied.cache.size(), 0u);
+  EXPECT_EQ(emptied.destroyed.load(), 2);
+  EXPECT_EQ(kept.cache.size(), 2u);
+  // With the unused dropped too, in the round that was running: the entry made in it stays.
+  emptied.lay_out(3);
+  runel::memo::drop_later(true, {"test emptied later"});
+  runel::memo::wait_released();
+  EXPECT_EQ(emptied.cache.size(), 0u);
+  EXPECT_EQ(kept.cache.size(), 1u);
+  EXPECT_EQ(kept.destroyed.load(), 1);
+  runel::memo::evict(0);
+}
+
 // An eviction handed over starts its round at once: a hit that comes while the releasing thread is
 // still busy counts for the new round, so the new round's unused entries are not taken for it.
 TEST(MemoRelease, AnEvictionHandedOverStartsItsRoundAtOnce) {

@@ -109,16 +109,14 @@ struct Layouts {
   // A one-shot compile's iterations never meet the document's entry of an earlier one.
   bool once = false;
 
-  // Lays the content out reading `introspector`; a one-shot compile's iterations after its first
-  // drop what their page runs left unused as soon as the runs end (`drop_unused`), and what owns
-  // the introspector (`read_no_more`) once its pages are finalised.
-  std::unique_ptr<Iteration> run(const Introspector& introspector, bool drop_unused = false,
-                                 memo::Dropped read_no_more = {}) const {
+  // Lays the content out reading `introspector`; what a one-shot compile lets go meanwhile,
+  // `after_runs`.
+  std::unique_ptr<Iteration> run(const Introspector& introspector, OnceLayout after_runs = {}) const {
     auto iteration = std::make_unique<Iteration>();
     TrackedIntrospector tracked(introspector, &iteration->recorder);
     Engine engine{iteration->sink, route, library.routines(), &world, &tracked, &trace_target, &library};
-    iteration->laid_out = once ? layout_document_once(engine, content, base, drop_unused, std::move(read_no_more))
-                               : create(engine, content, base);
+    iteration->laid_out =
+        once ? layout_document_once(engine, content, base, std::move(after_runs)) : create(engine, content, base);
     return iteration;
   }
 };
@@ -322,14 +320,22 @@ SourceResult<PagedDocument> compile_loop(const World& world, const TraceTarget& 
     // would otherwise stay until this one ends: at 1,000 sections, 45 MB of the second iteration's
     // peak, below its pages and its introspector.
     if (!current) {
-      // A one-shot compile reads the introspector of the iteration before only in this layout,
-      // but in a fifth, whose warnings ask it again: the new introspector is built without it.
       const Introspector& reads = history.last();
-      memo::Dropped read_no_more;
-      if (caches == CacheUse::OneShot && history.len > 0 && history.len < kMaxIterations - 1) {
-        read_no_more.push_back(std::move(history.introspectors[history.len - 1]));
+      OnceLayout after_runs;
+      after_runs.drop_unused = history.len > 0;
+      if (caches == CacheUse::OneShot) {
+        // Shaped text and the fragments nested in paragraphs and regions serve only the page
+        // runs: the next iteration shapes anew what it lays out anew, and takes most paragraphs
+        // and regions whole. Kept until it starts, they stood under the first iteration's page
+        // finalisation and introspector: at 1,000 sections, 5 MB of allocated memory then.
+        after_runs.emptied = {kShapedSegments, kFittedFragments, kInlineFragments};
+        // The introspector of the iteration before is read only in this layout, but in a fifth,
+        // whose warnings ask it again: the new introspector is built without it.
+        if (history.len > 0 && history.len < kMaxIterations - 1) {
+          after_runs.read_no_more.push_back(std::move(history.introspectors[history.len - 1]));
+        }
       }
-      current = layouts.run(reads, history.len > 0, std::move(read_no_more));
+      current = layouts.run(reads, std::move(after_runs));
     }
     spent.push_back(std::move(current));
     Iteration& iteration = *spent.back();

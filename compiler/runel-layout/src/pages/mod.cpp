@@ -45,7 +45,7 @@ Diagnostics too_many_pages(std::span<const RealizedPair> pairs) {
 }
 
 SourceResult<PagedDocument> layout_document_impl(Engine& outer, const Content& content, StyleChain styles,
-                                                 bool drop_unused, memo::Dropped* read_no_more) {
+                                                 OnceLayout* once) {
   Route route = Route::fork(outer.route);
   Engine engine = outer.with_route(route);
 
@@ -90,7 +90,7 @@ SourceResult<PagedDocument> layout_document_impl(Engine& outer, const Content& c
         if (result.is_ok()) made.fetch_add(result.value().size(), std::memory_order_relaxed);
         return std::move(result);
       });
-  if (drop_unused) memo::drop_unused_later();
+  if (once != nullptr) memo::drop_later(once->drop_unused, std::move(once->emptied));
 
   SharedVec<Page> pages;
   std::vector<Tag> tags;
@@ -123,7 +123,9 @@ SourceResult<PagedDocument> layout_document_impl(Engine& outer, const Content& c
     for (Tag& tag : tags) last.frame.push(Point(Abs::zero(), height), FrameItem{std::move(tag)});
     tags.clear();
   }
-  if (read_no_more != nullptr && !read_no_more->empty()) memo::release_later(std::move(*read_no_more));
+  // Freed here rather than on the releasing thread, which is then still freeing what the page runs
+  // left unused: the new introspector's tables would be made beside the old one's.
+  if (once != nullptr) once->read_no_more.clear();
   return PagedDocument::new_(std::move(pages), std::move(info));
 }
 
@@ -133,13 +135,13 @@ SourceResult<PagedDocument> layout_document(Engine& engine, const Content& conte
   TimingScope timing("layout document");
   return memoized_layout(
       document_cache(), document_key(content, styles), engine, nullptr,
-      [&](Engine& tracked, const Locator&) { return layout_document_impl(tracked, content, styles, false, nullptr); });
+      [&](Engine& tracked, const Locator&) { return layout_document_impl(tracked, content, styles, nullptr); });
 }
 
 SourceResult<PagedDocument> layout_document_once(Engine& engine, const Content& content, StyleChain styles,
-                                                 bool drop_unused, memo::Dropped read_no_more) {
+                                                 OnceLayout once) {
   TimingScope timing("layout document");
-  return layout_document_impl(engine, content, styles, drop_unused, &read_no_more);
+  return layout_document_impl(engine, content, styles, &once);
 }
 
 SourceResult<PagedDocument> create(Engine& engine, const Content& content, StyleChain styles) {

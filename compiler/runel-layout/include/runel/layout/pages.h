@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -51,17 +52,24 @@ SourceResult<PagedDocument> create(Engine& engine, const Content& content, Style
 
 // Realizes the document, collects its page runs, lays them out in parallel and finalises the pages.
 SourceResult<PagedDocument> layout_document(Engine& engine, const Content& content, StyleChain styles);
+// What a one-shot layout lets go as it goes. With `drop_unused`, the memo entries that the page
+// runs did not use go to the releasing thread as soon as the runs end: an iteration after the
+// compile's first has then asked for every entry it reuses, and the rest need not stay while it
+// finalises its pages and its introspector on top of them. The memos named in `emptied` are
+// emptied then too, whatever they were used for. `read_no_more` holds what only the layout reads,
+// such as the introspector it asks: it is freed once the pages are finalised, before the new
+// introspector is built. The names must outlive the call.
+struct OnceLayout {
+  bool drop_unused = false;
+  std::vector<std::string_view> emptied;
+  memo::Dropped read_no_more;
+};
 // `layout_document` without its memo, for the iterations of a compile that keeps no entry past
 // itself: each reads answers the one before it did not give, so the document's entry would never
 // be met again, while keying it hashes the whole content (10 ms at 1,000 sections) and the entry
-// holds the iteration's pages until the caches are aged. With `drop_unused`, the memo entries that
-// the page runs did not use go to the releasing thread as soon as the runs end: an iteration after
-// the compile's first has then asked for every entry it reuses, and the rest need not stay while
-// it finalises its pages and its introspector on top of them. `read_no_more` holds what only the
-// layout reads, such as the introspector it asks: it goes to the releasing thread once the pages
-// are finalised, before the new introspector is built beside it.
+// holds the iteration's pages until the caches are aged.
 SourceResult<PagedDocument> layout_document_once(Engine& engine, const Content& content, StyleChain styles,
-                                                 bool drop_unused, memo::Dropped read_no_more = {});
+                                                 OnceLayout once);
 
 // One run's pages: the page settings from the run's styles, the children flowed into page-sized
 // regions, and each page's furniture. At least one page.

@@ -28,6 +28,11 @@ void evict_later(size_t max_age, std::vector<std::string_view> emptied, Dropped 
 // `drop_unused_into`, on the releasing thread, and what it drops destroyed there.
 void drop_unused_later();
 
+// `drop_unused_into` when `unused`, then `evict_named_into(name, 0)` for each of `emptied`, on the
+// releasing thread, and what they drop destroyed there; no round starts. The names must outlive
+// the call.
+void drop_later(bool unused, std::vector<std::string_view> emptied);
+
 // Returns once everything handed over so far is destroyed.
 void wait_released();
 
