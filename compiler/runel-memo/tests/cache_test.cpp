@@ -732,6 +732,48 @@ TEST(MemoRecorder, ManyCallsStayDistinctPastTheScanLimit) {
   }
 }
 
+// Handing a batch on at once leaves every level as handing it on record by record does: the same
+// records in the same order, each level keeping only calls it did not hold, and the next level
+// offered only those. Batches longer than a chunk, repeats inside a batch and levels past the scan
+// limit among them.
+TEST(MemoRecorder, ABatchHandedOnKeepsWhatOneByOneKeeps) {
+  using Record = runel::memo::Record<int>;
+  const struct {
+    const char* name;
+    int batch;  // records in the batch, over `distinct` calls in a shuffled order
+    int distinct;
+    int held;  // the first calls, which the inner level holds before; the outer holds twice as many
+  } cases[] = {{"one record", 1, 1, 0},        {"a few, some held", 9, 9, 3},        {"repeats", 40, 7, 2},
+               {"past a chunk", 150, 150, 10}, {"past the scan limit", 300, 90, 40}, {"all held", 12, 12, 12}};
+  for (const auto& c : cases) {
+    std::vector<Record> batch;
+    for (int i = 0; i < c.batch; i++) {
+      const int call = (i * 37) % c.distinct;
+      batch.push_back({call, static_cast<u128>(call) << 40, static_cast<u128>(i)});
+    }
+    Recorder<int> outer_all, outer_one;
+    Recorder<int> inner_all(&outer_all), inner_one(&outer_one);
+    for (Recorder<int>* outer : {&outer_all, &outer_one}) {
+      for (int k = 0; k < 2 * c.held; k++) outer->record(k, static_cast<u128>(k) << 40, 1);
+    }
+    for (Recorder<int>* inner : {&inner_all, &inner_one}) {
+      for (int k = 0; k < c.held; k++) inner->record(k, static_cast<u128>(k) << 40, 99);
+    }
+    inner_all.record_all(batch);
+    for (const Record& r : batch) inner_one.record(r.call, r.call_hash, r.answer);
+    auto same = [&](const Recorder<int>& a, const Recorder<int>& b, const char* level) {
+      std::vector<Record> x = a.snapshot(), y = b.snapshot();
+      ASSERT_EQ(x.size(), y.size()) << c.name << ", " << level;
+      for (size_t i = 0; i < x.size(); i++) {
+        EXPECT_EQ(x[i].call, y[i].call) << c.name << ", " << level << " " << i;
+        EXPECT_EQ(x[i].answer, y[i].answer) << c.name << ", " << level << " " << i;
+      }
+    };
+    same(inner_all, inner_one, "inner");
+    same(outer_all, outer_one, "outer");
+  }
+}
+
 // A record that holds up the releasing thread until it is let go.
 struct Gate {
   std::atomic<bool> entered{false};

@@ -13,12 +13,8 @@ JobRecords::JobRecords(const Engine& outer) : m_world(outer.world), m_introspect
 }
 
 void JobRecords::hand_on() {
-  if (m_world_parent != nullptr)
-    for (const auto& record : m_world_records.take())
-      m_world_parent->record(record.call, record.call_hash, record.answer);
-  if (m_introspector_parent != nullptr)
-    for (const auto& record : m_introspector_records.take())
-      m_introspector_parent->record(record.call, record.call_hash, record.answer);
+  if (m_world_parent != nullptr) m_world_parent->record_all(m_world_records.take());
+  if (m_introspector_parent != nullptr) m_introspector_parent->record_all(m_introspector_records.take());
 }
 
 }  // namespace runel

@@ -406,7 +406,14 @@ class ChildDigests {
     auto digests = std::make_shared<std::vector<u128>>();
     std::vector<u128>& out = *digests;
     out.reserve(children.size());
-    for (size_t i = 0; i < children.size(); i++) {
+    // An edit's sequence shares its front and its end with the base, all but a child or two: those
+    // stretches take their digests whole, and only the children between them are placed one by one.
+    // Every iteration of the edit does this on its own path.
+    const auto [front, back] = base.digests ? shared_ends(base, children) : std::pair<size_t, size_t>{0, 0};
+    if (front > 0) {
+      out.insert(out.end(), base.digests->begin(), base.digests->begin() + static_cast<std::ptrdiff_t>(front));
+    }
+    for (size_t i = front; i < children.size() - back; i++) {
       std::optional<size_t> at = base.digests ? place_in(base, children, i) : std::nullopt;
       if (at) {
         out.push_back((*base.digests)[*at]);
@@ -415,6 +422,7 @@ class ChildDigests {
         hashed++;
       }
     }
+    if (back > 0) out.insert(out.end(), base.digests->end() - static_cast<std::ptrdiff_t>(back), base.digests->end());
     std::shared_ptr<const SegmentHeads> heads = heads_of(children, out, base);
     std::lock_guard lock(m_mutex);
     m_entries[m_next] = Entry{sequence, children.data(), digests, heads, nullptr, base.keys};
@@ -511,12 +519,25 @@ class ChildDigests {
     return heads;
   }
   // Where child `i` of `children` stands in the entry's sequence, counted from the front or the end.
-  static std::optional<size_t> place_in(const Entry& entry, std::span<const Content> children, size_t i) {
+  [[gnu::always_inline]] static std::optional<size_t> place_in(const Entry& entry, std::span<const Content> children,
+                                                               size_t i) {
     const size_t kept = entry.digests->size();
     if (i < kept && same_child(entry.children[i], children[i])) return i;
     const size_t from_end = children.size() - i;
     if (from_end <= kept && same_child(entry.children[kept - from_end], children[i])) return kept - from_end;
     return std::nullopt;
+  }
+  // How many children at the front, and then at the end, are the entry's at the same place counted
+  // from there; the two never overlap in either sequence.
+  static std::pair<size_t, size_t> shared_ends(const Entry& entry, std::span<const Content> children) {
+    const size_t kept = entry.digests->size();
+    const size_t most = std::min(kept, children.size());
+    const Content* old = entry.children;
+    size_t front = 0;
+    while (front < most && same_child(old[front], children[front])) front++;
+    size_t back = 0;
+    while (back < most - front && same_child(old[kept - 1 - back], children[children.size() - 1 - back])) back++;
+    return {front, back};
   }
   static bool shares(const Entry& entry, std::span<const Content> children) {
     constexpr size_t kSamples = 16;

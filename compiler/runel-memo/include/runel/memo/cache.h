@@ -309,7 +309,7 @@ class Cache final : public CacheBase {
     // Unused by caches without tracks.
     [[maybe_unused]] auto push = [](const auto& records, auto* parent) {
       if (parent == nullptr) return;
-      for (const auto& record : records) parent->record(record.call, record.call_hash, record.answer);
+      parent->record_all(records);
     };
     (push(entry.records.template get<I>(), inputs.parent), ...);
   }

@@ -8,6 +8,8 @@
 // run depends on what its inner runs asked. A recorder is neither copied nor moved.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cstddef>
@@ -60,6 +62,22 @@ class Recorder {
     }
   }
 
+  // Keeps each record as `record` of each in turn would: a memo hit hands on all of its entry's
+  // records at once, and each level takes its lock once for all of them instead of once a record
+  // (other threads of the iteration record into the same levels).
+  void record_all(std::span<const Record<Call>> records) {
+    // A chunk at a time, so that the positions of those new at a level fit on the stack.
+    constexpr size_t kChunk = 64;
+    for (size_t start = 0; start < records.size(); start += kChunk) {
+      std::array<uint32_t, kChunk> fresh;
+      size_t count = std::min(kChunk, records.size() - start);
+      for (size_t k = 0; k < count; k++) fresh[k] = static_cast<uint32_t>(start + k);
+      for (Recorder* level = this; level != nullptr && count > 0; level = level->m_parent) {
+        count = level->push_all(records, fresh.data(), count);
+      }
+    }
+  }
+
   // The records so far, in first-recording order; a copy, taken under the lock.
   std::vector<Record<Call>> snapshot() const {
     m_lock.lock();
@@ -100,6 +118,30 @@ class Recorder {
   // False when this level already holds the call.
   bool push(const Call& call, u128 call_hash, u128 answer) {
     m_lock.lock();
+    const bool fresh = push_locked(call, call_hash, answer);
+    m_lock.unlock();
+    return fresh;
+  }
+
+  // Keeps those of the records at `picked` that this level does not hold yet, in order, and
+  // leaves only their positions there; answers how many.
+  size_t push_all(std::span<const Record<Call>> records, uint32_t* picked, size_t count) {
+    m_lock.lock();
+    // Grown as `push_back` grows it, not to the exact size: a level takes many hits' records.
+    if (const size_t need = m_records.size() + count; need > m_records.capacity()) {
+      m_records.reserve(std::max(need, 2 * m_records.capacity()));
+    }
+    size_t kept = 0;
+    for (size_t k = 0; k < count; k++) {
+      const Record<Call>& record = records[picked[k]];
+      if (push_locked(record.call, record.call_hash, record.answer)) picked[kept++] = picked[k];
+    }
+    m_lock.unlock();
+    return kept;
+  }
+
+  // `push` under the lock.
+  [[gnu::always_inline]] bool push_locked(const Call& call, u128 call_hash, u128 answer) {
     bool fresh = true;
     if (m_records.size() < SCAN_LIMIT) {
       for (const Record<Call>& record : m_records) {
@@ -124,7 +166,6 @@ class Recorder {
         m_index[i] = static_cast<uint32_t>(m_records.size());
       }
     }
-    m_lock.unlock();
     return fresh;
   }
 
