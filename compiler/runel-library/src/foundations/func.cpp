@@ -19,6 +19,15 @@ namespace runel {
 
 // ParamInfo
 
+ParamInfo ParamInfo::native(const NativeParamInfo& info) { return ParamInfo(&info); }
+ParamInfo ParamInfo::closure(ClosureParam param) { return ParamInfo(std::move(param)); }
+ParamInfo ParamInfo::plugin_param() { return ParamInfo(PluginParam{}); }
+ParamInfo::ParamInfo(const ParamInfo& other) = default;
+ParamInfo::ParamInfo(ParamInfo&& other) noexcept = default;
+ParamInfo& ParamInfo::operator=(const ParamInfo& other) = default;
+ParamInfo& ParamInfo::operator=(ParamInfo&& other) noexcept = default;
+ParamInfo::~ParamInfo() = default;
+
 const NativeParamInfo* ParamInfo::native_info() const {
   const NativeParamInfo* const* info = std::get_if<const NativeParamInfo*>(&m_repr);
   return info ? *info : nullptr;
@@ -114,6 +123,9 @@ std::vector<ParamInfo> FuncParams::collect() {
 }
 
 // Func
+
+Func Func::native(const NativeFuncData& data, Span span) { return Func(&data, span); }
+Func Func::from(Element element, Span span) { return Func(element, span); }
 
 Func Func::from(Closure closure) { return Func(Arc<ClosureRecord>::make(std::move(closure)), Span::detached()); }
 
@@ -308,6 +320,8 @@ SharedString Func::repr() const {
 }
 
 // Casts
+
+Value IntoValue<Func>::into_value(Func v) { return Value(std::move(v)); }
 
 HintedResult<Func> FromValue<Func>::from_value(Value v) {
   switch (v.kind()) {

@@ -19,7 +19,14 @@ RecipeRef::~RecipeRef() = default;
 const Recipe& RecipeRef::get() const { return *m_recipe; }
 Recipe& RecipeRef::make_mut() { return m_recipe.make_mut(); }
 
+Style::Style(Property property) : m_v(std::move(property)) {}
 Style::Style(Recipe recipe) : m_v(RecipeRef(std::move(recipe))) {}
+Style::Style(Revocation revocation) : m_v(revocation) {}
+Style::Style(const Style& other) = default;
+Style::Style(Style&& other) noexcept = default;
+Style& Style::operator=(const Style& other) = default;
+Style& Style::operator=(Style&& other) noexcept = default;
+Style::~Style() = default;
 
 const Recipe* Style::recipe() const {
   const RecipeRef* shared = std::get_if<RecipeRef>(&m_v);

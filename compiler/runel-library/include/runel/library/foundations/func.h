@@ -60,9 +60,17 @@ class ParamInfo {
  public:
   enum class Kind : uint8_t { Native, Closure, PluginParam };
 
-  static ParamInfo native(const NativeParamInfo& info) { return ParamInfo(&info); }
-  static ParamInfo closure(ClosureParam param) { return ParamInfo(std::move(param)); }
-  static ParamInfo plugin_param() { return ParamInfo(PluginParam{}); }
+  static ParamInfo native(const NativeParamInfo& info);
+  static ParamInfo closure(ClosureParam param);
+  static ParamInfo plugin_param();
+
+  // Out of line, so that the variant's copy, move and destroy code is built in one unit, not in
+  // every unit that includes this header.
+  ParamInfo(const ParamInfo& other);
+  ParamInfo(ParamInfo&& other) noexcept;
+  ParamInfo& operator=(const ParamInfo& other);
+  ParamInfo& operator=(ParamInfo&& other) noexcept;
+  ~ParamInfo();
 
   Kind kind() const { return static_cast<Kind>(m_repr.index()); }
   const NativeParamInfo* native_info() const;
@@ -133,8 +141,11 @@ class Func {
   // The inner function and the arguments applied to it in advance.
   struct With;
 
-  static Func native(const NativeFuncData& data, Span span = Span::detached()) { return Func(&data, span); }
-  static Func from(Element element, Span span = Span::detached()) { return Func(element, span); }
+  // These and the conversion into a value are out of line: an inline use of a function by value
+  // would build the variant's copy, move and destroy code in every unit that includes this header.
+  // The copy and move themselves stay inline, for the evaluator's calls.
+  static Func native(const NativeFuncData& data, Span span = Span::detached());
+  static Func from(Element element, Span span = Span::detached());
   // A new shared record with an empty hash cell; the detached span.
   static Func from(Closure closure);
   static Func from(PluginFunc func);
@@ -168,7 +179,10 @@ class Func {
   MessageResult<Selector> where_(const Dict& fields) const;
 
   Span span() const { return m_span; }
-  // The function, given `span` when its own is detached.
+  // The function, given `span` when its own is detached. A template only so that its body, which
+  // moves the function, is built in the units that call it rather than in every unit; it stays
+  // inline for the evaluator's calls.
+  template <class = void>
   Func spanned(Span span) && {
     if (m_span.is_detached()) m_span = span;
     return std::move(*this);
@@ -230,7 +244,7 @@ struct FromValue<Func> {
 };
 template <>
 struct IntoValue<Func> {
-  static Value into_value(Func v) { return Value(std::move(v)); }
+  static Value into_value(Func v);  // out of line, like Func::native
 };
 
 // The methods of the function type (defs/foundations/func.toml): `with`, the receiver with the

@@ -78,9 +78,16 @@ class Style {
  public:
   enum class Kind : uint8_t { Property, Recipe, Revocation };
 
-  Style(Property property) : m_v(std::move(property)) {}  // NOLINT: a property is a style
-  Style(Recipe recipe);                                    // NOLINT: so is a recipe
-  Style(Revocation revocation) : m_v(revocation) {}        // NOLINT: and a revocation
+  Style(Property property);      // NOLINT: a property is a style
+  Style(Recipe recipe);          // NOLINT: so is a recipe
+  Style(Revocation revocation);  // NOLINT: and a revocation
+  // Out of line, so that the variant's copy, move and destroy code is built in one unit, not in
+  // every unit that includes this header.
+  Style(const Style& other);
+  Style(Style&& other) noexcept;
+  Style& operator=(const Style& other);
+  Style& operator=(Style&& other) noexcept;
+  ~Style();
 
   Kind kind() const { return static_cast<Kind>(m_v.index()); }
   const Property* property() const { return std::get_if<Property>(&m_v); }
