@@ -12,6 +12,7 @@ static_assert(sizeof(Frame) <= 56);
 static_assert(sizeof(FrameItem) <= 24);
 static_assert(sizeof(FrameEntry) <= 40);
 
+FrameItem FrameItem::group(GroupItem g) { return {std::make_shared<GroupItem>(std::move(g))}; }
 FrameItem::FrameItem(ImageItem image) : value(std::make_shared<const ImageItem>(std::move(image))) {}
 FrameItem::FrameItem(LinkItem link) : value(std::make_shared<const LinkItem>(std::move(link))) {}
 

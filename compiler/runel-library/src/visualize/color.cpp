@@ -19,6 +19,15 @@
 
 namespace runel {
 
+ColorSpace::ColorSpace(ProcessColorSpace space) : m_repr(space) {}
+ColorSpace::ColorSpace(SpotColorant colorant) : m_repr(std::move(colorant)) {}
+ColorSpace::ColorSpace(const ColorSpace& other) = default;
+ColorSpace::ColorSpace(ColorSpace&& other) noexcept = default;
+ColorSpace& ColorSpace::operator=(const ColorSpace& other) = default;
+ColorSpace& ColorSpace::operator=(ColorSpace&& other) noexcept = default;
+ColorSpace::~ColorSpace() = default;
+bool operator==(const ColorSpace& a, const ColorSpace& b) = default;
+
 namespace {
 
 using Kind = ProcessColor::Kind;

@@ -196,7 +196,15 @@ Gradient default_of_kind(Gradient::Kind kind) {
 
 }  // namespace
 
+Gradient::Gradient(LinearGradient g) : m_repr(Arc<LinearGradient>::make(std::move(g))) {}
+Gradient::Gradient(RadialGradient g) : m_repr(Arc<RadialGradient>::make(std::move(g))) {}
+Gradient::Gradient(ConicGradient g) : m_repr(Arc<ConicGradient>::make(std::move(g))) {}
 Gradient::Gradient(Kind kind) : Gradient(default_of_kind(kind)) {}
+Gradient::Gradient(const Gradient& other) = default;
+Gradient::Gradient(Gradient&& other) noexcept = default;
+Gradient& Gradient::operator=(const Gradient& other) = default;
+Gradient& Gradient::operator=(Gradient&& other) noexcept = default;
+Gradient::~Gradient() = default;
 
 // Stops, relative, then angle and (only without an angle) dir. Nothing is finished here: a `dir`
 // beside an `angle` is left over for the caller to reject.

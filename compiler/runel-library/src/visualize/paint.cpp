@@ -5,6 +5,15 @@
 
 namespace runel {
 
+Paint::Paint(Color color) : m_repr(color) {}
+Paint::Paint(Gradient gradient) : m_repr(std::move(gradient)) {}
+Paint::Paint(Tiling tiling) : m_repr(std::move(tiling)) {}
+Paint::Paint(const Paint& other) = default;
+Paint::Paint(Paint&& other) noexcept = default;
+Paint& Paint::operator=(const Paint& other) = default;
+Paint& Paint::operator=(Paint&& other) noexcept = default;
+Paint::~Paint() = default;
+
 Smart<RelativeTo> Paint::relative() const {
   if (const Gradient* g = gradient()) {
     std::optional<RelativeTo> relative = g->relative();

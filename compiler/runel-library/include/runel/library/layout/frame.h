@@ -249,7 +249,8 @@ struct FrameItem {
   FrameItem(ImageItem image);                              // NOLINT: implicit by design
   FrameItem(LinkItem link);                                // NOLINT: implicit by design
 
-  static FrameItem group(GroupItem g) { return {std::make_shared<GroupItem>(std::move(g))}; }
+  // Out of line: the shared record's code is built once, not in every unit that reads frames.
+  static FrameItem group(GroupItem g);
   Kind tag() const { return static_cast<Kind>(value.index()); }
   const GroupItem* as_group() const {
     auto* g = std::get_if<0>(&value);

@@ -174,14 +174,21 @@ class ColorSpace {
   static constexpr ProcessColorSpace Hsv = ProcessColorSpace::Hsv;
   static constexpr ProcessColorSpace Cmyk = ProcessColorSpace::Cmyk;
 
-  ColorSpace(ProcessColorSpace space) : m_repr(space) {}  // NOLINT: implicit by design
-  ColorSpace(SpotColorant colorant) : m_repr(std::move(colorant)) {}  // NOLINT: implicit by design
+  ColorSpace(ProcessColorSpace space);   // NOLINT: implicit by design
+  ColorSpace(SpotColorant colorant);     // NOLINT: implicit by design
+  // Out of line, so that the variant's copy, move and destroy code is built in one unit, not in
+  // every unit that includes this header.
+  ColorSpace(const ColorSpace& other);
+  ColorSpace(ColorSpace&& other) noexcept;
+  ColorSpace& operator=(const ColorSpace& other);
+  ColorSpace& operator=(ColorSpace&& other) noexcept;
+  ~ColorSpace();
 
   const ProcessColorSpace* process() const { return std::get_if<ProcessColorSpace>(&m_repr); }
   const SpotColorant* spot() const { return std::get_if<SpotColorant>(&m_repr); }
   bool is_hue_space() const;
 
-  friend bool operator==(const ColorSpace&, const ColorSpace&) = default;
+  friend bool operator==(const ColorSpace&, const ColorSpace&);
 
  private:
   std::variant<ProcessColorSpace, SpotColorant> m_repr;

@@ -82,11 +82,18 @@ class Gradient {
  public:
   enum class Kind : uint8_t { Linear, Radial, Conic };
 
-  explicit Gradient(LinearGradient g) : m_repr(Arc<LinearGradient>::make(std::move(g))) {}
-  explicit Gradient(RadialGradient g) : m_repr(Arc<RadialGradient>::make(std::move(g))) {}
-  explicit Gradient(ConicGradient g) : m_repr(Arc<ConicGradient>::make(std::move(g))) {}
+  explicit Gradient(LinearGradient g);
+  explicit Gradient(RadialGradient g);
+  explicit Gradient(ConicGradient g);
   // A gradient of that kind from black to white with the default geometry.
   explicit Gradient(Kind kind);
+  // Out of line, so that the variant's copy, move and destroy code is built in one unit, not in
+  // every unit that includes this header.
+  Gradient(const Gradient& other);
+  Gradient(Gradient&& other) noexcept;
+  Gradient& operator=(const Gradient& other);
+  Gradient& operator=(Gradient&& other) noexcept;
+  ~Gradient();
 
   // The constructors; each reads its own arguments from `args` (see gradient.cpp for the order).
   static SourceResult<Gradient> linear(Args& args);

@@ -23,9 +23,16 @@ class Paint {
   // In this order; the hash writes the index.
   enum class Kind : uint8_t { Solid, Gradient, Tiling };
 
-  Paint(Color color) : m_repr(color) {}                      // NOLINT: implicit by design
-  Paint(Gradient gradient) : m_repr(std::move(gradient)) {}  // NOLINT: implicit by design
-  Paint(Tiling tiling) : m_repr(std::move(tiling)) {}        // NOLINT: implicit by design
+  Paint(Color color);        // NOLINT: implicit by design
+  Paint(Gradient gradient);  // NOLINT: implicit by design
+  Paint(Tiling tiling);      // NOLINT: implicit by design
+  // Out of line, so that the variant's copy, move and destroy code is built in one unit, not in
+  // every unit that includes this header.
+  Paint(const Paint& other);
+  Paint(Paint&& other) noexcept;
+  Paint& operator=(const Paint& other);
+  Paint& operator=(Paint&& other) noexcept;
+  ~Paint();
 
   Kind kind() const { return static_cast<Kind>(m_repr.index()); }
   const Color* solid() const { return std::get_if<Color>(&m_repr); }
