@@ -39,6 +39,7 @@
 #include "runel/memo/cache_base.h"
 #include "runel/memo/cancellation.h"
 #include "runel/memo/enabled.h"
+#include "runel/memo/entry_heap.h"
 #include "runel/memo/entry_slot.h"
 #include "runel/memo/eviction.h"
 #include "runel/memo/key_table.h"
@@ -320,7 +321,7 @@ class Cache final : public CacheBase {
     const uint64_t cancelled_before = cancellations();
     Out out = body(&std::get<I>(recorders)...);
     if (cancellations() != cancelled_before) return out;
-    auto entry = std::make_shared<Entry>(out);
+    auto entry = std::allocate_shared<Entry>(EntryAllocator<Entry>(), out);
     entry->records.fill(std::get<I>(recorders).take()...);
     Table& table = table_of(key);
     std::unique_lock lock(table.mutex);

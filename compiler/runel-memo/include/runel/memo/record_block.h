@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "runel/memo/entry_heap.h"
 #include "runel/memo/recorder.h"
 
 namespace runel::memo {
@@ -29,11 +30,8 @@ class RecordBlock {
   ~RecordBlock() {
     if (m_data == nullptr) return;
     destroy(std::index_sequence_for<Calls...>{});
-    if constexpr (kAlign > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
-      ::operator delete(m_data, std::align_val_t{kAlign});
-    } else {
-      ::operator delete(m_data);
-    }
+    // A block is made only for some record, so of some track.
+    if constexpr (sizeof...(Calls) > 0) entry_free(m_data, m_ends.back(), kAlign);
   }
 
   // Takes the records over, once, into an empty block.
@@ -43,11 +41,7 @@ class RecordBlock {
     ((end += lists.size() * sizeof(Record<Calls>), m_ends[track++] = static_cast<uint32_t>(end)), ...);
     const size_t bytes = end;
     if (bytes == 0) return;
-    if constexpr (kAlign > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
-      m_data = static_cast<std::byte*>(::operator new(bytes, std::align_val_t{kAlign}));
-    } else {
-      m_data = static_cast<std::byte*>(::operator new(bytes));
-    }
+    m_data = static_cast<std::byte*>(entry_allocate(bytes, kAlign));
     std::byte* place = m_data;
     [[maybe_unused]] auto move_in = [&place](auto& list) {
       using R = typename std::remove_reference_t<decltype(list)>::value_type;
