@@ -26,8 +26,10 @@ SourceResult<Value> eval_expr(Vm& vm, ast::Expr expr);
 // The markup items that always evaluate to content (text, spaces, breaks, strong and emphasized
 // text, headings and list items): appends the content to `items` as eval_expr and display would
 // make it, but without the detour through a value. Nullopt for other expressions and while a value
-// is being inspected; otherwise whether the item evaluated.
-std::optional<SourceResult<void>> push_markup_item(Vm& vm, ast::Expr expr, std::vector<Content>& items);
+// is being inspected; otherwise whether the item evaluated. `keeping` is whether the markup reuse
+// store keeps contents in this evaluation, asked once by the caller for all of its items.
+std::optional<SourceResult<void>> push_markup_item(Vm& vm, ast::Expr expr, std::vector<Content>& items,
+                                                   bool keeping);
 
 // One error with this message at `span`.
 Diagnostics error_at(Span span, SharedString message);

@@ -355,7 +355,8 @@ std::optional<u128> digest_with(const void* vm, std::span<const SyntaxNode* cons
 
 }  // namespace
 
-std::optional<SourceResult<void>> push_markup_item(Vm& vm, ast::Expr expr, std::vector<Content>& items) {
+std::optional<SourceResult<void>> push_markup_item(Vm& vm, ast::Expr expr, std::vector<Content>& items,
+                                                   bool keeping) {
   // A traced item takes the general path, which records its value.
   if (vm.inspected) return std::nullopt;
   using K = ast::Expr::Kind;
@@ -374,7 +375,6 @@ std::optional<SourceResult<void>> push_markup_item(Vm& vm, ast::Expr expr, std::
   };
   // An evaluation that keeps nothing finds nothing either: it makes each item, with no walks or
   // digests for the store.
-  const bool keeping = markup_reuse::keeping();
   // Markup evaluated before and unchanged since gives back the content it gave then.
   auto push_kept = [&](auto eval, auto keep) -> std::optional<SourceResult<void>> {
     std::optional<SourceResult<void>> done = push_result(eval);

@@ -403,6 +403,26 @@ TEST(TextCatalogue, TheTextSizeIsElevenPointsAndResolvesEmsOutward) {
   EXPECT_EQ(TextElem::get_size(StyleChain(twice)).length, pt(22));
 }
 
+// A rule takes its settings wherever they stand among the fields (the last ones with a middle one
+// given before them), and a setting the element lacks still fails after the known ones are taken.
+TEST(TextCatalogue, ASetRuleTakesEverySettingGivenAndNoOther) {
+  Styles styles = set_rule(TextElem::vtable(), {named("fractions", Value(true)), named("size", length(10)),
+                                               named("lang", Value::str("de")), named("slashed-zero", Value(true))});
+  EXPECT_EQ(styles.size(), 4u);
+  StyleChain chain(styles);
+  EXPECT_EQ(TextElem::get_size(chain).length, pt(10));
+  EXPECT_EQ(TextElem::get_lang(chain), Lang::parse("de").release_value());
+  EXPECT_TRUE(TextElem::get_slashed_zero(chain));
+  EXPECT_TRUE(TextElem::get_fractions(chain));
+
+  for (const char* unknown : {"sizes", "variation"}) {
+    SCOPED_TRACE(unknown);
+    auto result = set_with(TextElem::vtable(), {named("size", length(10)), named(unknown, Value(true))});
+    ASSERT_TRUE(result.is_err());
+    EXPECT_EQ(first_message(result.error()), std::string("unexpected argument: ") + unknown);
+  }
+}
+
 TEST(TextCatalogue, WeightsReadBackAsNamesWhenTheyHaveOne) {
   struct Case {
     Value given;

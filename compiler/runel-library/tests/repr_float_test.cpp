@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "runel/library/foundations/repr.h"
 
@@ -91,6 +93,30 @@ TEST(FormatFloat, RoundTripsShortestDigits) {
         EXPECT_EQ(text.find('e'), std::string::npos);
       }
     }
+  }
+}
+
+// Values of a few decimals are written from their scaled digits rather than by the general
+// conversion: each of them, its neighbours, values at the bound where that stops and values of
+// more decimals must still give what the general conversion gives.
+TEST(FormatFloat, FewDecimalsGiveTheShortestDigits) {
+  const double scales[] = {10, 100, 1000, 10000, 100000};
+  const int64_t digits[] = {1,       5,       25,      99,          125,         1001,
+                            31415,   99999,   1234567, 11258999068426, 112589990684261, 112589990684263,
+                            1125899906842623, 1125899906842624, 1125899906842625};
+  std::vector<double> values = {0.1 + 0.2, 1.0 / 3.0, 0.0001, 0.00015};
+  for (double scale : scales) {
+    for (int64_t d : digits) {
+      const double v = static_cast<double>(d) / scale;
+      for (double x : {v, -v, std::nextafter(v, kInf), std::nextafter(v, -kInf)}) values.push_back(x);
+    }
+  }
+  for (double v : values) {
+    char buffer[400];
+    auto end = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed).ptr;
+    const std::string expected(buffer, end);
+    SCOPED_TRACE(expected);
+    EXPECT_EQ(repr::format_float(v, std::nullopt, false, ""), expected);
   }
 }
 

@@ -431,6 +431,27 @@ void SyntaxNodeAccess::collect(const SyntaxNode& root, SyntaxDiagnostics& out) {
   });
 }
 
+namespace {
+
+// The up to five bytes of `text` as a little-endian word, zero above them. A copy of a length known
+// only at run time went out to the library's memcpy, once for every leaf hashed; two overlapping
+// loads (or three single bytes) put each byte at its own place instead.
+[[gnu::always_inline]] inline uint64_t packed_short(std::string_view text) {
+  const char* p = text.data();
+  const size_t n = text.size();
+  if (n >= 4) {
+    uint32_t low, high;
+    std::memcpy(&low, p, sizeof low);
+    std::memcpy(&high, p + n - 4, sizeof high);
+    return uint64_t{low} | uint64_t{high} << (8 * (n - 4));
+  }
+  if (n == 0) return 0;
+  auto byte = [&](size_t i) { return uint64_t{static_cast<unsigned char>(p[i])} << (8 * i); };
+  return byte(0) | byte(n / 2) | byte(n - 1);
+}
+
+}  // namespace
+
 // A leaf in whole words: its variant, kind and length in the first, with a text of up to five bytes
 // (most leaves) inside it, else the text after its length; then the span. The variant in the low
 // byte keeps the streams of the four kinds of node apart, as the other kinds start with it alone.
@@ -439,8 +460,7 @@ void SyntaxNodeAccess::collect(const SyntaxNode& root, SyntaxDiagnostics& out) {
   const std::string_view text = leaf.m_text.view();
   uint64_t head = static_cast<uint64_t>(Variant::Leaf) | uint64_t{leaf.m_kind.to_u8()} << 8;
   if (text.size() <= kPacked) {
-    uint64_t packed = 0;
-    std::memcpy(&packed, text.data(), text.size());  // little-endian host
+    const uint64_t packed = packed_short(text);  // little-endian host
     h.write_usize(head | uint64_t{text.size()} << 16 | packed << 24);
   } else {
     h.write_usize(head | uint64_t{kPacked + 1} << 16);

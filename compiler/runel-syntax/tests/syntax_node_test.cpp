@@ -491,6 +491,17 @@ TEST(SyntaxNode, HashStreams) {
   }
 }
 
+// Every packed length, with bytes that all differ, so that each byte must land at its own place.
+TEST(SyntaxNode, HashStreamsPackEachShortLength) {
+  using namespace std::string_view_literals;
+  for (std::string_view text : {""sv, "\xff"sv, "xy"sv, "xyz"sv, "wxyz"sv, "vwxy\x80"sv}) {
+    SCOPED_TRACE(text);
+    StableHasher expected;
+    expected.write_usize(short_leaf_word(SyntaxKind::Text, text));
+    EXPECT_EQ(content_hash(leaf(text)), expected.finish128());
+  }
+}
+
 // Leaves packed into their first word or written after it stay apart from each other, from leaves
 // of another kind and from error nodes of the same text.
 TEST(SyntaxNode, HashStreamsKeepLeavesApart) {

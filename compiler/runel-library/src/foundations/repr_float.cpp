@@ -17,6 +17,38 @@ constexpr size_t kBufferSize = 400;
 constexpr std::string_view kMinusSign = "\xE2\x88\x92";  // U+2212
 constexpr std::string_view kInfinity = "\xE2\x88\x9E";   // U+221E
 
+// A value of one to four decimals (2.5, 0.25, 1.125) written from its scaled integer. Below the
+// bound the value's spacing is under a quarter of the last decimal, so that decimal is the only one
+// of as few digits that reads back as the value: what the shortest conversion gives, at a fraction
+// of its cost. False where it does not apply.
+bool append_short_decimal(std::string& out, double value, char* buffer) {
+  constexpr double kBound = 1125899906842624.0;  // 2^50
+  double scale = 1.0;
+  uint64_t divisor = 1;
+  for (int decimals = 1; decimals <= 4; decimals++) {
+    scale *= 10.0;
+    divisor *= 10;
+    const double scaled = value * scale;
+    if (!(scaled > -kBound && scaled < kBound)) return false;
+    if (scaled != std::trunc(scaled)) continue;
+    const auto digits = static_cast<int64_t>(scaled);
+    // A last decimal of zero means a shorter form was passed over in rounding: left to the
+    // general conversion, as is a scaled value that does not read back exactly.
+    if (digits % 10 == 0 || static_cast<double>(digits) / scale != value) return false;
+    const uint64_t magnitude = digits < 0 ? static_cast<uint64_t>(-digits) : static_cast<uint64_t>(digits);
+    if (digits < 0) out.push_back('-');
+    auto whole = std::to_chars(buffer, buffer + kBufferSize, magnitude / divisor);
+    out.append(buffer, whole.ptr);
+    out.push_back('.');
+    uint64_t fraction = magnitude % divisor;
+    char* end = buffer + decimals;
+    for (char* at = end; at != buffer; fraction /= 10) *--at = static_cast<char>('0' + fraction % 10);
+    out.append(buffer, end);
+    return true;
+  }
+  return false;
+}
+
 // The shortest digits that read back as `value`, written positionally.
 void append_fixed(std::string& out, double value) {
   char buffer[kBufferSize];
@@ -28,6 +60,7 @@ void append_fixed(std::string& out, double value) {
     out.append(buffer, result.ptr);
     return;
   }
+  if (append_short_decimal(out, value, buffer)) return;
   auto result = std::to_chars(buffer, buffer + kBufferSize, value, std::chars_format::fixed);
   out.append(buffer, result.ptr);
 }

@@ -94,6 +94,24 @@ uint32_t load_half(const char* at) {
   return half;
 }
 
+// Whether two names are the same, in two overlapping loads for names of up to 16 bytes: a probe
+// that finds its hash compares the names once, where the library's compare was a call each time.
+bool same_name(std::string_view a, std::string_view b) {
+  const size_t n = a.size();
+  if (n != b.size()) return false;
+  const char* p = a.data();
+  const char* q = b.data();
+  if (n >= 8) {
+    if (n > 16) return a == b;
+    return load_word(p) == load_word(q) && load_word(p + n - 8) == load_word(q + n - 8);
+  }
+  if (n >= 4) return load_half(p) == load_half(q) && load_half(p + n - 4) == load_half(q + n - 4);
+  for (size_t i = 0; i < n; i++) {
+    if (p[i] != q[i]) return false;
+  }
+  return true;
+}
+
 uint32_t name_hash(std::string_view name) {
   const char* p = name.data();
   const size_t n = name.size();
@@ -128,7 +146,7 @@ std::optional<size_t> Scope::find_indexed(std::string_view name) const {
   for (size_t at = hash & mask;; at = (at + 1) & mask) {
     const Slot& slot = m_index[at];
     if (slot.position == 0) return std::nullopt;
-    if (slot.hash == hash && m_entries[slot.position - 1].first.view() == name) return slot.position - 1;
+    if (slot.hash == hash && same_name(m_entries[slot.position - 1].first.view(), name)) return slot.position - 1;
   }
 }
 

@@ -51,6 +51,14 @@ SourceResult<void> push_value(Args& args, Styles& styles, uint8_t field, Style (
 
 bool is_none_or_auto(const Value& v) { return v.is_none() || v.is_auto(); }
 
+// Runs the steps in turn until one fails, while arguments are left to take.
+template <class... Steps>
+SourceResult<void> while_given(Args& args, Steps... steps) {
+  SourceResult<void> result;
+  (void)((args.items().empty() || (result = steps()).is_ok()) && ...);
+  return result;
+}
+
 // A gradient or tiling on text is placed relative to the text's parent; its own box would be one
 // glyph.
 SourceResult<void> check_text_paint(const Spanned<Paint>& fill) {
@@ -154,37 +162,41 @@ SourceResult<Styles> TextElem::set(Engine& engine, Args& args) {
   RUNEL_TRY(push_named(args, styles, "stretch", set_stretch));
   std::optional<TextSize> size = RUNEL_TRY(args.take_named_or_find<TextSize>("size"));
   if (size) styles.push(set_size(std::move(*size)));
+  // The fields after the last one given have nothing to find, and most rules give one or two.
+  if (args.items().empty()) return styles;
   std::optional<Spanned<Paint>> fill = RUNEL_TRY(args.take_named_or_find<Spanned<Paint>>("fill"));
   if (fill) {
     RUNEL_TRY(check_text_paint(*fill));
     styles.push(set_fill(std::move(fill->v)));
   }
-  RUNEL_TRY(push_named(args, styles, "stroke", set_stroke));
-  RUNEL_TRY(push_named(args, styles, "tracking", set_tracking));
-  RUNEL_TRY(push_named(args, styles, "spacing", set_spacing));
-  RUNEL_TRY(push_value(args, styles, kCjkLatinSpacingField, set_cjk_latin_spacing, is_none_or_auto));
-  RUNEL_TRY(push_named(args, styles, "baseline", set_baseline));
-  RUNEL_TRY(push_named(args, styles, "overhang", set_overhang));
-  RUNEL_TRY(push_named(args, styles, "top-edge", set_top_edge));
-  RUNEL_TRY(push_named(args, styles, "bottom-edge", set_bottom_edge));
-  RUNEL_TRY(push_named(args, styles, "lang", set_lang));
-  RUNEL_TRY(push_named(args, styles, "region", set_region));
-  RUNEL_TRY(push_named(args, styles, "script", set_script));
-  RUNEL_TRY(push_named(args, styles, "dir", set_dir));
-  RUNEL_TRY(push_named(args, styles, "hyphenate", set_hyphenate));
-  RUNEL_TRY(push_named(args, styles, "costs", set_costs));
-  RUNEL_TRY(push_named(args, styles, "kerning", set_kerning));
-  RUNEL_TRY(push_named(args, styles, "alternates", set_alternates));
-  RUNEL_TRY(push_named(args, styles, "stylistic-set", set_stylistic_set));
-  RUNEL_TRY(push_named(args, styles, "ligatures", set_ligatures));
-  RUNEL_TRY(push_named(args, styles, "discretionary-ligatures", set_discretionary_ligatures));
-  RUNEL_TRY(push_named(args, styles, "historical-ligatures", set_historical_ligatures));
-  RUNEL_TRY(push_named(args, styles, "number-type", set_number_type));
-  RUNEL_TRY(push_named(args, styles, "number-width", set_number_width));
-  RUNEL_TRY(push_named(args, styles, "slashed-zero", set_slashed_zero));
-  RUNEL_TRY(push_named(args, styles, "fractions", set_fractions));
-  RUNEL_TRY(push_named(args, styles, "features", set_features));
-  RUNEL_TRY(push_named(args, styles, "variations", set_variations));
+  RUNEL_TRY(while_given(
+      args,
+      [&] { return push_named(args, styles, "stroke", set_stroke); },
+      [&] { return push_named(args, styles, "tracking", set_tracking); },
+      [&] { return push_named(args, styles, "spacing", set_spacing); },
+      [&] { return push_value(args, styles, kCjkLatinSpacingField, set_cjk_latin_spacing, is_none_or_auto); },
+      [&] { return push_named(args, styles, "baseline", set_baseline); },
+      [&] { return push_named(args, styles, "overhang", set_overhang); },
+      [&] { return push_named(args, styles, "top-edge", set_top_edge); },
+      [&] { return push_named(args, styles, "bottom-edge", set_bottom_edge); },
+      [&] { return push_named(args, styles, "lang", set_lang); },
+      [&] { return push_named(args, styles, "region", set_region); },
+      [&] { return push_named(args, styles, "script", set_script); },
+      [&] { return push_named(args, styles, "dir", set_dir); },
+      [&] { return push_named(args, styles, "hyphenate", set_hyphenate); },
+      [&] { return push_named(args, styles, "costs", set_costs); },
+      [&] { return push_named(args, styles, "kerning", set_kerning); },
+      [&] { return push_named(args, styles, "alternates", set_alternates); },
+      [&] { return push_named(args, styles, "stylistic-set", set_stylistic_set); },
+      [&] { return push_named(args, styles, "ligatures", set_ligatures); },
+      [&] { return push_named(args, styles, "discretionary-ligatures", set_discretionary_ligatures); },
+      [&] { return push_named(args, styles, "historical-ligatures", set_historical_ligatures); },
+      [&] { return push_named(args, styles, "number-type", set_number_type); },
+      [&] { return push_named(args, styles, "number-width", set_number_width); },
+      [&] { return push_named(args, styles, "slashed-zero", set_slashed_zero); },
+      [&] { return push_named(args, styles, "fractions", set_fractions); },
+      [&] { return push_named(args, styles, "features", set_features); },
+      [&] { return push_named(args, styles, "variations", set_variations); }));
   return styles;
 }
 
