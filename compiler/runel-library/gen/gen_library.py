@@ -97,7 +97,10 @@ A definition file:
 Each element gets its record with typed storage, `get_<field>(StyleChain)` (the styles' value or
 the default), `<field>_with(StyleChain)` (the instance's own value, folded onto the styles' value
 where the field folds) and `set_<field>(value)` (the property of a set rule) for every settable
-field, its field table with the eight slots of each field, and its descriptor.
+field, its field table with the eight slots of each field, and its descriptor. The field table and the
+parameter rows of functions are constant data; a slot that holds nothing of its field (an external
+field's reads, a required field's styles) is one of the shared ones in foundations/gen_rows.h, and an
+input is the type's own `Reflect<T>::input` unless the field or parameter names its own.
 
 Each type gets `type_docs_<id>`, `type_constructor_<id>` and `type_scope_<id>`, the builders of its record's lazy
 parts; with --type-hooks FILE, the generator writes the builders of every type that no definition
@@ -423,28 +426,25 @@ def params_text(func):
     rec = local_name(func["ident"])
     params = func.get("param", [])
     lines = []
-    for param in params:
-        if "default" in param:
-            var = cpp_ident(param["name"])
-            ty = param["type"]
-            lines.append(f"Value default_{rec}_{var}() {{ return into_value<{ty}>({ty}({param['default']})); }}")
-            lines.append("")
-    lines.append(f"std::vector<NativeParamInfo> params_{rec}() {{")
-    lines.append("  std::vector<NativeParamInfo> params;")
-    lines.append(f"  params.reserve({len(params)});")
+    rows = []
     for param in params:
         kind = param.get("kind", "positional")
         var = cpp_ident(param["name"])
+        ty = param["type"]
         where = f"func `{func['name']}`, param `{param['name']}`"
+        if "default" in param:
+            lines.append(f"Value default_{rec}_{var}() {{ return into_value<{ty}>({ty}({param['default']})); }}")
+            lines.append("")
         if "input" in param:
-            input_expr = cast_info(param["input"], where)
+            lines.append(f"CastInfo input_{rec}_{var}() {{ return {cast_info(param['input'], where)}; }}")
+            lines.append("")
+            input_fn = f"input_{rec}_{var}"
         else:
-            input_expr = f"Reflect<{param['type']}>::input()"
+            input_fn = f"&Reflect<{ty}>::input"
         fields = [
-            f".input = {input_expr}",
+            f".input = {input_fn}",
             f".name = {c_string(param['name'])}",
             f".docs = {c_text(param.get('docs', ''), 14)}",
-            ".file = kFile",
             f".key = {c_string(func['ident'] + '::' + key_ident(param['name']))}",
         ]
         if "default" in param:
@@ -457,26 +457,37 @@ def params_text(func):
                 fields.append(".variadic = true")
             if "default" not in param and not param.get("optional"):
                 fields.append(".required = true")
-        lines.append("  params.push_back(NativeParamInfo{")
-        for field in fields:
-            lines.append(f"      {field},")
-        lines.append("  });")
-    lines.append("  return params;")
-    lines.append("}")
-    lines.append("")
+        rows.append(fields)
+    # The list is built from constant rows on first read; a function without parameters shares
+    # the empty one.
+    if rows:
+        lines.append(f"constexpr NativeParamRow kParams_{rec}[] = {{")
+        for fields in rows:
+            lines.append("    {")
+            for field in fields:
+                lines.append(f"        {field},")
+            lines.append("    },")
+        lines.append("};")
+        lines.append(f"std::vector<NativeParamInfo> params_{rec}() {{ return native_params(kParams_{rec}, kFile); }}")
+        lines.append("")
     if func.get("returns") == []:
-        returns = "CastInfo::union_({})"
+        lines.append(f"CastInfo returns_{rec}() {{ return CastInfo::union_({{}}); }}")
     elif "returns" in func:
         returns = cast_info(func["returns"], f"func `{func['name']}`, returns")
-    else:
-        returns = f"Reflect<{func['result']}>::output()"
-    lines.append(f"CastInfo returns_{rec}() {{ return {returns}; }}")
+        lines.append(f"CastInfo returns_{rec}() {{ return {returns}; }}")
     if func.get("scope"):
         lines += ["", f"Scope scope_{rec}() {{", "  Scope scope = Scope::deduplicating();"]
         for part in func["scope"]:
             lines.append(f"  scope.define_func_with_data({record_of(part)});")
         lines += ["  return scope;", "}"]
     return "\n".join(lines)
+
+
+def returns_init(func):
+    """The initialiser of a record's return description: the result type's own where none is given."""
+    if "returns" in func:
+        return f"returns_{local_name(func['ident'])}"
+    return f"&Reflect<{func['result']}>::output"
 
 
 def record_text(func):
@@ -498,8 +509,9 @@ def record_text(func):
     lines.append(f"    .ident = {c_string(func['ident'])},")
     if func.get("scope"):
         lines.append(f"    .scope = Lazy<Scope>(scope_{local}),")
-    lines.append(f"    .params = Lazy<std::vector<NativeParamInfo>>(params_{local}),")
-    lines.append(f"    .returns = Lazy<CastInfo>(returns_{local}),")
+    params = f"params_{local}" if func.get("param") else "no_params_init"
+    lines.append(f"    .params = Lazy<std::vector<NativeParamInfo>>({params}),")
+    lines.append(f"    .returns = Lazy<CastInfo>({returns_init(func)}),")
     if func.get("contextual"):
         lines.append("    .contextual = true,")
     lines.append("};")
@@ -509,7 +521,8 @@ def record_text(func):
 def source_text(defs_rel, header_include, data):
     out = [f"// Generated from defs/{defs_rel}; edit that file.", f'#include "{header_include}"', "",
            "#include <optional>", "#include <utility>", "#include <vector>", "",
-           '#include "runel/library/foundations/element_gen.h"', '#include "runel/library/foundations/native.h"',
+           '#include "runel/library/foundations/element_gen.h"', '#include "runel/library/foundations/gen_rows.h"',
+           '#include "runel/library/foundations/native.h"',
            "", "namespace runel {", "",
            "namespace {", "", f"constexpr std::string_view kFile = {c_string(data['file'])};", ""]
     if data.get("enum"):
@@ -891,7 +904,11 @@ def element_source_text(elem, func_idents):
         positional, variadic, required, settable, synthesized = FIELD_KINDS[kind]
         f = f"{pre}_{m}"
         where = f"element `{elem['name']}`, field `{field['name']}`"
-        out.append(f"CastInfo {f}_input() {{ return {field_input(field, where)}; }}")
+        # A field's own slots; those that hold nothing of the field share the common ones.
+        slots = {"is_set": f"{f}_is_set", "get": f"{f}_get", "get_with_styles": f"{f}_get_with_styles",
+                 "get_from_styles": f"{f}_get_from_styles", "materialize": f"{f}_materialize", "eq": f"{f}_eq"}
+        if "input" in field:
+            out.append(f"CastInfo {f}_input() {{ return {field_input(field, where)}; }}")
         if settable or kind == "X":
             out.append(f"const {t}& {f}_default_cell() {{")
             # Never released: a default holding content may outlive the release queue at exit.
@@ -899,24 +916,18 @@ def element_source_text(elem, func_idents):
             out.append("  return *value;")
             out.append("}")
             out.append(f"Value {f}_default() {{ return into_value<{t}>({f}_default_cell()); }}")
+        if kind in ("X", "P"):
+            slots.update(is_set="field_never_set", get="field_no_value", materialize="field_nothing_to_materialize",
+                         eq="field_always_equal")
         if kind == "X":
-            out.append(f"bool {f}_is_set(const Content&) {{ return false; }}")
-            out.append(f"std::optional<Value> {f}_get(const Content&) {{ return std::nullopt; }}")
-            out.append(f"std::optional<Value> {f}_get_with_styles(const Content&, StyleChain) {{ return std::nullopt; }}")
-            out.append(f"std::optional<Value> {f}_get_from_styles(StyleChain) {{ return std::nullopt; }}")
-            out.append(f"void {f}_materialize(Content&, StyleChain) {{}}")
-            out.append(f"bool {f}_eq(const Content&, const Content&) {{ return true; }}")
+            slots.update(get_with_styles="field_no_value_with_styles", get_from_styles="field_no_style_value")
         elif kind == "P":
-            out.append(f"bool {f}_is_set(const Content&) {{ return false; }}")
-            out.append(f"std::optional<Value> {f}_get(const Content&) {{ return std::nullopt; }}")
             out.append(f"std::optional<Value> {f}_get_with_styles(const Content&, StyleChain styles) {{")
             out.append(f"  return {value_of(field, f'{ty}::get_{a}(styles)')};")
             out.append("}")
             out.append(f"std::optional<Value> {f}_get_from_styles(StyleChain styles) {{")
             out.append(f"  return {value_of(field, f'{ty}::get_{a}(styles)')};")
             out.append("}")
-            out.append(f"void {f}_materialize(Content&, StyleChain) {{}}")
-            out.append(f"bool {f}_eq(const Content&, const Content&) {{ return true; }}")
         elif is_optional(field):
             out.append(f"bool {f}_is_set(const Content& content) {{ return {pre}_of(content).{m}.has_value(); }}")
             out.append(f"std::optional<Value> {f}_get(const Content& content) {{")
@@ -940,20 +951,18 @@ def element_source_text(elem, func_idents):
                 out.append(f"std::optional<Value> {f}_get_with_styles(const Content& content, StyleChain) {{")
                 out.append(f"  return {f}_get(content);")
                 out.append("}")
-                out.append(f"std::optional<Value> {f}_get_from_styles(StyleChain) {{ return std::nullopt; }}")
-                out.append(f"void {f}_materialize(Content&, StyleChain) {{}}")
+                slots.update(get_from_styles="field_no_style_value", materialize="field_nothing_to_materialize")
             out.append(f"bool {f}_eq(const Content& a, const Content& b) {{ return {pre}_of(a).{m} == {pre}_of(b).{m}; }}")
         else:
-            out.append(f"bool {f}_is_set(const Content&) {{ return true; }}")
             out.append(f"std::optional<Value> {f}_get(const Content& content) {{")
             out.append(f"  return {value_of(field, f'{pre}_of(content).{m}')};")
             out.append("}")
             out.append(f"std::optional<Value> {f}_get_with_styles(const Content& content, StyleChain) {{")
             out.append(f"  return {f}_get(content);")
             out.append("}")
-            out.append(f"std::optional<Value> {f}_get_from_styles(StyleChain) {{ return std::nullopt; }}")
-            out.append(f"void {f}_materialize(Content&, StyleChain) {{}}")
             out.append(f"bool {f}_eq(const Content& a, const Content& b) {{ return {pre}_of(a).{m} == {pre}_of(b).{m}; }}")
+            slots.update(is_set="field_always_set", get_from_styles="field_no_style_value",
+                         materialize="field_nothing_to_materialize")
         out.append("")
         qualified = f"{elem.get('type_name', ty)}::{field['name'].replace('-', '_')}"
         rec = [f".name = {c_string(field['name'])}",
@@ -964,11 +973,11 @@ def element_source_text(elem, func_idents):
                             FIELD_KINDS[kind]):
             if on:
                 rec.append(f".{flag} = true")
-        rec.append(f".input = {f}_input")
+        rec.append(f".input = {f}_input" if "input" in field else f".input = &Reflect<{t}>::input")
         if settable or kind == "X":
             rec.append(f".default_ = {f}_default")
-        for slot in ("is_set", "get", "get_with_styles", "get_from_styles", "materialize", "eq"):
-            rec.append(f".{slot} = {f}_{slot}")
+        for slot, fn in slots.items():
+            rec.append(f".{slot} = {fn}")
         field_records.append(rec)
 
     # Construct and set.
@@ -1049,7 +1058,7 @@ def element_source_text(elem, func_idents):
         out.append("}")
     out.append("")
     if fields:
-        out.append(f"const FieldVtable k{ty}Fields[] = {{")
+        out.append(f"constexpr FieldVtable k{ty}Fields[] = {{")
         for rec in field_records:
             out.append("    {")
             for item in rec:
@@ -1120,7 +1129,9 @@ def element_members_text(elem):
                 out.append(f"  return {m} ? {fold}({t}(*{m}), std::move(chain)) : chain;")
                 out.append("}")
         else:
-            out.append(f"{t} {ty}::get_{a}(StyleChain styles) {{")
+            # Layout reads these for every element it lays out: the chain's quick test stays
+            # inlined however small the rest of the unit is.
+            out.append(f"[[gnu::flatten]] {t} {ty}::get_{a}(StyleChain styles) {{")
             out.append(f"  if (const {t}* value = styles.find_value<{t}>(k{ty}, {i})) return *value;")
             out.append(f"  return {f}_default_cell();")
             out.append("}")

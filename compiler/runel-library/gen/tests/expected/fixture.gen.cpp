@@ -7,6 +7,7 @@
 
 #include "runel/library/foundations/capability_tables.h"
 #include "runel/library/foundations/element_gen.h"
+#include "runel/library/foundations/gen_rows.h"
 #include "runel/library/foundations/native.h"
 #include "runel/library/foundations/plain_text.h"
 #include "runel/library/foundations/str_options.h"
@@ -48,40 +49,39 @@ Value default_fixture_pad_left_width() { return into_value<int64_t>(int64_t(4));
 
 Value default_fixture_pad_left_fill() { return into_value<Str>(Str(" ")); }
 
-std::vector<NativeParamInfo> params_fixture_pad_left() {
-  std::vector<NativeParamInfo> params;
-  params.reserve(3);
-  params.push_back(NativeParamInfo{
-      .input = Reflect<Str>::input(),
-      .name = "text",
-      .docs = "The text to pad.",
-      .file = kTestingFixtureFile,
-      .key = "fixture::pad_left::text",
-      .positional = true,
-      .required = true,
-  });
-  params.push_back(NativeParamInfo{
-      .input = Reflect<int64_t>::input(),
-      .name = "width",
-      .docs = "How wide the result is.",
-      .file = kTestingFixtureFile,
-      .key = "fixture::pad_left::width",
-      .default_ = default_fixture_pad_left_width,
-      .named = true,
-  });
-  params.push_back(NativeParamInfo{
-      .input = CastInfo::type(types::str) + CastInfo::value(Value::str("none"), "No padding."),
-      .name = "fill",
-      .docs = "",
-      .file = kTestingFixtureFile,
-      .key = "fixture::pad_left::fill",
-      .default_ = default_fixture_pad_left_fill,
-      .named = true,
-  });
-  return params;
+CastInfo input_fixture_pad_left_fill() {
+  return CastInfo::type(types::str) + CastInfo::value(Value::str("none"), "No padding.");
 }
 
-CastInfo returns_fixture_pad_left() { return Reflect<Str>::output(); }
+constexpr NativeParamRow kParams_fixture_pad_left[] = {
+    {
+        .input = &Reflect<Str>::input,
+        .name = "text",
+        .docs = "The text to pad.",
+        .key = "fixture::pad_left::text",
+        .positional = true,
+        .required = true,
+    },
+    {
+        .input = &Reflect<int64_t>::input,
+        .name = "width",
+        .docs = "How wide the result is.",
+        .key = "fixture::pad_left::width",
+        .default_ = default_fixture_pad_left_width,
+        .named = true,
+    },
+    {
+        .input = input_fixture_pad_left_fill,
+        .name = "fill",
+        .docs = "",
+        .key = "fixture::pad_left::fill",
+        .default_ = default_fixture_pad_left_fill,
+        .named = true,
+    },
+};
+std::vector<NativeParamInfo> params_fixture_pad_left() {
+  return native_params(kParams_fixture_pad_left, kTestingFixtureFile);
+}
 
 SourceResult<Value> call_fixture_sum(Engine& engine, Context& context, Args& args) {
   (void)engine;
@@ -92,21 +92,18 @@ SourceResult<Value> call_fixture_sum(Engine& engine, Context& context, Args& arg
   return native_result(span, fixture::sum(span, std::move(values)));
 }
 
-std::vector<NativeParamInfo> params_fixture_sum() {
-  std::vector<NativeParamInfo> params;
-  params.reserve(1);
-  params.push_back(NativeParamInfo{
-      .input = Reflect<int64_t>::input(),
-      .name = "values",
-      .docs = "The integers.",
-      .file = kTestingFixtureFile,
-      .key = "fixture::sum::values",
-      .positional = true,
-      .variadic = true,
-      .required = true,
-  });
-  return params;
-}
+constexpr NativeParamRow kParams_fixture_sum[] = {
+    {
+        .input = &Reflect<int64_t>::input,
+        .name = "values",
+        .docs = "The integers.",
+        .key = "fixture::sum::values",
+        .positional = true,
+        .variadic = true,
+        .required = true,
+    },
+};
+std::vector<NativeParamInfo> params_fixture_sum() { return native_params(kParams_fixture_sum, kTestingFixtureFile); }
 
 CastInfo returns_fixture_sum() { return CastInfo::type(types::int_); }
 
@@ -125,73 +122,61 @@ SourceResult<Value> call_fixture_window(Engine& engine, Context& context, Args& 
 
 Value default_fixture_window_start() { return into_value<int64_t>(int64_t(0)); }
 
+constexpr NativeParamRow kParams_fixture_window[] = {
+    {
+        .input = &Reflect<Str>::input,
+        .name = "text",
+        .docs = "",
+        .key = "fixture::window::text",
+        .positional = true,
+        .required = true,
+    },
+    {
+        .input = &Reflect<int64_t>::input,
+        .name = "start",
+        .docs = "Where the window starts.",
+        .key = "fixture::window::start",
+        .default_ = default_fixture_window_start,
+        .positional = true,
+    },
+    {
+        .input = &Reflect<int64_t>::input,
+        .name = "end",
+        .docs = "Where the window ends, if not at the end.",
+        .key = "fixture::window::end",
+        .positional = true,
+    },
+    {
+        .input = &Reflect<Str>::input,
+        .name = "mark",
+        .docs = "",
+        .key = "fixture::window::mark",
+        .named = true,
+    },
+};
 std::vector<NativeParamInfo> params_fixture_window() {
-  std::vector<NativeParamInfo> params;
-  params.reserve(4);
-  params.push_back(NativeParamInfo{
-      .input = Reflect<Str>::input(),
-      .name = "text",
-      .docs = "",
-      .file = kTestingFixtureFile,
-      .key = "fixture::window::text",
-      .positional = true,
-      .required = true,
-  });
-  params.push_back(NativeParamInfo{
-      .input = Reflect<int64_t>::input(),
-      .name = "start",
-      .docs = "Where the window starts.",
-      .file = kTestingFixtureFile,
-      .key = "fixture::window::start",
-      .default_ = default_fixture_window_start,
-      .positional = true,
-  });
-  params.push_back(NativeParamInfo{
-      .input = Reflect<int64_t>::input(),
-      .name = "end",
-      .docs = "Where the window ends, if not at the end.",
-      .file = kTestingFixtureFile,
-      .key = "fixture::window::end",
-      .positional = true,
-  });
-  params.push_back(NativeParamInfo{
-      .input = Reflect<Str>::input(),
-      .name = "mark",
-      .docs = "",
-      .file = kTestingFixtureFile,
-      .key = "fixture::window::mark",
-      .named = true,
-  });
-  return params;
+  return native_params(kParams_fixture_window, kTestingFixtureFile);
 }
-
-CastInfo returns_fixture_window() { return Reflect<Str>::output(); }
 
 SourceResult<Value> call_fixture_raw(Engine& engine, Context& context, Args& args) {
   Span span = args.span();
   return native_result(span, fixture::detail::raw(engine, context, args));
 }
 
-std::vector<NativeParamInfo> params_fixture_raw() {
-  std::vector<NativeParamInfo> params;
-  params.reserve(1);
-  params.push_back(NativeParamInfo{
-      .input = Reflect<Value>::input(),
-      .name = "self",
-      .docs = "",
-      .file = kTestingFixtureFile,
-      .key = "Fixture::raw::self_",
-      .positional = true,
-      .required = true,
-  });
-  return params;
-}
-
-CastInfo returns_fixture_raw() { return Reflect<Value>::output(); }
+constexpr NativeParamRow kParams_fixture_raw[] = {
+    {
+        .input = &Reflect<Value>::input,
+        .name = "self",
+        .docs = "",
+        .key = "Fixture::raw::self_",
+        .positional = true,
+        .required = true,
+    },
+};
+std::vector<NativeParamInfo> params_fixture_raw() { return native_params(kParams_fixture_raw, kTestingFixtureFile); }
 
 const NoteElem& note_elem_of(const Content& content) { return unpack<NoteElem>(content); }
 
-CastInfo note_elem_urgent_input() { return Reflect<bool>::input(); }
 const bool& note_elem_urgent_default_cell() {
   static const bool* const value = new bool(false);
   return *value;
@@ -218,7 +203,6 @@ bool note_elem_urgent_eq(const Content& a, const Content& b) {
   return note_elem_of(a).urgent == note_elem_of(b).urgent;
 }
 
-CastInfo note_elem_level_input() { return Reflect<int64_t>::input(); }
 const int64_t& note_elem_level_default_cell() {
   static const int64_t* const value = new int64_t(1);
   return *value;
@@ -243,44 +227,28 @@ void note_elem_level_materialize(Content& content, StyleChain styles) {
 }
 bool note_elem_level_eq(const Content& a, const Content& b) { return note_elem_of(a).level == note_elem_of(b).level; }
 
-CastInfo note_elem_body_input() { return Reflect<Content>::input(); }
-bool note_elem_body_is_set(const Content&) { return true; }
 std::optional<Value> note_elem_body_get(const Content& content) {
   return into_value<Content>(note_elem_of(content).body);
 }
 std::optional<Value> note_elem_body_get_with_styles(const Content& content, StyleChain) {
   return note_elem_body_get(content);
 }
-std::optional<Value> note_elem_body_get_from_styles(StyleChain) { return std::nullopt; }
-void note_elem_body_materialize(Content&, StyleChain) {}
 bool note_elem_body_eq(const Content& a, const Content& b) { return note_elem_of(a).body == note_elem_of(b).body; }
 
-CastInfo note_elem_gap_input() { return Reflect<int64_t>::input(); }
 const int64_t& note_elem_gap_default_cell() {
   static const int64_t* const value = new int64_t(0);
   return *value;
 }
 Value note_elem_gap_default() { return into_value<int64_t>(note_elem_gap_default_cell()); }
-bool note_elem_gap_is_set(const Content&) { return false; }
-std::optional<Value> note_elem_gap_get(const Content&) { return std::nullopt; }
-std::optional<Value> note_elem_gap_get_with_styles(const Content&, StyleChain) { return std::nullopt; }
-std::optional<Value> note_elem_gap_get_from_styles(StyleChain) { return std::nullopt; }
-void note_elem_gap_materialize(Content&, StyleChain) {}
-bool note_elem_gap_eq(const Content&, const Content&) { return true; }
 
-CastInfo note_elem_extras_input() { return Reflect<Content>::input(); }
-bool note_elem_extras_is_set(const Content&) { return true; }
 std::optional<Value> note_elem_extras_get(const Content& content) { return values_of(note_elem_of(content).extras); }
 std::optional<Value> note_elem_extras_get_with_styles(const Content& content, StyleChain) {
   return note_elem_extras_get(content);
 }
-std::optional<Value> note_elem_extras_get_from_styles(StyleChain) { return std::nullopt; }
-void note_elem_extras_materialize(Content&, StyleChain) {}
 bool note_elem_extras_eq(const Content& a, const Content& b) {
   return note_elem_of(a).extras == note_elem_of(b).extras;
 }
 
-CastInfo note_elem_tone_input() { return Reflect<NoteTone>::input(); }
 const NoteTone& note_elem_tone_default_cell() {
   static const NoteTone* const value = new NoteTone(NoteTone::Plain);
   return *value;
@@ -305,7 +273,6 @@ void note_elem_tone_materialize(Content& content, StyleChain styles) {
 }
 bool note_elem_tone_eq(const Content& a, const Content& b) { return note_elem_of(a).tone == note_elem_of(b).tone; }
 
-CastInfo note_elem_resolved_level_input() { return Reflect<int64_t>::input(); }
 bool note_elem_resolved_level_is_set(const Content& content) {
   return note_elem_of(content).resolved_level.has_value();
 }
@@ -317,8 +284,6 @@ std::optional<Value> note_elem_resolved_level_get(const Content& content) {
 std::optional<Value> note_elem_resolved_level_get_with_styles(const Content& content, StyleChain) {
   return note_elem_resolved_level_get(content);
 }
-std::optional<Value> note_elem_resolved_level_get_from_styles(StyleChain) { return std::nullopt; }
-void note_elem_resolved_level_materialize(Content&, StyleChain) {}
 bool note_elem_resolved_level_eq(const Content& a, const Content& b) {
   return note_elem_of(a).resolved_level == note_elem_of(b).resolved_level;
 }
@@ -365,7 +330,7 @@ const void* note_elem_capability(u128 type_id) {
 
 std::vector<NativeParamInfo> note_elem_params() { return element_params(NoteElem::vtable()); }
 
-const FieldVtable kNoteElemFields[] = {
+constexpr FieldVtable kNoteElemFields[] = {
     {
         .name = "urgent",
         .docs = "Whether the note is urgent.",
@@ -373,7 +338,7 @@ const FieldVtable kNoteElemFields[] = {
         .qualified_name = "NoteElem::urgent",
         .positional = true,
         .settable = true,
-        .input = note_elem_urgent_input,
+        .input = &Reflect<bool>::input,
         .default_ = note_elem_urgent_default,
         .is_set = note_elem_urgent_is_set,
         .get = note_elem_urgent_get,
@@ -388,7 +353,7 @@ const FieldVtable kNoteElemFields[] = {
         .source_path = kTestingFixtureFile,
         .qualified_name = "NoteElem::level",
         .settable = true,
-        .input = note_elem_level_input,
+        .input = &Reflect<int64_t>::input,
         .default_ = note_elem_level_default,
         .is_set = note_elem_level_is_set,
         .get = note_elem_level_get,
@@ -404,12 +369,12 @@ const FieldVtable kNoteElemFields[] = {
         .qualified_name = "NoteElem::body",
         .positional = true,
         .required = true,
-        .input = note_elem_body_input,
-        .is_set = note_elem_body_is_set,
+        .input = &Reflect<Content>::input,
+        .is_set = field_always_set,
         .get = note_elem_body_get,
         .get_with_styles = note_elem_body_get_with_styles,
-        .get_from_styles = note_elem_body_get_from_styles,
-        .materialize = note_elem_body_materialize,
+        .get_from_styles = field_no_style_value,
+        .materialize = field_nothing_to_materialize,
         .eq = note_elem_body_eq,
     },
     {
@@ -417,14 +382,14 @@ const FieldVtable kNoteElemFields[] = {
         .docs = "A shorthand that no note stores.",
         .source_path = kTestingFixtureFile,
         .qualified_name = "NoteElem::gap",
-        .input = note_elem_gap_input,
+        .input = &Reflect<int64_t>::input,
         .default_ = note_elem_gap_default,
-        .is_set = note_elem_gap_is_set,
-        .get = note_elem_gap_get,
-        .get_with_styles = note_elem_gap_get_with_styles,
-        .get_from_styles = note_elem_gap_get_from_styles,
-        .materialize = note_elem_gap_materialize,
-        .eq = note_elem_gap_eq,
+        .is_set = field_never_set,
+        .get = field_no_value,
+        .get_with_styles = field_no_value_with_styles,
+        .get_from_styles = field_no_style_value,
+        .materialize = field_nothing_to_materialize,
+        .eq = field_always_equal,
     },
     {
         .name = "extras",
@@ -434,12 +399,12 @@ const FieldVtable kNoteElemFields[] = {
         .positional = true,
         .variadic = true,
         .required = true,
-        .input = note_elem_extras_input,
-        .is_set = note_elem_extras_is_set,
+        .input = &Reflect<Content>::input,
+        .is_set = field_always_set,
         .get = note_elem_extras_get,
         .get_with_styles = note_elem_extras_get_with_styles,
-        .get_from_styles = note_elem_extras_get_from_styles,
-        .materialize = note_elem_extras_materialize,
+        .get_from_styles = field_no_style_value,
+        .materialize = field_nothing_to_materialize,
         .eq = note_elem_extras_eq,
     },
     {
@@ -448,7 +413,7 @@ const FieldVtable kNoteElemFields[] = {
         .source_path = kTestingFixtureFile,
         .qualified_name = "NoteElem::tone",
         .settable = true,
-        .input = note_elem_tone_input,
+        .input = &Reflect<NoteTone>::input,
         .default_ = note_elem_tone_default,
         .is_set = note_elem_tone_is_set,
         .get = note_elem_tone_get,
@@ -463,12 +428,12 @@ const FieldVtable kNoteElemFields[] = {
         .source_path = kTestingFixtureFile,
         .qualified_name = "NoteElem::resolved_level",
         .synthesized = true,
-        .input = note_elem_resolved_level_input,
+        .input = &Reflect<int64_t>::input,
         .is_set = note_elem_resolved_level_is_set,
         .get = note_elem_resolved_level_get,
         .get_with_styles = note_elem_resolved_level_get_with_styles,
-        .get_from_styles = note_elem_resolved_level_get_from_styles,
-        .materialize = note_elem_resolved_level_materialize,
+        .get_from_styles = field_no_style_value,
+        .materialize = field_nothing_to_materialize,
         .eq = note_elem_resolved_level_eq,
     },
 };
@@ -496,22 +461,17 @@ const ContentVtable kNoteElem{
     .params = Lazy<std::vector<NativeParamInfo>>(note_elem_params),
 };
 
-CastInfo marker_elem_shade_input() { return Reflect<int64_t>::input(); }
 const int64_t& marker_elem_shade_default_cell() {
   static const int64_t* const value = new int64_t(0);
   return *value;
 }
 Value marker_elem_shade_default() { return into_value<int64_t>(marker_elem_shade_default_cell()); }
-bool marker_elem_shade_is_set(const Content&) { return false; }
-std::optional<Value> marker_elem_shade_get(const Content&) { return std::nullopt; }
 std::optional<Value> marker_elem_shade_get_with_styles(const Content&, StyleChain styles) {
   return into_value<int64_t>(MarkerElem::get_shade(styles));
 }
 std::optional<Value> marker_elem_shade_get_from_styles(StyleChain styles) {
   return into_value<int64_t>(MarkerElem::get_shade(styles));
 }
-void marker_elem_shade_materialize(Content&, StyleChain) {}
-bool marker_elem_shade_eq(const Content&, const Content&) { return true; }
 
 SourceResult<Content> marker_elem_construct(Engine&, Args& args) {
   return Err(Diagnostics{CompilerDiagnostic::error_at_str(args.span(), "cannot be constructed manually")});
@@ -535,21 +495,21 @@ std::string_view marker_elem_local_name(Lang lang, std::optional<Region> region)
   return localized_str(lang, region, "marker");
 }
 
-const FieldVtable kMarkerElemFields[] = {
+constexpr FieldVtable kMarkerElemFields[] = {
     {
         .name = "shade",
         .docs = "How dark markers are drawn; only set rules give it.",
         .source_path = kTestingFixtureFile,
         .qualified_name = "MarkerElem::shade",
         .settable = true,
-        .input = marker_elem_shade_input,
+        .input = &Reflect<int64_t>::input,
         .default_ = marker_elem_shade_default,
-        .is_set = marker_elem_shade_is_set,
-        .get = marker_elem_shade_get,
+        .is_set = field_never_set,
+        .get = field_no_value,
         .get_with_styles = marker_elem_shade_get_with_styles,
         .get_from_styles = marker_elem_shade_get_from_styles,
-        .materialize = marker_elem_shade_materialize,
-        .eq = marker_elem_shade_eq,
+        .materialize = field_nothing_to_materialize,
+        .eq = field_always_equal,
     },
 };
 
@@ -590,7 +550,7 @@ HintedResult<NoteInk> FromValue<NoteInk>::from_value(Value v) { return str_optio
 
 const ContentVtable& NoteElem::vtable() { return kNoteElem; }
 
-bool NoteElem::get_urgent(StyleChain styles) {
+[[gnu::flatten]] bool NoteElem::get_urgent(StyleChain styles) {
   if (const bool* value = styles.find_value<bool>(kNoteElem, 0)) return *value;
   return note_elem_urgent_default_cell();
 }
@@ -607,7 +567,7 @@ int64_t NoteElem::level_with(StyleChain styles) const {
 }
 Style NoteElem::set_level(int64_t value) { return Property(kNoteElem, 1, Block::make(std::move(value))); }
 
-NoteTone NoteElem::get_tone(StyleChain styles) {
+[[gnu::flatten]] NoteTone NoteElem::get_tone(StyleChain styles) {
   if (const NoteTone* value = styles.find_value<NoteTone>(kNoteElem, 5)) return *value;
   return note_elem_tone_default_cell();
 }
@@ -654,7 +614,7 @@ std::string NoteElem::debug() const {
 
 const ContentVtable& MarkerElem::vtable() { return kMarkerElem; }
 
-int64_t MarkerElem::get_shade(StyleChain styles) {
+[[gnu::flatten]] int64_t MarkerElem::get_shade(StyleChain styles) {
   if (const int64_t* value = styles.find_value<int64_t>(kMarkerElem, 0)) return *value;
   return marker_elem_shade_default_cell();
 }
@@ -678,7 +638,7 @@ const NativeFuncData kFixturePadLeft{
     .file = kTestingFixtureFile,
     .ident = "fixture::pad_left",
     .params = Lazy<std::vector<NativeParamInfo>>(params_fixture_pad_left),
-    .returns = Lazy<CastInfo>(returns_fixture_pad_left),
+    .returns = Lazy<CastInfo>(&Reflect<Str>::output),
 };
 
 const NativeFuncData kFixtureSum{
@@ -702,7 +662,7 @@ const NativeFuncData kFixtureWindow{
     .file = kTestingFixtureFile,
     .ident = "fixture::window",
     .params = Lazy<std::vector<NativeParamInfo>>(params_fixture_window),
-    .returns = Lazy<CastInfo>(returns_fixture_window),
+    .returns = Lazy<CastInfo>(&Reflect<Str>::output),
 };
 
 const NativeFuncData kFixtureRaw{
@@ -714,7 +674,7 @@ const NativeFuncData kFixtureRaw{
     .file = kTestingFixtureFile,
     .ident = "Fixture::raw",
     .params = Lazy<std::vector<NativeParamInfo>>(params_fixture_raw),
-    .returns = Lazy<CastInfo>(returns_fixture_raw),
+    .returns = Lazy<CastInfo>(&Reflect<Value>::output),
     .contextual = true,
 };
 
