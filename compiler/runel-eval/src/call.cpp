@@ -333,13 +333,14 @@ SourceResult<Args> eval_args(Vm& vm, ast::Args node) {
       ast::Named named = *ast::Named::from_untyped(child);
       ast::Expr expr = named.expr();
       Value value = RUNEL_TRY(eval_expr(vm, expr));
-      args.items_mut().push(Arg{Str(named.name().get()), Spanned<Value>{std::move(value), expr.span()}, child.span()});
+      // Built in its slot: a finished item pushed would be moved in once more, part by part.
+      args.items_mut().emplace(Str(named.name().get()), Spanned<Value>{std::move(value), expr.span()}, child.span());
     } else if (kind == SyntaxKind::Spread) {
       Value value = RUNEL_TRY(eval_expr(vm, ast::Spread::from_untyped(child)->expr()));
       RUNEL_TRY(spread_into(args, std::move(value), child.span()));
     } else if (std::optional<ast::Expr> pos = ast::Expr::from_untyped(child)) {
       Value value = RUNEL_TRY(eval_expr(vm, *pos));
-      args.items_mut().push(Arg{std::nullopt, Spanned<Value>{std::move(value), pos->span()}, child.span()});
+      args.items_mut().emplace(std::nullopt, Spanned<Value>{std::move(value), pos->span()}, child.span());
     }
   }
   return args;

@@ -103,7 +103,11 @@ SourceResult<bool> Args::take_named_into(std::string_view name, Converter conver
   bool found = false;
   size_t i = 0;
   while (i < m_items.size()) {
-    if (!m_items[i].name || m_items[i].name->view() != name) {
+    // A set rule asks for every field by name: most differ from the given ones in length or in
+    // their first byte, told inline before the library compare.
+    const std::optional<Str>& given = m_items[i].name;
+    const std::string_view text = given ? given->view() : std::string_view();
+    if (!given || text.size() != name.size() || (!name.empty() && text[0] != name[0]) || text != name) {
       i++;
       continue;
     }

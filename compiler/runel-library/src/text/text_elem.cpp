@@ -51,12 +51,19 @@ SourceResult<void> push_value(Args& args, Styles& styles, uint8_t field, Style (
 
 bool is_none_or_auto(const Value& v) { return v.is_none() || v.is_auto(); }
 
-// Runs the steps in turn until one fails, while arguments are left to take.
+// Runs the steps in turn until one fails or no arguments are left to take.
 template <class... Steps>
 SourceResult<void> while_given(Args& args, Steps... steps) {
-  SourceResult<void> result;
-  (void)((args.items().empty() || (result = steps()).is_ok()) && ...);
-  return result;
+  SourceResult<void> failed;
+  auto run = [&](auto& step) {
+    if (args.items().empty()) return false;
+    SourceResult<void> done = step();
+    if (done.is_ok()) return true;
+    failed = std::move(done);
+    return false;
+  };
+  (void)(run(steps) && ...);
+  return failed;
 }
 
 // A gradient or tiling on text is placed relative to the text's parent; its own box would be one
