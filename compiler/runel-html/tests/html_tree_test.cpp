@@ -20,12 +20,12 @@
 #include "runel/library/foundations/target.h"
 #include "runel/library/gen/foundations/target.gen.h"
 #include "runel/library/gen/html/html.gen.h"
-#include "runel/library/gen/introspection/tag.gen.h"
 #include "runel/library/gen/layout/container.gen.h"
 #include "runel/library/gen/model/link.gen.h"
 #include "runel/library/html/tag_categories.h"
 #include "runel/library/gen/text/text.gen.h"
 #include "runel/library/introspection/split_locator.h"
+#include "runel/library/introspection/tag.h"
 #include "runel/library/library_builder.h"
 #include "runel/test_support/golden.h"
 
@@ -45,7 +45,7 @@ class Printer {
     RealizedPairs pairs = RUNEL_TRY(m_engine.routines.realize(mode, m_engine, locator, arenas, content, styles));
     std::string out;
     for (const auto& [child, chain] : pairs) {
-      if (child->is<TagElem>()) continue;
+      if (is_tag(*child)) continue;
       out += std::string(2 * depth, ' ');
       if (child->is<BlockElem>()) {
         // A rule's block only keeps its HTML out of paragraphs: its body is what a writer shows.

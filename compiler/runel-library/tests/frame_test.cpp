@@ -279,10 +279,55 @@ TEST(TagTest, PackedTagsArePrepared) {
     SCOPED_TRACE(tag.debug());
     Content packed = TagElem::packed(tag);
     EXPECT_TRUE(packed.is_prepared());
-    ASSERT_TRUE(packed.is<TagElem>());
-    EXPECT_EQ(unpack<TagElem>(packed).tag.kind(), tag.kind());
-    EXPECT_EQ(unpack<TagElem>(packed).tag.location(), location);
+    ASSERT_TRUE(is_tag(packed));
+    EXPECT_EQ(tag_of(packed).kind(), tag.kind());
+    EXPECT_EQ(tag_of(packed).location(), location);
   }
+}
+
+// Packed as a pair, an element's start and end share one box yet read, hash and compare as two
+// tags, through copies, the loss of the start's handle and a write that copies the box.
+TEST(TagTest, APackedPairSharesOneBoxAndReadsAsTwoTags) {
+  const Location location(u128{7});
+  const Content elem = TextElem::packed(SharedString("x")).located(location);
+  auto content_hash = [](const Content& content) {
+    StableHasher h;
+    content.hash(h);
+    return h.finish128();
+  };
+  auto [start, end] = Tag::pair(elem, 42);
+  auto [first, second] = TagElem::packed_pair(start, end);
+  EXPECT_TRUE(first.ptr_eq(second));
+  EXPECT_TRUE(first.is_prepared());
+  EXPECT_TRUE(second.is_prepared());
+  ASSERT_TRUE(is_tag(first));
+  ASSERT_TRUE(is_tag(second));
+  EXPECT_EQ(tag_of(first).kind(), Tag::Kind::Start);
+  EXPECT_EQ(tag_of(second).kind(), Tag::Kind::End);
+  EXPECT_EQ(tag_of(second).as_end()->key(), u128{42});
+  EXPECT_EQ(tag_of(first).location(), location);
+  EXPECT_EQ(tag_of(second).location(), location);
+  EXPECT_FALSE(first == second);
+  EXPECT_NE(content_hash(first), content_hash(second));
+  EXPECT_NE(first.debug(), second.debug());
+
+  Content end_copy = second;
+  const u128 end_hash = content_hash(end_copy);
+  first = Content();
+  second = Content();
+  ASSERT_TRUE(is_tag(end_copy));
+  EXPECT_EQ(tag_of(end_copy).kind(), Tag::Kind::End);
+  EXPECT_EQ(tag_of(end_copy).location(), location);
+  EXPECT_EQ(content_hash(end_copy), end_hash);
+
+  Content shared = end_copy;
+  Content written = std::move(shared).guarded(1);
+  EXPECT_FALSE(written.ptr_eq(end_copy));
+  EXPECT_FALSE(end_copy.is_guarded(1));
+  ASSERT_TRUE(is_tag(written));
+  EXPECT_EQ(tag_of(written).kind(), Tag::Kind::End);
+  EXPECT_EQ(tag_of(written).as_end()->key(), u128{42});
+  EXPECT_TRUE(written == end_copy);
 }
 
 // Walks for footnotes and page-counter updates pass a frame by on this answer: a stale "none" after

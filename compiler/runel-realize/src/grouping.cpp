@@ -74,7 +74,7 @@ OpenGroup open_group(RealizeState& state, const GroupRule& rule) {
   return OpenGroup{state.sink.size(), &rule, false, false};
 }
 
-Location tag_location(const Content& content) { return unpack<TagElem>(content).tag.location(); }
+Location tag_location(const Content& content) { return tag_of(content).location(); }
 
 // The locations of the tags among some pairs, in the bump arena: searched linearly while few, by
 // binary search once sorted.
@@ -82,12 +82,12 @@ class LocationSet {
  public:
   LocationSet(BumpArena& bump, std::span<const RealizedPair> pairs) : m_bump(bump) {
     size_t count = 0;
-    for (const RealizedPair& pair : pairs) count += pair.first->is<TagElem>() ? 1 : 0;
+    for (const RealizedPair& pair : pairs) count += is_tag(*pair.first) ? 1 : 0;
     if (count == 0) return;
     m_items = {static_cast<u128*>(bump.alloc(count * sizeof(u128), alignof(u128))), count};
     size_t i = 0;
     for (const RealizedPair& pair : pairs) {
-      if (pair.first->is<TagElem>()) m_items[i++] = tag_location(*pair.first).raw();
+      if (is_tag(*pair.first)) m_items[i++] = tag_location(*pair.first).raw();
     }
     if (count < kSorted) return;
     if (count <= 20) {
@@ -140,9 +140,9 @@ SourceResult<void> finish_with_tags(RealizeState& state, const GroupRule& rule, 
                  sink.end());
     }
     size_t before_start = start;
-    while (before_start > 0 && sink[before_start - 1].first->is<TagElem>()) before_start--;
+    while (before_start > 0 && is_tag(*sink[before_start - 1].first)) before_start--;
     size_t after_end = end;
-    while (after_end < sink.size() && sink[after_end].first->is<TagElem>()) after_end++;
+    while (after_end < sink.size() && is_tag(*sink[after_end].first)) after_end++;
     // Mostly no tag stands at either edge, and then there is nothing to look up.
     if (before_start < start || after_end > end) {
       std::span<const RealizedPair> pairs(sink);
@@ -175,13 +175,13 @@ SourceResult<void> finish_with_tags(RealizeState& state, const GroupRule& rule, 
   std::span<RealizedPair> tags;
   if (!rule.with_tags) {
     size_t count = 0;
-    for (size_t i = start; i < end; i++) count += sink[i].first->is<TagElem>() ? 1 : 0;
+    for (size_t i = start; i < end; i++) count += is_tag(*sink[i].first) ? 1 : 0;
     if (count > 0) {
       tags = {static_cast<RealizedPair*>(bump.alloc(count * sizeof(RealizedPair), alignof(RealizedPair))), count};
       size_t t = 0;
       size_t k = start;
       for (size_t i = start; i < end; i++) {
-        if (sink[i].first->is<TagElem>()) {
+        if (is_tag(*sink[i].first)) {
           tags[t++] = sink[i];
         } else {
           sink[k++] = sink[i];

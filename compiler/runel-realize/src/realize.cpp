@@ -101,7 +101,7 @@ bool filter_drops(RealizeState& state, const Content& content, StyleChain styles
 }
 
 SourceResult<void> realize_content_impl(RealizeState& state, const Content& content, StyleChain styles) {
-  if (content.is<TagElem>()) {
+  if (is_tag(content)) {
     note_tag(state, content);
     state.sink.emplace_back(&content, styles);
     return {};
@@ -210,7 +210,7 @@ bool inline_fragment_test(const RealizeState& state) {
     const Content& content = *state.sink[i].first;
     // HTML elements that paragraphs would not take stand outside them; none is taken until the
     // HTML target has its tag table.
-    if (!content.is<TagElem>() && !content.is<HtmlElem>()) return false;
+    if (!is_tag(content) && !content.is<HtmlElem>()) return false;
   }
   return true;
 }

@@ -240,8 +240,8 @@ size_t segment_end(std::span<const Content> children, size_t i, bool* closed = n
 
 // Whether a tag at the end of the sink names an element that one of the segment's tags names.
 bool tags_conflict(const RealizedPairs& sink, const std::vector<u128>& tags) {
-  for (size_t i = sink.size(); i > 0 && sink[i - 1].first->is<TagElem>(); i--) {
-    u128 loc = unpack<TagElem>(*sink[i - 1].first).tag.location().raw();
+  for (size_t i = sink.size(); i > 0 && is_tag(*sink[i - 1].first); i--) {
+    u128 loc = tag_of(*sink[i - 1].first).location().raw();
     if (std::binary_search(tags.begin(), tags.end(), loc)) return true;
   }
   return false;
@@ -886,7 +886,7 @@ SourceResult<void> realize_run(RealizeState& state, std::span<const Content> chi
           record->reusable = false;
         }
       }
-      for (; scanned < state.sink.size() && !past_tags; scanned++) past_tags = !state.sink[scanned].first->is<TagElem>();
+      for (; scanned < state.sink.size() && !past_tags; scanned++) past_tags = !is_tag(*state.sink[scanned].first);
       at = end;
     }
     return {};
@@ -1221,7 +1221,7 @@ void note_link(RealizeState& state, const Styles& local) {
 }
 
 void note_tag(RealizeState& state, const Content& tag) {
-  if (state.segment) state.segment->out->tags.push_back(unpack<TagElem>(tag).tag.location().raw());
+  if (state.segment) state.segment->out->tags.push_back(tag_of(tag).location().raw());
 }
 
 }  // namespace runel::realization

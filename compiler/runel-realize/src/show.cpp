@@ -129,8 +129,9 @@ SourceResult<Tags> prepare(RealizeState& state, Content& elem, StyleChain styles
   if (elem.header().location) {
     TagFlags flags{locatable || labelled || had_location, tagged};
     auto [start, end] = Tag::pair(elem, key, flags);
-    tags.start = &arena_store(state, TagElem::packed(std::move(start)));
-    tags.end = &arena_store(state, TagElem::packed(std::move(end)));
+    auto [start_content, end_content] = TagElem::packed_pair(std::move(start), std::move(end));
+    tags.start = &arena_store(state, std::move(start_content));
+    tags.end = &arena_store(state, std::move(end_content));
   }
   elem.mark_prepared();
   return tags;

@@ -43,7 +43,7 @@ void prune_spaces(RealizedPairs& pairs, size_t start) {
   for (size_t i = start; i < pairs.size(); i++) {
     const RealizedPair pair = pairs[i];
     const Content& content = *pair.first;
-    if (content.is<TagElem>()) {
+    if (is_tag(content)) {
       // Tags change nothing.
     } else if (content.is<SpaceElem>()) {
       if (state != State::Keeping) continue;

@@ -44,7 +44,7 @@ bool is_double_quote(const Content& content, StyleChain styles) {
 
 // The piece of text an element adds to the merged text of its run.
 std::string_view textual_piece(const Content& content, StyleChain styles) {
-  if (content.is<TagElem>()) return {};
+  if (is_tag(content)) return {};
   if (content.is<LinebreakElem>()) return "\n";
   if (content.is<SpaceElem>()) return " ";
   if (content.is<TextElem>()) return unpack<TextElem>(content).text.view();
@@ -53,7 +53,7 @@ std::string_view textual_piece(const Content& content, StyleChain styles) {
 }
 
 bool is_textual(const Content& content) {
-  return content.is<TagElem>() || content.is<LinebreakElem>() || content.is<SpaceElem>() || content.is<TextElem>() ||
+  return is_tag(content) || content.is<LinebreakElem>() || content.is<SpaceElem>() || content.is<TextElem>() ||
          content.is<SmartQuoteElem>();
 }
 
@@ -83,7 +83,7 @@ bool run_has_regex_rule(std::span<const RealizedPair> pairs) {
 
 // The element's length in the merged text.
 size_t element_length(const Content& content) {
-  if (content.is<TagElem>()) return 0;
+  if (is_tag(content)) return 0;
   if (content.is<TextElem>()) return unpack<TextElem>(content).text.view().size();
   if (content.is<SymbolElem>()) return unpack<SymbolElem>(content).text.view().size();
   return 1;
@@ -138,7 +138,7 @@ std::optional<TextRuleMatch> search_regex_rules(std::string_view text, StyleChai
 // Whether the first pair that is neither a tag nor a space is a line break.
 bool linebreak_follows(std::span<const RealizedPair> pairs) {
   for (const RealizedPair& pair : pairs) {
-    if (pair.first->is<TagElem>() || pair.first->is<SpaceElem>()) continue;
+    if (is_tag(*pair.first) || pair.first->is<SpaceElem>()) continue;
     return pair.first->is<LinebreakElem>();
   }
   return false;
@@ -156,7 +156,7 @@ std::optional<TextRuleMatch> search_text_run(std::span<const RealizedPair> pairs
   for (size_t i = 0; i < pairs.size(); i++) {
     const Content& content = *pairs[i].first;
     StyleChain chain = pairs[i].second;
-    if (content.is<TagElem>()) continue;
+    if (is_tag(content)) continue;
     bool linebreak = content.is<LinebreakElem>();
     // The kept space goes; a flush below has already taken it out when it ended a segment.
     if (linebreak && spaces == SpaceState::Pending && !buffer.empty()) buffer.pop_back();
@@ -216,7 +216,7 @@ SourceResult<void> apply_regex_match(RealizeState& state, std::span<const Realiz
   size_t cursor = 0;
   for (const RealizedPair& pair : pairs) {
     const Content& content = *pair.first;
-    if (content.is<TagElem>()) {
+    if (is_tag(content)) {
       RUNEL_TRY(realize_content(state, content, pair.second));
       continue;
     }

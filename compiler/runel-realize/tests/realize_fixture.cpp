@@ -21,8 +21,8 @@ namespace runel::realize_test {
 const NativeRuleMap& rule_map() { return *test_support::full_routines().rules; }
 
 std::string describe(const Content& content) {
-  if (content.is<TagElem>()) {
-    const Tag& tag = unpack<TagElem>(content).tag;
+  if (is_tag(content)) {
+    const Tag& tag = tag_of(content);
     if (const Tag::Start* start = tag.as_start()) return "tag start " + std::string(start->elem.elem().name());
     return "tag end";
   }

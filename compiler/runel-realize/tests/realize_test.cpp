@@ -317,8 +317,8 @@ TEST(RealizeGrouping, ListItemsKeepTheirLocationsAndLabels) {
     std::vector<Content> items;
     // The list is shown by its rule; its start tag still holds it as grouping formed it.
     for (const RealizedPair& pair : run.result().value()) {
-      if (!pair.first->is<TagElem>()) continue;
-      const Tag::Start* start = unpack<TagElem>(*pair.first).tag.as_start();
+      if (!is_tag(*pair.first)) continue;
+      const Tag::Start* start = tag_of(*pair.first).as_start();
       if (start && items.empty()) items = c.children(start->elem);
     }
     ASSERT_EQ(items.size(), 2u);

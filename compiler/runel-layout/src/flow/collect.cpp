@@ -11,7 +11,6 @@
 #include "runel/layout/inline_layout.h"
 #include "runel/layout/layout_keys.h"
 #include "runel/library/foundations/packed.h"
-#include "runel/library/gen/introspection/tag.gen.h"
 #include "runel/library/gen/layout/align.gen.h"
 #include "runel/library/gen/layout/columns.gen.h"
 #include "runel/library/gen/layout/container.gen.h"
@@ -20,6 +19,7 @@
 #include "runel/library/gen/layout/spacing.gen.h"
 #include "runel/library/gen/model/par.gen.h"
 #include "runel/library/introspection/split_locator.h"
+#include "runel/library/introspection/tag.h"
 #include "runel/library/text/text_elem.h"
 #include "runel/parallel/job_records.h"
 #include "runel/parallel/parallel.h"
@@ -130,9 +130,9 @@ class FlowCollector {
  private:
   SourceResult<void> collect_inline() {
     size_t start = 0;
-    while (start < m_pairs.size() && m_pairs[start].first->is<TagElem>()) start++;
+    while (start < m_pairs.size() && is_tag(*m_pairs[start].first)) start++;
     size_t end = m_pairs.size();
-    while (end > start && m_pairs[end - 1].first->is<TagElem>()) end--;
+    while (end > start && is_tag(*m_pairs[end - 1].first)) end--;
     std::span<const RealizedPair> inner = m_pairs.subspan(start, end - start);
     StyleChain trunk = StyleChain::trunk_from_pairs(inner).value_or(StyleChain());
     Fragment lines = RUNEL_TRY(layout_inline(m_engine, inner, m_locator, trunk, m_base, m_expand));
@@ -142,10 +142,10 @@ class FlowCollector {
     return {};
   }
 
-  void push_tag(const Content& content) { m_out.push_back(FlowChild::of_tag(&unpack<TagElem>(content).tag)); }
+  void push_tag(const Content& content) { m_out.push_back(FlowChild::of_tag(&tag_of(content))); }
 
   SourceResult<void> collect_one(const Content& content, StyleChain styles) {
-    if (content.is<TagElem>()) {
+    if (is_tag(content)) {
       push_tag(content);
     } else if (content.is<VElem>()) {
       const VElem& v = unpack<VElem>(content);

@@ -15,12 +15,12 @@
 #include "runel/library/engine/routines.h"
 #include "runel/library/engine/sink.h"
 #include "runel/library/foundations/packed.h"
-#include "runel/library/gen/introspection/tag.gen.h"
 #include "runel/library/gen/layout/container.gen.h"
 #include "runel/library/gen/layout/spacing.gen.h"
 #include "runel/library/gen/text/linebreak.gen.h"
 #include "runel/library/gen/text/smartquote.gen.h"
 #include "runel/library/introspection/split_locator.h"
+#include "runel/library/introspection/tag.h"
 #include "runel/library/layout/axes.h"
 #include "runel/library/layout/inline_callback.h"
 #include "runel/library/text/case.h"
@@ -182,8 +182,8 @@ SourceResult<CollectedInline> collect_inline_items(std::span<const std::pair<con
         apply_baseline_shift(engine, frame, styles);
         collector.push_item(InlineItem(std::move(frame)));
       }
-    } else if (content.is<TagElem>()) {
-      collector.push_item(InlineItem(&unpack<TagElem>(content).tag));
+    } else if (is_tag(content)) {
+      collector.push_item(InlineItem(&tag_of(content)));
     } else {
       rules::warn_dropped(engine, content, " may not occur inside of a paragraph and was ignored");
     }

@@ -7,11 +7,11 @@
 #include "runel/layout/layout_keys.h"
 #include "runel/layout/linebreak.h"
 #include "runel/library/foundations/packed.h"
-#include "runel/library/gen/introspection/tag.gen.h"
 #include "runel/library/gen/layout/spacing.gen.h"
 #include "runel/library/gen/model/par.gen.h"
 #include "runel/library/gen/text/linebreak.gen.h"
 #include "runel/library/gen/text/smartquote.gen.h"
+#include "runel/library/introspection/tag.h"
 #include "runel/library/text/space.h"
 #include "runel/library/text/text_elem.h"
 
@@ -25,7 +25,7 @@ namespace {
 bool is_plain_inline(InlineChildren children, StyleChain shared) {
   for (const auto& [content, styles] : children) {
     if (!(content->is<TextElem>() || content->is<SpaceElem>() || content->is<HElem>() ||
-          content->is<LinebreakElem>() || content->is<SmartQuoteElem>() || content->is<TagElem>())) {
+          content->is<LinebreakElem>() || content->is<SmartQuoteElem>() || is_tag(*content))) {
       return false;
     }
   }

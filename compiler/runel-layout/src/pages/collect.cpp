@@ -4,9 +4,9 @@
 
 #include "pages_parts.h"
 #include "runel/library/foundations/packed.h"
-#include "runel/library/gen/introspection/tag.gen.h"
 #include "runel/library/gen/layout/page.gen.h"
 #include "runel/library/introspection/split_locator.h"
+#include "runel/library/introspection/tag.h"
 #include "runel/utils/hash.h"
 
 namespace runel {
@@ -14,7 +14,7 @@ namespace runel {
 namespace {
 
 bool is_break(const RealizedPair& pair) { return pair.first->is<PagebreakElem>(); }
-bool is_tag(const RealizedPair& pair) { return pair.first->is<TagElem>(); }
+bool is_tag_pair(const RealizedPair& pair) { return is_tag(*pair.first); }
 bool is_boundary(const RealizedPair& pair) {
   return is_break(pair) && unpack<PagebreakElem>(*pair.first).boundary.value_or(false);
 }
@@ -25,18 +25,18 @@ u128 break_key(const Content& content) { return hash128(content.span().raw()); }
 // new end of the group before the breaks.
 size_t migrate_open_tags(std::span<RealizedPair> pairs, size_t end) {
   size_t start = end;
-  while (start > 0 && is_tag(pairs[start - 1])) start--;
+  while (start > 0 && is_tag_pair(pairs[start - 1])) start--;
   size_t stop = end;
   while (stop < pairs.size() && is_break(pairs[stop])) stop++;
   if (start == end || stop == end) return end;
   std::vector<Location> closed;
   for (size_t i = start; i < end; i++) {
-    const Tag& tag = unpack<TagElem>(*pairs[i].first).tag;
+    const Tag& tag = tag_of(*pairs[i].first);
     if (const Tag::End* e = tag.as_end()) closed.push_back(e->location());
   }
   auto key = [&](const RealizedPair& pair) {
-    if (!is_tag(pair)) return 0;
-    Location location = unpack<TagElem>(*pair.first).tag.location();
+    if (!is_tag_pair(pair)) return 0;
+    Location location = tag_of(*pair.first).location();
     return std::find(closed.begin(), closed.end(), location) != closed.end() ? -1 : 1;
   };
   std::span<RealizedPair> range = pairs.subspan(start, stop - start);
@@ -73,7 +73,7 @@ std::vector<PageItem> collect_page_runs(std::span<RealizedPair> pairs, SplitLoca
     if (end == 0) continue;
     std::span<RealizedPair> group = pairs.subspan(0, end);
     pairs = pairs.subspan(end);
-    bool all_tags = std::all_of(group.begin(), group.end(), is_tag);
+    bool all_tags = std::all_of(group.begin(), group.end(), is_tag_pair);
     bool only_boundaries = std::all_of(pairs.begin(), pairs.end(), is_boundary);
     if (all_tags && !(staged && only_boundaries)) {
       items.push_back(PageTagsItem{group});

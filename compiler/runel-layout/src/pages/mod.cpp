@@ -13,9 +13,9 @@
 #include "runel/library/engine/route.h"
 #include "runel/library/engine/routines.h"
 #include "runel/library/foundations/packed.h"
-#include "runel/library/gen/introspection/tag.gen.h"
 #include "runel/library/gen/layout/page.gen.h"
 #include "runel/library/introspection/split_locator.h"
+#include "runel/library/introspection/tag.h"
 #include "runel/library/model/document_info.h"
 #include "runel/memo/release.h"
 #include "runel/parallel/parallel.h"
@@ -112,7 +112,7 @@ SourceResult<PagedDocument> layout_document_impl(Engine& outer, const Content& c
       pages.push(RUNEL_TRY(finalize_page(engine, counter, tags, std::move(blank.front()))));
     } else {
       for (const RealizedPair& pair : std::get<PageTagsItem>(item).pairs) {
-        tags.push_back(unpack<TagElem>(*pair.first).tag);
+        tags.push_back(tag_of(*pair.first));
       }
     }
   }

@@ -238,7 +238,7 @@ std::optional<StyleChain> StyleChain::trunk_from_pairs(std::span<const std::pair
   std::optional<StyleChain> trunk;
   size_t depth = 0;
   for (const auto& [content, chain] : pairs) {
-    if (content->is<TagElem>()) continue;
+    if (is_tag(*content)) continue;
     if (!trunk) {
       trunk = chain;
       depth = chain.depth();

@@ -19,7 +19,6 @@
 #include "runel/library/foundations/symbol_elem.h"
 #include "runel/library/foundations/target.h"
 #include "runel/library/gen/foundations/target.gen.h"
-#include "runel/library/gen/introspection/tag.gen.h"
 #include "runel/library/gen/layout/container.gen.h"
 #include "runel/library/gen/layout/spacing.gen.h"
 #include "runel/library/gen/math/accent.gen.h"
@@ -35,6 +34,7 @@
 #include "runel/library/gen/text/linebreak.gen.h"
 #include "runel/library/gen/text/space.gen.h"
 #include "runel/library/introspection/split_locator.h"
+#include "runel/library/introspection/tag.h"
 #include "runel/library/layout/frame.h"
 #include "runel/library/math/equation.h"
 #include "runel/library/math/style.h"
@@ -1026,8 +1026,8 @@ SourceResult<void> resolve_pair(MathResolver& ctx, const Content& elem, StyleCha
     return {};
   }
   if (elem.is<PrimesElem>()) return resolve_primes(ctx, elem, styles);
-  if (elem.is<TagElem>()) {
-    ctx.items.push_back(MathItem::tag(unpack<TagElem>(elem).tag));
+  if (is_tag(elem)) {
+    ctx.items.push_back(MathItem::tag(tag_of(elem)));
     return {};
   }
   if (elem.is<ClassElem>()) return resolve_class(ctx, elem, styles);
