@@ -50,9 +50,7 @@ constexpr std::string_view kShapedSegments = "shaped_segment";
 // its introspection walk.
 constexpr std::string_view kPageFrames = "page_frame";
 constexpr std::string_view kPageWalks = "introspect_page";
-// The memos of the flow's children fitted to a region and of inline content, nested in the
-// paragraphs and regions that the next iteration mostly takes whole.
-constexpr std::string_view kFittedFragments = "layout_fragment";
+// The memo of inline content, nested in the paragraphs that the next iteration mostly takes whole.
 constexpr std::string_view kInlineFragments = "layout_inline";
 constexpr std::string_view kPageRegions = "layout_region";
 constexpr std::array<const char*, kMaxIterations> kIterationNames = {"iter (1)", "iter (2)", "iter (3)", "iter (4)",
@@ -324,11 +322,12 @@ SourceResult<PagedDocument> compile_loop(const World& world, const TraceTarget& 
       OnceLayout after_runs;
       after_runs.drop_unused = history.len > 0;
       if (caches == CacheUse::OneShot) {
-        // Shaped text and the fragments nested in paragraphs and regions serve only the page
-        // runs: the next iteration shapes anew what it lays out anew, and takes most paragraphs
-        // and regions whole. Kept until it starts, they stood under the first iteration's page
-        // finalisation and introspector: at 1,000 sections, 5 MB of allocated memory then.
-        after_runs.emptied = {kShapedSegments, kFittedFragments, kInlineFragments};
+        // Shaped text and the inline fragments in paragraphs serve only the page runs: the next
+        // iteration shapes anew what it lays out anew, and takes most paragraphs and regions
+        // whole. Kept until it starts, they stood under the first iteration's page finalisation
+        // and introspector: at 1,000 sections, 5 MB of allocated memory then. Nested flows are
+        // not filed at all in such a compile.
+        after_runs.emptied = {kShapedSegments, kInlineFragments};
         // The introspector of the iteration before is read only in this layout, but in a fifth,
         // whose warnings ask it again: the new introspector is built without it.
         if (history.len > 0 && history.len < kMaxIterations - 1) {
@@ -387,12 +386,11 @@ SourceResult<PagedDocument> compile_loop(const World& world, const TraceTarget& 
         // answers changed, and shaping those anew costs less than keeping the glyphs of every
         // paragraph of the document meanwhile. Kept pages and their walks serve only a layout
         // that gives a page the very same parts, and each holds a page's entries through the next
-        // iteration; making one again costs a copy of its entries and a walk. The fitted and
-        // inline fragments are asked for only where a paragraph or region above them is laid out
-        // again: at 1,000 sections the second iteration hits 889 of the first's 46,067 fitted
-        // and 51 of its 18,005 inline entries, which would otherwise stay until its page runs end,
-        // beside its own: the heap at its end went from 284 to 258 MB.
-        memo::evict_later(1, {kShapedSegments, kPageFrames, kPageWalks, kFittedFragments, kInlineFragments},
+        // iteration; making one again costs a copy of its entries and a walk. The inline fragments
+        // are asked for only where a paragraph above them is laid out again: at 1,000 sections
+        // the second iteration hits 51 of the first's 18,005, which would otherwise stay until
+        // its page runs end, beside its own.
+        memo::evict_later(1, {kShapedSegments, kPageFrames, kPageWalks, kInlineFragments},
                           std::move(dropped));
       } else {
         memo::release_later(std::move(dropped));

@@ -867,6 +867,40 @@ TEST(CompilePdf, OneShotFreesTheLayoutAndKeepsTheFile) {
   EXPECT_EQ(freed, full);
 }
 
+// A one-shot compile lays nested flows (list items, table cells) out without their memo, measures
+// included: what is asked of their elements, and what they warn about, is as in a compile that
+// keeps its entries.
+TEST(CompilePdf, OneShotLaysNestedFlowsOutWithoutEntriesAndGivesTheSameFile) {
+  std::string text = "#set heading(numbering: \"1.\")\n#let c = counter(\"c\")\n";
+  for (int i = 0; i < 12; i++) {
+    const std::string n = std::to_string(i);
+    text += "= Part " + n + "\n- #c.step() item #context c.get().first() " + std::string(kText).substr(0, 120) +
+            "\n- #metadata(" + n + ") <m" + n + "> second\n#table(columns: 2, [cell " + n +
+            " #context here().page()], [#figure([x], caption: [in a cell]) <f" + n + ">])\n";
+  }
+  // A warning from inside a cell, which the grid lays out more than once, is reported once.
+  text += "#table([#text(font: \"No Such Family\")[odd]])\n";
+  text += "#context query(<m3>).first().location().page() #context locate(<f7>).position().y @f7\n";
+  const memo::CacheBase& fragment = layout_caches().fragment;
+  memo::evict(0);
+  Project one_shot(text);
+  const uint64_t before = fragment.misses() + fragment.hits();
+  PdfCompile shot = compile_pdf(one_shot.world(), PdfOptions::default_(), CacheUse::OneShot);
+  std::vector<uint8_t> once = pdf_of(shot);
+  EXPECT_EQ(fragment.misses() + fragment.hits(), before);
+  EXPECT_EQ(fragment.size(), 0u);
+
+  Project kept(text);
+  PdfCompile run = compile_pdf(kept.world());
+  std::vector<uint8_t> full = pdf_of(run);
+  EXPECT_GT(fragment.size(), 0u) << "the document should have nested flows";
+  EXPECT_EQ(once, full);
+  ASSERT_EQ(shot.compile.warnings.size(), 1u);
+  ASSERT_EQ(run.compile.warnings.size(), 1u);
+  EXPECT_EQ(shot.compile.warnings[0].message, run.compile.warnings[0].message);
+  memo::evict(0);
+}
+
 // Pages of tens of thousands of items each, past what a one-shot export records ahead of its
 // drawing at once, behind pages enough to keep the walkers busy until the drawing runs: each is
 // taken once every page before it is drawn, and the file is that of an export keeping its pages.

@@ -16,6 +16,7 @@
 #include "runel/library/gen/pdf/accessibility.gen.h"
 #include "runel/library/introspection/split_locator.h"
 #include "runel/library/text/text_elem.h"
+#include "runel/memo/eviction.h"
 #include "runel/memo/release.h"
 #include "runel/timing/timing.h"
 
@@ -94,6 +95,18 @@ SourceResult<Fragment> layout_fragment_in_columns(Engine& engine, const Content&
 SourceResult<Fitted> layout_fragment_fitted(Engine& engine, const Content& content, const Locator& locator,
                                             StyleChain styles, const Regions& regions, uint64_t columns,
                                             Rel<Abs> gutter) {
+  // A compile with no next compile asks for a nested flow again only within the iteration that
+  // laid it out, by the list or grid that measured it first, and seldom: at 1,000 sections its
+  // first iteration hits 3,488 of 49,555 lookups. The entries, with the frames of every measure,
+  // stood until the page runs end, under that iteration's peak (27 MB of the heap), and laying
+  // the few out again takes less time than keying and filing them all. The body gets the linked
+  // locator an entry's run gets, so the elements keep their locations.
+  if (memo::drops_stale()) {
+    LocatorLink link = LocatorLink::outer(locator);
+    Abs least = Abs::inf();
+    Fragment fragment = RUNEL_TRY(fragment_body(engine, content, Locator(0, &link), styles, regions, columns, gutter, &least));
+    return Fitted{std::move(fragment), least};
+  }
   const u128 key = layout_memo_key(fragment_key(content, styles, regions, columns, gutter), engine);
   return memoized_fitted(fragment_cache(), key, engine, locator, regions.size.y,
                          [&](Engine& tracked, const Locator& linked, Abs* least) {
