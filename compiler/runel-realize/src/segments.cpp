@@ -793,6 +793,9 @@ struct RunOutput {
   // The segments' own keys: a run taken whole keeps their entries as used, which the next edit's
   // run of the same segments and the look ahead of new segments ask for.
   std::vector<u128> keys;
+  // How many segments from the first look back past the run's start at the tags before it: those
+  // after segments that put nothing but tags into the sink (a lone paragraph break after a block).
+  uint32_t exposed = 1;
   // The eviction round in which the segments' entries were last kept.
   mutable std::atomic<uint32_t> kept_in{UINT32_MAX};
 };
@@ -858,7 +861,9 @@ SourceResult<void> realize_run(RealizeState& state, std::span<const Content> chi
                                u128 chain,
                                AheadPlan* plan, std::span<const uint8_t> ran_ahead, One&& one) {
   // The run's segments one by one, as the caller's loop would; into `record` when given. A later
-  // segment of a run taken whole looks back at the tags before it, which must then be the run's.
+  // segment looks back at the tags before it: the run's own, or, while the segments before it put
+  // nothing but tags into the sink, also those before the run, which a hit checks as it checks the
+  // first segment's.
   auto one_by_one = [&](RunOutput* record) -> SourceResult<void> {
     size_t at = begin;
     size_t scanned = state.sink.size();
@@ -874,7 +879,7 @@ SourceResult<void> realize_run(RealizeState& state, std::span<const Content> chi
         at = end;
         continue;
       }
-      if (record && k > 0 && !past_tags) record->reusable = false;
+      if (record && k > 0 && !past_tags) record->exposed = static_cast<uint32_t>(k + 1);
       SegmentRef taken;
       u128 key = 0;
       const bool took = RUNEL_TRY(one(at, end, record ? &taken : nullptr, record ? &key : nullptr));
@@ -925,8 +930,9 @@ SourceResult<void> realize_run(RealizeState& state, std::span<const Content> chi
     return {};
   }
   const RunOutput& run = *out.result.value();
-  if (!run.reusable || run.segments.size() != ends.size() || tags_conflict(state.sink, run.segments.front()->tags)) {
-    return one_by_one(nullptr);
+  if (!run.reusable || run.segments.size() != ends.size()) return one_by_one(nullptr);
+  for (size_t k = 0; k < run.exposed; k++) {
+    if (tags_conflict(state.sink, run.segments[k]->tags)) return one_by_one(nullptr);
   }
   out.effects.apply(state.engine->sink);
   // The layout iterations of an edit meet the same runs at about the same time: the first to

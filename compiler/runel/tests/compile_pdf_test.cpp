@@ -490,6 +490,37 @@ TEST(CompilePdf, AnEditInOneParagraphRealizesThatParagraphAlone) {
   EXPECT_LT(cache_hits()["realize_segment"] - hits["realize_segment"], after.reused - before.reused);
 }
 
+// A block (an equation, a list, a table) leaves the paragraph break after it as a segment that
+// puts nothing into the sink, so the segment after it looks back past the start of its run. Such
+// runs are still taken whole: an edit looks up the segments of its own run in each iteration (at
+// most 32 each), not those of every run that starts after a block, and gives a cold compile's file.
+TEST(CompilePdf, RunsThatStartAfterABlockAreTakenWhole) {
+  tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
+  std::string text = "#set heading(numbering: \"1.\")\n#set math.equation(numbering: \"(1)\")\n#outline()\n";
+  for (int s = 1; s <= 64; ++s) {
+    const std::string n = std::to_string(s);
+    text += "= Section " + n + " <sec" + n + ">\n";
+    for (int p = 0; p < 2; ++p) text += "Words of paragraph " + std::to_string(p) + " in section " + n + ".\n\n";
+    text += "$ x^" + n + " = 1 $ <eq" + n + ">\n\nSee @sec" + n + " and @eq" + n + ".\n\n- one " + n + "\n- two\n\n";
+    text += "#table(columns: 2, [a], [" + n + "])\n\n";
+  }
+  // From empty caches, as a cold compile starts: no other test's entries are found.
+  memo::evict(0);
+  Project project(text);
+  pdf_of(compile_pdf(project.world()));
+  text[text.find("paragraph 1 in section 32") + 3] = 'Q';
+  std::map<std::string, uint64_t> hits = cache_hits(), misses = cache_misses();
+  project.world().set_main_text(text);
+  std::vector<uint8_t> warm = pdf_of(compile_pdf(project.world()));
+  const uint64_t looked_up = cache_hits()["realize_segment"] - hits["realize_segment"] +
+                             cache_misses()["realize_segment"] - misses["realize_segment"];
+  EXPECT_LE(looked_up, 100u);
+  memo::set_enabled(false);
+  std::vector<uint8_t> cold = pdf_of(compile_pdf(project.world()));
+  memo::set_enabled(true);
+  EXPECT_EQ(warm, cold);
+}
+
 // Runs taken whole keep the entries of their segments: the edits after the third, when unused
 // entries are evicted, still realize their own paragraph alone instead of every segment ahead.
 TEST(CompilePdf, EditsAfterEvictionStillRealizeOneParagraph) {
