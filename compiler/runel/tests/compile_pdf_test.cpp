@@ -910,7 +910,7 @@ TEST(CompilePdf, OneShotLaysNestedFlowsOutWithoutEntriesAndGivesTheSameFile) {
             " #context here().page()], [#figure([x], caption: [in a cell]) <f" + n + ">])\n";
   }
   // A warning from inside a cell, which the grid lays out more than once, is reported once.
-  text += "#table([#text(font: \"No Such Family\")[odd]])\n";
+  text += "#table([#show math.equation: set text(font: \"Libertinus Serif\")\n$x$])\n";
   text += "#context query(<m3>).first().location().page() #context locate(<f7>).position().y @f7\n";
   const memo::CacheBase& fragment = layout_caches().fragment;
   memo::evict(0);
