@@ -553,6 +553,13 @@ def source_text(defs_rel, header_include, data):
     for elem in data.get("element", []):
         out.append(element_members_text(elem))
         out.append("")
+    if data.get("element"):
+        # The catalogue declares this by name and so reads none of the element headers.
+        descriptors = ", ".join(f"&k{elem['type']}" for elem in data["element"])
+        out.append(f"void {elements_list_name(defs_rel)}(std::vector<const ContentVtable*>& out) {{")
+        out.append(f"  out.insert(out.end(), {{{descriptors}}});")
+        out.append("}")
+        out.append("")
     for func in data.get("func", []):
         out.append(record_text(func))
         out.append("")
@@ -562,6 +569,12 @@ def source_text(defs_rel, header_include, data):
     out.append("}  // namespace runel")
     # Each file names its path constant apart, so that files can share a unity build.
     return re.sub(r"\bkFile\b", file_constant(data["file"]), "\n".join(out)) + "\n"
+
+
+def elements_list_name(defs_rel):
+    """The function of a definition file's source that lists its elements: "model/table.toml" gives
+    append_elements_model_table."""
+    return "append_elements_" + re.sub(r"[^A-Za-z0-9]", "_", defs_rel[: -len(".toml")])
 
 
 def file_constant(path):
@@ -1183,8 +1196,8 @@ def outputs(defs_dir, path):
 
 def catalogue_file(defs_dir, paths):
     """Every element that a definition file declares, in file and declaration order."""
-    out = ["// Generated from the definition files; edit those.", '#include "runel/library/foundations/element_gen.h"']
     types = []
+    lists = []
     enums = {}  # name -> defining file: one enum may be declared only once in the library
     for path in sorted(paths):
         data = load(path)
@@ -1197,14 +1210,20 @@ def catalogue_file(defs_dir, paths):
             if elem["type"] in types:
                 raise DefError(f"{path}: element type `{elem['type']}` is declared twice")
         if elems:
-            rel = os.path.relpath(path, defs_dir).replace(os.sep, "/")[: -len(".toml")]
-            out.append(f'#include "runel/library/gen/{rel}.gen.h"')
+            lists.append(elements_list_name(os.path.relpath(path, defs_dir).replace(os.sep, "/")))
             types += [elem["type"] for elem in elems]
-    out += ["", "namespace runel {", "", "std::span<const ContentVtable* const> generated_elements() {"]
-    if types:
-        out.append("  static const ContentVtable* const kElements[] = {")
-        out += [f"      &{ty}::vtable()," for ty in types]
-        out += ["  };", "  return kElements;"]
+    out = ["// Generated from the definition files; edit those.", "#include <vector>", "",
+           '#include "runel/library/foundations/element.h"', "", "namespace runel {", ""]
+    if lists:
+        out.append("// Each definition file's elements in declaration order, listed by its generated source.")
+        out += [f"void {name}(std::vector<const ContentVtable*>& out);" for name in lists]
+        out.append("")
+    out.append("std::span<const ContentVtable* const> generated_elements() {")
+    if lists:
+        out.append("  static const std::vector<const ContentVtable*> kElements = [] {")
+        out.append("    std::vector<const ContentVtable*> all;")
+        out += [f"    {name}(all);" for name in lists]
+        out += ["    return all;", "  }();", "  return kElements;"]
     else:
         out.append("  return {};")
     out += ["}", "", "}  // namespace runel"]

@@ -624,6 +624,10 @@ void MarkerElem::hash(StableHasher& h) const { (void)h; }
 
 std::string MarkerElem::debug() const { return "MarkerElem"; }
 
+void append_elements_fixture(std::vector<const ContentVtable*>& out) {
+  out.insert(out.end(), {&kNoteElem, &kMarkerElem});
+}
+
 constexpr std::string_view kKeywordsFixturePadLeft[] = {"indent", "fill"};
 
 const NativeFuncData kFixturePadLeft{
