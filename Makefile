@@ -2,8 +2,9 @@
 JOBS ?= $(shell nproc)
 BUILD_TYPE ?= Develop
 CMAKE_FLAGS ?=
-# CI builds from scratch, where batched sources are much cheaper; a developer's tree rebuilds one
-# source at a time (UNITY=ON or OFF chooses).
+# CI builds from scratch, where batched sources are much cheaper; a developer's tree groups only
+# its cheap sources, so that a one-line change rebuilds a few seconds of code (UNITY=ON or OFF
+# chooses).
 ifeq ($(CI),true)
   CMAKE_FLAGS += -DRUNEL_WERROR=ON
   UNITY ?= ON

@@ -8,7 +8,9 @@
 #   scripts/build-cost.sh [JOBS] [extra cmake arguments...]
 #
 # BUILD_TYPE (default: the Makefile's) picks the build type; UNITY (default ON, as in CI) the
-# batched build; KEEP=1 keeps the folder.
+# batched build; KEEP=1 keeps the folder. WRITE_COSTS=1 builds every source on its own (no
+# batches, no groups) and writes what each one cost to cmake/unit-costs.tsv, the table by which
+# the everyday build groups small sources (cmake/RunelGroups.cmake).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${1:-$(nproc)}
@@ -20,7 +22,12 @@ dir=$(mktemp -d /tmp/runel-build-cost.XXXXXX)
 export CCACHE_DISABLE=1
 export RUNEL_CPU_LOG="$dir/cpu.log"
 launcher="$PWD/scripts/cpu-time-launcher.py"
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DRUNEL_UNITY="${UNITY:-ON}" \
+groups=()
+if [ "${WRITE_COSTS:-0}" = 1 ]; then
+  UNITY=OFF
+  groups=(-DRUNEL_GROUPS=OFF)
+fi
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DRUNEL_UNITY="${UNITY:-ON}" "${groups[@]}" \
   -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher" -DCMAKE_CXX_LINKER_LAUNCHER="$launcher" \
   -DRUNEL_RULE_LAUNCH_CUSTOM="$launcher" "$@" >/dev/null
 start=$(date +%s)
@@ -62,3 +69,31 @@ units = sorted(((s, o) for o, s in steps.items() if o.endswith(".o")), reverse=T
 for secs, output in units:
     print(f"  {secs:6.1f}  {output}")
 PY
+
+if [ "${WRITE_COSTS:-0}" = 1 ]; then
+  python3 - "$dir" "$PWD" <<'PY'
+import json, os, sys
+folder, source = sys.argv[1], sys.argv[2]
+cost = {}
+for line in open(os.path.join(folder, "cpu.log")):
+    output, secs = line.rstrip("\n").split("\t")
+    cost[os.path.normpath(os.path.join(folder, output))] = float(secs)
+rows = {}
+for entry in json.load(open(os.path.join(folder, "compile_commands.json"))):
+    words = entry["command"].split()
+    output = os.path.normpath(os.path.join(entry["directory"], words[words.index("-o") + 1]))
+    if output not in cost:
+        continue
+    path = os.path.normpath(entry["file"])
+    # Generated sources are named by their place in the build tree.
+    key = os.path.relpath(path, source) if not path.startswith(folder + "/") else \
+        "build-tree/" + os.path.relpath(path, folder)
+    rows[key] = max(rows.get(key, 0.0), cost[output])
+with open(os.path.join(source, "cmake/unit-costs.tsv"), "w") as table:
+    table.write("# CPU-seconds of each source compiled on its own in a clean Develop build, written by\n"
+                "# WRITE_COSTS=1 scripts/build-cost.sh; cmake/RunelGroups.cmake groups sources by it.\n")
+    for key in sorted(rows):
+        table.write(f"{key}\t{rows[key]:.1f}\n")
+print(f"\nwrote the costs of {len(rows)} sources to cmake/unit-costs.tsv")
+PY
+fi

@@ -77,7 +77,7 @@ SharedString describe_string(std::string_view text) {
 SharedString describe(const TomlNode& value) {
   switch (value.kind) {
     case TomlKind::String: return describe_string(value.string);
-    case TomlKind::Integer: return "integer " + quoted(std::to_string(value.integer));
+    case TomlKind::Integer: return "integer " + package_detail::quoted(std::to_string(value.integer));
     case TomlKind::Float: return "floating point " + quoted(format_float(value.floating));
     case TomlKind::Boolean: return SharedString("boolean ") + quoted(value.boolean ? "true" : "false");
     case TomlKind::Array: return "sequence";

@@ -1,0 +1,130 @@
+# runel_group_small_sources(<folder>): compiles the cheap sources of every target below <folder>
+# in groups, each group one translation unit.
+#
+# Every unit that reads our headers pays a fixed cost before its own code starts (the precompiled
+# header's load and the instantiations that the headers' inline code needs), and most of what two
+# sources of one target instantiate is the same: CI's batches of eight cost about 45% of their
+# files compiled one by one. A one-line change rebuilds its whole group, so groups stay under
+# RUNEL_GROUP_SECONDS of estimated CPU time, no more than a heavy source costs on its own.
+#
+# What a source costs on its own comes from cmake/unit-costs.tsv (WRITE_COSTS=1
+# scripts/build-cost.sh writes it); a source it does not list counts as RUNEL_GROUP_UNKNOWN. A group
+# is estimated at the target's cheapest source (what every unit of it pays before its own code)
+# plus nine tenths of what each file costs above that. Sources are taken in the order their
+# target lists them, so a folder's files group together. CI's batches (RUNEL_UNITY) take the place
+# of groups.
+set(RUNEL_GROUP_SECONDS 7.5 CACHE STRING "Estimated CPU-seconds at which a group of sources closes")
+set(RUNEL_GROUP_UNKNOWN 3.0 CACHE STRING "Estimated CPU-seconds of a source the cost table lacks")
+
+function(runel_group_small_sources folder)
+  runel_read_unit_costs()
+  runel_tenths(cap ${RUNEL_GROUP_SECONDS})
+  runel_tenths(unknown ${RUNEL_GROUP_UNKNOWN})
+  runel_targets_below(targets ${folder})
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+      continue()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    # Each source's key in the cost table, and the target's cheapest source: about what every
+    # unit of the target pays before its own code, paid once per group.
+    set(paths)
+    set(floor -1)
+    foreach(source ${sources})
+      if(NOT source MATCHES "\\.(cpp|cc|cxx)$" OR source MATCHES "\\$<")
+        continue()
+      endif()
+      if(IS_ABSOLUTE ${source})
+        set(path ${source})
+      else()
+        set(path ${source_dir}/${source})
+      endif()
+      get_source_file_property(skip ${path} TARGET_DIRECTORY ${target} SKIP_UNITY_BUILD_INCLUSION)
+      if(skip)
+        continue()
+      endif()
+      cmake_path(IS_PREFIX CMAKE_BINARY_DIR ${path} NORMALIZE generated)
+      if(generated)
+        file(RELATIVE_PATH key ${CMAKE_BINARY_DIR} ${path})
+        set(key build-tree/${key})
+      else()
+        file(RELATIVE_PATH key ${CMAKE_SOURCE_DIR} ${path})
+      endif()
+      set(cost ${unknown})
+      if(DEFINED runel_cost_${key})
+        set(cost ${runel_cost_${key}})
+        if(floor LESS 0 OR cost LESS floor)
+          set(floor ${cost})
+        endif()
+      endif()
+      list(APPEND paths ${path})
+      set(cost_${path} ${cost})
+    endforeach()
+    if(floor LESS 0)
+      set(floor 0)
+    endif()
+    # A group is estimated at that floor plus nine tenths of what each file costs above it.
+    set(group 0)
+    set(estimate ${floor})
+    set(members 0)
+    set(groups 0)
+    foreach(path ${paths})
+      math(EXPR above "(${cost_${path}} - ${floor}) * 9 / 10")
+      math(EXPR after "${estimate} + ${above}")
+      if(members GREATER 0 AND after GREATER cap)
+        math(EXPR group "${group} + 1")
+        set(members 0)
+        math(EXPR after "${floor} + ${above}")
+      endif()
+      set(estimate ${after})
+      math(EXPR members "${members} + 1")
+      if(members EQUAL 2)
+        math(EXPR groups "${groups} + 1")
+      endif()
+      set_source_files_properties(${path} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP g${group})
+    endforeach()
+    if(groups GREATER 0)
+      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    endif()
+  endforeach()
+endfunction()
+
+# runel_read_unit_costs(): sets runel_cost_<path> in the caller's scope to each listed source's
+# cost in tenths of a second.
+macro(runel_read_unit_costs)
+  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/cmake/unit-costs.tsv)
+  file(STRINGS ${CMAKE_SOURCE_DIR}/cmake/unit-costs.tsv runel_cost_lines REGEX "^[^#]")
+  foreach(runel_cost_line ${runel_cost_lines})
+    string(REGEX MATCH "^([^\t]+)\t([0-9.]+)$" runel_cost_match "${runel_cost_line}")
+    if(runel_cost_match)
+      runel_tenths(runel_cost_tenths ${CMAKE_MATCH_2})
+      set(runel_cost_${CMAKE_MATCH_1} ${runel_cost_tenths})
+    endif()
+  endforeach()
+endmacro()
+
+# runel_tenths(<out> <seconds>): "2.5" -> 25, "3" -> 30.
+function(runel_tenths out seconds)
+  if(seconds MATCHES "^([0-9]+)\\.([0-9])")
+    math(EXPR tenths "${CMAKE_MATCH_1} * 10 + ${CMAKE_MATCH_2}")
+  elseif(seconds MATCHES "^([0-9]+)$")
+    math(EXPR tenths "${CMAKE_MATCH_1} * 10")
+  else()
+    message(FATAL_ERROR "not a number of seconds: ${seconds}")
+  endif()
+  set(${out} ${tenths} PARENT_SCOPE)
+endfunction()
+
+# runel_targets_below(<out> <folder>): the targets that <folder> and the folders below it define.
+function(runel_targets_below out folder)
+  get_property(found DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+  foreach(subfolder ${subfolders})
+    runel_targets_below(below ${subfolder})
+    list(APPEND found ${below})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
