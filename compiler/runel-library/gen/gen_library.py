@@ -188,6 +188,17 @@ def c_text(text, indent):
     return ("\n" + pad).join(c_string(line) for line in lines)
 
 
+def constant_rows(declaration, rows):
+    """The lines of an array of aggregate rows, one designated initialiser per line."""
+    lines = [f"{declaration} = {{"]
+    for row in rows:
+        lines.append("    {")
+        lines.extend(f"        {item}," for item in row)
+        lines.append("    },")
+    lines.append("};")
+    return lines
+
+
 def cast_info(items, where):
     if not isinstance(items, list) or not items:
         raise DefError(f"{where}: expected a non-empty list of type names and values")
@@ -461,13 +472,7 @@ def params_text(func):
     # The list is built from constant rows on first read; a function without parameters shares
     # the empty one.
     if rows:
-        lines.append(f"constexpr NativeParamRow kParams_{rec}[] = {{")
-        for fields in rows:
-            lines.append("    {")
-            for field in fields:
-                lines.append(f"        {field},")
-            lines.append("    },")
-        lines.append("};")
+        lines.extend(constant_rows(f"constexpr NativeParamRow kParams_{rec}[]", rows))
         lines.append(f"std::vector<NativeParamInfo> params_{rec}() {{ return native_params(kParams_{rec}, kFile); }}")
         lines.append("")
     if func.get("returns") == []:
@@ -1071,13 +1076,7 @@ def element_source_text(elem, func_idents):
         out.append("}")
     out.append("")
     if fields:
-        out.append(f"constexpr FieldVtable k{ty}Fields[] = {{")
-        for rec in field_records:
-            out.append("    {")
-            for item in rec:
-                out.append(f"        {item},")
-            out.append("    },")
-        out.append("};")
+        out.extend(constant_rows(f"constexpr FieldVtable k{ty}Fields[]", field_records))
         out.append("")
     keywords = elem.get("keywords", [])
     if keywords:
