@@ -269,7 +269,7 @@ TEST(InlinePrepare, CjkLatinSpacing) {
     Children children;
     children.add(text("汉字"), StyleChain(styles));
     if (c.spacing_between) children.add(h(1, false), StyleChain(styles));
-    if (c.tag_between) children.add(pack(TagElem{Tag::end(Location(u128{7}), 7)}), StyleChain(styles));
+    if (c.tag_between) children.add(TagElem::packed(Tag::end(Location(u128{7}), 7)), StyleChain(styles));
     children.add(text("abc"), StyleChain(styles));
     InlineConfig config;
     PreparedParagraph plain;

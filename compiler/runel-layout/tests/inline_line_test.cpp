@@ -216,7 +216,7 @@ TEST(InlineLine, WeakSpacingGoesAtTheEdgesUnlessATagPrecedes) {
   ASSERT_EQ(line.items.size(), 1u);
   EXPECT_NE(line.items[0].item().text(), nullptr);
 
-  Paragraph tagged(world, {pack(TagElem{Tag::end(Location(u128{3}), 3)}), weak(5), text("x")}, styles);
+  Paragraph tagged(world, {TagElem::packed(Tag::end(Location(u128{3}), 3)), weak(5), text("x")}, styles);
   InlineLine kept = build_line(world.engine(), tagged.prepared, {0, tagged.text().size()}, Breakpoint::mandatory(), nullptr);
   ASSERT_EQ(kept.items.size(), 3u);
   EXPECT_NE(kept.items[1].item().absolute(), nullptr);
