@@ -129,24 +129,6 @@ size_t reports(const Sink& sink) {
 
 SourceResult<Content> eval_body(Vm& vm, ast::Markup body) { return eval_markup(vm, body); }
 
-// The item of `children[at]`, as `ast::Markup::expr_at` gives it, from the children already at
-// hand: asked once per child of a whole document, the view's own lookup of the children cost as
-// much as the cast. The space after a statement belongs to the statement's line.
-std::optional<ast::Expr> item_at(std::span<const SyntaxNode> children, size_t at) {
-  const SyntaxNode& child = children[at];
-  if (child.kind() == SyntaxKind::Space && at > 0) {
-    switch (children[at - 1].kind()) {
-      case SyntaxKind::LetBinding:
-      case SyntaxKind::SetRule:
-      case SyntaxKind::ShowRule:
-      case SyntaxKind::ModuleImport:
-      case SyntaxKind::ModuleInclude: return std::nullopt;
-      default: break;
-    }
-  }
-  return ast::Expr::cast_with_space(child);
-}
-
 }  // namespace
 
 SourceResult<Content> eval_markup(Vm& vm, ast::Markup markup) {
@@ -177,7 +159,7 @@ SourceResult<Content> eval_markup(Vm& vm, ast::Markup markup) {
   // By index, so that a kept run is skipped without casting each of its children.
   for (size_t at = 0; at < children.size(); at = std::max(at + 1, kept_end)) {
     if (vm.engine.route.cancelled()) return Err(Route::cancelled_at(markup.span()));
-    const std::optional<ast::Expr> item = item_at(children, at);
+    const std::optional<ast::Expr> item = ast::Markup::item_of(children, at);
     if (!item) continue;
     const ast::Expr expr = *item;
     if (runs && at >= made_end) {

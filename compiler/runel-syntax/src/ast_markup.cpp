@@ -9,16 +9,9 @@ namespace runel::ast {
 
 namespace {
 
-bool is_statement(SyntaxKind kind) {
-  return kind == SyntaxKind::LetBinding || kind == SyntaxKind::SetRule || kind == SyntaxKind::ShowRule ||
-         kind == SyntaxKind::ModuleImport || kind == SyntaxKind::ModuleInclude;
-}
-
-// The space after a statement belongs to the statement's line, not to the content; judging by the
-// sibling before keeps the walk stateless and so walkable from both ends.
 std::optional<Expr> markup_item(const SyntaxNode* first, const SyntaxNode* child) {
-  if (child->kind() == SyntaxKind::Space && child != first && is_statement((child - 1)->kind())) return std::nullopt;
-  return Expr::cast_with_space(*child);
+  const size_t index = static_cast<size_t>(child - first);
+  return Markup::item_of({first, index + 1}, index);
 }
 
 bool has_line_break(std::string_view text) {
@@ -37,10 +30,7 @@ const SyntaxNode& Markup::placeholder() {
 
 AstChildren<Expr> Markup::exprs() const { return AstChildren<Expr>(m_node->children(), markup_item); }
 
-std::optional<Expr> Markup::expr_at(size_t index) const {
-  std::span<const SyntaxNode> children = m_node->children();
-  return markup_item(children.data(), &children[index]);
-}
+std::optional<Expr> Markup::expr_at(size_t index) const { return item_of(m_node->children(), index); }
 
 const SharedString& Text::get() const { return m_node->leaf_text(); }
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "runel/syntax/ast_node.h"
@@ -25,6 +26,21 @@ class Markup {
   AstChildren<Expr> exprs() const;
   // The child at `index` as one of `exprs`, none when it is not one: for a walk that skips ahead.
   std::optional<Expr> expr_at(size_t index) const;
+  // The same from a markup node's children already at hand: a walk over a whole document asks it
+  // once per child, where fetching the children again cost as much as the cast.
+  static std::optional<Expr> item_of(std::span<const SyntaxNode> children, size_t index) {
+    const SyntaxNode& child = children[index];
+    // The space after a statement belongs to the statement's line, not to the content; judging by
+    // the sibling before keeps the walk stateless and so walkable from both ends.
+    if (child.kind() == SyntaxKind::Space && index > 0 && is_statement(children[index - 1].kind())) return std::nullopt;
+    return Expr::cast_with_space(child);
+  }
+
+ private:
+  static bool is_statement(SyntaxKind kind) {
+    return kind == SyntaxKind::LetBinding || kind == SyntaxKind::SetRule || kind == SyntaxKind::ShowRule ||
+           kind == SyntaxKind::ModuleImport || kind == SyntaxKind::ModuleInclude;
+  }
 };
 
 class Text {
