@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "runel/kit/mapped_file.h"
+
 namespace runel::kit {
 
 void load_embedded_fonts(FontStore& store, std::span<const Bytes> files) {
@@ -10,6 +12,8 @@ void load_embedded_fonts(FontStore& store, std::span<const Bytes> files) {
       FontInfo info = font.info();
       store.push(std::move(info), std::make_unique<ReadyFontSource>(std::move(font)));
     }
+    // Most of the program's faces are never used, and their read tables need not stay resident.
+    release_pages(data);
   }
 }
 

@@ -26,6 +26,8 @@ void FontStore::load(const void* self) {
   const Slot& slot = *static_cast<const Slot*>(self);
   slot.font = slot.source->load();
   slot.answer = world_answer::font(slot.font);
+  // The answer hashed every byte of the file; shaping and subsetting read only some of its pages.
+  if (slot.font) release_pages(slot.font->data());
 }
 
 std::optional<Font> FontStore::font(size_t index) const {

@@ -117,6 +117,9 @@ void describe(const std::string& path, std::vector<ScanItem>& items) {
       items.push_back(ScanItem{path, index, std::move(*info)});
     }
   }
+  // The map stays for the face's coverage, which most faces never read: the tables the scan read
+  // would otherwise stay resident for the whole compile (6 MB for 61 installed faces).
+  release_pages(*data);
 }
 
 }  // namespace

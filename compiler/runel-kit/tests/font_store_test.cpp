@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "runel/kit/mapped_file.h"
 #include "runel/library/engine/world_call.h"
+#include "runel/library/text/font/embedded.h"
 #include "runel/library/gen/text/text.gen.h"
 #include "temp_folder.h"
 
@@ -141,6 +145,73 @@ TEST(MappedFile, MapsRegularFilesThatHoldBytes) {
   EXPECT_FALSE(map_file(tmp.write("empty", "")));
   EXPECT_FALSE(map_file(tmp.folder("dir")));
   EXPECT_FALSE(map_file(tmp.path("missing")));
+}
+
+// The resident size of the mapping that holds `address`, as the system counts it.
+size_t resident_kb(const void* address) {
+  auto at = reinterpret_cast<uintptr_t>(address);
+  std::ifstream smaps("/proc/self/smaps");
+  std::string line;
+  bool inside = false;
+  while (std::getline(smaps, line)) {
+    uintptr_t low = 0;
+    uintptr_t high = 0;
+    char dash = 0;
+    std::istringstream head(line);
+    if (head >> std::hex >> low >> dash >> high && dash == '-') {
+      inside = at >= low && at < high;
+    } else if (inside && line.rfind("Rss:", 0) == 0) {
+      return std::stoul(line.substr(4));
+    }
+  }
+  return 0;
+}
+
+// Bytes on a page-aligned heap block: what a release that ignored the kind would wipe.
+class AlignedPayload final : public BytesPayload {
+ public:
+  explicit AlignedPayload(const std::string& text)
+      : m_size(text.size()), m_data(static_cast<uint8_t*>(std::aligned_alloc(4096, (text.size() + 4095) / 4096 * 4096))) {
+    std::memcpy(m_data, text.data(), m_size);
+  }
+  ~AlignedPayload() override { std::free(m_data); }
+  u128 type_id() const override { return static_cast<u128>(reinterpret_cast<uintptr_t>(&kTag)); }
+  std::span<const uint8_t> as_bytes() const override { return {m_data, m_size}; }
+  std::optional<std::string_view> as_text() const override { return std::nullopt; }
+
+ private:
+  static constexpr char kTag = 0;
+  size_t m_size;
+  uint8_t* m_data;
+};
+
+TEST(MappedFile, ReleasedPagesLeaveTheResidentSetAndReadTheSameAgain) {
+  TempFolder tmp;
+  std::string text(256 << 10, '\0');
+  for (size_t i = 0; i < text.size(); i++) text[i] = static_cast<char>('a' + i * 7919 % 26);
+  std::optional<Bytes> mapped = map_file(tmp.write("big.bin", text));
+  ASSERT_TRUE(mapped);
+  // Compared whole: a failure would print a quarter of a megabyte.
+  ASSERT_TRUE(mapped->as_chars() == text);
+  const void* start = mapped->deref().data();
+  EXPECT_GE(resident_kb(start), 200u);
+  release_pages(*mapped);
+  EXPECT_EQ(resident_kb(start), 0u);
+  EXPECT_TRUE(mapped->as_chars() == text);
+
+  // The program's own font file: its inner pages go, and it reads the same.
+  const Bytes& builtin = embedded_fonts()[0];
+  std::string copy(builtin.as_chars());
+  size_t before = resident_kb(builtin.deref().data());
+  release_pages(builtin);
+  EXPECT_GE(static_cast<long>(before) - static_cast<long>(resident_kb(builtin.deref().data())),
+            static_cast<long>(builtin.size() / 1024) - 8);
+  EXPECT_TRUE(builtin.as_chars() == copy);
+
+  for (const Bytes& other : {Bytes::from_payload(std::make_unique<AlignedPayload>(text)), Bytes::from_string(text), Bytes()}) {
+    release_pages(other);
+    EXPECT_TRUE(other.as_chars() == (other.empty() ? std::string() : text));
+  }
 }
 
 }  // namespace font_store_test

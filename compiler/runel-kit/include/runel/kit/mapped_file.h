@@ -16,4 +16,10 @@ namespace runel::kit {
 // Absent when the path cannot be opened, is no regular file, is empty or cannot be mapped.
 std::optional<Bytes> map_file(const std::string& path);
 
+// Takes the pages of `mapped` read so far out of the process's resident set; a later read brings
+// them back from the file, mostly still in the system's cache. Only bytes made by `map_file` and
+// the program's own fonts are file pages (of the latter, the pages they fill alone); any other
+// bytes are left alone.
+void release_pages(const Bytes& mapped);
+
 }  // namespace runel::kit

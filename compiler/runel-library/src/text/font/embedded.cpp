@@ -14,7 +14,8 @@ class StaticPayload final : public BytesPayload {
  public:
   explicit StaticPayload(std::span<const uint8_t> data) : m_data(data) {}
 
-  u128 type_id() const override { return static_cast<u128>(reinterpret_cast<uintptr_t>(&kTag)); }
+  static u128 kind() { return static_cast<u128>(reinterpret_cast<uintptr_t>(&kTag)); }
+  u128 type_id() const override { return kind(); }
   std::span<const uint8_t> as_bytes() const override { return m_data; }
   std::optional<std::string_view> as_text() const override { return std::nullopt; }
 
@@ -36,5 +37,7 @@ std::span<const Bytes> embedded_fonts() {
   }();
   return *fonts;
 }
+
+bool is_embedded(const Bytes& data) { return data.payload().type_id() == StaticPayload::kind(); }
 
 }  // namespace runel

@@ -11,5 +11,7 @@
 namespace runel {
 
 std::span<const Bytes> embedded_fonts();
+// Whether `data` is a handle over the program's own read-only data, as these are.
+bool is_embedded(const Bytes& data);
 
 }  // namespace runel
