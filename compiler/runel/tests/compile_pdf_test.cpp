@@ -932,6 +932,45 @@ TEST(CompilePdf, OneShotLaysNestedFlowsOutWithoutEntriesAndGivesTheSameFile) {
   memo::evict(0);
 }
 
+// A one-shot compile lays the breakable blocks of nested flows out without their memo: lists,
+// tables and the blocks in their items and cells inside unbreakable blocks, and a list broken
+// across columns. What is asked of their elements, and what they warn about, is as in a compile
+// that keeps its entries. The page's own flow holds no breakable block, so no lookup is made.
+TEST(CompilePdf, OneShotLaysNestedBreakableBlocksOutUnfiledAndGivesTheSameFile) {
+  std::string text = "#let c = counter(\"c\")\n";
+  for (int i = 0; i < 10; i++) {
+    const std::string n = std::to_string(i);
+    text += "Part " + n + ".\n#block(breakable: false)[- #c.step() item #context c.get().first() " +
+            std::string(kText).substr(0, 120) + "\n- #metadata(" + n + ") <m" + n +
+            "> second\n#table(columns: 2, [cell " + n + " #context here().page()], [#figure([x], caption: [in a cell]) <f" +
+            n + ">])]\n";
+  }
+  std::string items;
+  for (int i = 0; i < 30; i++) items += "- item " + std::to_string(i) + " #c.step()\n";
+  text += "#block(breakable: false, height: 8cm, columns(2)[" + items + "])\n";
+  // A warning from inside a cell, which the grid lays out more than once, is reported once.
+  text += "#block(breakable: false, table([#show math.equation: set text(font: \"Libertinus Serif\")\n$x$]))\n";
+  text += "#context query(<m3>).first().location().page() #context locate(<f7>).position().y @f7 #context c.final()\n";
+  const memo::CacheBase& blocks = layout_caches().breakable_block;
+  memo::evict(0);
+  Project one_shot(text);
+  const uint64_t before = blocks.misses() + blocks.hits();
+  PdfCompile shot = compile_pdf(one_shot.world(), PdfOptions::default_(), CacheUse::OneShot);
+  std::vector<uint8_t> once = pdf_of(shot);
+  EXPECT_EQ(blocks.misses() + blocks.hits(), before);
+  EXPECT_EQ(blocks.size(), 0u);
+
+  Project kept(text);
+  PdfCompile run = compile_pdf(kept.world());
+  std::vector<uint8_t> full = pdf_of(run);
+  EXPECT_GT(blocks.size(), 0u) << "the document should have breakable blocks in nested flows";
+  EXPECT_EQ(once, full);
+  ASSERT_EQ(shot.compile.warnings.size(), 1u);
+  ASSERT_EQ(run.compile.warnings.size(), 1u);
+  EXPECT_EQ(shot.compile.warnings[0].message, run.compile.warnings[0].message);
+  memo::evict(0);
+}
+
 // Pages of tens of thousands of items each, past what a one-shot export records ahead of its
 // drawing at once, behind pages enough to keep the walkers busy until the drawing runs: each is
 // taken once every page before it is drawn, and the file is that of an export keeping its pages.

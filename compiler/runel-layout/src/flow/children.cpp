@@ -18,6 +18,7 @@
 #include "runel/library/gen/layout/container.gen.h"
 #include "runel/library/gen/layout/place.gen.h"
 #include "runel/library/layout/layout_hash.h"
+#include "runel/memo/eviction.h"
 
 namespace runel::flow {
 
@@ -75,16 +76,29 @@ SourceResult<Frame> layout_block(Engine& engine, const FlowBlock& block, SingleR
   return fitted.value().fragment.frames().front();
 }
 
-SourceResult<Fitted> layout_breakable_full(Engine& engine, const FlowBlock& block, Regions regions) {
+bool files_breakable_blocks(FlowLevel level) { return level == FlowLevel::Page || !memo::drops_stale(); }
+
+SourceResult<Fitted> unfiled_breakable_block(Engine& engine, const Content& elem, const Locator& locator,
+                                             StyleChain styles, const Regions& regions) {
+  LocatorLink link = LocatorLink::outer(locator);
+  Abs least = Abs::inf();
+  Fragment fragment = RUNEL_TRY(layout_fragment_with_modifiers(styles, [&](StyleChain chain) {
+    return layout_breakable_block(elem, engine, Locator(0, &link), chain, regions, &least);
+  }));
+  return Fitted{std::move(fragment), least};
+}
+
+SourceResult<Fitted> layout_breakable_full(Engine& engine, const FlowBlock& block, Regions regions, bool filed) {
   return block.cache.get_or_compute(regions_key(regions), [&] {
     Regions adjusted = regions;
     if (!block.alone) adjusted.expand.y = false;
+    if (!filed) return unfiled_breakable_block(engine, *block.elem, block.locator, block.styles, adjusted);
     return memo_breakable_block(engine, *block.elem, block.locator, block.styles, adjusted);
   });
 }
 
-SourceResult<BlockPart> layout_breakable_first(Engine& engine, const FlowBlock& block, Regions regions) {
-  Fitted fitted = RUNEL_TRY(layout_breakable_full(engine, block, regions));
+SourceResult<BlockPart> layout_breakable_first(Engine& engine, const FlowBlock& block, Regions regions, bool filed) {
+  Fitted fitted = RUNEL_TRY(layout_breakable_full(engine, block, regions, filed));
   std::vector<Frame> frames = std::move(fitted.fragment).into_frames();
   if (frames.empty()) return BlockPart{Frame::soft(Size()), std::nullopt};
   bool any_content = std::any_of(frames.begin(), frames.end(), [](const Frame& f) { return !f.is_empty(); });
@@ -97,7 +111,7 @@ SourceResult<BlockPart> layout_breakable_first(Engine& engine, const FlowBlock& 
   return part;
 }
 
-SourceResult<BlockPart> continue_broken_block(BrokenBlock rest, Engine& engine, Regions regions) {
+SourceResult<BlockPart> continue_broken_block(BrokenBlock rest, Engine& engine, Regions regions, bool filed) {
   rest.backlog.push_back(regions.size.y);
   std::vector<Abs> backlog = rest.backlog;
   backlog.insert(backlog.end(), regions.backlog.begin(), regions.backlog.end());
@@ -107,7 +121,7 @@ SourceResult<BlockPart> continue_broken_block(BrokenBlock rest, Engine& engine, 
     backlog.pop_back();
   }
   Regions again{Size(regions.size.x, rest.first), rest.full, regions.expand, backlog, regions.last};
-  std::vector<Frame> frames = RUNEL_TRY(layout_breakable_full(engine, *rest.block, again)).fragment.into_frames();
+  std::vector<Frame> frames = RUNEL_TRY(layout_breakable_full(engine, *rest.block, again, filed)).fragment.into_frames();
   size_t skip = rest.backlog.size();
   rest.min_backlog_len = std::max(rest.min_backlog_len, backlog.size());
   // A layout that gives fewer frames than before has nothing left to place.

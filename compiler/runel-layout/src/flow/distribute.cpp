@@ -55,7 +55,11 @@ struct Snapshot {
 class Distributor {
  public:
   Distributor(FlowComposer& composer, Regions regions)
-      : m_composer(composer), m_engine(composer.engine), m_remainder(composer.remainder), m_regions(regions) {}
+      : m_composer(composer),
+        m_engine(composer.engine),
+        m_remainder(composer.remainder),
+        m_regions(regions),
+        m_files_blocks(files_breakable_blocks(composer.config.level)) {}
 
   FlowResult<Frame> run() {
     Size size = m_regions.size;
@@ -185,7 +189,7 @@ class Distributor {
     BrokenBlock rest = std::move(*m_remainder.broken_block);
     m_remainder.broken_block.reset();
     const FlowBlock& block = *rest.block;
-    BlockPart part = RUNEL_TRY(continue_broken_block(std::move(rest), m_engine, m_regions));
+    BlockPart part = RUNEL_TRY(continue_broken_block(std::move(rest), m_engine, m_regions, m_files_blocks));
     // A broken part's footnotes never move it on (it is breakable), so no Finish comes back.
     if (std::optional<Finish> stop = RUNEL_TRY(push_frame_item(std::move(part.frame), block.align, false, true))) {
       return finish_column(stop->forced);
@@ -197,7 +201,7 @@ class Distributor {
 
   Step breakable_block(const FlowBlock& block) {
     if (m_regions.is_full()) return finish_column(false);
-    BlockPart part = RUNEL_TRY(layout_breakable_first(m_engine, block, m_regions));
+    BlockPart part = RUNEL_TRY(layout_breakable_first(m_engine, block, m_regions, m_files_blocks));
     // Past its least the block lays out alike, where the region is not full either.
     compare(part.least.max(Abs::raw(2 * Abs::kEpsilon)));
     // An empty start is not worth a region when the content comes later anyway.
@@ -473,6 +477,7 @@ class Distributor {
   Engine& m_engine;
   FlowRemainder& m_remainder;
   Regions m_regions;
+  bool m_files_blocks;
   std::vector<DistributedItem> m_items;
   std::optional<Snapshot> m_sticky;
   std::optional<bool> m_stickable;

@@ -578,8 +578,16 @@ FlowResult<void> place_footnotes(FlowComposer& composer, const Regions& regions,
 // in its flow).
 SourceResult<Frame> layout_block(Engine& engine, const FlowBlock& block, SingleRegion region);
 
-// A breakable block's frames, one per region used.
-SourceResult<Fitted> layout_breakable_full(Engine& engine, const FlowBlock& block, Regions regions);
+// Whether a flow of `level` lays its breakable blocks out through the block memo. A compile with no
+// next compile asks for a nested flow's block (an item's or a cell's body) again only when the
+// list, grid or block around it is laid out again, and that one's own entry mostly answers first:
+// at 1,000 sections the first iteration filed 18,036 such entries, which stood until the second
+// iteration's page runs ended, and the second looked them up 592 times. There they are laid out
+// unfiled.
+bool files_breakable_blocks(FlowLevel level);
+
+// A breakable block's frames, one per region used; without its memo entry unless `filed`.
+SourceResult<Fitted> layout_breakable_full(Engine& engine, const FlowBlock& block, Regions regions, bool filed = true);
 
 // A part of a breakable block: its frame in the current region, and what is left when it goes on.
 struct BlockPart {
@@ -590,10 +598,11 @@ struct BlockPart {
 };
 
 // A breakable block's first frame, and its rest when there are more.
-SourceResult<BlockPart> layout_breakable_first(Engine& engine, const FlowBlock& block, Regions regions);
+SourceResult<BlockPart> layout_breakable_first(Engine& engine, const FlowBlock& block, Regions regions,
+                                               bool filed = true);
 
 // The next frame of a broken block in the current regions, and its rest when there are more.
-SourceResult<BlockPart> continue_broken_block(BrokenBlock rest, Engine& engine, Regions regions);
+SourceResult<BlockPart> continue_broken_block(BrokenBlock rest, Engine& engine, Regions regions, bool filed = true);
 
 // A placed element's frame: its body in the base size, aligned by the element's alignment (centred
 // on both axes when it is auto).
@@ -605,6 +614,10 @@ SourceResult<Frame> memo_unbreakable_block(Engine& engine, const Content& elem, 
                                            StyleChain styles, SingleRegion region);
 SourceResult<Fitted> memo_breakable_block(Engine& engine, const Content& elem, const Locator& locator,
                                           StyleChain styles, const Regions& regions);
+// `memo_breakable_block`'s body run directly, with the linked locator an entry's run gets, so that
+// the elements keep their locations.
+SourceResult<Fitted> unfiled_breakable_block(Engine& engine, const Content& elem, const Locator& locator,
+                                             StyleChain styles, const Regions& regions);
 
 // An alignment applied to free space: nothing at the start, half at the centre, all at the end.
 inline Abs aligned_position(AxisAlignment align, Abs space) {

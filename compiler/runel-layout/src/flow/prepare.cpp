@@ -112,6 +112,8 @@ PreparedFlow prepare_children(Engine& engine, std::span<const RealizedPair> pair
   // A breakable block gets the room left in the region, unknown here: it is laid out as if it
   // started one.
   Regions breakable_regions{base, regions.full, block_expand, regions.backlog, regions.last};
+  // Breakable blocks that the flow lays out unfiled would be laid out twice.
+  const bool files_breakable = files_breakable_blocks(config.level);
   SplitLocator split = locator.split();
   std::vector<PreparedChild> children = children_ahead(pairs, split, uniform, prepared.locators);
   if (children.size() < 2) return prepared;
@@ -162,7 +164,7 @@ PreparedFlow prepare_children(Engine& engine, std::span<const RealizedPair> pair
         PreparedChild& child = children[i];
         if (child.situation) continue;
         const BlockPrep kind = block_prep(child);
-        if (kind == BlockPrep::Fractional) {
+        if (kind == BlockPrep::Fractional || (kind == BlockPrep::Breakable && !files_breakable)) {
           holds[i] = 1;
           continue;
         }
@@ -198,6 +200,7 @@ PreparedFlow prepare_children(Engine& engine, std::span<const RealizedPair> pair
       const BlockPrep kind = block_prep(child);
       if (kind == BlockPrep::Fractional) return true;
       breakable = kind == BlockPrep::Breakable;
+      if (breakable && !files_breakable) return true;
     }
     if (breakable) {
       return memo_breakable_block(forked, *child.elem, child.locator, child.styles, breakable_regions).is_ok();
