@@ -6,13 +6,13 @@
 // blocks up to 4 KiB only keep fewer partly used pages per thread. Measured on 15 cores against
 // decay 0 (the lowest peaks, but 20% slower at 1,000 sections) and against four arenas or the
 // default thread cache (3-9 MB higher at 110 and 1,000 sections, in about the same time).
-// Blocks of 256 KiB and more (the export's arrays, the deflate buffers, vectors as they grow) come
+// Blocks of 1 MiB and more (the export's arrays, the deflate buffers, vectors as they grow) come
 // from jemalloc's arena for oversize requests, which gives freed pages back at once: in the two
-// arenas they waited for the decay or left holes beside the layout's records (about 7 MB lower at
-// 1,000 sections, the same at 110).
+// arenas they waited for the decay or left holes beside the layout's records (about 9 MB lower at
+// 1,000 sections). From 256 KiB on it was 2 MB lower still but 7% slower: mapped and faulted anew.
 extern "C" {
 // Named and typed as jemalloc declares it; the executable's definition takes the place of the
 // library's empty one.
 extern const char* malloc_conf;  // NOLINT: jemalloc's name
-const char* malloc_conf = "background_thread:true,dirty_decay_ms:10,muzzy_decay_ms:0,narenas:2,oversize_threshold:262144,tcache_max:4096";
+const char* malloc_conf = "background_thread:true,dirty_decay_ms:10,muzzy_decay_ms:0,narenas:2,oversize_threshold:1048576,tcache_max:4096";
 }
