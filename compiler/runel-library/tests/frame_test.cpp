@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "runel/library/introspection/tag.h"
 #include "runel/library/text/text_elem.h"
@@ -227,6 +228,56 @@ TEST(FrameTest, ChangingSharedListLeavesCloneIntact) {
   f.insert(1, Point::zero(), link_item());
   EXPECT_EQ(f.items()[0].second.tag(), FrameItem::Kind::Link);
   EXPECT_EQ(f.layer(), 6u);
+}
+
+// The list lives in one block with its header: every change that grows, inserts, prepends or
+// filters moves the entries into a new block, in order and with their positions; a frame without
+// items holds no block and hashes like any other empty list.
+TEST(FrameTest, EntriesSurviveEveryMoveOfTheirBlock) {
+  auto keys = [](const Frame& f) {
+    std::vector<uint64_t> out;
+    for (const FrameEntry& entry : f.items()) {
+      const Tag* tag = std::get_if<Tag>(&entry.second.value);
+      out.push_back(tag != nullptr ? static_cast<uint64_t>(tag->as_end()->key()) : 0);
+    }
+    return out;
+  };
+  Frame f = Frame::soft(sz(10, 10));
+  Frame empty;
+  EXPECT_TRUE(f.shares_items_with(empty));
+  EXPECT_EQ(f.items_hash(), empty.items_hash());
+  EXPECT_TRUE(f.items().empty());
+  Frame reserved = Frame::soft(sz(10, 10));
+  reserved.reserve(4);
+  EXPECT_EQ(reserved.items_hash(), empty.items_hash());
+  EXPECT_FALSE(reserved.shares_items_with(empty));
+
+  for (int i = 1; i <= 9; ++i) f.push(pt(i, 0), tag_item(static_cast<u128>(i)));
+  f.insert(3, pt(0, 1), tag_item(100));
+  f.prepend_multiple({{pt(0, 2), tag_item(200)}, {pt(0, 3), tag_item(201)}});
+  Frame clone = f;
+  f.insert(12, pt(0, 4), tag_item(300));
+  const std::vector<uint64_t> all{200, 201, 1, 2, 3, 100, 4, 5, 6, 7, 8, 9, 300};
+  EXPECT_EQ(keys(f), all);
+  EXPECT_EQ(keys(clone), (std::vector<uint64_t>{200, 201, 1, 2, 3, 100, 4, 5, 6, 7, 8, 9}));
+  EXPECT_EQ(f.items()[5].first, pt(0, 1));
+  EXPECT_EQ(f.items()[12].first, pt(0, 4));
+
+  u128 hash = f.items_hash();
+  Frame moved = std::move(f);
+  EXPECT_EQ(moved.items_hash(), hash);
+  f = moved;
+  f.translate(pt(1, 1));
+  EXPECT_EQ(f.items()[5].first, pt(1, 2));
+  EXPECT_EQ(moved.items()[5].first, pt(0, 1));
+  f.push(pt(0, 5), link_item());
+  f.hide();
+  EXPECT_EQ(keys(f), all);
+  Frame blank;
+  blank.hide();
+  blank.translate(pt(1, 1));
+  EXPECT_TRUE(blank.is_empty());
+  EXPECT_EQ(blank.items_hash(), empty.items_hash());
 }
 
 // An element's start and end made as a pair read, hash and outlive each other as the two made apart.

@@ -2,39 +2,92 @@
 
 #include <algorithm>
 #include <iterator>
+#include <new>
 
 #include "runel/utils/fatal.h"
 
 namespace runel {
 
 // Every laid-out page holds these by the thousand: a change that grows them is meant, not found.
-static_assert(sizeof(Frame) <= 56);
+static_assert(sizeof(Frame) <= 48);
 static_assert(sizeof(FrameItem) <= 24);
 static_assert(sizeof(FrameEntry) <= 40);
+// The header in front of a list's entries, in the same block.
+static_assert(sizeof(FrameItems) == 48 && alignof(FrameItems) == 16);
 
 FrameItem FrameItem::group(GroupItem g) { return {std::make_shared<GroupItem>(std::move(g))}; }
 FrameItem::FrameItem(ImageItem image) : value(std::make_shared<const ImageItem>(std::move(image))) {}
 FrameItem::FrameItem(LinkItem link) : value(std::make_shared<const LinkItem>(std::move(link))) {}
 
-Frame::Frame() : m_items(std::make_shared<FrameItems>()) {}
+namespace {
 
-FrameItems::~FrameItems() {
+size_t items_block_bytes(size_t cap) { return sizeof(FrameItems) + cap * sizeof(FrameEntry); }
+
+// An empty record with room for `cap` entries.
+FrameItems* new_items(size_t cap) {
+  // The count is 32 bits: past it the list would wrap, which no page reaches.
+  if (cap > UINT32_MAX) fatal("internal error: a frame of more than 2^32 items");
+  void* block = ::operator new(items_block_bytes(cap));
+  auto* items = new (block) FrameItems();
+  items->cap = static_cast<uint32_t>(cap);
+  return items;
+}
+
+// Frees the block of a record whose entries are already gone.
+void free_items(FrameItems* items) {
+  size_t bytes = items_block_bytes(items->cap);
+  items->~FrameItems();
+  ::operator delete(static_cast<void*>(items), bytes);
+}
+
+// A record with room for `cap` entries holding `items`' entries, moved when `move` and copied
+// otherwise, with its hash and its set of starting kinds.
+FrameItems* copy_items(FrameItems& items, size_t cap, bool move) {
+  FrameItems* fresh = new_items(cap);
+  FrameEntry* to = fresh->entries();
+  if (move) {
+    for (FrameEntry& entry : items.list()) new (to++) FrameEntry(std::move(entry));
+  } else {
+    for (const FrameEntry& entry : items.list()) new (to++) FrameEntry(entry);
+  }
+  fresh->size = items.size;
+  fresh->hash = items.hash;
+  fresh->starts.store(items.starts.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  return fresh;
+}
+
+void destroy_entries(FrameItems& items) {
+  for (FrameEntry& entry : items.list()) entry.~FrameEntry();
+  items.size = 0;
+}
+
+// What a vector of `size` and `cap` would grow to for `extra` more.
+size_t grown_cap(size_t size, size_t cap, size_t extra) {
+  if (size + extra <= cap) return cap;
+  return std::max(size + extra, size + std::max(size, extra));
+}
+
+}  // namespace
+
+void Frame::destroy(FrameItems* items) {
   // Lists that only this one reaches are moved out of their groups onto a list of pending lists
   // and released from there, each finding its own nested lists already taken.
-  std::vector<std::shared_ptr<FrameItems>> pending;
-  auto take_nested = [&](std::vector<FrameEntry>& list) {
-    for (FrameEntry& entry : list) {
+  std::vector<FrameItems*> pending;
+  FrameItems* next = items;
+  while (next != nullptr) {
+    for (FrameEntry& entry : next->list()) {
       auto* group = std::get_if<0>(&entry.second.value);
       if (group == nullptr || *group == nullptr || group->use_count() != 1) continue;
-      std::shared_ptr<FrameItems>& nested = (*group)->frame.m_items;
-      if (nested != nullptr && nested.use_count() == 1) pending.push_back(std::move(nested));
+      FrameItems*& nested = (*group)->frame.m_items;
+      if (nested != nullptr && nested->refs.get() == 1) pending.push_back(std::exchange(nested, nullptr));
     }
-  };
-  take_nested(entries);
-  while (!pending.empty()) {
-    std::shared_ptr<FrameItems> next = std::move(pending.back());
-    pending.pop_back();
-    take_nested(next->entries);
+    destroy_entries(*next);
+    free_items(next);
+    next = nullptr;
+    if (!pending.empty()) {
+      next = pending.back();
+      pending.pop_back();
+    }
   }
 }
 
@@ -46,16 +99,28 @@ Frame Frame::new_(Size size, FrameKind kind) {
   return frame;
 }
 
-bool Frame::is_empty() const { return m_items->entries.empty(); }
-size_t Frame::layer() const { return m_items->entries.size(); }
-std::span<const FrameEntry> Frame::items() const { return m_items->entries; }
+bool Frame::is_empty() const { return m_items == nullptr || m_items->size == 0; }
+size_t Frame::layer() const { return m_items != nullptr ? m_items->size : 0; }
+std::span<const FrameEntry> Frame::items() const {
+  return m_items != nullptr ? m_items->list() : std::span<const FrameEntry>();
+}
 
-std::vector<FrameEntry>& Frame::make_mut() {
+FrameItems& Frame::make_mut(size_t extra) {
   // Only the owner mutates; a count of one means nobody else can see the record.
-  if (m_items.use_count() != 1) m_items = std::make_shared<FrameItems>(*m_items);
+  if (m_items == nullptr) {
+    m_items = new_items(extra);
+  } else if (m_items->refs.get() != 1) {
+    // A copy takes what it holds, as a vector's copy does, then grows as a vector grows.
+    FrameItems* fresh = copy_items(*m_items, grown_cap(m_items->size, m_items->size, extra), false);
+    release(std::exchange(m_items, fresh));
+  } else if (m_items->size + extra > m_items->cap) {
+    FrameItems* fresh = copy_items(*m_items, grown_cap(m_items->size, m_items->cap, extra), true);
+    destroy_entries(*m_items);
+    free_items(std::exchange(m_items, fresh));
+  }
   m_items->hash.reset();
   m_items->starts.store(0, std::memory_order_relaxed);
-  return m_items->entries;
+  return *m_items;
 }
 
 namespace {
@@ -67,11 +132,16 @@ uint64_t kind_bit(const ContentVtable& kind) {
   return uint64_t{1} << ((address * 0x9E3779B97F4A7C15ull >> 32) % 63);
 }
 
+// The set of a list, known and empty for a frame without one.
+uint64_t starts_of_list(const FrameItems* items) {
+  return items != nullptr ? items->starts.load(std::memory_order_relaxed) : kStartsKnown;
+}
+
 }  // namespace
 
 // The kinds an item adds to a list's set; 0 for a group whose own set is not known.
 uint64_t Frame::starts_of_item(const FrameItem& item) {
-  if (const GroupItem* group = item.as_group()) return group->frame.m_items->starts.load(std::memory_order_relaxed);
+  if (const GroupItem* group = item.as_group()) return starts_of_list(group->frame.m_items);
   if (const Tag* tag = std::get_if<Tag>(&item.value)) {
     if (const Tag::Start* start = tag->as_start()) return kStartsKnown | kind_bit(start->elem.vtable());
   }
@@ -79,6 +149,7 @@ uint64_t Frame::starts_of_item(const FrameItem& item) {
 }
 
 bool Frame::may_start(const ContentVtable& kind) const {
+  if (m_items == nullptr) return false;
   uint64_t starts = m_items->starts.load(std::memory_order_relaxed);
   if (starts == 0) {
     // Lists still to finish, innermost last: nesting of any depth costs heap, not stack. Each
@@ -88,10 +159,10 @@ bool Frame::may_start(const ContentVtable& kind) const {
       size_t next;
       uint64_t bits;
     };
-    std::vector<Open> open{{m_items.get(), 0, kStartsKnown}};
+    std::vector<Open> open{{m_items, 0, kStartsKnown}};
     while (true) {
       Open& top = open.back();
-      if (top.next == top.items->entries.size()) {
+      if (top.next == top.items->size) {
         starts = top.bits;
         top.items->starts.store(starts, std::memory_order_relaxed);
         open.pop_back();
@@ -99,11 +170,11 @@ bool Frame::may_start(const ContentVtable& kind) const {
         open.back().bits |= starts;
         continue;
       }
-      const FrameItem& item = top.items->entries[top.next++].second;
+      const FrameItem& item = top.items->entries()[top.next++].second;
       if (uint64_t known = starts_of_item(item)) {
         top.bits |= known;
       } else {
-        open.push_back({item.as_group()->frame.m_items.get(), 0, kStartsKnown});
+        open.push_back({item.as_group()->frame.m_items, 0, kStartsKnown});
       }
     }
   }
@@ -115,19 +186,29 @@ void Frame::keep_starts(uint64_t before, uint64_t added) {
 }
 
 void Frame::push(Point pos, FrameItem item) {
-  const uint64_t before = m_items->starts.load(std::memory_order_relaxed);
+  const uint64_t before = starts_of_list(m_items);
   const uint64_t added = starts_of_item(item);
-  make_mut().emplace_back(pos, std::move(item));
+  FrameItems& items = make_mut(1);
+  new (items.entries() + items.size) FrameEntry(pos, std::move(item));
+  items.size++;
   keep_starts(before, added);
 }
 
 void Frame::insert(size_t index, Point pos, FrameItem item) {
-  const uint64_t before = m_items->starts.load(std::memory_order_relaxed);
+  const uint64_t before = starts_of_list(m_items);
   const uint64_t added = starts_of_item(item);
-  auto& entries = make_mut();
   // Past the end would corrupt the list; a caller's bug, so stop rather than go on.
-  if (index > entries.size()) fatal("assertion failed: index <= len");
-  entries.emplace(entries.begin() + static_cast<std::ptrdiff_t>(index), pos, std::move(item));
+  if (index > layer()) fatal("assertion failed: index <= len");
+  FrameItems& items = make_mut(1);
+  FrameEntry* entries = items.entries();
+  if (index == items.size) {
+    new (entries + index) FrameEntry(pos, std::move(item));
+  } else {
+    new (entries + items.size) FrameEntry(std::move(entries[items.size - 1]));
+    std::move_backward(entries + index, entries + items.size - 1, entries + items.size);
+    entries[index] = FrameEntry(pos, std::move(item));
+  }
+  items.size++;
   keep_starts(before, added);
 }
 
@@ -135,8 +216,16 @@ void Frame::prepend(Point pos, FrameItem item) { insert(0, pos, std::move(item))
 
 void Frame::prepend_multiple(std::vector<FrameEntry> items) {
   if (items.empty()) return;
-  auto& entries = make_mut();
-  entries.insert(entries.begin(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+  FrameItems& old = make_mut();
+  // Into a fresh record, the new items first, then the old ones.
+  FrameItems* fresh = new_items(grown_cap(old.size, old.cap, items.size()));
+  FrameEntry* to = fresh->entries();
+  for (FrameEntry& entry : items) new (to++) FrameEntry(std::move(entry));
+  for (FrameEntry& entry : old.list()) new (to++) FrameEntry(std::move(entry));
+  fresh->size = static_cast<uint32_t>(items.size() + old.size);
+  fresh->starts.store(0, std::memory_order_relaxed);
+  destroy_entries(old);
+  free_items(std::exchange(m_items, fresh));
 }
 
 namespace {
@@ -153,17 +242,20 @@ size_t Frame::layer_after_push(size_t layer, const Frame& frame) {
 }
 
 void Frame::reserve(size_t count) {
-  std::vector<FrameEntry>& entries = m_items->entries;
-  if (m_items.use_count() == 1) {
-    entries.reserve(count);
+  if (m_items != nullptr && m_items->refs.get() == 1) {
+    if (count > m_items->cap) {
+      FrameItems* fresh = copy_items(*m_items, count, true);
+      destroy_entries(*m_items);
+      free_items(std::exchange(m_items, fresh));
+    }
     return;
   }
-  auto fresh = std::make_shared<FrameItems>();
-  fresh->entries.reserve(std::max(count, entries.size()));
-  fresh->entries.assign(entries.begin(), entries.end());
-  fresh->hash = m_items->hash;
-  fresh->starts.store(m_items->starts.load(std::memory_order_relaxed), std::memory_order_relaxed);
-  m_items = std::move(fresh);
+  if (m_items == nullptr) {
+    if (count > 0) m_items = new_items(count);
+    return;
+  }
+  FrameItems* fresh = copy_items(*m_items, std::max<size_t>(count, m_items->size), false);
+  release(std::exchange(m_items, fresh));
 }
 
 void Frame::push_frame(Point pos, Frame frame) {
@@ -173,26 +265,31 @@ void Frame::push_frame(Point pos, Frame frame) {
   }
   if (frame.is_empty()) return;
   bool at_origin = pos.x.to_raw() == 0.0 && pos.y.to_raw() == 0.0;
-  if (at_origin && is_empty() && m_items->entries.capacity() == 0) {
-    m_items = std::move(frame.m_items);
+  if (at_origin && m_items == nullptr) {
+    m_items = std::exchange(frame.m_items, nullptr);
     return;
   }
   // The next layer is the end of the list: the items are appended, each placed as it is copied
   // or moved (a page body is often still shared with the memo that made it).
-  const uint64_t before = m_items->starts.load(std::memory_order_relaxed);
-  const uint64_t added = frame.m_items->starts.load(std::memory_order_relaxed);
-  auto& entries = make_mut();
-  std::vector<FrameEntry>& source = frame.m_items->entries;
+  const uint64_t before = starts_of_list(m_items);
+  const uint64_t added = starts_of_list(frame.m_items);
+  FrameItems& source = *frame.m_items;
   // Grown as push would grow it, so that many small pushes stay linear.
-  size_t needed = entries.size() + source.size();
-  if (entries.capacity() < needed) entries.reserve(std::max(needed, 2 * entries.capacity()));
+  // A shared list is first copied at its length, as a vector is.
+  size_t have = layer();
+  size_t cap = m_items == nullptr ? 0 : m_items->refs.get() == 1 ? m_items->cap : have;
+  size_t needed = have + source.size;
+  if (cap < needed) reserve(std::max(needed, 2 * cap));
+  FrameItems& items = make_mut(source.size);
+  FrameEntry* to = items.entries() + items.size;
   // At the origin the positions are kept as they are (a negative zero stays one).
   auto place = [&](Point at) { return at_origin ? at : Point(at.x + pos.x, at.y + pos.y); };
-  if (frame.m_items.use_count() == 1) {
-    for (FrameEntry& entry : source) entries.emplace_back(place(entry.first), std::move(entry.second));
+  if (source.refs.get() == 1) {
+    for (FrameEntry& entry : source.list()) new (to++) FrameEntry(place(entry.first), std::move(entry.second));
   } else {
-    for (const FrameEntry& entry : source) entries.emplace_back(place(entry.first), entry.second);
+    for (const FrameEntry& entry : source.list()) new (to++) FrameEntry(place(entry.first), entry.second);
   }
+  items.size += source.size;
   keep_starts(before, added);
 }
 
@@ -204,9 +301,10 @@ void Frame::translate(Point offset) {
 
 void Frame::translate_visual(Point offset) {
   if (offset.x.to_raw() == 0.0 && offset.y.to_raw() == 0.0) return;
+  if (m_items == nullptr) return;
   // Moved, the items start what they started.
-  const uint64_t before = m_items->starts.load(std::memory_order_relaxed);
-  for (auto& entry : make_mut()) {
+  const uint64_t before = starts_of_list(m_items);
+  for (auto& entry : make_mut().list()) {
     entry.first = Point(entry.first.x + offset.x, entry.first.y + offset.y);
   }
   keep_starts(before, kStartsKnown);
@@ -222,7 +320,6 @@ Abs align_offset(AxisAlignment align, Abs d) {
   return Abs::zero();
 }
 }  // namespace
-
 Point Frame::resize(Size target, Axes<AxisAlignment> align) {
   if (m_size == target) return Point::zero();
   Point offset(align_offset(align.x, target.x - m_size.x), align_offset(align.y, target.y - m_size.y));
@@ -261,34 +358,38 @@ void Frame::label(Label label) {
 }
 
 void Frame::hide() {
-  auto& entries = make_mut();
-  std::vector<FrameEntry> kept;
-  kept.reserve(entries.size());
-  for (auto& entry : entries) {
+  if (m_items == nullptr) return;
+  FrameItems& items = make_mut();
+  // Kept in a record of the old length, as in a vector reserved for all of them.
+  FrameItems* kept = new_items(items.size);
+  FrameEntry* to = kept->entries();
+  for (auto& entry : items.list()) {
     auto& value = entry.second.value;
     if (std::holds_alternative<Tag>(value)) {
-      kept.push_back(std::move(entry));
+      new (to++) FrameEntry(std::move(entry));
     } else if (auto* group = std::get_if<0>(&value)) {
       // The group record may be shared with a clone; copy it before changing its frame.
       if (group->use_count() != 1) *group = std::make_shared<GroupItem>(**group);
       (*group)->frame.hide();
-      if (!(*group)->frame.is_empty()) kept.push_back(std::move(entry));
+      if (!(*group)->frame.is_empty()) new (to++) FrameEntry(std::move(entry));
     }
   }
-  entries = std::move(kept);
+  kept->size = static_cast<uint32_t>(to - kept->entries());
+  kept->starts.store(0, std::memory_order_relaxed);
+  destroy_entries(items);
+  free_items(std::exchange(m_items, kept));
 }
 
 std::string Frame::debug() const {
   std::string out = "Frame [";
   bool first = true;
-  for (const auto& entry : m_items->entries) {
+  for (const auto& entry : items()) {
     if (!first) out += ", ";
     first = false;
     out += entry.second.debug();
   }
   return out + "]";
 }
-
 namespace {
 
 // The count at the front of every tag block.

@@ -159,18 +159,26 @@ constexpr int kFrameHashNesting = 64;
 }  // namespace
 
 u128 Frame::items_hash() const {
+  if (m_items == nullptr) {
+    static const u128 empty = [] {
+      StableHasher h;
+      hash_items(h, {});
+      return h.finish128();
+    }();
+    return empty;
+  }
   u128 cached = m_items->hash.load();
   if (cached != 0) return cached;
   auto compute = [](const FrameItems& items) {
     return items.hash.get_or_insert_with([&] {
       StableHasher h;
-      hash_items(h, items.entries);
+      hash_items(h, items.list());
       return h.finish128();
     });
   };
   if (t_frame_hash_depth >= kFrameHashNesting) {
     // Each list is hashed once its groups' lists are, so none of them recurses further.
-    std::vector<std::pair<const FrameItems*, bool>> stack = {{m_items.get(), false}};
+    std::vector<std::pair<const FrameItems*, bool>> stack = {{m_items, false}};
     while (!stack.empty()) {
       auto [items, expanded] = stack.back();
       stack.pop_back();
@@ -180,9 +188,10 @@ u128 Frame::items_hash() const {
         continue;
       }
       stack.emplace_back(items, true);
-      for (const FrameEntry& entry : items->entries) {
+      for (const FrameEntry& entry : items->list()) {
         const GroupItem* group = entry.second.as_group();
-        if (group != nullptr && group->frame.m_items->hash.load() == 0) stack.emplace_back(group->frame.m_items.get(), false);
+        const FrameItems* nested = group != nullptr ? group->frame.m_items : nullptr;
+        if (nested != nullptr && nested->hash.load() == 0) stack.emplace_back(nested, false);
       }
     }
     cached = m_items->hash.load();

@@ -2,7 +2,8 @@
 //
 // Frames are values. The item list is shared behind an atomic reference count, so a clone is one
 // increment; the owner changes a shared list only after making its own copy. The list carries a
-// lazily filled 128-bit hash, cleared by every change, so hashing a frame again is one read.
+// lazily filled 128-bit hash, cleared by every change, so hashing a frame again is one read. The
+// count, the hash and the entries share one heap block, and a frame without items has none.
 #pragma once
 
 #include <atomic>
@@ -46,7 +47,36 @@ struct FrameItems;
 
 class Frame {
  public:
-  Frame();
+  Frame() = default;
+  Frame(const Frame& other)
+      : m_size(other.m_size), m_baseline(other.m_baseline), m_items(other.m_items), m_kind(other.m_kind) {
+    retain(m_items);
+  }
+  Frame(Frame&& other) noexcept
+      : m_size(other.m_size),
+        m_baseline(other.m_baseline),
+        m_items(std::exchange(other.m_items, nullptr)),
+        m_kind(other.m_kind) {}
+  Frame& operator=(const Frame& other) {
+    retain(other.m_items);
+    release(m_items);
+    m_size = other.m_size;
+    m_baseline = other.m_baseline;
+    m_items = other.m_items;
+    m_kind = other.m_kind;
+    return *this;
+  }
+  Frame& operator=(Frame&& other) noexcept {
+    if (this == &other) return *this;
+    release(m_items);
+    m_size = other.m_size;
+    m_baseline = other.m_baseline;
+    m_items = std::exchange(other.m_items, nullptr);
+    m_kind = other.m_kind;
+    return *this;
+  }
+  ~Frame() { release(m_items); }
+
   static Frame new_(Size size, FrameKind kind);
   static Frame soft(Size size) { return new_(size, FrameKind::Soft); }
   static Frame hard(Size size) { return new_(size, FrameKind::Hard); }
@@ -92,15 +122,19 @@ class Frame {
   // False when no element of `kind` starts in the frame or in any group within it, so that a walk
   // looking for such starts may pass the frame by; true when one may.
   bool may_start(const ContentVtable& kind) const;
-  // Whether both frames share one item record.
+  // Whether both frames share one item record; any two frames without items do.
   bool shares_items_with(const Frame& other) const { return m_items == other.m_items; }
 
   // "Frame [item, item]".
   std::string debug() const;
 
  private:
-  // The vector of a private record, its hash slot cleared.
-  std::vector<FrameEntry>& make_mut();
+  // A private record with room for `extra` more entries, grown as a vector grows, its hash
+  // slot cleared.
+  FrameItems& make_mut(size_t extra = 0);
+  static void retain(FrameItems* items);
+  static void release(FrameItems* items);
+  static void destroy(FrameItems* items);
   template <class F>
   void wrap(F&& set_field);
   // Keeps the list's set of starting kinds known after a push that added `added` to `before`.
@@ -109,10 +143,9 @@ class Frame {
 
   Size m_size;
   std::optional<Abs> m_baseline;
-  std::shared_ptr<FrameItems> m_items;
+  // None while the frame holds no items.
+  FrameItems* m_items = nullptr;
   FrameKind m_kind = FrameKind::Soft;
-
-  friend struct FrameItems;
 };
 
 struct GroupParent {
@@ -262,29 +295,33 @@ struct FrameItem {
   std::string debug() const;
 };
 
+// One heap block: this header, then `cap` entries, of which the first `size` are built. Only
+// frame.cpp makes and changes them.
 struct FrameItems {
   HashLock hash;
-  std::vector<FrameEntry> entries;
+  RefCount refs;
   // The kinds of element that start in the list or in a group within it, each kind a bit picked
   // by its vtable's address, with `kStartsKnown` set while the set is known (0: not known). Kept
   // up by the pushes that build a list; any other change clears it, and the next question fills
   // it again, from any thread, like the hash.
   static constexpr uint64_t kStartsKnown = uint64_t{1} << 63;
   mutable std::atomic<uint64_t> starts{kStartsKnown};
+  uint32_t size = 0;
+  uint32_t cap = 0;
 
-  FrameItems() = default;
-  FrameItems(const FrameItems& other)
-      : hash(other.hash), entries(other.entries), starts(other.starts.load(std::memory_order_relaxed)) {}
-  FrameItems& operator=(const FrameItems& other) {
-    hash = other.hash;
-    entries = other.entries;
-    starts.store(other.starts.load(std::memory_order_relaxed), std::memory_order_relaxed);
-    return *this;
-  }
-  // Releases nested groups from a list instead of recursively, so that a chain of any depth
-  // costs heap, not stack.
-  ~FrameItems();
+  FrameEntry* entries() { return reinterpret_cast<FrameEntry*>(this + 1); }
+  const FrameEntry* entries() const { return reinterpret_cast<const FrameEntry*>(this + 1); }
+  std::span<const FrameEntry> list() const { return {entries(), size}; }
+  std::span<FrameEntry> list() { return {entries(), size}; }
 };
+
+inline void Frame::retain(FrameItems* items) {
+  if (items != nullptr) items->refs.retain();
+}
+
+inline void Frame::release(FrameItems* items) {
+  if (items != nullptr && items->refs.release()) destroy(items);
+}
 
 // The frame's stream for memoisation keys: size, optional baseline, the list's cached hash, kind.
 template <class H>
