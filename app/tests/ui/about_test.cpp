@@ -13,6 +13,7 @@
 
 #include "no_panels.h"
 #include "test_home.h"
+#include "widget_tests.h"
 #include "ui/shell/about_dialog.h"
 #include "ui/shell/vorel_app.h"
 
@@ -35,9 +36,6 @@ QAction* helpItem(QMainWindow* window, const QString& title) {
   return nullptr;
 }
 
-}  // namespace about_test
-
-using namespace about_test;
 using Style = AboutDialog::Piece::Style;
 
 class AboutTest : public QObject {
@@ -134,10 +132,12 @@ private Q_SLOTS:
   }
 };
 
-int main(int argc, char** argv) {
+}  // namespace about_test
+
+VOREL_WIDGET_TEST(about_test)(int argc, char** argv) {
   vorel_test::isolateWidgetTest();
   QApplication app(argc, argv);
-  AboutTest test;
+  about_test::AboutTest test;
   return QTest::qExec(&test, argc, argv);
 }
 

@@ -27,6 +27,7 @@
 #include "no_panels.h"
 #include "open_project.h"
 #include "test_home.h"
+#include "widget_tests.h"
 #include "ui/bibliography/bib_library_view.h"
 #include "ui/bibliography/bib_pane_host.h"
 #include "ui/bibliography/bib_paste_sheet.h"
@@ -548,7 +549,7 @@ private Q_SLOTS:
 
 }  // namespace bib_library_view_test
 
-int main(int argc, char** argv) {
+VOREL_WIDGET_TEST(bib_library_view_test)(int argc, char** argv) {
   vorel_test::isolateWidgetTest();
   QApplication app(argc, argv);
   bib_library_view_test::BibLibraryViewTest test;

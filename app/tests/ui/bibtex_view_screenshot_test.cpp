@@ -12,6 +12,7 @@
 #include "bibtexkit/views/bibtex_view.h"
 #include "bibtexkit/views/bibtex_view_environment.h"
 #include "test_home.h"
+#include "widget_tests.h"
 #include "ui/widgets/bibtex_kit_hooks.h"
 
 namespace bibtex_view_screenshot_test {
@@ -121,7 +122,7 @@ private Q_SLOTS:
 
 }  // namespace bibtex_view_screenshot_test
 
-int main(int argc, char** argv) {
+VOREL_WIDGET_TEST(bibtex_view_screenshot_test)(int argc, char** argv) {
   vorel_test::isolateWidgetTest();
   QApplication app(argc, argv);
   bibtex_view_screenshot_test::BibTeXViewScreenshotTest test;

@@ -10,6 +10,7 @@
 
 #include "core/settings/app_settings.h"
 #include "test_home.h"
+#include "widget_tests.h"
 
 class ClickFeedbackTest : public QObject {
   Q_OBJECT
@@ -74,7 +75,7 @@ private Q_SLOTS:
   }
 };
 
-int main(int argc, char** argv) {
+VOREL_WIDGET_TEST(click_feedback_test)(int argc, char** argv) {
   vorel_test::isolateHome();
   const char* display = std::getenv("DISPLAY");
   if ((!display || !*display) && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);

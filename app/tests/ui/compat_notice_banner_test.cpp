@@ -17,6 +17,7 @@
 #include "core/window/compat_notice.h"
 #include "core/window/vim_state_model.h"
 #include "test_home.h"
+#include "widget_tests.h"
 #include "ui/window/compat_notice_banner.h"
 #include "ui/window/editor_bottom_bar.h"
 
@@ -83,10 +84,6 @@ int count(const QImage& shot, const QRect& area, const std::function<bool(QColor
       if (shot.rect().contains(x, y) && test(QColor(shot.pixel(x, y)))) ++found;
   return found;
 }
-
-}  // namespace compat_notice_banner_test
-
-using namespace compat_notice_banner_test;
 
 class CompatNoticeBannerTest : public QObject {
   Q_OBJECT
@@ -156,10 +153,12 @@ private Q_SLOTS:
   }
 };
 
-int main(int argc, char** argv) {
+}  // namespace compat_notice_banner_test
+
+VOREL_WIDGET_TEST(compat_notice_banner_test)(int argc, char** argv) {
   vorel_test::isolateWidgetTest();
   QApplication app(argc, argv);
-  CompatNoticeBannerTest test;
+  compat_notice_banner_test::CompatNoticeBannerTest test;
   return QTest::qExec(&test, argc, argv);
 }
 

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "test_home.h"
+#include "widget_tests.h"
 #include "ui/editor/completion_popup_view.h"
 #include "ui/editor/completion_row_delegate.h"
 
@@ -223,7 +224,7 @@ private Q_SLOTS:
 
 }  // namespace completion_popup_test
 
-int main(int argc, char** argv) {
+VOREL_WIDGET_TEST(completion_popup_test)(int argc, char** argv) {
   vorel_test::isolateWidgetTest();
   QApplication app(argc, argv);
   completion_popup_test::CompletionPopupTest test;

@@ -19,6 +19,7 @@
 #include "core/workspace/open_document.h"
 #include "editor_pixels.h"
 #include "test_home.h"
+#include "widget_tests.h"
 #include "ui/editor/completion_popup_view.h"
 #include "ui/editor/services/diagnostic_detail_view.h"
 #include "ui/editor/vorel_text_view.h"
@@ -444,7 +445,7 @@ private Q_SLOTS:
 
 }  // namespace completion_text_view_test
 
-int main(int argc, char** argv) {
+VOREL_WIDGET_TEST(completion_text_view_test)(int argc, char** argv) {
   vorel_test::isolateWidgetTest();
   QApplication app(argc, argv);
   completion_text_view_test::CompletionTextViewTest test;

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "test_home.h"
+#include "widget_tests.h"
 #include "ui/shell/panels.h"
 
 class ConflictAlertTest : public QObject {
@@ -43,7 +44,7 @@ private Q_SLOTS:
   }
 };
 
-int main(int argc, char** argv) {
+VOREL_WIDGET_TEST(conflict_alert_test)(int argc, char** argv) {
   vorel_test::isolateHome();
   QApplication app(argc, argv);
   ConflictAlertTest test;

@@ -13,6 +13,7 @@
 #include "core/shell/updater_backend.h"
 #include "core/shell/updater_view_model.h"
 #include "test_home.h"
+#include "widget_tests.h"
 #include "ui/settings/developer_settings_view.h"
 #include "ui/settings/settings_view.h"
 #include "ui/settings/general_settings_view.h"
@@ -149,7 +150,7 @@ private Q_SLOTS:
 
 }  // namespace developer_settings_test
 
-int main(int argc, char** argv) {
+VOREL_WIDGET_TEST(developer_settings_test)(int argc, char** argv) {
   vorel_test::isolateWidgetTest();
   QApplication app(argc, argv);
   developer_settings_test::DeveloperSettingsTest test;

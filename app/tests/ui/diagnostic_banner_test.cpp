@@ -17,6 +17,7 @@
 #include "editor_pixels.h"
 #include "render/editor/qt_color.h"
 #include "test_home.h"
+#include "widget_tests.h"
 #include "ui/editor/services/diagnostic_banner_view.h"
 #include "ui/editor/services/diagnostic_detail_view.h"
 #include "ui/editor/services/vorel_code_view.h"
@@ -195,7 +196,7 @@ private Q_SLOTS:
 
 }  // namespace diagnostic_banner_test
 
-int main(int argc, char** argv) {
+VOREL_WIDGET_TEST(diagnostic_banner_test)(int argc, char** argv) {
   vorel_test::isolateHome();
   qputenv("VOREL_APPEARANCE", "light");
   QApplication app(argc, argv);

@@ -11,6 +11,7 @@
 #include "core/settings/app_settings.h"
 #include "preview_fixtures.h"
 #include "test_home.h"
+#include "widget_tests.h"
 #include "ui/preview/click_feedback.h"
 
 using preview_fixtures::FakeBridge;
@@ -48,10 +49,6 @@ void click(QWidget& view, QPointF down, QPointF up) {
                       Qt::NoModifier);
   QCoreApplication::sendEvent(&view, &release);
 }
-
-}  // namespace display_list_page_view_test
-
-using namespace display_list_page_view_test;
 
 class DisplayListPageViewTest : public QObject {
   Q_OBJECT
@@ -170,13 +167,15 @@ private Q_SLOTS:
   }
 };
 
-int main(int argc, char** argv) {
+}  // namespace display_list_page_view_test
+
+VOREL_WIDGET_TEST(display_list_page_view_test)(int argc, char** argv) {
   vorel_test::isolateHome();
   const char* display = std::getenv("DISPLAY");
   if ((!display || !*display) && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
   FakeBridge bridge;
-  DisplayListPageViewTest test;
+  display_list_page_view_test::DisplayListPageViewTest test;
   return QTest::qExec(&test, argc, argv);
 }
 

@@ -21,6 +21,7 @@
 #include "core/preview/preview_state.h"
 #include "preview_fixtures.h"
 #include "test_home.h"
+#include "widget_tests.h"
 #include "ui/preview/display_list_page_view.h"
 
 using preview_fixtures::FakeBridge;
@@ -80,10 +81,6 @@ struct Preview {
   double fit() const { return view->viewport()->width() / (595.0 + 12); }
   const PreviewVisibleArea& area() const { return state.visibleArea(); }
 };
-
-}  // namespace display_list_preview_view_test
-
-using namespace display_list_preview_view_test;
 
 class DisplayListPreviewViewTest : public QObject {
   Q_OBJECT
@@ -331,15 +328,17 @@ private Q_SLOTS:
   }
 };
 
-int main(int argc, char** argv) {
+}  // namespace display_list_preview_view_test
+
+VOREL_WIDGET_TEST(display_list_preview_view_test)(int argc, char** argv) {
   vorel_test::isolateHome();
   const char* display = std::getenv("DISPLAY");
   if ((!display || !*display) && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
   FakeBridge bridge;
   FakeTimers fakeTimers;
-  timers = &fakeTimers;
-  DisplayListPreviewViewTest test;
+  display_list_preview_view_test::timers = &fakeTimers;
+  display_list_preview_view_test::DisplayListPreviewViewTest test;
   return QTest::qExec(&test, argc, argv);
 }
 

@@ -10,6 +10,7 @@
 #include "core/window/vim_state_model.h"
 #include "core/window/window_content.h"
 #include "test_home.h"
+#include "widget_tests.h"
 #include "ui/window/editor_bottom_bar.h"
 
 class EditorBottomBarTest : public QObject {
@@ -88,7 +89,7 @@ private Q_SLOTS:
   }
 };
 
-int main(int argc, char** argv) {
+VOREL_WIDGET_TEST(editor_bottom_bar_test)(int argc, char** argv) {
   vorel_test::isolateWidgetTest();
   QApplication app(argc, argv);
   EditorBottomBarTest test;

@@ -12,6 +12,7 @@
 #include "editor_pixels.h"
 #include "render/editor/qt_color.h"
 #include "test_home.h"
+#include "widget_tests.h"
 #include "ui/editor/vorel_text_view.h"
 
 namespace editor_drawing_test {
@@ -123,7 +124,7 @@ private Q_SLOTS:
 
 }  // namespace editor_drawing_test
 
-int main(int argc, char** argv) {
+VOREL_WIDGET_TEST(editor_drawing_test)(int argc, char** argv) {
   vorel_test::isolateHome();
   QApplication app(argc, argv);
   editor_drawing_test::EditorDrawingTest test;

@@ -19,6 +19,7 @@
 #include "core/workspace/open_document.h"
 #include "editor_pixels.h"
 #include "test_home.h"
+#include "widget_tests.h"
 #include "ui/editor/vorel_text_view.h"
 
 namespace editor_keys_test {
@@ -468,7 +469,7 @@ private Q_SLOTS:
 
 }  // namespace editor_keys_test
 
-int main(int argc, char** argv) {
+VOREL_WIDGET_TEST(editor_keys_test)(int argc, char** argv) {
   vorel_test::isolateHome();
   QApplication app(argc, argv);
   editor_keys_test::EditorKeysTest test;

@@ -12,6 +12,7 @@
 #include "activate_window.h"
 #include "core/editor/services/search_controller.h"
 #include "test_home.h"
+#include "widget_tests.h"
 #include "ui/window/find_bar.h"
 
 namespace find_bar_test {
@@ -49,10 +50,6 @@ bool allDisabled(const Fixture& f) {
   return !f.bar->previousButton()->isEnabled() && !f.bar->nextButton()->isEnabled() &&
          !f.bar->replaceButton()->isEnabled() && !f.bar->replaceAllButton()->isEnabled();
 }
-
-}  // namespace find_bar_test
-
-using namespace find_bar_test;
 
 class FindBarTest : public QObject {
   Q_OBJECT
@@ -167,10 +164,12 @@ private Q_SLOTS:
   }
 };
 
-int main(int argc, char** argv) {
+}  // namespace find_bar_test
+
+VOREL_WIDGET_TEST(find_bar_test)(int argc, char** argv) {
   vorel_test::isolateWidgetTest();
   QApplication app(argc, argv);
-  FindBarTest test;
+  find_bar_test::FindBarTest test;
   return QTest::qExec(&test, argc, argv);
 }
 

@@ -9,6 +9,7 @@
 #include "core/shell/window_frame.h"
 #include "fake_timers.h"
 #include "test_home.h"
+#include "widget_tests.h"
 #include "ui/window/project_window_frame_hook.h"
 
 namespace frame_keeper_test {
@@ -32,10 +33,6 @@ void settle() {
   QTest::qWait(30);
   QApplication::processEvents();
 }
-
-}  // namespace frame_keeper_test
-
-using namespace frame_keeper_test;
 
 class FrameKeeperTest : public QObject {
   Q_OBJECT
@@ -130,10 +127,12 @@ private Q_SLOTS:
   }
 };
 
-int main(int argc, char** argv) {
+}  // namespace frame_keeper_test
+
+VOREL_WIDGET_TEST(frame_keeper_test)(int argc, char** argv) {
   vorel_test::isolateWidgetTest();
   QApplication app(argc, argv);
-  FrameKeeperTest test;
+  frame_keeper_test::FrameKeeperTest test;
   return QTest::qExec(&test, argc, argv);
 }
 

@@ -13,6 +13,7 @@
 #include "core/shell/updater_backend.h"
 #include "core/shell/updater_view_model.h"
 #include "test_home.h"
+#include "widget_tests.h"
 #include "ui/settings/general_settings_view.h"
 #include "ui/settings/runel_compiler_list_view.h"
 
@@ -197,7 +198,7 @@ private Q_SLOTS:
 
 }  // namespace general_settings_test
 
-int main(int argc, char** argv) {
+VOREL_WIDGET_TEST(general_settings_test)(int argc, char** argv) {
   vorel_test::isolateWidgetTest();
   QApplication app(argc, argv);
   general_settings_test::GeneralSettingsTest test;

@@ -17,6 +17,7 @@
 #include "render/editor/editor_font.h"
 #include "render/editor/qt_color.h"
 #include "test_home.h"
+#include "widget_tests.h"
 #include "ui/settings/look_settings_view.h"
 #include "ui/settings/theme_card.h"
 
@@ -218,7 +219,7 @@ private Q_SLOTS:
 
 }  // namespace look_settings_test
 
-int main(int argc, char** argv) {
+VOREL_WIDGET_TEST(look_settings_test)(int argc, char** argv) {
   vorel_test::isolateWidgetTest();
   QApplication app(argc, argv);
   look_settings_test::LookSettingsTest test;

@@ -10,6 +10,7 @@
 #include "core/preview/media/media_image_pane_holder.h"
 #include "core/workspace/workspace.h"
 #include "test_home.h"
+#include "widget_tests.h"
 #include "ui/preview/media/media_image_view.h"
 #include "ui/preview/media/media_zoom_controller.h"
 
@@ -122,7 +123,7 @@ private Q_SLOTS:
 
 }  // namespace media_image_view_test
 
-int main(int argc, char** argv) {
+VOREL_WIDGET_TEST(media_image_view_test)(int argc, char** argv) {
   vorel_test::isolateWidgetTest();
   QApplication app(argc, argv);
   media_image_view_test::MediaImageViewTest test;

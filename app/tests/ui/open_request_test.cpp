@@ -17,6 +17,7 @@
 #include "core/workspace/workspace.h"
 #include "no_panels.h"
 #include "test_home.h"
+#include "widget_tests.h"
 #include "ui/shell/open_request_server.h"
 #include "ui/shell/shell_windows.h"
 #include "ui/shell/vorel_app.h"
@@ -61,10 +62,6 @@ QProcessEnvironment childEnvironment(const QString& runtime) {
   environment.insert("XDG_RUNTIME_DIR", runtime);
   return environment;
 }
-
-}  // namespace open_request_test
-
-using namespace open_request_test;
 
 class OpenRequestTest : public QObject {
   Q_OBJECT
@@ -235,10 +232,12 @@ private Q_SLOTS:
   }
 };
 
-int main(int argc, char** argv) {
+}  // namespace open_request_test
+
+VOREL_WIDGET_TEST(open_request_test)(int argc, char** argv) {
   vorel_test::isolateWidgetTest();
   QApplication app(argc, argv);
-  OpenRequestTest test;
+  open_request_test::OpenRequestTest test;
   return QTest::qExec(&test, argc, argv);
 }
 

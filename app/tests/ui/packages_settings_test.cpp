@@ -24,6 +24,7 @@
 #include "core/settings/defaults_store.h"
 #include "no_panels.h"
 #include "test_home.h"
+#include "widget_tests.h"
 #include "ui/settings/packages_settings_view.h"
 
 namespace packages_settings_test {
@@ -293,7 +294,7 @@ private Q_SLOTS:
 
 }  // namespace packages_settings_test
 
-int main(int argc, char** argv) {
+VOREL_WIDGET_TEST(packages_settings_test)(int argc, char** argv) {
   vorel_test::isolateWidgetTest();
   QApplication app(argc, argv);
   packages_settings_test::PackagesSettingsTest test;

@@ -14,6 +14,7 @@
 #include "core/preview/media/viewer_cache_log.h"
 #include "core/workspace/workspace.h"
 #include "test_home.h"
+#include "widget_tests.h"
 #include "ui/preview/media/media_image_view.h"
 #include "ui/preview/viewers/pdf_file_view.h"
 
@@ -141,7 +142,7 @@ private Q_SLOTS:
 
 }  // namespace pdf_file_view_test
 
-int main(int argc, char** argv) {
+VOREL_WIDGET_TEST(pdf_file_view_test)(int argc, char** argv) {
   vorel_test::isolateWidgetTest();
   QApplication app(argc, argv);
   pdf_file_view_test::PDFFileViewTest test;

@@ -22,6 +22,7 @@
 #include "ui/preview/preview_pane.h"
 #include "fake_timers.h"
 #include "test_home.h"
+#include "widget_tests.h"
 #include "ui/preview/pdf_kit_view.h"
 #include "ui/preview/preview_screens.h"
 #include "ui/preview/preview_toolbar.h"
@@ -344,7 +345,7 @@ private Q_SLOTS:
 
 }  // namespace pdf_kit_view_test
 
-int main(int argc, char** argv) {
+VOREL_WIDGET_TEST(pdf_kit_view_test)(int argc, char** argv) {
   vorel_test::isolateWidgetTest();
   QApplication app(argc, argv);
   pdf_kit_view_test::PDFKitViewTest test;

@@ -22,6 +22,7 @@
 #include "preview_fixtures.h"
 #include "render/compile/runel_compiler.h"
 #include "test_home.h"
+#include "widget_tests.h"
 #include "ui/preview/display_list_page_view.h"
 #include "ui/preview/display_list_preview_view.h"
 #include "ui/preview/preview_controller.h"
@@ -61,10 +62,6 @@ bool showsText(QWidget* root, const QString& text) {
     if (label->text() == text && label->isVisibleTo(root)) return true;
   return false;
 }
-
-}  // namespace preview_chrome_test
-
-using namespace preview_chrome_test;
 
 class PreviewChromeTest : public QObject {
   Q_OBJECT
@@ -424,10 +421,12 @@ private Q_SLOTS:
   }
 };
 
-int main(int argc, char** argv) {
+}  // namespace preview_chrome_test
+
+VOREL_WIDGET_TEST(preview_chrome_test)(int argc, char** argv) {
   vorel_test::isolateWidgetTest();
   QApplication app(argc, argv);
-  PreviewChromeTest test;
+  preview_chrome_test::PreviewChromeTest test;
   return QTest::qExec(&test, argc, argv);
 }
 

@@ -18,6 +18,7 @@
 #include "core/workspace/workspace.h"
 #include "render/editor/qt_color.h"
 #include "test_home.h"
+#include "widget_tests.h"
 #include "ui/navigator/navigator_row.h"
 #include "ui/navigator/project_navigator_view.h"
 #include "ui/navigator/rename_text_field.h"
@@ -165,10 +166,6 @@ int inkIn(const QImage& image, const QRectF& box, QColor ink) {
       if (image.rect().contains(x, y) && near(image.pixelColor(x, y), ink, 60)) ++found;
   return found;
 }
-
-}  // namespace project_navigator_test
-
-using namespace project_navigator_test;
 
 class ProjectNavigatorTest : public QObject {
   Q_OBJECT
@@ -617,10 +614,12 @@ private Q_SLOTS:
   }
 };
 
-int main(int argc, char** argv) {
+}  // namespace project_navigator_test
+
+VOREL_WIDGET_TEST(project_navigator_test)(int argc, char** argv) {
   vorel_test::isolateWidgetTest();
   QApplication app(argc, argv);
-  ProjectNavigatorTest test;
+  project_navigator_test::ProjectNavigatorTest test;
   return QTest::qExec(&test, argc, argv);
 }
 

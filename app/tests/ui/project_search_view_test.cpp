@@ -23,6 +23,7 @@
 #include "fake_timers.h"
 #include "no_panels.h"
 #include "test_home.h"
+#include "widget_tests.h"
 #include "ui/editor/vorel_text_view.h"
 #include "ui/search/project_search_view.h"
 #include "ui/search/search_result_list.h"
@@ -112,10 +113,6 @@ QAction* menuItem(QToolButton* button, const QString& text) {
     if (action->text() == text) return action;
   return nullptr;
 }
-
-}  // namespace project_search_view_test
-
-using namespace project_search_view_test;
 
 class ProjectSearchViewTest : public QObject {
   Q_OBJECT
@@ -421,10 +418,12 @@ private Q_SLOTS:
   }
 };
 
-int main(int argc, char** argv) {
+}  // namespace project_search_view_test
+
+VOREL_WIDGET_TEST(project_search_view_test)(int argc, char** argv) {
   vorel_test::isolateWidgetTest();
   QApplication app(argc, argv);
-  ProjectSearchViewTest test;
+  project_search_view_test::ProjectSearchViewTest test;
   return QTest::qExec(&test, argc, argv);
 }
 

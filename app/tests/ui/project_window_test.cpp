@@ -40,6 +40,7 @@
 #include "activate_window.h"
 #include "no_panels.h"
 #include "test_home.h"
+#include "widget_tests.h"
 #include "ui/editor/vorel_text_view.h"
 #include "ui/navigator/project_navigator_view.h"
 #include "ui/preview/preview_pane.h"
@@ -218,10 +219,6 @@ QString run(const QString& program, const QStringList& arguments, int* status = 
   if (status) *status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
   return QString::fromUtf8(process.readAllStandardOutput());
 }
-
-}  // namespace project_window_test
-
-using namespace project_window_test;
 
 class ProjectWindowTest : public QObject {
   Q_OBJECT
@@ -827,10 +824,12 @@ private Q_SLOTS:
   }
 };
 
-int main(int argc, char** argv) {
+}  // namespace project_window_test
+
+VOREL_WIDGET_TEST(project_window_test)(int argc, char** argv) {
   vorel_test::isolateWidgetTest();
   QApplication app(argc, argv);
-  ProjectWindowTest test;
+  project_window_test::ProjectWindowTest test;
   return QTest::qExec(&test, argc, argv);
 }
 

@@ -15,6 +15,7 @@
 #include "core/settings/defaults_store.h"
 #include "render/editor/qt_color.h"
 #include "test_home.h"
+#include "widget_tests.h"
 #include "ui/settings/runel_compiler_list_view.h"
 
 namespace runel_compiler_list_test {
@@ -212,7 +213,7 @@ private Q_SLOTS:
 
 }  // namespace runel_compiler_list_test
 
-int main(int argc, char** argv) {
+VOREL_WIDGET_TEST(runel_compiler_list_test)(int argc, char** argv) {
   vorel_test::isolateWidgetTest();
   QApplication app(argc, argv);
   runel_compiler_list_test::RunelCompilerListTest test;

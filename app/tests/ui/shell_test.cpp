@@ -16,6 +16,7 @@
 #include "no_panels.h"
 #include "core/shell/recent_projects.h"
 #include "test_home.h"
+#include "widget_tests.h"
 #include "ui/shell/panels.h"
 #include "ui/shell/shell_windows.h"
 #include "ui/shell/vorel_app.h"
@@ -54,10 +55,6 @@ VorelTextView* focusedEditor(ProjectWindow* project) {
   text->setFocus();
   return QTest::qWaitFor([&] { return QApplication::focusWidget() == text; }) ? text : nullptr;
 }
-
-}  // namespace shell_test
-
-using namespace shell_test;
 
 class ShellTest : public QObject {
   Q_OBJECT
@@ -269,10 +266,12 @@ private Q_SLOTS:
   }
 };
 
-int main(int argc, char** argv) {
+}  // namespace shell_test
+
+VOREL_WIDGET_TEST(shell_test)(int argc, char** argv) {
   vorel_test::isolateHome();
   QApplication app(argc, argv);
-  ShellTest test;
+  shell_test::ShellTest test;
   return QTest::qExec(&test, argc, argv);
 }
 

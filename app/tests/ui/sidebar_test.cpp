@@ -20,6 +20,7 @@
 #include "no_panels.h"
 #include "render/compile/runel_compiler.h"
 #include "test_home.h"
+#include "widget_tests.h"
 #include "ui/editor/vorel_text_view.h"
 #include "ui/shell/shell_windows.h"
 #include "ui/sidebar/diagnostic_status_button.h"
@@ -52,10 +53,6 @@ int inkIn(const QImage& image, const QRect& row, QColor ink) {
       if (image.rect().contains(x, y) && near(QColor(image.pixel(x, y)), ink, 60)) ++found;
   return found;
 }
-
-}  // namespace sidebar_test
-
-using namespace sidebar_test;
 
 class SidebarTest : public QObject {
   Q_OBJECT
@@ -200,10 +197,12 @@ private Q_SLOTS:
   }
 };
 
-int main(int argc, char** argv) {
+}  // namespace sidebar_test
+
+VOREL_WIDGET_TEST(sidebar_test)(int argc, char** argv) {
   vorel_test::isolateWidgetTest();
   QApplication app(argc, argv);
-  SidebarTest test;
+  sidebar_test::SidebarTest test;
   return QTest::qExec(&test, argc, argv);
 }
 

@@ -28,6 +28,7 @@
 #include "core/settings/app_settings.h"
 #include "render/compile/runel_compiler.h"
 #include "test_home.h"
+#include "widget_tests.h"
 
 namespace smooth_preview_test {
 
@@ -92,10 +93,6 @@ QList<DisplayPage> pages(int count, quint64 revision, QSizeF size = QSizeF(300, 
   for (int i = 0; i < count; ++i) list.append(DisplayPage{size, revision + quint64(i)});
   return list;
 }
-
-}  // namespace smooth_preview_test
-
-using namespace smooth_preview_test;
 
 class SmoothPreviewTest : public QObject {
   Q_OBJECT
@@ -373,12 +370,14 @@ private Q_SLOTS:
   }
 };
 
-int main(int argc, char** argv) {
+}  // namespace smooth_preview_test
+
+VOREL_WIDGET_TEST(smooth_preview_test)(int argc, char** argv) {
   vorel_test::isolateHome();
   const char* display = std::getenv("DISPLAY");
   if ((!display || !*display) && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
-  SmoothPreviewTest test;
+  smooth_preview_test::SmoothPreviewTest test;
   return QTest::qExec(&test, argc, argv);
 }
 

@@ -17,6 +17,7 @@
 #include "fake_timers.h"
 #include "render/editor/line_fragment_view.h"
 #include "test_home.h"
+#include "widget_tests.h"
 #include "ui/editor/vorel_text_view.h"
 
 namespace spell_check_view_test {
@@ -245,7 +246,7 @@ private Q_SLOTS:
 
 }  // namespace spell_check_view_test
 
-int main(int argc, char** argv) {
+VOREL_WIDGET_TEST(spell_check_view_test)(int argc, char** argv) {
   vorel_test::isolateWidgetTest();
   QApplication app(argc, argv);
   spell_check_view_test::SpellCheckViewTest test;

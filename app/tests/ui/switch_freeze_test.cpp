@@ -12,6 +12,7 @@
 
 #include "core/compile/switch_freeze_gate.h"
 #include "test_home.h"
+#include "widget_tests.h"
 #include "ui/workspace/switch_freeze_cover_host.h"
 
 namespace switch_freeze_test {
@@ -49,10 +50,6 @@ struct Scene {
 void turns(int n) {
   for (int i = 0; i < n; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
 }
-
-}  // namespace switch_freeze_test
-
-using namespace switch_freeze_test;
 
 class SwitchFreezeTest : public QObject {
   Q_OBJECT
@@ -113,10 +110,12 @@ private Q_SLOTS:
   }
 };
 
-int main(int argc, char** argv) {
+}  // namespace switch_freeze_test
+
+VOREL_WIDGET_TEST(switch_freeze_test)(int argc, char** argv) {
   vorel_test::isolateHome();
   QApplication app(argc, argv);
-  SwitchFreezeTest test;
+  switch_freeze_test::SwitchFreezeTest test;
   return QTest::qExec(&test, argc, argv);
 }
 

@@ -15,6 +15,7 @@
 
 #include "core/palette/symbol_hover.h"
 #include "test_home.h"
+#include "widget_tests.h"
 #include "ui/palette/drawing_canvas_view.h"
 
 using RunelBridge::MathSymbol;
@@ -74,10 +75,6 @@ QStringList namesIn(const QListView* grid) {
 }
 
 bool dark(const QColor& colour) { return colour.lightness() < 110; }
-
-}  // namespace symbol_search_view_test
-
-using namespace symbol_search_view_test;
 
 class SymbolSearchViewTest : public QObject {
   Q_OBJECT
@@ -369,10 +366,12 @@ private Q_SLOTS:
   }
 };
 
-int main(int argc, char** argv) {
+}  // namespace symbol_search_view_test
+
+VOREL_WIDGET_TEST(symbol_search_view_test)(int argc, char** argv) {
   vorel_test::isolateWidgetTest();
   QApplication app(argc, argv);
-  SymbolSearchViewTest test;
+  symbol_search_view_test::SymbolSearchViewTest test;
   return QTest::qExec(&test, argc, argv);
 }
 

@@ -19,6 +19,7 @@
 #include "core/workspace/workspace.h"
 #include "render/editor/qt_color.h"
 #include "test_home.h"
+#include "widget_tests.h"
 #include "ui/window/editor_tab_bar.h"
 #include "ui/window/tab_bar_view.h"
 
@@ -118,10 +119,6 @@ QColor over(const QColor& top, const QColor& below) {
   return QColor::fromRgbF(float(top.redF() * a + below.redF() * (1 - a)), float(top.greenF() * a + below.greenF() * (1 - a)),
                           float(top.blueF() * a + below.blueF() * (1 - a)));
 }
-
-}  // namespace tab_bar_test
-
-using namespace tab_bar_test;
 
 class TabBarTest : public QObject {
   Q_OBJECT
@@ -467,10 +464,12 @@ private Q_SLOTS:
   }
 };
 
-int main(int argc, char** argv) {
+}  // namespace tab_bar_test
+
+VOREL_WIDGET_TEST(tab_bar_test)(int argc, char** argv) {
   vorel_test::isolateWidgetTest();
   QApplication app(argc, argv);
-  TabBarTest test;
+  tab_bar_test::TabBarTest test;
   return QTest::qExec(&test, argc, argv);
 }
 

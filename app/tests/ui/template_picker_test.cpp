@@ -23,6 +23,7 @@
 #include "loopback_server.h"
 #include "no_panels.h"
 #include "test_home.h"
+#include "widget_tests.h"
 #include "ui/shell/shell_windows.h"
 #include "ui/shell/vorel_app.h"
 #include "ui/templates/template_grid.h"
@@ -98,10 +99,6 @@ QString trashFiles() { return FileOps::homeTrash() + "/files"; }
 bool near(QColor a, QColor b, int tolerance = 40) {
   return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <= tolerance;
 }
-
-}  // namespace template_picker_test
-
-using namespace template_picker_test;
 
 class TemplatePickerTest : public QObject {
   Q_OBJECT
@@ -461,10 +458,12 @@ private Q_SLOTS:
   }
 };
 
-int main(int argc, char** argv) {
+}  // namespace template_picker_test
+
+VOREL_WIDGET_TEST(template_picker_test)(int argc, char** argv) {
   vorel_test::isolateWidgetTest();
   QApplication application(argc, argv);
-  TemplatePickerTest test;
+  template_picker_test::TemplatePickerTest test;
   return QTest::qExec(&test, argc, argv);
 }
 

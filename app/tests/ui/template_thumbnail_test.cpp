@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "test_home.h"
+#include "widget_tests.h"
 #include "ui/templates/template_thumbnail.h"
 
 namespace template_thumbnail_test {
@@ -29,10 +30,6 @@ quint32 crc32Of(const QByteArray& bytes) {
   }
   return crc ^ 0xffffffffu;
 }
-
-}  // namespace template_thumbnail_test
-
-using namespace template_thumbnail_test;
 
 class TemplateThumbnailTest : public QObject {
   Q_OBJECT
@@ -112,10 +109,12 @@ private Q_SLOTS:
   }
 };
 
-int main(int argc, char** argv) {
+}  // namespace template_thumbnail_test
+
+VOREL_WIDGET_TEST(template_thumbnail_test)(int argc, char** argv) {
   vorel_test::isolateWidgetTest();
   QApplication application(argc, argv);
-  TemplateThumbnailTest test;
+  template_thumbnail_test::TemplateThumbnailTest test;
   return QTest::qExec(&test, argc, argv);
 }
 

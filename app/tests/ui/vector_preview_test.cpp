@@ -23,6 +23,7 @@
 #include "render/compile/runel_render_document.h"
 #include "fake_timers.h"
 #include "test_home.h"
+#include "widget_tests.h"
 #include "ui/preview/preview_controller.h"
 #include "ui/preview/preview_pane.h"
 #include "ui/preview/vector_page_view.h"
@@ -96,10 +97,6 @@ struct PerfLines {
   PerfLines() { setPreviewPerfLogSink([this](const QString& line) { lines.append(line); }); }
   ~PerfLines() { setPreviewPerfLogSink({}); }
 };
-
-}  // namespace vector_preview_test
-
-using namespace vector_preview_test;
 
 class VectorPreviewTest : public QObject {
   Q_OBJECT
@@ -504,10 +501,12 @@ private Q_SLOTS:
   }
 };
 
-int main(int argc, char** argv) {
+}  // namespace vector_preview_test
+
+VOREL_WIDGET_TEST(vector_preview_test)(int argc, char** argv) {
   vorel_test::isolateWidgetTest();
   QApplication app(argc, argv);
-  VectorPreviewTest test;
+  vector_preview_test::VectorPreviewTest test;
   return QTest::qExec(&test, argc, argv);
 }
 

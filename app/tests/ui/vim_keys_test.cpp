@@ -16,6 +16,7 @@
 #include "core/workspace/open_document.h"
 #include "render/editor/qt_color.h"
 #include "test_home.h"
+#include "widget_tests.h"
 #include "ui/editor/caret_view.h"
 #include "ui/editor/services/vorel_code_view.h"
 #include "ui/editor/vorel_text_view.h"
@@ -189,7 +190,7 @@ private Q_SLOTS:
 
 }  // namespace vim_keys_test
 
-int main(int argc, char** argv) {
+VOREL_WIDGET_TEST(vim_keys_test)(int argc, char** argv) {
   vorel_test::isolateHome();
   QApplication app(argc, argv);
   vim_keys_test::VimKeysTest test;

@@ -14,6 +14,7 @@
 #include "core/workspace/open_document.h"
 #include "editor_pixels.h"
 #include "test_home.h"
+#include "widget_tests.h"
 #include "ui/editor/services/vorel_code_view.h"
 #include "ui/editor/vorel_text_view.h"
 
@@ -277,7 +278,7 @@ private Q_SLOTS:
 
 }  // namespace vorel_code_view_test
 
-int main(int argc, char** argv) {
+VOREL_WIDGET_TEST(vorel_code_view_test)(int argc, char** argv) {
   vorel_test::isolateHome();
   QApplication app(argc, argv);
   vorel_code_view_test::VorelCodeViewTest test;

@@ -20,6 +20,7 @@
 #include "core/workspace/open_document.h"
 #include "render/editor/qt_color.h"
 #include "test_home.h"
+#include "widget_tests.h"
 #include "ui/editor/caret_view.h"
 #include "ui/editor/vorel_text_view.h"
 
@@ -228,7 +229,7 @@ private:
 
 }  // namespace vorel_text_view_test
 
-int main(int argc, char** argv) {
+VOREL_WIDGET_TEST(vorel_text_view_test)(int argc, char** argv) {
   vorel_test::isolateHome();
   QApplication app(argc, argv);
   vorel_text_view_test::VorelTextViewTest test;

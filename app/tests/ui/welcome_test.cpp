@@ -18,6 +18,7 @@
 #include "core/workspace/workspace.h"
 #include "no_panels.h"
 #include "test_home.h"
+#include "widget_tests.h"
 #include "ui/shell/release_notes_window.h"
 #include "ui/shell/shell_windows.h"
 #include "ui/shell/vorel_app.h"
@@ -71,10 +72,6 @@ struct Fixture {
 QColor pixelAt(const QImage& image, QPoint point) {
   return image.pixelColor(QPoint(int(point.x() * image.devicePixelRatio()), int(point.y() * image.devicePixelRatio())));
 }
-
-}  // namespace welcome_test
-
-using namespace welcome_test;
 
 class WelcomeTest : public QObject {
   Q_OBJECT
@@ -282,10 +279,12 @@ private Q_SLOTS:
   }
 };
 
-int main(int argc, char** argv) {
+}  // namespace welcome_test
+
+VOREL_WIDGET_TEST(welcome_test)(int argc, char** argv) {
   vorel_test::isolateWidgetTest();
   QApplication app(argc, argv);
-  WelcomeTest test;
+  welcome_test::WelcomeTest test;
   return QTest::qExec(&test, argc, argv);
 }
 

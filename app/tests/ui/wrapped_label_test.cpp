@@ -18,6 +18,7 @@
 #include "render/compile/runel_compiler.h"
 #include "no_panels.h"
 #include "test_home.h"
+#include "widget_tests.h"
 #include "ui/preview/preview_controller.h"
 #include "ui/preview/preview_pane.h"
 #include "ui/shell/panels.h"
@@ -78,10 +79,6 @@ QString checkWholeText(QWidget& window, QLabel* label, int minimumLines, const Q
   if (ink < 10) return QStringLiteral("no ink in the last line's band %1,%2").arg(band.top()).arg(band.bottom());
   return {};
 }
-
-}  // namespace wrapped_label_test
-
-using namespace wrapped_label_test;
 
 class WrappedLabelTest : public QObject {
   Q_OBJECT
@@ -179,10 +176,12 @@ private Q_SLOTS:
   }
 };
 
-int main(int argc, char** argv) {
+}  // namespace wrapped_label_test
+
+VOREL_WIDGET_TEST(wrapped_label_test)(int argc, char** argv) {
   vorel_test::isolateWidgetTest();
   QApplication app(argc, argv);
-  WrappedLabelTest test;
+  wrapped_label_test::WrappedLabelTest test;
   return QTest::qExec(&test, argc, argv);
 }
 

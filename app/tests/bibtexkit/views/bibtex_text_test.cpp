@@ -10,6 +10,7 @@
 
 #include "bibtexkit/views/bibtex_view_environment.h"
 #include "test_home.h"
+#include "widget_tests.h"
 
 namespace bibtex_text_test {
 
@@ -131,7 +132,7 @@ private Q_SLOTS:
 
 }  // namespace bibtex_text_test
 
-int main(int argc, char** argv) {
+VOREL_WIDGET_TEST(bibtex_text_test)(int argc, char** argv) {
   vorel_test::isolateWidgetTest();
   QApplication app(argc, argv);
   bibtex_text_test::BibTeXTextTest test;

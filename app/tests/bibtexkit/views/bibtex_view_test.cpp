@@ -20,6 +20,7 @@
 #include "bibtexkit/views/bibtex_text_canvas.h"
 #include "bibtexkit/views/bibtex_view_environment.h"
 #include "test_home.h"
+#include "widget_tests.h"
 
 namespace bibtex_view_test {
 
@@ -275,7 +276,9 @@ private Q_SLOTS:
   // the copy still confirms and takes it.
   void copyWhileAnotherProgramOwnsTheClipboard() {
     QProcess owner;
-    owner.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--own-clipboard")});
+    // The program runs the test named first: this one, as the owner.
+    owner.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("bibtex_view_test"), QStringLiteral("--own-clipboard")});
     QVERIFY(owner.waitForReadyRead(10000));
     Shown shown(BibTeXView(article, Config::full()), QSize(500, 300));
     QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
@@ -337,7 +340,7 @@ private Q_SLOTS:
 
 }  // namespace bibtex_view_test
 
-int main(int argc, char** argv) {
+VOREL_WIDGET_TEST(bibtex_view_test)(int argc, char** argv) {
   vorel_test::isolateWidgetTest();
   QApplication app(argc, argv);
   if (argc > 1 && QByteArray(argv[1]) == "--own-clipboard") {
