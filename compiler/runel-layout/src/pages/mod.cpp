@@ -52,18 +52,23 @@ SourceResult<PagedDocument> layout_document_impl(Engine& outer, const Content& c
   Styles flat = styles.to_map().outside();
   StyleChain document(flat);
 
-  Locator root = Locator::root();
-  SplitLocator locator = root.split();
   RealizeArenas arenas;
 
   DocumentInfo info;
   info.populate(flat);
   info.populate_locale(flat);
 
-  RealizedPairs pairs =
-      RUNEL_TRY(engine.routines.realize(RealizeMode::document(&info), engine, locator, arenas, content, document));
-
-  std::vector<PageItem> items = collect_page_runs(pairs, locator, document);
+  // The document's locator counts every key its elements were placed with (39,000 at 1,000
+  // sections, 3 MB); once the runs have their own locators, nothing reads it, and the runs make
+  // the layout's peak.
+  RealizedPairs pairs;
+  std::vector<PageItem> items;
+  {
+    SplitLocator locator = Locator::root().split();
+    pairs =
+        RUNEL_TRY(engine.routines.realize(RealizeMode::document(&info), engine, locator, arenas, content, document));
+    items = collect_page_runs(pairs, locator, document);
+  }
 
   std::vector<RunJob> jobs;
   for (const PageItem& item : items) {
