@@ -53,6 +53,9 @@ constexpr std::string_view kPageWalks = "introspect_page";
 // The memo of inline content, nested in the paragraphs that the next iteration mostly takes whole.
 constexpr std::string_view kInlineFragments = "layout_inline";
 constexpr std::string_view kPageRegions = "layout_region";
+// The memos of the document's realized stretches, one by one and a run at a time.
+constexpr std::string_view kRealizedSegments = "realize_segment";
+constexpr std::string_view kRealizedRuns = "realize_run";
 constexpr std::array<const char*, kMaxIterations> kIterationNames = {"iter (1)", "iter (2)", "iter (3)", "iter (4)",
                                                                       "iter (5)"};
 
@@ -328,6 +331,11 @@ SourceResult<PagedDocument> compile_loop(const World& world, const TraceTarget& 
         // and introspector: at 1,000 sections, 5 MB of allocated memory then. Nested flows are
         // not filed at all in such a compile.
         after_runs.emptied = {kShapedSegments, kInlineFragments};
+        // A third iteration is most often the last: the bench documents all stop there, and their
+        // realization entries, which only the next realization would read, held 12 MB that the
+        // document does not (at 1,000 sections) through its runs, pages and introspector. A
+        // further iteration realizes the document again.
+        if (history.len >= 2) after_runs.realized_emptied = {kRealizedSegments, kRealizedRuns};
         // The introspector of the iteration before is read only in this layout, but in a fifth,
         // whose warnings ask it again: the new introspector is built without it.
         if (history.len > 0 && history.len < kMaxIterations - 1) {

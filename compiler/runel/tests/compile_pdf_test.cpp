@@ -971,6 +971,33 @@ TEST(CompilePdf, OneShotLaysNestedBreakableBlocksOutUnfiledAndGivesTheSameFile) 
   memo::evict(0);
 }
 
+// A one-shot compile empties the realization's memo once its third iteration is realized, as
+// that one is mostly the last: a fourth realizes the document again, and its file is that of a
+// compile that keeps every entry.
+TEST(CompilePdf, AOneShotFourthIterationRealizesAgainAndGivesTheSameFile) {
+  std::string text = "#let s = state(\"s\", 0)\n#context s.update(calc.min(s.final() + 1, 3))\n";
+  for (int i = 0; i < 40; i++) text += "Paragraph " + std::to_string(i) + " with *strong* and _emphasised_ words.\n\n";
+  text += "#context [The state ends at #s.final().]\n";
+  const memo::CacheBase& document = layout_caches().document;
+  memo::evict(0);
+  memo::wait_released();
+  Project one_shot(text);
+  const uint64_t realized = segment_counts().realized;
+  std::vector<uint8_t> once = pdf_of(compile_pdf(one_shot.world(), PdfOptions::default_(), CacheUse::OneShot));
+  const uint64_t once_realized = segment_counts().realized - realized;
+  memo::evict(0);
+  memo::wait_released();
+
+  Project kept(text);
+  const uint64_t misses = document.misses();
+  const uint64_t kept_from = segment_counts().realized;
+  std::vector<uint8_t> full = pdf_of(compile_pdf(kept.world()));
+  EXPECT_GE(document.misses() - misses, 4u) << "the document should need four iterations";
+  EXPECT_GE(once_realized, segment_counts().realized - kept_from + 40) << "each paragraph once more";
+  EXPECT_EQ(once, full);
+  memo::evict(0);
+}
+
 // Pages of tens of thousands of items each, past what a one-shot export records ahead of its
 // drawing at once, behind pages enough to keep the walkers busy until the drawing runs: each is
 // taken once every page before it is drawn, and the file is that of an export keeping its pages.

@@ -69,6 +69,9 @@ SourceResult<PagedDocument> layout_document_impl(Engine& outer, const Content& c
         RUNEL_TRY(engine.routines.realize(RealizeMode::document(&info), engine, locator, arenas, content, document));
     items = collect_page_runs(pairs, locator, document);
   }
+  if (once != nullptr && !once->realized_emptied.empty()) {
+    memo::drop_later(false, std::move(once->realized_emptied));
+  }
 
   std::vector<RunJob> jobs;
   for (const PageItem& item : items) {

@@ -56,12 +56,15 @@ SourceResult<PagedDocument> layout_document(Engine& engine, const Content& conte
 // runs did not use go to the releasing thread as soon as the runs end: an iteration after the
 // compile's first has then asked for every entry it reuses, and the rest need not stay while it
 // finalises its pages and its introspector on top of them. The memos named in `emptied` are
-// emptied then too, whatever they were used for. `read_no_more` holds what only the layout reads,
-// such as the introspector it asks: it is freed once the pages are finalised, before the new
-// introspector is built. The names must outlive the call.
+// emptied then too, whatever they were used for. Those named in `realized_emptied` are emptied
+// as soon as the document is realized, before the runs: memos that only the realization reads.
+// `read_no_more` holds what only the layout reads, such as the introspector it asks: it is freed
+// once the pages are finalised, before the new introspector is built. The names must outlive the
+// call.
 struct OnceLayout {
   bool drop_unused = false;
   std::vector<std::string_view> emptied;
+  std::vector<std::string_view> realized_emptied;
   memo::Dropped read_no_more;
 };
 // `layout_document` without its memo, for the iterations of a compile that keeps no entry past
