@@ -44,6 +44,7 @@
 #include "runel/library/model/document_info.h"
 #include "runel/memo/entry_age.h"
 #include "runel/memo/recorder.h"
+#include "runel/memo/release.h"
 #include "runel/parallel/parallel.h"
 #include "runel/timing/timing.h"
 #include "runel/realize/realize.h"
@@ -443,6 +444,14 @@ class ChildDigests {
     for (Entry& entry : m_entries) {
       if (entry.sequence.ptr_eq(sequence) && entry.children == children.data()) entry.plan = std::move(plan);
     }
+  }
+  // Every kept sequence, handed over.
+  std::shared_ptr<const void> take_all() {
+    auto taken = std::make_shared<std::array<Entry, kKept>>();
+    std::lock_guard lock(m_mutex);
+    std::swap(*taken, m_entries);
+    m_next = 0;
+    return taken;
   }
   void set_keys(const Content& sequence, std::span<const Content> children, size_t keys) {
     std::lock_guard lock(m_mutex);
@@ -1233,6 +1242,8 @@ void note_tag(RealizeState& state, const Content& tag) {
 }  // namespace runel::realization
 
 namespace runel {
+
+void forget_realized_sequences() { memo::release_later({realization::segment_memo::child_digests().take_all()}); }
 
 SegmentCounts segment_counts() {
   return {realization::segment_memo::g_reused.load(std::memory_order_relaxed),

@@ -11,6 +11,7 @@
 #include "runel/memo/eviction.h"
 #include "runel/memo/release.h"
 #include "runel/pdf/pdf.h"
+#include "runel/realize/realize.h"
 
 namespace runel {
 
@@ -72,6 +73,7 @@ PdfCompile compile_pdf(const World& world, const PdfOptions& options, CacheUse c
     // The caches are freed while the export runs, and their pages go back to the system.
     memo::return_freed_pages_soon();
     memo::evict_later(0);
+    forget_realized_sequences();
   }
   run.compile_ms = ms_since(start);
   if (run.compile.output.is_ok()) {

@@ -998,6 +998,28 @@ TEST(CompilePdf, AOneShotFourthIterationRealizesAgainAndGivesTheSameFile) {
   memo::evict(0);
 }
 
+// A one-shot compile lets go of the document's top level that realization keeps hashed for its
+// next realization: the editor's compiles after it, an edit's included, hash it anew and give the
+// files of cold compiles.
+TEST(CompilePdf, CompilesAfterAOneShotCompileHashItsDocumentAnew) {
+  std::string text;
+  for (int i = 0; i < 40; i++) {
+    const std::string n = std::to_string(i);
+    text += "= Part " + n + "\nWords of *part* " + n + ".\n\n";
+  }
+  const std::string edited = text + "A last paragraph.\n";
+  Project project(text);
+  std::vector<uint8_t> once = pdf_of(compile_pdf(project.world(), PdfOptions::default_(), CacheUse::OneShot));
+  memo::wait_released();
+  EXPECT_EQ(pdf_of(compile_pdf(project.world())), once);
+  project.world().set_main_text(edited);
+  std::vector<uint8_t> warm = pdf_of(compile_pdf(project.world()));
+  memo::evict(0);
+  Project cold(edited);
+  EXPECT_EQ(warm, pdf_of(compile_pdf(cold.world())));
+  memo::evict(0);
+}
+
 // Pages of tens of thousands of items each, past what a one-shot export records ahead of its
 // drawing at once, behind pages enough to keep the walkers busy until the drawing runs: each is
 // taken once every page before it is drawn, and the file is that of an export keeping its pages.

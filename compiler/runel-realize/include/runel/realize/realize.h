@@ -42,4 +42,9 @@ struct SegmentCounts {
 };
 SegmentCounts segment_counts();
 
+// Lets go of the top-level sequences that realization keeps with their children's hashes and
+// segment ends for the next realization of the same document, freeing them on the releasing
+// thread: for a compile that realizes nothing more.
+void forget_realized_sequences();
+
 }  // namespace runel
