@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string_view>
 #include <string>
+#include <utility>
 #include <vector>
 #include <exception>
 #include <iterator>
@@ -258,24 +259,30 @@ std::vector<size_t> placeholders_of(const std::vector<uint8_t>& bytes) {
   return {first, second};
 }
 
-// The fold_hash of `bytes`, which an edit's export mostly finds as the last one: what qpdf writes
-// (the fonts and resources) comes out alike until a font's glyphs change, and comparing is cheaper
-// than hashing.
+// The fold_hash of `bytes`, which an edit's export mostly finds as one of the last: what qpdf
+// writes (the fonts and resources) comes out alike until a font's glyphs change, and comparing is
+// cheaper than hashing. A few are kept: an edit that takes a new glyph away again finds the file
+// before it.
 std::array<uint64_t, 2> hash_like_last(std::string_view bytes) {
   // Images and embedded files make the part large: a copy of them is not kept.
   constexpr size_t kKept = size_t{4} << 20;
+  constexpr size_t kKeptParts = 3;
   if (bytes.size() > kKept) return fold_hash(bytes);
   static std::mutex mutex;
-  static std::string* last = new std::string;
-  static std::array<uint64_t, 2> last_hash{};
+  static auto* kept = new std::vector<std::pair<std::string, std::array<uint64_t, 2>>>;
   {
     std::lock_guard<std::mutex> lock(mutex);
-    if (!last->empty() && *last == bytes) return last_hash;
+    for (size_t i = 0; i < kept->size(); ++i) {
+      if ((*kept)[i].first != bytes) continue;
+      std::rotate(kept->begin(), kept->begin() + static_cast<std::ptrdiff_t>(i),
+                  kept->begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      return kept->front().second;
+    }
   }
   std::array<uint64_t, 2> h = fold_hash(bytes);
   std::lock_guard<std::mutex> lock(mutex);
-  last->assign(bytes);
-  last_hash = h;
+  if (kept->size() == kKeptParts) kept->pop_back();
+  kept->emplace(kept->begin(), std::string(bytes), h);
   return h;
 }
 
@@ -393,24 +400,38 @@ struct QpdfHead {
   std::vector<size_t> placeholders;
 };
 
+// The last heads, latest first: an edit that takes a new glyph away again writes the head of two
+// files ago.
+constexpr size_t kKeptHeads = 3;
 std::mutex head_mutex;
-std::shared_ptr<const QpdfHead>& last_head() {
-  static auto* head = new std::shared_ptr<const QpdfHead>;
-  return *head;
+std::vector<std::shared_ptr<const QpdfHead>>& last_heads() {
+  static auto* heads = new std::vector<std::shared_ptr<const QpdfHead>>;
+  return *heads;
 }
 
 std::shared_ptr<const QpdfHead> kept_head(const std::array<uint64_t, 2>& key) {
   std::lock_guard<std::mutex> lock(head_mutex);
-  const std::shared_ptr<const QpdfHead>& head = last_head();
-  if (head && head->key == key) return head;
+  std::vector<std::shared_ptr<const QpdfHead>>& heads = last_heads();
+  for (size_t i = 0; i < heads.size(); ++i) {
+    if (heads[i]->key != key) continue;
+    std::rotate(heads.begin(), heads.begin() + static_cast<std::ptrdiff_t>(i),
+                heads.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    return heads.front();
+  }
   return nullptr;
 }
 
 void keep_head(std::shared_ptr<const QpdfHead> head) {
   // Like the identifier's copy: a large head is written again rather than held twice.
   if (head->bytes.size() > (size_t{4} << 20)) return;
+  std::shared_ptr<const QpdfHead> dropped;
   std::lock_guard<std::mutex> lock(head_mutex);
-  last_head() = std::move(head);
+  std::vector<std::shared_ptr<const QpdfHead>>& heads = last_heads();
+  if (heads.size() == kKeptHeads) {
+    dropped = std::move(heads.back());
+    heads.pop_back();
+  }
+  heads.insert(heads.begin(), std::move(head));
 }
 
 // The update section after the head in `out`, and the identifier over both; `placeholders` are

@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "qpdf_compress.h"
 #include "versions.h"
@@ -23,22 +25,28 @@ namespace runel::pdf_writer::serial {
 
 namespace {
 
-// The last file's cross-reference stream data by the key of its rows.
+// The last files' cross-reference stream data by the key of their rows, latest first. An edit
+// that adds a glyph and the next that takes it away again write the same offsets as two files ago.
+constexpr size_t kKeptXrefs = 3;
 std::mutex xref_mutex;
-std::array<uint64_t, 2> xref_key{};
-std::string* xref_data = new std::string;
+auto* kept_xrefs = new std::vector<std::pair<std::array<uint64_t, 2>, std::string>>;
 
 bool kept_xref(const std::array<uint64_t, 2>& key, std::string& data) {
   std::lock_guard<std::mutex> lock(xref_mutex);
-  if (xref_data->empty() || xref_key != key) return false;
-  data = *xref_data;
-  return true;
+  for (size_t i = 0; i < kept_xrefs->size(); ++i) {
+    if ((*kept_xrefs)[i].first != key) continue;
+    std::rotate(kept_xrefs->begin(), kept_xrefs->begin() + static_cast<std::ptrdiff_t>(i),
+                kept_xrefs->begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    data = kept_xrefs->front().second;
+    return true;
+  }
+  return false;
 }
 
 void keep_xref(const std::array<uint64_t, 2>& key, const std::string& data) {
   std::lock_guard<std::mutex> lock(xref_mutex);
-  xref_key = key;
-  *xref_data = data;
+  if (kept_xrefs->size() == kKeptXrefs) kept_xrefs->pop_back();
+  kept_xrefs->emplace(kept_xrefs->begin(), key, data);
 }
 
 // One update section: the new objects numbered after qpdf's, packed into object streams.
