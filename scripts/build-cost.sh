@@ -10,7 +10,9 @@
 # BUILD_TYPE (default: the Makefile's) picks the build type; UNITY (default ON, as in CI) the
 # batched build; KEEP=1 keeps the folder. WRITE_COSTS=1 builds every source on its own (no
 # batches, no groups) and writes what each one cost to cmake/unit-costs.tsv, the table by which
-# the everyday build groups small sources (cmake/RunelGroups.cmake).
+# the everyday build groups small sources (cmake/RunelGroups.cmake). WRITE_FACTORS=1 builds the
+# everyday tree's groups and writes each target's factor to cmake/group-factors.tsv: what its
+# groups cost against what that table estimated for them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${1:-$(nproc)}
@@ -23,6 +25,9 @@ export CCACHE_DISABLE=1
 export RUNEL_CPU_LOG="$dir/cpu.log"
 launcher="$PWD/scripts/cpu-time-launcher.py"
 groups=()
+if [ "${WRITE_FACTORS:-0}" = 1 ]; then
+  UNITY=OFF
+fi
 if [ "${WRITE_COSTS:-0}" = 1 ]; then
   UNITY=OFF
   groups=(-DRUNEL_GROUPS=OFF)
@@ -95,5 +100,31 @@ with open(os.path.join(source, "cmake/unit-costs.tsv"), "w") as table:
     for key in sorted(rows):
         table.write(f"{key}\t{rows[key]:.1f}\n")
 print(f"\nwrote the costs of {len(rows)} sources to cmake/unit-costs.tsv")
+PY
+fi
+
+if [ "${WRITE_FACTORS:-0}" = 1 ]; then
+  python3 - "$dir" "$PWD" <<'PY'
+import collections, os, sys
+folder, source = sys.argv[1], sys.argv[2]
+cost = {}
+for line in open(os.path.join(folder, "cpu.log")):
+    output, secs = line.rstrip("\n").split("\t")
+    cost[os.path.normpath(output)] = float(secs)
+measured, estimated = collections.Counter(), collections.Counter()
+for line in open(os.path.join(folder, "unit-groups.tsv")):
+    output, target, tenths = line.rstrip("\n").split("\t")
+    if os.path.normpath(output) in cost:
+        measured[target] += cost[os.path.normpath(output)]
+        estimated[target] += int(tenths) / 10
+with open(os.path.join(source, "cmake/group-factors.tsv"), "w") as table:
+    table.write("# What each target's groups of sources cost in a clean Develop build against what\n"
+                "# cmake/unit-costs.tsv estimated for them, written by WRITE_FACTORS=1\n"
+                "# scripts/build-cost.sh; cmake/RunelGroups.cmake scales its estimates by it.\n")
+    for target in sorted(estimated):
+        # Bounded, so that one odd measurement cannot make a group of the whole target.
+        factor = min(2.0, max(0.5, measured[target] / estimated[target]))
+        table.write(f"{target}\t{factor:.2f}\n")
+print(f"\nwrote the factors of {len(estimated)} targets to cmake/group-factors.tsv")
 PY
 fi
