@@ -42,10 +42,14 @@ end=$(date +%s)
 python3 - "$dir" "$((end - start))" "$jobs" <<'PY'
 import collections, os, re, sys
 folder, wall, jobs = sys.argv[1], int(sys.argv[2]), sys.argv[3]
-steps = {}
+# Steps without an output of their own (Qt's code generators name only the build type) share one
+# name, so every step is counted.
+steps = collections.Counter()
+count = 0
 for line in open(os.path.join(folder, "cpu.log")):
     output, secs = line.rstrip("\n").split("\t")
-    steps[os.path.relpath(os.path.join(folder, output), folder)] = float(secs)
+    steps[os.path.relpath(os.path.join(folder, output), folder)] += float(secs)
+    count += 1
 
 def package(output):
     m = re.search(r"(runel-[a-z]+|tools/runel|bench|fuzz)", output)
@@ -60,7 +64,7 @@ def package(output):
 
 total = sum(steps.values())
 print(f"clean build: {total:.0f} CPU-seconds ({total / 60:.1f} CPU-minutes), "
-      f"{len(steps)} steps, {wall} s wall on {jobs} jobs")
+      f"{count} steps, {wall} s wall on {jobs} jobs")
 per = collections.defaultdict(float)
 for output, secs in steps.items():
     per[package(output)] += secs
