@@ -11,16 +11,19 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "loopback_server.h"
 #include "package_fixtures.h"
+#include "patterns.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using runel_test::found;
+using runel_test::matches;
+using runel_test::whole;
 
 const std::string kTiming = "⏱CORE compile  layout=[0-9]+\\.[0-9]ms  pdfEmit=[0-9]+\\.[0-9]ms  pages=";
 
@@ -49,8 +52,7 @@ struct Outcome {
 // Standard error is exactly `errors`, then the timing line.
 void expect_errors(const Outcome& run, const std::string& errors, size_t pages) {
   EXPECT_EQ(run.err.substr(0, errors.size()), errors) << run.err;
-  EXPECT_TRUE(std::regex_match(run.err.substr(std::min(errors.size(), run.err.size())),
-                               std::regex(kTiming + std::to_string(pages) + "\n")))
+  EXPECT_TRUE(whole(run.err.substr(std::min(errors.size(), run.err.size())), kTiming + std::to_string(pages) + "\n"))
       << run.err;
 }
 
@@ -87,13 +89,10 @@ struct Word {
 };
 
 std::vector<Word> words_of(const std::string& bbox_html) {
-  static const std::regex word(
-      "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
   std::vector<Word> words;
-  for (auto it = std::sregex_iterator(bbox_html.begin(), bbox_html.end(), word); it != std::sregex_iterator(); ++it) {
-    const std::smatch& m = *it;
+  for (const auto& m : matches(bbox_html, "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
+                                          "yMax=\"([0-9.]+)\">([^<]*)</word>"))
     words.push_back({m[5], std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])});
-  }
   return words;
 }
 
@@ -153,15 +152,15 @@ TEST_F(RunelCompile, ReportExampleWritesTaggedPdfWithOneTimingLine) {
   fs::path out = m_dir / "out.pdf";
   Outcome run = compile({RUNEL_EXAMPLES "/report/main.rnl", out.string()});
   EXPECT_EQ(run.status, 0);
-  EXPECT_TRUE(std::regex_match(run.err, std::regex(kTiming + "1\n"))) << run.err;
+  EXPECT_TRUE(whole(run.err, kTiming + "1\n")) << run.err;
 
   EXPECT_EQ(tool("qpdf --check", out).status, 0);
   std::string info = tool("pdfinfo", out).out;
-  EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +1\n"))) << info;
-  EXPECT_TRUE(std::regex_search(info, std::regex("Tagged: +yes\n"))) << info;
-  EXPECT_TRUE(std::regex_search(info, std::regex("PDF version: +1.7\n"))) << info;
+  EXPECT_TRUE(found(info, "Pages: +1\n")) << info;
+  EXPECT_TRUE(found(info, "Tagged: +yes\n")) << info;
+  EXPECT_TRUE(found(info, "PDF version: +1.7\n")) << info;
   std::string fonts = tool("pdffonts", out).out;
-  EXPECT_TRUE(std::regex_search(fonts, std::regex("\\+LibertinusSerif-Regular .*Identity-H +yes yes yes"))) << fonts;
+  EXPECT_TRUE(found(fonts, "\\+LibertinusSerif-Regular .*Identity-H +yes yes yes")) << fonts;
   std::string text = shell("pdftotext " + quote(out) + " -").out;
   size_t heading = text.find("Heading"), first = text.find("First paragraph."), second = text.find("Second paragraph.");
   EXPECT_TRUE(heading < first && first < second && second != std::string::npos) << text;
@@ -190,9 +189,9 @@ TEST_F(RunelCompile, ListsShowTheirMarkersAndAreTaggedAsLists) {
 
   std::string tree = below_document(tool("pdfinfo -struct-text", pdf).out);
   // The second list's item follows the first item's LI as a list of its own, after its body.
-  std::regex nested("L \\(block\\):\n.*\n  LI \\(block\\)\n    Lbl \\(block\\)\n      \"•\"\n    LBody "
-                    "\\(block\\)\n(      .*\n)+  L \\(block\\):");
-  EXPECT_TRUE(std::regex_search(tree, nested)) << tree;
+  const std::string nested("L \\(block\\):\n.*\n  LI \\(block\\)\n    Lbl \\(block\\)\n      \"•\"\n    LBody "
+                           "\\(block\\)\n(      .*\n)+  L \\(block\\):");
+  EXPECT_TRUE(found(tree, nested)) << tree;
   EXPECT_NE(tree.find("LI (block)\n    Lbl (block)\n      \"3.\"\n    LBody (block)\n      \"x\""), std::string::npos) << tree;
 }
 
@@ -211,7 +210,7 @@ TEST_F(RunelCompile, ALongTableBreaksAcrossPages) {
   fs::path pdf = m_dir / "main.pdf";
   EXPECT_EQ(tool("qpdf --check", pdf).status, 0);
   std::string info = tool("pdfinfo", pdf).out;
-  EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +2\n"))) << info;
+  EXPECT_TRUE(found(info, "Pages: +2\n")) << info;
 
   std::string text = shell("pdftotext " + quote(pdf) + " -").out;
   size_t at = 0;
@@ -248,7 +247,7 @@ TEST_F(RunelCompile, TableHeadersAndFootersRepeatOnEveryPage) {
     fs::path pdf = m_dir / "main.pdf";
     EXPECT_EQ(tool("qpdf --check", pdf).status, 0);
     std::string info = tool("pdfinfo", pdf).out;
-    EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +2\n"))) << info;
+    EXPECT_TRUE(found(info, "Pages: +2\n")) << info;
     EXPECT_EQ(shell("mutool draw -o " + quote((m_dir / "page%d.png").string()) + " " + quote(pdf)).status, 0);
     EXPECT_TRUE(fs::exists(m_dir / "page1.png") && fs::exists(m_dir / "page2.png"));
 
@@ -278,7 +277,7 @@ TEST_F(RunelCompile, TablesAreTaggedAsPdfTables) {
   EXPECT_EQ(run.status, 0);
   fs::path pdf = m_dir / "main.pdf";
   EXPECT_EQ(tool("qpdf --check", pdf).status, 0);
-  EXPECT_TRUE(std::regex_search(tool("pdfinfo", pdf).out, std::regex("Pages: +2\n")));
+  EXPECT_TRUE(found(tool("pdfinfo", pdf).out, "Pages: +2\n"));
 
   std::string tree = below_document(tool("pdfinfo -struct-text", pdf).out);
   const char* head =
@@ -397,8 +396,8 @@ TEST_F(RunelCompile, EquationsAreTaggedAsFormulas) {
   expect_errors(run, "", 2);
   EXPECT_EQ(tool("qpdf --check", pdf).status, 0);
   std::string tree = below_document(tool("pdfinfo -struct", pdf).out);
-  EXPECT_TRUE(std::regex_match(tree, std::regex("Formula:\n   /Placement /Block\n   /BBox \\[[0-9. ]+\\]\n"
-                                                "Formula:\n   /Placement /Block\n")))
+  EXPECT_TRUE(whole(tree, "Formula:\n   /Placement /Block\n   /BBox \\[[0-9. ]+\\]\n"
+                          "Formula:\n   /Placement /Block\n"))
       << tree;
   json = tool("qpdf --json", pdf).out;
   EXPECT_NE(json.find("\"/Alt\": \"u:one\""), std::string::npos);
@@ -461,7 +460,7 @@ TEST_F(RunelCompile, FilesThatCannotBeCompiled) {
   EXPECT_EQ(missing_folder.status, 1);
   EXPECT_NE(missing_folder.err.find("error: failed to write PDF file " + dir + "/none/out.pdf ("), std::string::npos)
       << missing_folder.err;
-  EXPECT_TRUE(std::regex_search(missing_folder.err, std::regex(kTiming + "1\n$"))) << missing_folder.err;
+  EXPECT_TRUE(found(missing_folder.err, kTiming + "1\n$")) << missing_folder.err;
   EXPECT_EQ(files(), (std::vector<std::string>{"folder.rnl", "main.rnl", "notes.rnl", "notes.txt"}));
 }
 
@@ -479,10 +478,7 @@ TEST_F(RunelCompile, LinksAreClickableTaggedText) {
   EXPECT_NE(tool("pdfinfo -struct-text", out).out.find("Link (inline)"), std::string::npos);
 
   std::string file = shell("qpdf --qdf --object-streams=disable " + quote(out) + " -").out;
-  auto count = [&](const std::string& pattern) {
-    std::regex re(pattern);
-    return std::distance(std::sregex_iterator(file.begin(), file.end(), re), std::sregex_iterator());
-  };
+  auto count = [&](const std::string& pattern) { return static_cast<int>(matches(file, pattern).size()); };
   EXPECT_EQ(count("/URI \\(https://example\\.com\\)"), 1);
   EXPECT_EQ(count("/URI \\(https://runel\\.app\\)"), 1);
   EXPECT_EQ(count("/URI \\(mailto:a@b\\.c\\)"), 1);
@@ -524,10 +520,9 @@ TEST_F(RunelCompile, AnImageOnTwoPagesIsOneObject) {
   fs::path out = m_dir / "main.pdf";
   EXPECT_EQ(tool("qpdf --check", out).status, 0);
   std::string list = tool("pdfimages -list", out).out;
-  std::regex row("\\n +([12]) +[01] +image +720 +360 +icc +3 +8 +image +no +([0-9]+) +0 ");
   std::vector<std::string> objects;
-  for (auto it = std::sregex_iterator(list.begin(), list.end(), row); it != std::sregex_iterator(); ++it)
-    objects.push_back((*it)[2]);
+  for (const auto& row : matches(list, "\\n +([12]) +[01] +image +720 +360 +icc +3 +8 +image +no +([0-9]+) +0 "))
+    objects.push_back(row[2]);
   ASSERT_EQ(objects.size(), 2u) << list;
   EXPECT_EQ(objects[0], objects[1]);
 }
@@ -557,7 +552,7 @@ TEST_F(RunelCompile, AnSvgLogoIsOneFormOfVectorsAndText) {
   size_t first = text.find("Logo"), page = text.find('\f'), second = text.find("Logo", first + 1);
   EXPECT_TRUE(first < page && page < second && second != std::string::npos) << text;
   std::string fonts = tool("pdffonts", out).out;
-  EXPECT_TRUE(std::regex_search(fonts, std::regex("[A-Z]{6}\\+LibertinusSerif-Regular .* yes yes yes"))) << fonts;
+  EXPECT_TRUE(found(fonts, "[A-Z]{6}\\+LibertinusSerif-Regular .* yes yes yes")) << fonts;
   EXPECT_EQ(tool("pdfimages -list", out).out.find(" image "), std::string::npos);
   std::string objects = shell("qpdf --qdf --object-streams=disable " + quote(out) + " -").out;
   size_t forms = 0;
@@ -637,7 +632,7 @@ TEST_F(RunelCompile, RawTextIsTaggedCodeInTheMonospaceFont) {
   write(m_dir / "main.rnl", "= Heading\n\nInline `let x = 1` here.\n\n```rust\nfn main() {\n\tlet x = 1;\n}\n```\n");
   fs::path out = compile_main_cleanly();
   std::string fonts = tool("pdffonts", out).out;
-  EXPECT_TRUE(std::regex_search(fonts, std::regex("[A-Z]{6}\\+DejaVuSansMono "))) << fonts;
+  EXPECT_TRUE(found(fonts, "[A-Z]{6}\\+DejaVuSansMono ")) << fonts;
   std::string text = shell("pdftotext " + quote(out) + " -").out;
   size_t at = 0;
   for (const char* line : {"Heading", "Inline let x = 1 here.", "fn main() {", "let x = 1;", "}"}) {
@@ -649,10 +644,10 @@ TEST_F(RunelCompile, RawTextIsTaggedCodeInTheMonospaceFont) {
   EXPECT_NE(tags.find("P (block)\n  \"Inline \"\n  Code (inline)\n    \"let x = 1\"\n  \" here.\""), std::string::npos)
       << tags;
   // The block's lines, the tab expanded to the default two spaces, each in its highlighted pieces.
-  std::regex block("Code \\(inline\\):\n   /Placement /Block\n  P \\(block\\)\n    \"fn\"\n    \" \"\n"
-                   "    \"main\"\n    \"\\(\\) \\{\"\n  P \\(block\\)\n    \"  \"\n    \"let\"\n    \" x \"\n"
-                   "    \"=\"\n    \" \"\n    \"1\"\n    \";\"\n  P \\(block\\)\n    \"\\}\"");
-  EXPECT_TRUE(std::regex_search(tags, block)) << tags;
+  const std::string block("Code \\(inline\\):\n   /Placement /Block\n  P \\(block\\)\n    \"fn\"\n    \" \"\n"
+                          "    \"main\"\n    \"\\(\\) \\{\"\n  P \\(block\\)\n    \"  \"\n    \"let\"\n    \" x \"\n"
+                          "    \"=\"\n    \" \"\n    \"1\"\n    \";\"\n  P \\(block\\)\n    \"\\}\"");
+  EXPECT_TRUE(found(tags, block)) << tags;
 }
 
 // Runel's own highlighter for an rnl block, and a grammar and theme from files beside the document.
@@ -678,9 +673,9 @@ TEST_F(RunelCompile, RawBlocksTakeGrammarsAndThemesFromFiles) {
   }
   // The heading's text is bold; the keyword has the theme's colour.
   std::string fonts = tool("pdffonts", out).out;
-  EXPECT_TRUE(std::regex_search(fonts, std::regex("[A-Z]{6}\\+DejaVuSansMono-Bold "))) << fonts;
+  EXPECT_TRUE(found(fonts, "[A-Z]{6}\\+DejaVuSansMono-Bold ")) << fonts;
   std::string file = shell("qpdf --qdf --object-streams=disable " + quote(out) + " -").out;
-  EXPECT_TRUE(std::regex_search(file, std::regex("0\\.2 0\\.4 0\\.6 scn"))) << "no fill of #336699";
+  EXPECT_TRUE(found(file, "0\\.2 0\\.4 0\\.6 scn")) << "no fill of #336699";
 
   // Without the grammar file the rule fails where it names it, and nothing is written.
   fs::remove(out);
@@ -782,7 +777,7 @@ TEST_F(RunelCompile, HugeParagraph) {
   write(m_dir / "main.rnl", text + "\n");
   Outcome run = compile({(m_dir / "main.rnl").string(), "--ignore-system-fonts"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_TRUE(std::regex_match(run.err, std::regex(kTiming + "[0-9]{3}\n"))) << run.err;
+  EXPECT_TRUE(whole(run.err, kTiming + "[0-9]{3}\n")) << run.err;
 }
 
 // The tool's own allocator and thread count leave the file as it is: a document that settles over
@@ -813,7 +808,7 @@ TEST_F(RunelCompile, OneCoreAndAllCoresWriteTheSameFile) {
   ASSERT_EQ(one.status, 0) << one.err;
   Outcome all = compile({(m_dir / "main.rnl").string(), (m_dir / "all.pdf").string(), "--ignore-system-fonts"});
   ASSERT_EQ(all.status, 0) << all.err;
-  EXPECT_TRUE(std::regex_match(all.err, std::regex(kTiming + "[0-9]{2}\n"))) << all.err;
+  EXPECT_TRUE(whole(all.err, kTiming + "[0-9]{2}\n")) << all.err;
   EXPECT_TRUE(read(m_dir / "one.pdf") == read(m_dir / "all.pdf")) << "the files differ";
 }
 
@@ -828,7 +823,7 @@ TEST_F(RunelCompile, StatesSettleOrSayWhyNot) {
   expect_errors(run, "", 1);
   EXPECT_EQ(tool("qpdf --check", m_dir / "main.pdf").status, 0);
   std::string text = shell("pdftotext " + quote((m_dir / "main.pdf").string()) + " -").out;
-  EXPECT_TRUE(std::regex_search(text, std::regex("^2\\s+0\\s+1\\s+2\\s*$"))) << text;
+  EXPECT_TRUE(found(text, "^2\\s+0\\s+1\\s+2\\s*$")) << text;
 
   write(m_dir / "grows.rnl", "#let s = state(\"x\", 0)\n#context s.update(s.final() + 1)\n");
   Outcome grows = compile({(m_dir / "grows.rnl").string(), "--ignore-system-fonts"});
@@ -1064,7 +1059,7 @@ TEST_F(RunelCompile, RootOptionNamesTheProjectFolder) {
 
   Outcome wide = shell(in + "compile --root .. sub/main.rnl --ignore-system-fonts");
   EXPECT_EQ(wide.status, 0) << wide.err;
-  EXPECT_TRUE(std::regex_match(wide.err, std::regex(kTiming + "1\n"))) << wide.err;
+  EXPECT_TRUE(whole(wide.err, kTiming + "1\n")) << wide.err;
   std::string text = shell("pdftotext " + quote((m_dir / "proj/sub/main.pdf").string()) + " -").out;
   EXPECT_NE(text.find("Shared text. Main text."), std::string::npos) << text;
 
@@ -1186,16 +1181,16 @@ TEST_F(RunelCompile, PdfStandardsAreDeclaredOrRefused) {
   expect_errors(run, "", 1);
   EXPECT_EQ(tool("qpdf --check", out).status, 0);
   std::string info = tool("pdfinfo", out).out;
-  EXPECT_TRUE(std::regex_search(info, std::regex("PDF version: +1.7\n"))) << info;
-  EXPECT_TRUE(std::regex_search(info, std::regex("Tagged: +yes\n"))) << info;
+  EXPECT_TRUE(found(info, "PDF version: +1.7\n")) << info;
+  EXPECT_TRUE(found(info, "Tagged: +yes\n")) << info;
   std::string json = tool("qpdf --json", out).out;
   for (const char* part : {"\"/S\": \"/GTS_PDFA1\"", "\"/DisplayDocTitle\": true", "\"/N\": 3"})
     EXPECT_NE(json.find(part), std::string::npos) << part;
-  std::smatch intents, metadata;
-  EXPECT_TRUE(std::regex_search(json, intents, std::regex("\"/OutputIntents\": \\[\\s*\"[0-9]+ 0 R\"\\s*\\]")));
+  EXPECT_TRUE(found(json, "\"/OutputIntents\": \\[\\s*\"[0-9]+ 0 R\"\\s*\\]"));
   // The JSON carries streams in base64: the packet is read as its own object.
-  ASSERT_TRUE(std::regex_search(json, metadata, std::regex("\"/Metadata\": \"([0-9]+) 0 R\"")));
-  std::string xmp = tool("qpdf --filtered-stream-data --show-object=" + metadata[1].str(), out).out;
+  auto metadata = matches(json, "\"/Metadata\": \"([0-9]+) 0 R\"");
+  ASSERT_FALSE(metadata.empty());
+  std::string xmp = tool("qpdf --filtered-stream-data --show-object=" + metadata[0][1], out).out;
   for (const char* part : {"<pdfaid:part>2</pdfaid:part>", "<pdfaid:conformance>B</pdfaid:conformance>",
                            "<pdfuaid:part>1</pdfuaid:part>"})
     EXPECT_NE(xmp.find(part), std::string::npos) << part;
@@ -1209,7 +1204,7 @@ TEST_F(RunelCompile, PdfStandardsAreDeclaredOrRefused) {
   run = compile({main, "--ignore-system-fonts", "--pdf-standard", "a-1b"});
   EXPECT_EQ(run.status, 0);
   expect_errors(run, "", 1);
-  EXPECT_TRUE(std::regex_search(tool("pdfinfo", out).out, std::regex("PDF version: +1.4\n")));
+  EXPECT_TRUE(found(tool("pdfinfo", out).out, "PDF version: +1.4\n"));
   std::string xref = tool("qpdf --show-xref", out).out;
   EXPECT_EQ(xref.find(": compressed"), std::string::npos) << xref;
   EXPECT_EQ(tool("qpdf --check", out).status, 0);
