@@ -972,28 +972,32 @@ TEST(CompilePdf, OneShotLaysNestedBreakableBlocksOutUnfiledAndGivesTheSameFile) 
 }
 
 // A one-shot compile empties the realization's memo once its third iteration is realized, as
-// that one is mostly the last: a fourth realizes the document again, and its file is that of a
-// compile that keeps every entry.
-TEST(CompilePdf, AOneShotFourthIterationRealizesAgainAndGivesTheSameFile) {
+// that one is mostly the last, so a fourth realizes the document again. The releasing thread
+// empties it, and whether the fourth iteration still finds an entry depends on that thread's
+// timing (under load it mostly does); what does not is the file, that of a compile that keeps
+// every entry, and that nothing of the realization stays after the compile.
+TEST(CompilePdf, AOneShotFourIterationCompileGivesTheFileOfAKeepingOne) {
   std::string text = "#let s = state(\"s\", 0)\n#context s.update(calc.min(s.final() + 1, 3))\n";
   for (int i = 0; i < 40; i++) text += "Paragraph " + std::to_string(i) + " with *strong* and _emphasised_ words.\n\n";
   text += "#context [The state ends at #s.final().]\n";
   const memo::CacheBase& document = layout_caches().document;
+  auto realized_entries = [] {
+    memo::wait_released();
+    return cache_totals(&memo::CacheBase::size)["realize_segment"];
+  };
   memo::evict(0);
   memo::wait_released();
   Project one_shot(text);
-  const uint64_t realized = segment_counts().realized;
   std::vector<uint8_t> once = pdf_of(compile_pdf(one_shot.world(), PdfOptions::default_(), CacheUse::OneShot));
-  const uint64_t once_realized = segment_counts().realized - realized;
+  EXPECT_EQ(realized_entries(), 0u) << "the last iteration's realization should have been let go";
   memo::evict(0);
   memo::wait_released();
 
   Project kept(text);
   const uint64_t misses = document.misses();
-  const uint64_t kept_from = segment_counts().realized;
   std::vector<uint8_t> full = pdf_of(compile_pdf(kept.world()));
   EXPECT_GE(document.misses() - misses, 4u) << "the document should need four iterations";
-  EXPECT_GE(once_realized, segment_counts().realized - kept_from + 40) << "each paragraph once more";
+  EXPECT_GE(realized_entries(), 40u) << "a keeping compile holds each paragraph's segment";
   EXPECT_EQ(once, full);
   memo::evict(0);
 }
