@@ -898,6 +898,29 @@ TEST(CompilePdf, OneShotFreesTheLayoutAndKeepsTheFile) {
   EXPECT_EQ(freed, full);
 }
 
+// Compiles `text` once without keeping entries and once keeping them: the first looks nothing up
+// in `cache` and files nothing there, the second files entries (`filed` says which), and both
+// give the same file and the document's one warning.
+void expect_one_shot_files_nothing(const std::string& text, const memo::CacheBase& cache, const char* filed) {
+  memo::evict(0);
+  Project one_shot(text);
+  const uint64_t before = cache.misses() + cache.hits();
+  PdfCompile shot = compile_pdf(one_shot.world(), PdfOptions::default_(), CacheUse::OneShot);
+  std::vector<uint8_t> once = pdf_of(shot);
+  EXPECT_EQ(cache.misses() + cache.hits(), before);
+  EXPECT_EQ(cache.size(), 0u);
+
+  Project kept(text);
+  PdfCompile run = compile_pdf(kept.world());
+  std::vector<uint8_t> full = pdf_of(run);
+  EXPECT_GT(cache.size(), 0u) << filed;
+  EXPECT_EQ(once, full);
+  ASSERT_EQ(shot.compile.warnings.size(), 1u);
+  ASSERT_EQ(run.compile.warnings.size(), 1u);
+  EXPECT_EQ(shot.compile.warnings[0].message, run.compile.warnings[0].message);
+  memo::evict(0);
+}
+
 // A one-shot compile lays nested flows (list items, table cells) out without their memo, measures
 // included: what is asked of their elements, and what they warn about, is as in a compile that
 // keeps its entries.
@@ -912,24 +935,7 @@ TEST(CompilePdf, OneShotLaysNestedFlowsOutWithoutEntriesAndGivesTheSameFile) {
   // A warning from inside a cell, which the grid lays out more than once, is reported once.
   text += "#table([#show math.equation: set text(font: \"Libertinus Serif\")\n$x$])\n";
   text += "#context query(<m3>).first().location().page() #context locate(<f7>).position().y @f7\n";
-  const memo::CacheBase& fragment = layout_caches().fragment;
-  memo::evict(0);
-  Project one_shot(text);
-  const uint64_t before = fragment.misses() + fragment.hits();
-  PdfCompile shot = compile_pdf(one_shot.world(), PdfOptions::default_(), CacheUse::OneShot);
-  std::vector<uint8_t> once = pdf_of(shot);
-  EXPECT_EQ(fragment.misses() + fragment.hits(), before);
-  EXPECT_EQ(fragment.size(), 0u);
-
-  Project kept(text);
-  PdfCompile run = compile_pdf(kept.world());
-  std::vector<uint8_t> full = pdf_of(run);
-  EXPECT_GT(fragment.size(), 0u) << "the document should have nested flows";
-  EXPECT_EQ(once, full);
-  ASSERT_EQ(shot.compile.warnings.size(), 1u);
-  ASSERT_EQ(run.compile.warnings.size(), 1u);
-  EXPECT_EQ(shot.compile.warnings[0].message, run.compile.warnings[0].message);
-  memo::evict(0);
+  expect_one_shot_files_nothing(text, layout_caches().fragment, "the document should have nested flows");
 }
 
 // A one-shot compile lays the breakable blocks of nested flows out without their memo: lists,
@@ -951,24 +957,8 @@ TEST(CompilePdf, OneShotLaysNestedBreakableBlocksOutUnfiledAndGivesTheSameFile) 
   // A warning from inside a cell, which the grid lays out more than once, is reported once.
   text += "#block(breakable: false, table([#show math.equation: set text(font: \"Libertinus Serif\")\n$x$]))\n";
   text += "#context query(<m3>).first().location().page() #context locate(<f7>).position().y @f7 #context c.final()\n";
-  const memo::CacheBase& blocks = layout_caches().breakable_block;
-  memo::evict(0);
-  Project one_shot(text);
-  const uint64_t before = blocks.misses() + blocks.hits();
-  PdfCompile shot = compile_pdf(one_shot.world(), PdfOptions::default_(), CacheUse::OneShot);
-  std::vector<uint8_t> once = pdf_of(shot);
-  EXPECT_EQ(blocks.misses() + blocks.hits(), before);
-  EXPECT_EQ(blocks.size(), 0u);
-
-  Project kept(text);
-  PdfCompile run = compile_pdf(kept.world());
-  std::vector<uint8_t> full = pdf_of(run);
-  EXPECT_GT(blocks.size(), 0u) << "the document should have breakable blocks in nested flows";
-  EXPECT_EQ(once, full);
-  ASSERT_EQ(shot.compile.warnings.size(), 1u);
-  ASSERT_EQ(run.compile.warnings.size(), 1u);
-  EXPECT_EQ(shot.compile.warnings[0].message, run.compile.warnings[0].message);
-  memo::evict(0);
+  expect_one_shot_files_nothing(text, layout_caches().breakable_block,
+                                "the document should have breakable blocks in nested flows");
 }
 
 // A one-shot compile empties the realization's memo once its third iteration is realized, as
