@@ -17,11 +17,12 @@ set(RUNEL_GROUP_SECONDS 7.5 CACHE STRING "Estimated CPU-seconds at which a group
 set(RUNEL_GROUP_UNKNOWN 3.0 CACHE STRING "Estimated CPU-seconds of a source the cost table lacks")
 
 function(runel_group_small_sources folder)
-  runel_read_unit_costs()
-  runel_read_group_factors()
+  # Each source's cost in tenths of a second, each target's factor in hundredths.
+  runel_read_table(unit-costs.tsv runel_cost_ 1)
+  runel_read_table(group-factors.tsv runel_factor_ 2)
   set(group_notes)
-  runel_tenths(cap ${RUNEL_GROUP_SECONDS})
-  runel_tenths(unknown ${RUNEL_GROUP_UNKNOWN})
+  runel_fixed(cap ${RUNEL_GROUP_SECONDS} 1)
+  runel_fixed(unknown ${RUNEL_GROUP_UNKNOWN} 1)
   runel_targets_below(targets ${folder})
   foreach(target ${targets})
     get_target_property(type ${target} TYPE)
@@ -147,44 +148,29 @@ function(runel_drop_idle_headers targets)
   endforeach()
 endfunction()
 
-# runel_read_unit_costs(): sets runel_cost_<path> in the caller's scope to each listed source's
-# cost in tenths of a second.
-macro(runel_read_unit_costs)
-  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-    ${CMAKE_SOURCE_DIR}/cmake/unit-costs.tsv)
-  file(STRINGS ${CMAKE_SOURCE_DIR}/cmake/unit-costs.tsv runel_cost_lines REGEX "^[^#]")
-  foreach(runel_cost_line ${runel_cost_lines})
-    string(REGEX MATCH "^([^\t]+)\t([0-9.]+)$" runel_cost_match "${runel_cost_line}")
-    if(runel_cost_match)
-      runel_tenths(runel_cost_tenths ${CMAKE_MATCH_2})
-      set(runel_cost_${CMAKE_MATCH_1} ${runel_cost_tenths})
+# runel_read_table(<file> <prefix> <digits>): sets <prefix><name> in the caller's scope for each
+# "<name><TAB><number>" row of cmake/<file>, the number as an integer of <digits> decimals.
+macro(runel_read_table file prefix digits)
+  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/${file})
+  file(STRINGS ${CMAKE_SOURCE_DIR}/cmake/${file} runel_table_lines REGEX "^[^#]")
+  foreach(runel_table_line ${runel_table_lines})
+    if(runel_table_line MATCHES "^([^\t]+)\t([0-9.]+)$")
+      set(runel_table_name ${CMAKE_MATCH_1})
+      runel_fixed(runel_table_value ${CMAKE_MATCH_2} ${digits})
+      set(${prefix}${runel_table_name} ${runel_table_value})
     endif()
   endforeach()
 endmacro()
 
-# runel_read_group_factors(): sets runel_factor_<target> in the caller's scope to each listed
-# target's factor in hundredths.
-macro(runel_read_group_factors)
-  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-    ${CMAKE_SOURCE_DIR}/cmake/group-factors.tsv)
-  file(STRINGS ${CMAKE_SOURCE_DIR}/cmake/group-factors.tsv runel_factor_lines REGEX "^[^#]")
-  foreach(runel_factor_line ${runel_factor_lines})
-    if(runel_factor_line MATCHES "^([^\t]+)\t([0-9]+)\\.([0-9][0-9])$")
-      math(EXPR runel_factor_${CMAKE_MATCH_1} "${CMAKE_MATCH_2} * 100 + ${CMAKE_MATCH_3}")
-    endif()
-  endforeach()
-endmacro()
-
-# runel_tenths(<out> <seconds>): "2.5" -> 25, "3" -> 30.
-function(runel_tenths out seconds)
-  if(seconds MATCHES "^([0-9]+)\\.([0-9])")
-    math(EXPR tenths "${CMAKE_MATCH_1} * 10 + ${CMAKE_MATCH_2}")
-  elseif(seconds MATCHES "^([0-9]+)$")
-    math(EXPR tenths "${CMAKE_MATCH_1} * 10")
-  else()
-    message(FATAL_ERROR "not a number of seconds: ${seconds}")
+# runel_fixed(<out> <number> <digits>): the number as an integer of <digits> decimals, further
+# decimals cut off: ("2.5", 1) -> 25, ("3", 1) -> 30, ("0.83", 2) -> 83.
+function(runel_fixed out number digits)
+  if(NOT number MATCHES "^([0-9]+)(\\.([0-9]*))?$")
+    message(FATAL_ERROR "not a number: ${number}")
   endif()
-  set(${out} ${tenths} PARENT_SCOPE)
+  string(SUBSTRING "${CMAKE_MATCH_3}0000000000" 0 ${digits} decimals)
+  math(EXPR value "${CMAKE_MATCH_1}${decimals}")
+  set(${out} ${value} PARENT_SCOPE)
 endfunction()
 
 # runel_targets_below(<out> <folder>): the targets that <folder> and the folders below it define.
