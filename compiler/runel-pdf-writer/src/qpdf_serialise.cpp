@@ -32,6 +32,7 @@
 #include "qpdf_struct_appender.h"
 #include "qpdf_structure.h"
 #include "qpdf_versions.h"
+#include "recent.h"
 #include "serialise.h"
 
 namespace runel::pdf_writer::serial {
@@ -266,23 +267,18 @@ std::vector<size_t> placeholders_of(const std::vector<uint8_t>& bytes) {
 std::array<uint64_t, 2> hash_like_last(std::string_view bytes) {
   // Images and embedded files make the part large: a copy of them is not kept.
   constexpr size_t kKept = size_t{4} << 20;
-  constexpr size_t kKeptParts = 3;
   if (bytes.size() > kKept) return fold_hash(bytes);
+  using Part = std::pair<std::string, std::array<uint64_t, 2>>;
   static std::mutex mutex;
-  static auto* kept = new std::vector<std::pair<std::string, std::array<uint64_t, 2>>>;
+  static auto* kept = new Recent<Part, 3>;
   {
     std::lock_guard<std::mutex> lock(mutex);
-    for (size_t i = 0; i < kept->size(); ++i) {
-      if ((*kept)[i].first != bytes) continue;
-      std::rotate(kept->begin(), kept->begin() + static_cast<std::ptrdiff_t>(i),
-                  kept->begin() + static_cast<std::ptrdiff_t>(i) + 1);
-      return kept->front().second;
-    }
+    if (const Part* part = kept->find([&](const Part& part) { return part.first == bytes; })) return part->second;
   }
   std::array<uint64_t, 2> h = fold_hash(bytes);
+  Part dropped;
   std::lock_guard<std::mutex> lock(mutex);
-  if (kept->size() == kKeptParts) kept->pop_back();
-  kept->emplace(kept->begin(), std::string(bytes), h);
+  dropped = kept->keep(Part(std::string(bytes), h));
   return h;
 }
 
@@ -402,36 +398,25 @@ struct QpdfHead {
 
 // The last heads, latest first: an edit that takes a new glyph away again writes the head of two
 // files ago.
-constexpr size_t kKeptHeads = 3;
+using Head = std::shared_ptr<const QpdfHead>;
 std::mutex head_mutex;
-std::vector<std::shared_ptr<const QpdfHead>>& last_heads() {
-  static auto* heads = new std::vector<std::shared_ptr<const QpdfHead>>;
+Recent<Head, 3>& last_heads() {
+  static auto* heads = new Recent<Head, 3>;
   return *heads;
 }
 
-std::shared_ptr<const QpdfHead> kept_head(const std::array<uint64_t, 2>& key) {
+Head kept_head(const std::array<uint64_t, 2>& key) {
   std::lock_guard<std::mutex> lock(head_mutex);
-  std::vector<std::shared_ptr<const QpdfHead>>& heads = last_heads();
-  for (size_t i = 0; i < heads.size(); ++i) {
-    if (heads[i]->key != key) continue;
-    std::rotate(heads.begin(), heads.begin() + static_cast<std::ptrdiff_t>(i),
-                heads.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-    return heads.front();
-  }
-  return nullptr;
+  const Head* head = last_heads().find([&](const Head& head) { return head->key == key; });
+  return head != nullptr ? *head : nullptr;
 }
 
-void keep_head(std::shared_ptr<const QpdfHead> head) {
+void keep_head(Head head) {
   // Like the identifier's copy: a large head is written again rather than held twice.
   if (head->bytes.size() > (size_t{4} << 20)) return;
-  std::shared_ptr<const QpdfHead> dropped;
+  Head dropped;
   std::lock_guard<std::mutex> lock(head_mutex);
-  std::vector<std::shared_ptr<const QpdfHead>>& heads = last_heads();
-  if (heads.size() == kKeptHeads) {
-    dropped = std::move(heads.back());
-    heads.pop_back();
-  }
-  heads.insert(heads.begin(), std::move(head));
+  dropped = last_heads().keep(std::move(head));
 }
 
 // The update section after the head in `out`, and the identifier over both; `placeholders` are

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "qpdf_compress.h"
+#include "recent.h"
 #include "versions.h"
 
 namespace runel::pdf_writer::serial {
@@ -27,26 +28,22 @@ namespace {
 
 // The last files' cross-reference stream data by the key of their rows, latest first. An edit
 // that adds a glyph and the next that takes it away again write the same offsets as two files ago.
-constexpr size_t kKeptXrefs = 3;
+using Xref = std::pair<std::array<uint64_t, 2>, std::string>;
 std::mutex xref_mutex;
-auto* kept_xrefs = new std::vector<std::pair<std::array<uint64_t, 2>, std::string>>;
+auto* kept_xrefs = new Recent<Xref, 3>;
 
 bool kept_xref(const std::array<uint64_t, 2>& key, std::string& data) {
   std::lock_guard<std::mutex> lock(xref_mutex);
-  for (size_t i = 0; i < kept_xrefs->size(); ++i) {
-    if ((*kept_xrefs)[i].first != key) continue;
-    std::rotate(kept_xrefs->begin(), kept_xrefs->begin() + static_cast<std::ptrdiff_t>(i),
-                kept_xrefs->begin() + static_cast<std::ptrdiff_t>(i) + 1);
-    data = kept_xrefs->front().second;
-    return true;
-  }
-  return false;
+  const Xref* xref = kept_xrefs->find([&](const Xref& xref) { return xref.first == key; });
+  if (xref == nullptr) return false;
+  data = xref->second;
+  return true;
 }
 
 void keep_xref(const std::array<uint64_t, 2>& key, const std::string& data) {
+  Xref dropped;
   std::lock_guard<std::mutex> lock(xref_mutex);
-  if (kept_xrefs->size() == kKeptXrefs) kept_xrefs->pop_back();
-  kept_xrefs->emplace(kept_xrefs->begin(), key, data);
+  dropped = kept_xrefs->keep(Xref(key, data));
 }
 
 // One update section: the new objects numbered after qpdf's, packed into object streams.

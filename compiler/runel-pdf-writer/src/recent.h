@@ -1,0 +1,44 @@
+// The last few things an export made, latest first: the next export mostly makes one of them
+// again, and an edit that takes a new glyph away again makes the one of two files ago. Plain
+// C++17, for the sources that include qpdf. Not locked: each owner holds its own lock.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+namespace runel::pdf_writer::serial {
+
+template <typename T, size_t N>
+class Recent {
+ public:
+  // The first kept value that `matches`, moved to the front; null when none does.
+  template <typename Match>
+  const T* find(Match matches) {
+    for (auto it = m_kept.begin(); it != m_kept.end(); ++it) {
+      if (!matches(*it)) continue;
+      std::rotate(m_kept.begin(), it, std::next(it));
+      return &m_kept.front();
+    }
+    return nullptr;
+  }
+
+  // Keeps `value` first and gives back the value it pushes out (or an empty one), for the caller
+  // to destroy outside its lock.
+  T keep(T value) {
+    T dropped{};
+    if (m_kept.size() == N) {
+      dropped = std::move(m_kept.back());
+      m_kept.pop_back();
+    }
+    m_kept.insert(m_kept.begin(), std::move(value));
+    return dropped;
+  }
+
+ private:
+  std::vector<T> m_kept;
+};
+
+}  // namespace runel::pdf_writer::serial
