@@ -168,12 +168,12 @@ void Document::encode_page(const Surface& surface) {
   state.queue.push_back(page);
 }
 
-bool Document::encode_queued() {
+bool Document::encode_queued(size_t waiting) {
   State& state = *m_state;
   EarlyPage* page = nullptr;
   {
     std::lock_guard lock(state.queue_mutex);
-    if (state.queue.empty()) return false;
+    if (state.queue.size() <= waiting) return false;
     page = state.queue.front();
     state.queue.pop_front();
   }

@@ -770,8 +770,9 @@ TEST(PdfWriter, TextRunsWriteTheirOperatorsInOrder) {
 }
 
 // Pages handed over as they are drawn give the file of pages compressed at the end, whichever
-// thread compresses them: one compressed by another thread while the next is drawn, one left
-// waiting for the finish, one never handed over; a readable file compresses nothing early.
+// thread compresses them: one compressed by another thread while the next is drawn, one never
+// handed over, two handed over of which one is compressed by a call that leaves one waiting and
+// the other left for the finish; a readable file compresses nothing early.
 TEST(PdfWriter, PagesCompressedAsDrawnGiveTheSameFile) {
   auto draw = [](Surface& s, int k) {
     for (int i = 0; i < 200; ++i) {
@@ -790,7 +791,7 @@ TEST(PdfWriter, PagesCompressedAsDrawnGiveTheSameFile) {
       Document doc(settings);
       std::thread other;
       bool compressed = false;
-      for (int k = 0; k < 3; ++k) {
+      for (int k = 0; k < 4; ++k) {
         Surface s = doc.start_page(*PageSettings::from_wh(100, 100));
         draw(s, k);
         s.finish();
@@ -802,8 +803,13 @@ TEST(PdfWriter, PagesCompressedAsDrawnGiveTheSameFile) {
           other.join();
           EXPECT_EQ(compressed, !readable);
           EXPECT_FALSE(doc.encode_queued());
+        } else if (k == 2) {
+          doc.encode_page(s);
+          EXPECT_FALSE(doc.encode_queued(1));
         } else {
           doc.encode_page(s);
+          EXPECT_EQ(doc.encode_queued(1), !readable);
+          EXPECT_FALSE(doc.encode_queued(1));
         }
       }
       return bytes_of(std::move(doc).finish());
@@ -811,7 +817,7 @@ TEST(PdfWriter, PagesCompressedAsDrawnGiveTheSameFile) {
     std::vector<uint8_t> late = file(false), early = file(true);
     EXPECT_EQ(early, late);
     ASSERT_FALSE(early.empty());
-    for (size_t page = 0; page < 3; ++page) EXPECT_NE(content_of(early, page).find(" l\n"), std::string::npos);
+    for (size_t page = 0; page < 4; ++page) EXPECT_NE(content_of(early, page).find(" l\n"), std::string::npos);
   }
 }
 

@@ -482,6 +482,9 @@ SourceResult<void> convert_page(ExportContext& ec, pw::Document& writer, const P
   if (page_tagging.record) page_tagging.record->tail = written_since(surface, before);
   surface.finish();
   writer.encode_page(surface);
+  // A one-shot export's glyph runs serve the page they are drawn on: kept for the whole document,
+  // the runs of the pages walked here were 50 MB at 1,000 sections.
+  if (!ec.options.keep_pages) ec.runs.clear();
   RUNEL_TRY(std::move(walked));
   return emit_link_annotations(fc, writer, pdf_index, ec.tagging.get());
 }
@@ -529,6 +532,11 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer, Tracin
     for (size_t i : exported) {
       PageTagging untraced;
       RUNEL_TRY(convert_page(ec, writer, pages[i], i, ec.page_map.at(i), Prepared{}, untraced));
+      // With no pool to compress the pages later beside anything, each is compressed as it is
+      // drawn: the same work, and the document never holds every page's plain content.
+      if (slots == 1 && !ec.options.keep_pages)
+        while (writer.encode_queued()) {
+        }
     }
     return {};
   }
@@ -760,6 +768,11 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer, Tracin
           tracing.made = nullptr;
       }
       prepared[j] = Prepared();
+      // A drawn page holds its record until it is compressed: when the walkers fall behind (a
+      // loaded machine), the drawing compresses what waits beyond `ahead` pages itself.
+      if (!ec.options.keep_pages)
+        while (writer.encode_queued(ahead)) {
+        }
       if (!weights.empty()) {
         std::lock_guard lock(claiming);
         pending -= weights[j];
@@ -781,6 +794,10 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer, Tracin
     for (;;) {
       size_t done = drawn.load(std::memory_order_acquire);
       bool running = drawing.load(std::memory_order_relaxed);
+      // Without kept pages, more than a page per slot drawn and waiting are compressed before
+      // more are recorded ahead: each holds its page's record, and hundreds of them waited at
+      // 1,000 sections.
+      if (!ec.options.keep_pages && done != SIZE_MAX / 2 && writer.encode_queued(slots)) continue;
       if ((!running || next.load(std::memory_order_relaxed) < done + ahead) && claim()) continue;
       // What is left once the drawing ends is compressed with the rest, beside the export's tail.
       if (done == SIZE_MAX / 2) return;

@@ -148,7 +148,7 @@ struct ExportContext {
   std::unordered_map<PaintCacheKey, CachedShading, PaintCacheKeyHash> shadings{};
   // The first pattern of each tiling, whose drawn cell later uses copy.
   std::unordered_map<const TilingInner*, pw::PatternId> tilings{};
-  // A one-shot export's glyph runs, by their item (which the document holds).
+  // A one-shot export's glyph runs of the page being drawn, by their item (which the document holds).
   std::unordered_map<const TextItem*, std::shared_ptr<const GlyphRun>> runs{};
 
   // Set while a page is walked on its own, in a context and document of its own: it records the

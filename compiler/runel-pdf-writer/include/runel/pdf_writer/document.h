@@ -560,10 +560,10 @@ class Document {
   // The page of `surface`, finished, is drawn for good: its plain content leaves the document to be
   // compressed by `encode_queued`, or else with the rest. Nothing may draw into that page after it.
   void encode_page(const Surface& surface);
-  // Compresses one page `encode_page` handed over; false when none waits. Any thread may call it,
-  // also while another draws, until `start_encoding`: a document so never holds every page's
-  // plain content at once.
-  bool encode_queued();
+  // Compresses one page `encode_page` handed over, when more than `waiting` wait; false otherwise.
+  // Any thread may call it, also while another draws, until `start_encoding`: a document so never
+  // holds every page's plain content at once.
+  bool encode_queued(size_t waiting = 0);
 
   // Starts compressing the pages, forms and patterns and subsetting the fonts on the pool, once
   // the last of them is drawn: the caller resolves its tag tree and outline meanwhile. Nothing
