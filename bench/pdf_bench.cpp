@@ -56,19 +56,19 @@ Font load(const char* file) {
   return *Font::new_(Bytes::from_vec(std::move(data)), 0);
 }
 
-std::shared_ptr<const TextItem> line(const FontInstance& font, std::string_view text) {
-  auto item = std::make_shared<TextItem>(TextItem{font, Abs::pt(10), Paint(Color(ProcessColor::luma(0))), std::nullopt,
-                                                  Lang::english(), std::nullopt, SharedString(text), {}, {}, {}, {}});
+FrameItem line(const FontInstance& font, std::string_view text) {
+  TextItem item{font, Abs::pt(10), Paint(Color(ProcessColor::luma(0))), std::nullopt, Lang::english(), std::nullopt,
+                SharedString(text), {}, {}, {}, {}};
   for (size_t i = 0; i < text.size(); ++i) {
     hb_codepoint_t glyph = 0;
     hb_font_get_nominal_glyph(font.ttf(), static_cast<unsigned char>(text[i]), &glyph);
     TextGlyph g;
     g.id = static_cast<uint16_t>(glyph);
     g.range = {static_cast<uint16_t>(i), static_cast<uint16_t>(i + 1)};
-    item->glyphs.push_back(g);
-    item->set_advance(i, font.x_advance(g.id).value_or(Em(0.5)));
+    item.glyphs.push_back(g);
+    item.set_advance(i, font.x_advance(g.id).value_or(Em(0.5)));
   }
-  return item;
+  return FrameItem{std::move(item)};
 }
 
 // Ten labelled headings and ten links to them on each page, with or without the text.
@@ -119,7 +119,7 @@ PagedDocument hundred_pages(bool text = true, bool navigation = false, bool para
       auto strong = static_cast<uint64_t>(200000 + p);
       if (paragraphs) page.frame.push(at, FrameItem{Tag::start(pack(ParElem{}).located(Location(u128{id})))});
       if (splits && l == 1) page.frame.push(at, FrameItem{Tag::end(Location(u128{strong}), strong)});
-      page.frame.push(at, FrameItem{line(l % 10 == 0 ? bold : regular, words)});
+      page.frame.push(at, line(l % 10 == 0 ? bold : regular, words));
       if (splits && l == 0)
         page.frame.push(at, FrameItem{Tag::start(pack(StrongElem{}).located(Location(u128{strong})))});
       if (paragraphs) page.frame.push(at, FrameItem{Tag::end(Location(u128{id}), id)});
@@ -130,7 +130,7 @@ PagedDocument hundred_pages(bool text = true, bool navigation = false, bool para
         page.frame.push(at, FrameItem{Tag::start(pack(std::move(elem)).located(Location(u128{place})))});
         page.frame.push(at, FrameItem{Tag::end(Location(u128{place}), place)});
         Frame floating = Frame::soft(Size(Abs::pt(400), Abs::pt(12)));
-        floating.push(Point(), FrameItem{line(regular, words)});
+        floating.push(Point(), line(regular, words));
         floating.set_parent(GroupParent{Location(u128{place}), 0});
         page.frame.push_frame(Point(Abs::pt(60), Abs::pt(800)), std::move(floating));
       }
@@ -174,16 +174,16 @@ Curve rounded(Size size, Abs r) {
 PagedDocument clipped_pages(bool round) {
   FontInstance regular = load("LibertinusSerif-Regular.otf").instantiate(FontVariant{}, Abs::pt(10), {});
   Size block(Abs::pt(240), Abs::pt(30));
-  auto background = std::make_shared<const Shape>(Shape{Geometry::rect(block), Paint(Color(ProcessColor::luma(0.9f))),
-                                                        FillRule::NonZero, std::nullopt, Span::detached()});
+  FrameItem background{Shape{Geometry::rect(block), Paint(Color(ProcessColor::luma(0.9f))), FillRule::NonZero,
+                             std::nullopt, Span::detached()}};
   SharedVec<Page> pages;
   for (int p = 0; p < 100; ++p) {
     Page page;
     page.frame = Frame::hard(Size(Abs::pt(595.28), Abs::pt(841.89)));
     for (int b = 0; b < 20; ++b) {
       Frame inner = Frame::hard(block);
-      inner.push(Point(), FrameItem{background});
-      inner.push(Point(Abs::pt(8), Abs::pt(19)), FrameItem{line(regular, "A block with its corners clipped.")});
+      inner.push(Point(), background);
+      inner.push(Point(Abs::pt(8), Abs::pt(19)), line(regular, "A block with its corners clipped."));
       inner.clip(std::make_shared<const Curve>(round ? rounded(block, Abs::pt(8)) : Curve::rect(block)));
       page.frame.push_frame(Point(Abs::pt(60), Abs::pt(40 + 38 * b)), std::move(inner));
     }
@@ -204,16 +204,14 @@ PagedDocument painted_pages(bool solid = false) {
   TilingInner tile;
   tile.frame = Frame::soft(Size(Abs::pt(10), Abs::pt(10)));
   tile.frame.push(Point(Abs::pt(2), Abs::pt(2)),
-                  FrameItem{std::make_shared<const Shape>(Shape{Geometry::rect(Size(Abs::pt(6), Abs::pt(6))),
-                                                                Paint(Color(ProcessColor::luma(0.2f))),
-                                                                FillRule::NonZero, std::nullopt, Span::detached()})});
+                  FrameItem{Shape{Geometry::rect(Size(Abs::pt(6), Abs::pt(6))), Paint(Color(ProcessColor::luma(0.2f))),
+                                  FillRule::NonZero, std::nullopt, Span::detached()}});
   tile.size = tile.frame.size();
   tile.spacing = Size(Abs::pt(5), Abs::pt(5));
   Paint tiling(Tiling(std::move(tile)));
   if (solid) linear = conic = tiling = Paint(Color(ProcessColor::luma(0.5f)));
   auto filled = [](Size size, Paint paint) {
-    return FrameItem{std::make_shared<const Shape>(
-        Shape{Geometry::rect(size), std::move(paint), FillRule::NonZero, std::nullopt, Span::detached()})};
+    return FrameItem{Shape{Geometry::rect(size), std::move(paint), FillRule::NonZero, std::nullopt, Span::detached()}};
   };
   SharedVec<Page> pages;
   for (int p = 0; p < 100; ++p) {
@@ -243,7 +241,7 @@ PagedDocument linked_pages() {
       page.frame.push(at, FrameItem{Tag::start(pack(ParElem{}).located(Location(u128{par})))});
       page.frame.push(at, FrameItem{Tag::start(pack(LinkMarker{Content::empty(), SharedString(url)})
                                                    .located(Location(u128{link})))});
-      page.frame.push(at, FrameItem{text});
+      page.frame.push(at, text);
       auto dest = std::make_shared<const Destination>(Destination::url(SharedString(url)));
       page.frame.push(Point(Abs::pt(60), Abs::pt(52 + 72 * l)), FrameItem{LinkItem{dest, Size(Abs::pt(240), Abs::pt(10))}});
       page.frame.push(at, FrameItem{Tag::end(Location(u128{link}), link)});

@@ -79,9 +79,9 @@ Paint tiling_of(Input& b, int depth) {
   inner.frame = Frame::soft(size);
   std::optional<Paint> fill;
   if (depth < 3) fill = paint_of(b, depth + 1);
-  inner.frame.push(Point(), FrameItem{std::make_shared<const Shape>(
+  inner.frame.push(Point(), FrameItem{
                                 Shape{Geometry::rect(Size(Abs::pt(b.length()), Abs::pt(b.length()))), fill,
-                                      FillRule::NonZero, std::nullopt, Span::detached()})});
+                                      FillRule::NonZero, std::nullopt, Span::detached()}});
   inner.size = size;
   inner.spacing = Size(Abs::pt(b.length()), Abs::pt(b.length()));
   inner.offset = Point(Abs::pt(b.length()), Abs::pt(b.length()));
@@ -113,8 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Geometry geometry = b.next() % 2 ? Geometry::rect(Size(Abs::pt(b.length()), Abs::pt(b.length())))
                                      : Geometry::line(Point(Abs::pt(b.length()), Abs::pt(b.length())));
     frame.push(Point(Abs::pt(b.next()), Abs::pt(b.next())),
-               FrameItem{std::make_shared<const Shape>(
-                   Shape{geometry, fill, FillRule::NonZero, stroke, Span::detached()})});
+               FrameItem{
+                   Shape{geometry, fill, FillRule::NonZero, stroke, Span::detached()}});
   }
   Page page;
   page.frame = std::move(frame);

@@ -89,13 +89,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Point point(Abs::pt(data[at + 1]), Abs::pt(data[at + 2]));
     switch (data[at] % 4) {
       case 0:
-        page.frame.push(point, FrameItem{text_run(std::string_view(reinterpret_cast<const char*>(data + at + 1), 3))});
+        page.frame.push(point, FrameItem{*text_run(std::string_view(reinterpret_cast<const char*>(data + at + 1), 3))});
         break;
       case 1: {
         Paint fill(Color(ProcessColor::rgb(1, 0, 0, static_cast<float>(data[at + 3]) / 255.0f)));
         Shape rect{Geometry::rect(Size(Abs::pt(10), Abs::pt(10))), fill, FillRule::NonZero, std::nullopt,
                    Span::detached()};
-        page.frame.push(point, FrameItem{std::make_shared<const Shape>(std::move(rect))});
+        page.frame.push(point, FrameItem{std::move(rect)});
         break;
       }
       case 2:

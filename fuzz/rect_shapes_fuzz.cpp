@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fill_and_stroke_frame(frame, fill, strokes, outset, radius, Span::detached());
   for (const FrameEntry& entry : frame.items()) {
     if (!entry.first.x.is_finite() || !entry.first.y.is_finite()) std::abort();
-    const Shape& shape = *std::get<std::shared_ptr<const Shape>>(entry.second.value);
+    const Shape& shape = *entry.second.as_shape();
     if (shape.geometry.kind() == Geometry::Kind::Curve) {
       check_finite(*std::get<std::shared_ptr<const Curve>>(shape.geometry.value));
     }

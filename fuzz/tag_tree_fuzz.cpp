@@ -175,16 +175,16 @@ std::string probe(const uint8_t* data, size_t size, bool ua) {
                             GroupParent{Location(u128{(at >> 3) + 1}), static_cast<uint8_t>(at >> 4)});
       }
     } else if (!placed.empty()) {
-      target().push(Point(), FrameItem{text_run(at % 2 == 1)});
+      target().push(Point(), FrameItem{*text_run(at % 2 == 1)});
     } else if (at % 8 == 5) {
       static const auto dest = std::make_shared<const Destination>(Destination::url(SharedString("https://a.org")));
       page.frame.push(Point(Abs::pt(at), Abs::pt(at)), FrameItem{LinkItem{dest, Size(Abs::pt(10), Abs::pt(5))}});
     } else if (at % 4 == 2 || at % 4 == 3) {
-      page.frame.push(Point(), FrameItem{text_run(at % 4 == 3)});
+      page.frame.push(Point(), FrameItem{*text_run(at % 4 == 3)});
     } else {
       Shape rect{Geometry::rect(Size(Abs::pt(at), Abs::pt(5))), Paint(Color(ProcessColor::luma(0))),
                  FillRule::NonZero, std::nullopt};
-      page.frame.push(Point(), FrameItem{std::make_shared<const Shape>(std::move(rect))});
+      page.frame.push(Point(), FrameItem{std::move(rect)});
       if (at % 4 == 0) {
         pages.push(std::move(page));
         page = Page();

@@ -176,7 +176,7 @@ void encode_display_list(DisplayListEncoder& encoder, const Frame& frame) {
       continue;
     }
     const auto& [pos, item] = top.items[top.next++];
-    switch (item.tag()) {
+    switch (item.kind()) {
       case FrameItem::Kind::Group: {
         const GroupItem& group = *item.as_group();
         const Transform& t = group.transform;
@@ -198,13 +198,13 @@ void encode_display_list(DisplayListEncoder& encoder, const Frame& frame) {
         break;
       }
       case FrameItem::Kind::Text:
-        encode_text(encoder, pos, *std::get<std::shared_ptr<const TextItem>>(item.value));
+        encode_text(encoder, pos, *item.as_text());
         break;
       case FrameItem::Kind::Shape:
-        encode_shape(out, pos, *std::get<std::shared_ptr<const Shape>>(item.value));
+        encode_shape(out, pos, *item.as_shape());
         break;
       case FrameItem::Kind::Image: {
-        const ImageItem& image = item.as_image();
+        const ImageItem& image = *item.as_image();
         const uint32_t index = enter_image(encoder.images, image.image, image.size.x.to_pt(), image.size.y.to_pt());
         encoder.named_images.push_back(index);
         put_u8(out, kImage);

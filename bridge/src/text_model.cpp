@@ -126,7 +126,7 @@ void text_model_collect(const Frame& frame, const PageTransform& transform, cons
     }
     const auto& [pos, item] = top.items[top.next++];
     double x = in_points(pos.x), y = in_points(pos.y);
-    switch (item.tag()) {
+    switch (item.kind()) {
       case FrameItem::Kind::Group: {
         // Clips are ignored: text hidden by one can still be selected.
         const GroupItem& group = *item.as_group();
@@ -135,12 +135,12 @@ void text_model_collect(const Frame& frame, const PageTransform& transform, cons
         break;
       }
       case FrameItem::Kind::Text: {
-        const TextItem& text = *std::get<std::shared_ptr<const TextItem>>(item.value);
+        const TextItem& text = *item.as_text();
         if (!text.glyphs.empty()) runs.push_back(text_run(top.m, x, y, text));
         break;
       }
       case FrameItem::Kind::Link:
-        links.push_back(text_link(top.m, x, y, item.as_link(), introspector));
+        links.push_back(text_link(top.m, x, y, *item.as_link(), introspector));
         break;
       case FrameItem::Kind::Shape:
       case FrameItem::Kind::Image:

@@ -54,11 +54,11 @@ Page blank_page(Smart<std::optional<Paint>> fill) {
 }
 
 FrameItem shape(Geometry geometry, std::optional<Paint> fill, std::optional<FixedStroke> stroke) {
-  auto s = std::make_shared<Shape>();
-  s->geometry = std::move(geometry);
-  s->fill = std::move(fill);
-  s->stroke = std::move(stroke);
-  return FrameItem{std::shared_ptr<const Shape>(std::move(s))};
+  Shape s;
+  s.geometry = std::move(geometry);
+  s.fill = std::move(fill);
+  s.stroke = std::move(stroke);
+  return FrameItem{std::move(s)};
 }
 
 Color red() { return Color(ProcessColor::rgb(1, 0, 0)); }

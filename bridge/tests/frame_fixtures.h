@@ -47,7 +47,7 @@ inline TextItem text_item(const Font& font, double size, std::string text, std::
   return item;
 }
 
-inline FrameItem text(TextItem item) { return FrameItem{std::make_shared<const TextItem>(std::move(item))}; }
+inline FrameItem text(TextItem item) { return FrameItem{std::move(item)}; }
 
 inline Point pt(double x, double y) { return Point(Abs::pt(x), Abs::pt(y)); }
 

@@ -56,13 +56,13 @@ float points(Abs value) { return static_cast<float>(value.to_raw() / 127.0); }
 void walk(const Frame& frame, Point origin, PageContents& out) {
   for (const auto& [pos, item] : frame.items()) {
     Point at(origin.x + pos.x, origin.y + pos.y);
-    out.items.push_back(PlacedItem{item.tag(), points(at.x), points(at.y)});
+    out.items.push_back(PlacedItem{item.kind(), points(at.x), points(at.y)});
     if (const GroupItem* group = item.as_group()) {
       walk(group->frame, Point(at.x + group->transform.tx, at.y + group->transform.ty), out);
       continue;
     }
-    if (item.tag() != FrameItem::Kind::Text) continue;
-    const TextItem& text = *std::get<std::shared_ptr<const TextItem>>(item.value);
+    if (item.kind() != FrameItem::Kind::Text) continue;
+    const TextItem& text = *item.as_text();
     Abs pen = at.x;
     for (size_t i = 0; i < text.glyphs.size(); i++) {
       const TextGlyph& glyph = text.glyphs[i];

@@ -224,8 +224,8 @@ void print_runs(const runel::Frame& frame, const runel::Transform& ts) {
       print_runs(group->frame, ts.pre_concat(inner));
       continue;
     }
-    if (item.tag() != runel::FrameItem::Kind::Text) continue;
-    const runel::TextItem& text = *std::get<std::shared_ptr<const runel::TextItem>>(item.value);
+    if (item.kind() != runel::FrameItem::Kind::Text) continue;
+    const runel::TextItem& text = *item.as_text();
     const runel::FontInfo& info = text.font.font().info();
     runel::Point at = pos.transform(ts);
     fmt::print("  at ({:.2f}, {:.2f}) {} {} {:.2f}pt \"{}\"\n", at.x.to_pt(), at.y.to_pt(), info.family,

@@ -135,7 +135,7 @@ bool shape_contains(const Shape& shape, Point pos, Point click) {
 FrameHit frame_at(const World& world, const PagedDocument& document, const Frame& frame, Point click);
 
 FrameHit item_at(const World& world, const PagedDocument& document, Point pos, const FrameItem& item, Point click) {
-  switch (item.tag()) {
+  switch (item.kind()) {
     case FrameItem::Kind::Group: {
       const GroupItem& group = *item.as_group();
       Point local(click.x - pos.x, click.y - pos.y);
@@ -147,14 +147,14 @@ FrameHit item_at(const World& world, const PagedDocument& document, Point pos, c
       return inner.jump ? inner : FrameHit::miss();
     }
     case FrameItem::Kind::Text:
-      return text_at(world, *std::get<std::shared_ptr<const TextItem>>(item.value), pos, click);
+      return text_at(world, *item.as_text(), pos, click);
     case FrameItem::Kind::Shape: {
-      const Shape& shape = *std::get<std::shared_ptr<const Shape>>(item.value);
+      const Shape& shape = *item.as_shape();
       if (!shape_contains(shape, pos, click)) return FrameHit::miss();
       return FrameHit::found(Jump::from_span(world, shape.span));
     }
     case FrameItem::Kind::Image: {
-      const ImageItem& image = item.as_image();
+      const ImageItem& image = *item.as_image();
       if (!is_in_rect(pos, image.size, click)) return FrameHit::miss();
       // The default item holds no span word; it counts as detached.
       Span span = image.span == 0 ? Span::detached() : Span::from_raw(image.span);
@@ -170,8 +170,8 @@ FrameHit item_at(const World& world, const PagedDocument& document, Point pos, c
 FrameHit frame_at(const World& world, const PagedDocument& document, const Frame& frame, Point click) {
   std::span<const FrameEntry> items = frame.items();
   for (const auto& [pos, item] : items) {
-    if (item.tag() != FrameItem::Kind::Link) continue;
-    const LinkItem& link = item.as_link();
+    if (item.kind() != FrameItem::Kind::Link) continue;
+    const LinkItem& link = *item.as_link();
     if (!link.dest || !is_in_rect(pos, link.size, click)) continue;
     // A location the document cannot place lets the links after it answer.
     if (std::optional<Jump> jump = link_target(document, *link.dest)) return FrameHit::found(std::move(jump));
@@ -240,7 +240,7 @@ std::vector<PagedPosition> find_span(const PagedDocument& document, Span span) {
 
 std::optional<Point> locate_span_in_frame(const Frame& frame, Span span) {
   for (const auto& [pos, item] : frame.items()) {
-    switch (item.tag()) {
+    switch (item.kind()) {
       case FrameItem::Kind::Group: {
         const GroupItem& group = *item.as_group();
         if (std::optional<Point> found = locate_span_in_frame(group.frame, span)) {
@@ -250,7 +250,7 @@ std::optional<Point> locate_span_in_frame(const Frame& frame, Span span) {
         break;
       }
       case FrameItem::Kind::Text: {
-        const TextItem& text = *std::get<std::shared_ptr<const TextItem>>(item.value);
+        const TextItem& text = *item.as_text();
         // Most runs hold no glyph of the span: find its stretch first, measure only the glyphs before it.
         auto stretch =
             std::find_if(text.spans.begin(), text.spans.end(), [&](const GlyphSpan& at) { return at.span == span; });

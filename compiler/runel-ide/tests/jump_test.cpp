@@ -73,7 +73,7 @@ FrameItem text(std::vector<SpannedGlyph> spanned) {
     item.glyphs.push_back(g.glyph);
     item.set_advance(item.glyphs.size() - 1, Em(g.advance_em));
   }
-  return FrameItem{std::make_shared<const TextItem>(std::move(item))};
+  return FrameItem{std::move(item)};
 }
 
 // One glyph per byte of the leaf's text, each 5pt wide.
@@ -90,7 +90,7 @@ FrameItem shape(Geometry geometry, Span span, bool filled, std::optional<Abs> st
     s.stroke = FixedStroke::default_();
     s.stroke->thickness = *stroke;
   }
-  return FrameItem{std::make_shared<const Shape>(std::move(s))};
+  return FrameItem{std::move(s)};
 }
 
 FrameItem box(double w, double h, Span span) { return shape(Geometry::rect(Size(pt(w), pt(h))), span, true); }

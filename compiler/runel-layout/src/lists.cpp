@@ -100,7 +100,7 @@ bool only_tags(const Frame& frame) {
   for (const FrameEntry& entry : frame.items()) {
     if (const GroupItem* group = entry.second.as_group()) {
       if (!only_tags(group->frame)) return false;
-    } else if (entry.second.tag() != FrameItem::Kind::Tag) {
+    } else if (entry.second.kind() != FrameItem::Kind::Tag) {
       return false;
     }
   }
@@ -112,7 +112,7 @@ bool only_tags(const Frame& frame) {
 std::optional<Abs> first_baseline(const Frame& frame) {
   if (frame.baseline()) return frame.baseline();
   for (const FrameEntry& entry : frame.items()) {
-    if (entry.second.tag() == FrameItem::Kind::Text) return entry.first.y;
+    if (entry.second.kind() == FrameItem::Kind::Text) return entry.first.y;
     if (const GroupItem* group = entry.second.as_group()) {
       if (!group->transform.is_identity()) continue;
       if (std::optional<Abs> inner = first_baseline(group->frame)) return entry.first.y + *inner;

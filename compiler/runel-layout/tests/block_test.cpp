@@ -208,8 +208,8 @@ void collect_shapes(const Frame& frame, Point origin, std::vector<std::string>& 
   for (const FrameEntry& entry : frame.items()) {
     Point at(origin.x + entry.first.x, origin.y + entry.first.y);
     if (const GroupItem* group = entry.second.as_group()) collect_shapes(group->frame, at, out);
-    if (entry.second.tag() != FrameItem::Kind::Shape) continue;
-    const Shape& shape = *std::get<std::shared_ptr<const Shape>>(entry.second.value);
+    if (entry.second.kind() != FrameItem::Kind::Shape) continue;
+    const Shape& shape = *entry.second.as_shape();
     static constexpr const char* kKinds[] = {"line", "rect", "curve"};
     std::string text = kKinds[static_cast<size_t>(shape.geometry.kind())];
     Point end;
@@ -268,7 +268,7 @@ TEST(Block, AFilledBlockWithAnEmptyStartIsFilledAndLabelledFromItsSecondFrame) {
   ASSERT_NE(group, nullptr);
   EXPECT_EQ(group->label, Label::from_name("boxed"));
   ASSERT_FALSE(group->frame.items().empty());
-  EXPECT_EQ(group->frame.items()[0].second.tag(), FrameItem::Kind::Shape);
+  EXPECT_EQ(group->frame.items()[0].second.kind(), FrameItem::Kind::Shape);
   // When every frame is empty, every frame is filled.
   run.styles().push(BlockElem::set_height(Sizing(Rel<Length>(len(60)))));
   SourceResult<Fragment> empty = run.breakable(block_with(std::nullopt), regions);
@@ -299,8 +299,8 @@ TEST(Block, ABreakableRoundedBlockIsRoundedInEachFrameAfterAnEmptyStart) {
   for (size_t i = 1; i < 3; i++) {
     const Frame& frame = fragment.value().frames()[i];
     ASSERT_FALSE(frame.items().empty()) << i;
-    ASSERT_EQ(frame.items()[0].second.tag(), FrameItem::Kind::Shape) << i;
-    EXPECT_TRUE(has_cubic(*std::get<std::shared_ptr<const Shape>>(frame.items()[0].second.value))) << i;
+    ASSERT_EQ(frame.items()[0].second.kind(), FrameItem::Kind::Shape) << i;
+    EXPECT_TRUE(has_cubic(*frame.items()[0].second.as_shape())) << i;
   }
 }
 

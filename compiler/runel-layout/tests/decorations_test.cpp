@@ -330,7 +330,7 @@ class Runs {
                    Abs x = Abs::zero()) const {
     Frame frame = Frame::soft(Size(width, Abs::pt(30)));
     Point pos(x, Abs::pt(20));
-    frame.push(pos, FrameItem{std::make_shared<const TextItem>(item)});
+    frame.push(pos, FrameItem{item});
     for (const Decoration& deco : decos) decorate_run(frame, deco, item, width, shift, pos);
     return test_support::dump_frame(frame);
   }
@@ -436,7 +436,7 @@ TEST(DecorateRun, LaterBackgroundsGoFurtherBack) {
   TextItem item = runs.item(2);
   Frame frame = Frame::soft(Size(Abs::pt(12), Abs::pt(30)));
   Point pos(Abs::zero(), Abs::pt(20));
-  frame.push(pos, FrameItem{std::make_shared<const TextItem>(item)});
+  frame.push(pos, FrameItem{item});
   decorate_run(frame, underline(std::nullopt, false, true), item, Abs::pt(12), Abs::zero(), pos);
   decorate_run(frame, overline(true), item, Abs::pt(12), Abs::zero(), pos);
   decorate_run(frame, strike(), item, Abs::pt(12), Abs::zero(), pos);
@@ -444,7 +444,7 @@ TEST(DecorateRun, LaterBackgroundsGoFurtherBack) {
   decorate_run(frame, underline(Abs::pt(-3.5), true, true), item, Abs::pt(12), Abs::zero(), pos);
   std::vector<std::string> order;
   for (const FrameEntry& entry : frame.items()) {
-    if (entry.second.tag() == FrameItem::Kind::Text) {
+    if (entry.second.kind() == FrameItem::Kind::Text) {
       order.push_back("text");
     } else {
       order.push_back(std::to_string(static_cast<int>(std::lround(entry.first.x.to_pt() * 10))) + "," +
@@ -469,10 +469,10 @@ TEST(DecorateRun, ManyGlyphsUnderAnEvadingBackgroundLine) {
   Abs width = Abs::pt(6) * 20000.0;
   Frame frame = Frame::soft(Size(width, Abs::pt(30)));
   Point pos(Abs::zero(), Abs::pt(20));
-  frame.push(pos, FrameItem{std::make_shared<const TextItem>(item)});
+  frame.push(pos, FrameItem{item});
   decorate_run(frame, underline(Abs::pt(-3.5), true, true), item, width, Abs::zero(), pos);
   ASSERT_EQ(frame.items().size(), 20001u);
-  EXPECT_EQ(frame.items().back().second.tag(), FrameItem::Kind::Text);
+  EXPECT_EQ(frame.items().back().second.kind(), FrameItem::Kind::Text);
   EXPECT_GT(frame.items()[0].first.x, frame.items()[1].first.x);
 }
 
@@ -498,10 +498,10 @@ void walk(const Frame& frame, std::vector<std::string>& out) {
     const FrameItem& item = entry.second;
     if (const GroupItem* group = item.as_group()) {
       walk(group->frame, out);
-    } else if (const auto* text = std::get_if<std::shared_ptr<const TextItem>>(&item.value)) {
-      out.push_back((*text)->text.str());
-    } else if (const auto* shape = std::get_if<std::shared_ptr<const Shape>>(&item.value)) {
-      out.push_back((*shape)->geometry.kind() == Geometry::Kind::Line ? "<line>" : "<rect>");
+    } else if (const auto* text = item.as_text()) {
+      out.push_back(text->text.str());
+    } else if (const auto* shape = item.as_shape()) {
+      out.push_back(shape->geometry.kind() == Geometry::Kind::Line ? "<line>" : "<rect>");
     }
   }
 }

@@ -14,7 +14,7 @@ std::vector<const Tag*> tags_in(const Frame& frame) {
     // Groups go on the stack in reverse, so that they are walked in order.
     std::vector<const Frame*> groups;
     for (const FrameEntry& entry : items) {
-      if (const Tag* tag = std::get_if<Tag>(&entry.second.value)) out.push_back(tag);
+      if (const Tag* tag = entry.second.as_tag()) out.push_back(tag);
       if (const GroupItem* group = entry.second.as_group()) groups.push_back(&group->frame);
     }
     for (size_t i = groups.size(); i-- > 0;) stack.push_back(groups[i]);
@@ -32,8 +32,8 @@ size_t start_tags_of(const Frame& frame, std::string_view element) {
 
 std::optional<Point> text_position(const Frame& frame, std::string_view text) {
   for (const FrameEntry& entry : frame.items()) {
-    if (entry.second.tag() == FrameItem::Kind::Text &&
-        std::get<std::shared_ptr<const TextItem>>(entry.second.value)->text.str() == text) {
+    if (entry.second.kind() == FrameItem::Kind::Text &&
+        entry.second.as_text()->text.str() == text) {
       return entry.first;
     }
     if (const GroupItem* group = entry.second.as_group()) {
@@ -48,8 +48,8 @@ std::optional<Point> text_position(const Frame& frame, std::string_view text) {
 size_t text_count(const Frame& frame, std::string_view text) {
   size_t count = 0;
   for (const FrameEntry& entry : frame.items()) {
-    if (entry.second.tag() == FrameItem::Kind::Text) {
-      count += std::get<std::shared_ptr<const TextItem>>(entry.second.value)->text.str() == text;
+    if (entry.second.kind() == FrameItem::Kind::Text) {
+      count += entry.second.as_text()->text.str() == text;
     }
     if (const GroupItem* group = entry.second.as_group()) count += text_count(group->frame, text);
   }

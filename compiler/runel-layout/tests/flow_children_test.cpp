@@ -53,7 +53,7 @@ SourceResult<Fragment> counting_multi(const Content&, Engine&, Locator, StyleCha
 // Which frame of the counting body this is.
 double number_of(const Frame& frame) {
   for (const FrameEntry& entry : frame.items()) {
-    if (entry.second.tag() == FrameItem::Kind::Link) return entry.second.as_link().size.x.to_pt();
+    if (entry.second.kind() == FrameItem::Kind::Link) return entry.second.as_link()->size.x.to_pt();
     if (const GroupItem* group = entry.second.as_group()) return number_of(group->frame);
   }
   return 0;
@@ -161,8 +161,8 @@ TEST(FlowChildren, ABreakableBlockThatFitsHasNoRest) {
 // The x of each text's start in the page, by text.
 std::optional<Abs> text_x(const Frame& frame, std::string_view text, Abs origin = Abs::zero()) {
   for (const FrameEntry& entry : frame.items()) {
-    if (entry.second.tag() == FrameItem::Kind::Text &&
-        std::get<std::shared_ptr<const TextItem>>(entry.second.value)->text.str() == text) {
+    if (entry.second.kind() == FrameItem::Kind::Text &&
+        entry.second.as_text()->text.str() == text) {
       return origin + entry.first.x;
     }
     if (const GroupItem* group = entry.second.as_group()) {
@@ -202,8 +202,8 @@ TEST(FlowChildren, APlacedElementWithAutoAlignmentIsLaidOutCentred) {
 void fills(const Frame& frame, std::vector<double>& out) {
   for (const FrameEntry& entry : frame.items()) {
     if (const GroupItem* group = entry.second.as_group()) fills(group->frame, out);
-    if (entry.second.tag() != FrameItem::Kind::Shape) continue;
-    const Shape& shape = *std::get<std::shared_ptr<const Shape>>(entry.second.value);
+    if (entry.second.kind() != FrameItem::Kind::Shape) continue;
+    const Shape& shape = *entry.second.as_shape();
     if (shape.fill && shape.geometry.kind() == Geometry::Kind::Rect) {
       out.push_back(std::get<Size>(shape.geometry.value).y.to_pt());
     }
@@ -247,7 +247,7 @@ TEST(FlowChildren, ABlockWhoseStartWouldBeEmptyMovesOnWhole) {
   EXPECT_EQ(second, (std::vector<double>{50}));
   // Nothing of the block stays behind, not even its empty first frame.
   for (const FrameEntry& entry : fragment.value().frames()[0].items()) {
-    EXPECT_NE(entry.second.tag(), FrameItem::Kind::Group);
+    EXPECT_NE(entry.second.kind(), FrameItem::Kind::Group);
   }
 }
 

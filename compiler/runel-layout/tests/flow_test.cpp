@@ -33,8 +33,8 @@ struct Placed {
 void collect_texts(const Frame& frame, Point origin, std::vector<Placed>& out) {
   for (const FrameEntry& entry : frame.items()) {
     Point at(origin.x + entry.first.x, origin.y + entry.first.y);
-    if (entry.second.tag() == FrameItem::Kind::Text) {
-      out.push_back({std::get<std::shared_ptr<const TextItem>>(entry.second.value)->text.str(), at});
+    if (entry.second.kind() == FrameItem::Kind::Text) {
+      out.push_back({entry.second.as_text()->text.str(), at});
     }
     if (const GroupItem* group = entry.second.as_group()) collect_texts(group->frame, at, out);
   }

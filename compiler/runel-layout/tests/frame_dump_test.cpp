@@ -42,7 +42,7 @@ TEST(FrameDump, GroupsShowTheirTransformAndTextItsHiddenCharacters) {
   Frame inner = Frame::soft(Size(Abs::pt(10), Abs::pt(10)));
   Font font = test_support::test_font("regular.ttf");
   inner.push(Point(),
-             FrameItem{std::make_shared<const TextItem>(TextItem{font.instantiate(FontVariant{}, Abs::pt(10), {}),
+             FrameItem{TextItem{font.instantiate(FontVariant{}, Abs::pt(10), {}),
                                                                  Abs::pt(10),
                                                                  Paint(Color(ProcessColor::luma(0))),
                                                                  std::nullopt,
@@ -52,7 +52,7 @@ TEST(FrameDump, GroupsShowTheirTransformAndTextItsHiddenCharacters) {
                                                                  {},
                                                                  {},
                                                                  {},
-                                                                 {}})});
+                                                                 {}}});
   GroupItem group(std::move(inner));
   group.transform = Transform::translate(Abs::pt(1), Abs::pt(2));
   Frame frame = Frame::soft(Size(Abs::pt(10), Abs::pt(10)));

@@ -18,7 +18,7 @@ namespace runel::grid_empty_cells_test {
 void tags(const Frame& frame, std::string& out) {
   for (const FrameEntry& entry : frame.items()) {
     const FrameItem& item = entry.second;
-    if (const Tag* tag = std::get_if<Tag>(&item.value)) {
+    if (const Tag* tag = item.as_tag()) {
       StableHasher h;
       tag->hash(h);
       out += std::to_string(static_cast<uint64_t>(h.finish128())) + "\n";

@@ -59,8 +59,8 @@ void collect(const Frame& frame, Point offset, Placed& out) {
     Point pos(offset.x + entry.first.x, offset.y + entry.first.y);
     if (const GroupItem* group = entry.second.as_group()) {
       collect(group->frame, pos, out);
-    } else if (entry.second.tag() == FrameItem::Kind::Shape) {
-      const Shape& shape = *std::get<std::shared_ptr<const Shape>>(entry.second.value);
+    } else if (entry.second.kind() == FrameItem::Kind::Shape) {
+      const Shape& shape = *entry.second.as_shape();
       const Size* size = std::get_if<Size>(&shape.geometry.value);
       if (!size) continue;
       // Cells here are stroked rectangles; fills have no stroke.
@@ -233,8 +233,8 @@ size_t shapes_of_height(const Frame& frame, double height) {
   for (const FrameEntry& entry : frame.items()) {
     if (const GroupItem* group = entry.second.as_group()) {
       count += shapes_of_height(group->frame, height);
-    } else if (entry.second.tag() == FrameItem::Kind::Shape) {
-      const Shape& shape = *std::get<std::shared_ptr<const Shape>>(entry.second.value);
+    } else if (entry.second.kind() == FrameItem::Kind::Shape) {
+      const Shape& shape = *entry.second.as_shape();
       if (const Size* size = std::get_if<Size>(&shape.geometry.value); size && near(size->y, Abs::pt(height))) count++;
     }
   }
@@ -325,7 +325,7 @@ SourceResult<Fragment> cell_repeated(const Content& content, Engine& engine, Loc
 
 std::optional<Location> first_tag_location(const Fragment& fragment) {
   for (const FrameEntry& entry : fragment.frames().at(0).items()) {
-    if (const Tag* tag = std::get_if<Tag>(&entry.second.value)) return tag->location();
+    if (const Tag* tag = entry.second.as_tag()) return tag->location();
   }
   return std::nullopt;
 }
@@ -357,8 +357,8 @@ TEST(GridCellLayout, ABrokenCellNamesItsLocationAsParent) {
   ASSERT_TRUE(location);
   const auto& first = frames[0].items();
   ASSERT_GE(first.size(), 2u);
-  EXPECT_EQ(std::get<Tag>(first[0].second.value).kind(), Tag::Kind::Start);
-  EXPECT_EQ(std::get<Tag>(first[1].second.value).kind(), Tag::Kind::End);
+  EXPECT_EQ(first[0].second.as_tag()->kind(), Tag::Kind::Start);
+  EXPECT_EQ(first[1].second.as_tag()->kind(), Tag::Kind::End);
   for (const Frame& frame : frames) {
     ASSERT_EQ(frame.items().size(), frame.shares_items_with(frames[0]) ? first.size() : frame.items().size());
     const GroupItem* group = nullptr;
@@ -409,8 +409,8 @@ struct DrawnLine {
 std::vector<DrawnLine> lines_of(const Frame& region) {
   std::vector<DrawnLine> out;
   for (const FrameEntry& entry : region.items()) {
-    if (entry.second.tag() != FrameItem::Kind::Shape) continue;
-    const Shape& shape = *std::get<std::shared_ptr<const Shape>>(entry.second.value);
+    if (entry.second.kind() != FrameItem::Kind::Shape) continue;
+    const Shape& shape = *entry.second.as_shape();
     if (const Point* to = std::get_if<Point>(&shape.geometry.value); to && shape.stroke) {
       out.push_back({entry.first, *to, shape.stroke->thickness.to_pt()});
     }
@@ -597,7 +597,7 @@ TEST(GridLines, RegionBordersAndOrder) {
   // The overriding red stroke between a and c is the last one drawn.
   const Shape* last = nullptr;
   for (const FrameEntry& entry : ordered.value().frames()[0].items()) {
-    if (entry.second.tag() == FrameItem::Kind::Shape) last = std::get<std::shared_ptr<const Shape>>(entry.second.value).get();
+    if (entry.second.kind() == FrameItem::Kind::Shape) last = entry.second.as_shape();
   }
   ASSERT_TRUE(last && last->stroke);
   EXPECT_NE(last->stroke->paint, FixedStroke::default_().paint);

@@ -270,10 +270,10 @@ Placed placed(const Frame& frame) {
   Placed out{Abs::inf(), -Abs::inf()};
   // Soft child frames merge into the line: their text items sit in it directly.
   for (const FrameEntry& entry : frame.items()) {
-    if (const auto* text = std::get_if<std::shared_ptr<const TextItem>>(&entry.second.value)) {
+    if (const auto* text = entry.second.as_text()) {
       out.first_x = out.first_x.min(entry.first.x);
-      out.last_right = out.last_right.max(entry.first.x + (*text)->width());
-    } else if (std::holds_alternative<Tag>(entry.second.value)) {
+      out.last_right = out.last_right.max(entry.first.x + text->width());
+    } else if ((entry.second.kind() == FrameItem::Kind::Tag)) {
       EXPECT_EQ(entry.first.y, frame.baseline().value());
       ++out.tags;
     }
@@ -333,7 +333,7 @@ TEST(InlineCommit, JustificationShrinksAtMostFullyAndStretches) {
   Frame fr_frame =
       commit_line(world.engine(), fractional.prepared, fr_line, fr_line.width + Abs::pt(40), Abs::pt(50), locator).value();
   // The words keep their natural widths.
-  const auto& first_item = std::get<std::shared_ptr<const TextItem>>(fr_frame.items()[0].second.value);
+  const auto& first_item = fr_frame.items()[0].second.as_text();
   EXPECT_EQ(first_item->width(), natural_width(fr_line.items[0].item()));
   EXPECT_NEAR(placed(fr_frame).last_right.to_pt(), (fr_line.width + Abs::pt(40)).to_pt(), 1e-6);
 }
@@ -352,7 +352,7 @@ TEST(InlineCommit, ExtraJustificationSkipsACjkCharacterAtTheEnd) {
   SplitLocator locator = root_locator();
   Frame frame = commit_line(world.engine(), par.prepared, line, line.width + Abs::pt(30), Abs::pt(50), locator).value();
   EXPECT_NEAR(placed(frame).last_right.to_pt(), (line.width + Abs::pt(30)).to_pt(), 1e-6);
-  const auto& item = std::get<std::shared_ptr<const TextItem>>(frame.items()[0].second.value);
+  const auto& item = frame.items()[0].second.as_text();
   std::span<const ShapedGlyph> shaped = par.prepared.items[0].second.text()->glyphs.as_slice();
   ASSERT_EQ(item->glyphs.size(), 3u);
   EXPECT_NEAR((item->advance_of(0) - shaped[0].x_advance).at(shaped[0].size).to_pt(), 15, 1e-6);
@@ -372,8 +372,8 @@ TEST(InlineCommit, NumberedLinesCarryOneMarkerAtTheBaseline) {
   EXPECT_EQ(placed(a).tags, 2u);
   EXPECT_EQ(placed(b).tags, 2u);
   // Successive lines draw successive locations.
-  const Tag& start_a = std::get<Tag>(a.items()[0].second.value);
-  const Tag& start_b = std::get<Tag>(b.items()[0].second.value);
+  const Tag& start_a = *a.items()[0].second.as_tag();
+  const Tag& start_b = *b.items()[0].second.as_tag();
   EXPECT_NE(start_a.location(), start_b.location());
 }
 

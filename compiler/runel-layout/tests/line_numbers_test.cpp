@@ -37,8 +37,8 @@ struct PlacedText {
 void collect_texts(const Frame& frame, Point offset, std::vector<PlacedText>& out) {
   for (const FrameEntry& entry : frame.items()) {
     Point at(offset.x + entry.first.x, offset.y + entry.first.y);
-    if (entry.second.tag() == FrameItem::Kind::Text) {
-      const TextItem& item = *std::get<std::shared_ptr<const TextItem>>(entry.second.value);
+    if (entry.second.kind() == FrameItem::Kind::Text) {
+      const TextItem& item = *entry.second.as_text();
       out.push_back({item.text.str(), at, item.width()});
     }
     if (const GroupItem* group = entry.second.as_group()) collect_texts(group->frame, at, out);

@@ -26,7 +26,7 @@ struct Drawn {
     Point at;
     Abs width;
     uint16_t glyph = 0;
-    std::shared_ptr<const TextItem> item;
+    FrameItem item;  // the text item
   };
   struct Rule {
     Geometry::Kind kind;
@@ -55,15 +55,15 @@ struct Drawn {
 void collect(const Frame& frame, Point offset, Drawn& out, Transform turn = Transform::identity()) {
   for (const FrameEntry& entry : frame.items()) {
     Point at(offset.x + entry.first.x, offset.y + entry.first.y);
-    switch (entry.second.tag()) {
+    switch (entry.second.kind()) {
       case FrameItem::Kind::Text: {
-        const TextItem& item = *std::get<std::shared_ptr<const TextItem>>(entry.second.value);
+        const TextItem& item = *entry.second.as_text();
         out.texts.push_back({item.text.str(), at, item.width(), item.glyphs.empty() ? uint16_t(0) : item.glyphs[0].id,
-                             std::get<std::shared_ptr<const TextItem>>(entry.second.value)});
+                             entry.second});
         break;
       }
       case FrameItem::Kind::Shape: {
-        const Shape& shape = *std::get<std::shared_ptr<const Shape>>(entry.second.value);
+        const Shape& shape = *entry.second.as_shape();
         Drawn::Rule rule{shape.geometry.kind(), at, Point(), shape.fill.has_value(), shape.stroke.has_value()};
         if (const Point* end = std::get_if<Point>(&shape.geometry.value)) rule.end = end->transform(turn);
         if (const Size* size = std::get_if<Size>(&shape.geometry.value)) rule.end = Point(size->x, size->y);
@@ -364,8 +364,8 @@ TEST(MathConstructs, DelimitersTakeTheFirstVariantReachingTheShortTarget) {
   };
   Laid natural = paren_at(1);
   const Drawn::Text* paren = natural.drawn.text("(");
-  ASSERT_TRUE(paren && paren->item);
-  hb_font_t* font = paren->item->font.ttf();
+  ASSERT_TRUE(paren && paren->item.as_text());
+  hb_font_t* font = paren->item.as_text()->font.ttf();
   hb_ot_math_glyph_variant_t variants[16];
   unsigned count = 16;
   hb_ot_math_get_glyph_variants(font, paren->glyph, HB_DIRECTION_BTT, 0, &count, variants);
@@ -396,14 +396,14 @@ Laid in_test_math(const std::string& markup) { return lay_out(kTestMath + markup
 
 uint16_t glyph_named(const Drawn::Text& text, const char* name) {
   hb_codepoint_t id = 0;
-  EXPECT_TRUE(hb_font_get_glyph_from_name(text.item->font.ttf(), name, -1, &id)) << name;
+  EXPECT_TRUE(hb_font_get_glyph_from_name(text.item.as_text()->font.ttf(), name, -1, &id)) << name;
   return static_cast<uint16_t>(id);
 }
 
 // The drawn glyph of `text` is the font's glyph `name`.
 void expect_glyph(const Laid& laid, std::string_view text, const char* name) {
   const Drawn::Text* drawn = laid.drawn.text(text);
-  ASSERT_TRUE(drawn && drawn->item) << text;
+  ASSERT_TRUE(drawn && drawn->item.as_text()) << text;
   EXPECT_EQ(drawn->glyph, glyph_named(*drawn, name)) << text;
 }
 

@@ -40,7 +40,7 @@ MathFragment atom(double width, MathClass cls) {
   frame.frame = Frame::soft(pt(width, 10));
   frame.frame.set_baseline(Abs::pt(8));
   // Something to draw, so that the frame is kept where it is pushed.
-  frame.frame.push(Point(), FrameItem{std::make_shared<const Shape>(Shape{Geometry::rect(pt(1, 1)), std::nullopt, FillRule::NonZero, std::nullopt, Span::detached()})});
+  frame.frame.push(Point(), FrameItem{Shape{Geometry::rect(pt(1, 1)), std::nullopt, FillRule::NonZero, std::nullopt, Span::detached()}});
   frame.class_ = cls;
   return MathFragment(std::move(frame));
 }
@@ -80,9 +80,9 @@ TEST(MathRuns, VerticalPartsKeepTheirOwnAdvances) {
   Frame frame = MathFragment(GlyphFragment(std::move(item))).into_frame();
   std::vector<Em> drawn;
   for (const auto& [pos, entry] : frame.items()) {
-    if (const auto* text = std::get_if<std::shared_ptr<const TextItem>>(&entry.value)) {
-      ASSERT_EQ((*text)->glyphs.size(), 1u);
-      drawn.push_back((*text)->advance_of(0));
+    if (const auto* text = entry.as_text()) {
+      ASSERT_EQ(text->glyphs.size(), 1u);
+      drawn.push_back(text->advance_of(0));
     }
   }
   EXPECT_EQ(drawn, std::vector<Em>(std::begin(advances), std::end(advances)));
@@ -213,8 +213,8 @@ TEST(MathEntries, DisplayRowsSpreadOverRegions) {
 void collect_texts(const Frame& frame, Point offset, std::vector<std::pair<std::string, Point>>& out) {
   for (const FrameEntry& entry : frame.items()) {
     Point at(offset.x + entry.first.x, offset.y + entry.first.y);
-    if (entry.second.tag() == FrameItem::Kind::Text) {
-      out.emplace_back(std::get<std::shared_ptr<const TextItem>>(entry.second.value)->text.str(), at);
+    if (entry.second.kind() == FrameItem::Kind::Text) {
+      out.emplace_back(entry.second.as_text()->text.str(), at);
     } else if (const GroupItem* group = entry.second.as_group()) {
       collect_texts(group->frame, at, out);
     }
@@ -392,8 +392,8 @@ TEST(MathEntries, FontSelectionAndItsWarnings) {
 // The glyph ids of every text item of exactly `text`, in page order.
 void collect_ids(const Frame& frame, std::string_view text, std::vector<uint16_t>& out) {
   for (const FrameEntry& entry : frame.items()) {
-    if (entry.second.tag() == FrameItem::Kind::Text) {
-      const TextItem& item = *std::get<std::shared_ptr<const TextItem>>(entry.second.value);
+    if (entry.second.kind() == FrameItem::Kind::Text) {
+      const TextItem& item = *entry.second.as_text();
       if (item.text.str() == text && !item.glyphs.empty()) out.push_back(item.glyphs[0].id);
     } else if (const GroupItem* group = entry.second.as_group()) {
       collect_ids(group->frame, text, out);
@@ -495,8 +495,8 @@ struct DrawnGlyph {
 
 void collect_glyphs(const Frame& frame, std::vector<DrawnGlyph>& out) {
   for (const FrameEntry& entry : frame.items()) {
-    if (entry.second.tag() == FrameItem::Kind::Text) {
-      const TextItem& item = *std::get<std::shared_ptr<const TextItem>>(entry.second.value);
+    if (entry.second.kind() == FrameItem::Kind::Text) {
+      const TextItem& item = *entry.second.as_text();
       if (!item.glyphs.empty() && item.text.str() != " ") {
         out.push_back({item.text.str(), item.glyphs[0].id, item.font.ttf(), item.font.font().info().family});
       }

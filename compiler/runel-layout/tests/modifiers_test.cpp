@@ -31,7 +31,7 @@ Frame content_frame() {
 size_t links_in(const Frame& frame) {
   size_t count = 0;
   for (const auto& [pos, item] : frame.items()) {
-    if (item.tag() == FrameItem::Kind::Link) count++;
+    if (item.kind() == FrameItem::Kind::Link) count++;
     if (const GroupItem* group = item.as_group()) count += links_in(group->frame);
   }
   return count;
@@ -74,10 +74,10 @@ TEST(FrameModifiers, LinkGoesOnTheOutermostFrameOnly) {
   const Frame& frame = result.value();
   EXPECT_EQ(links_in(frame), 1u);
   const FrameEntry& last = frame.items().back();
-  ASSERT_EQ(last.second.tag(), FrameItem::Kind::Link);
+  ASSERT_EQ(last.second.kind(), FrameItem::Kind::Link);
   EXPECT_EQ(last.first, Point::zero());
-  EXPECT_EQ(last.second.as_link().size, sz(10, 5));
-  EXPECT_EQ(*last.second.as_link().dest, kUrl);
+  EXPECT_EQ(last.second.as_link()->size, sz(10, 5));
+  EXPECT_EQ(*last.second.as_link()->dest, kUrl);
 }
 
 TEST(FrameModifiers, ErrorsComeBackAsTheyAre) {
@@ -100,7 +100,7 @@ TEST(FrameModifiers, HiddenFrameLosesItsLinkWithTheRest) {
   EXPECT_EQ(links_in(frame), 0u);
   // Only the tag stays.
   ASSERT_EQ(frame.items().size(), 1u);
-  EXPECT_EQ(frame.items()[0].second.tag(), FrameItem::Kind::Tag);
+  EXPECT_EQ(frame.items()[0].second.kind(), FrameItem::Kind::Tag);
 }
 
 // A box in a linked paragraph: one link item, on the box's frame, though its text is laid out
@@ -129,7 +129,7 @@ TEST(FrameModifiers, BoxInParagraphLinksOnce) {
   linked.push(LinkElem::set_current(kUrl));
   Frame frame = box_frame(linked);
   EXPECT_EQ(links_in(frame), 1u);
-  EXPECT_EQ(frame.items().back().second.tag(), FrameItem::Kind::Link);
+  EXPECT_EQ(frame.items().back().second.kind(), FrameItem::Kind::Link);
   linked.push(HideElem::set_hidden(true));
   EXPECT_EQ(links_in(box_frame(linked)), 0u);
   EXPECT_EQ(links_in(box_frame(plain)), 0u);
@@ -141,7 +141,7 @@ TEST(FrameModifiers, OutsetGrowsTheLinkArea) {
                   Sides<Abs>(Abs::zero(), Abs::pt(2), Abs::zero(), Abs::pt(3)));
   const FrameEntry& link = frame.items().back();
   EXPECT_EQ(link.first, Point(Abs::zero(), Abs::pt(-2)));
-  EXPECT_EQ(link.second.as_link().size, sz(10, 10));
+  EXPECT_EQ(link.second.as_link()->size, sz(10, 10));
 }
 
 }  // namespace modifiers_test

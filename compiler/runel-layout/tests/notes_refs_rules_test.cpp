@@ -104,7 +104,7 @@ TEST(FootnoteRules, AnEntryIsAnIndentTheNumberLinkedBackAWeakGapAndTheBody) {
 void collect_text(std::string& out, const Frame& frame) {
   for (const auto& [pos, item] : frame.items()) {
     if (const GroupItem* group = item.as_group()) collect_text(out, group->frame);
-    if (item.tag() == FrameItem::Kind::Text) out += std::get<std::shared_ptr<const TextItem>>(item.value)->text.str();
+    if (item.kind() == FrameItem::Kind::Text) out += item.as_text()->text.str();
   }
 }
 

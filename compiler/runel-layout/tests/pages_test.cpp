@@ -83,9 +83,9 @@ TEST(Pages, TagsBetweenBreaksStartTheNextPage) {
   ASSERT_EQ(document.value().pages.size(), 3u);
   std::span<const FrameEntry> items = document.value().pages[1].frame.items();
   ASSERT_GE(items.size(), 2u);
-  EXPECT_EQ(items[0].second.tag(), FrameItem::Kind::Tag);
+  EXPECT_EQ(items[0].second.kind(), FrameItem::Kind::Tag);
   EXPECT_EQ(items[0].first, Point());
-  EXPECT_EQ(items[1].second.tag(), FrameItem::Kind::Tag);
+  EXPECT_EQ(items[1].second.kind(), FrameItem::Kind::Tag);
 }
 
 TEST(Pages, AnElementAfterARuleMadeBreakStartsOnTheNewPage) {
@@ -109,7 +109,7 @@ TEST(Pages, TheEarlierOfTwoFailingRunsReturnsWithBothRunsWarnings) {
 // The x position of the first text item, searched depth first, relative to the outer frame.
 std::optional<Abs> first_text_x(const Frame& frame, Abs dx = Abs::zero()) {
   for (const FrameEntry& entry : frame.items()) {
-    if (entry.second.tag() == FrameItem::Kind::Text) return dx + entry.first.x;
+    if (entry.second.kind() == FrameItem::Kind::Text) return dx + entry.first.x;
     if (const GroupItem* group = entry.second.as_group()) {
       if (std::optional<Abs> x = first_text_x(group->frame, dx + entry.first.x)) return x;
     }
@@ -151,7 +151,7 @@ TEST(Pages, PagesAndWarningsMatchAtOneAndEightThreads) {
 // Every start tag's element location, depth first: what the flow's locators gave its children.
 void tag_locations(const Frame& frame, std::vector<u128>& out) {
   for (const FrameEntry& entry : frame.items()) {
-    if (const Tag* tag = std::get_if<Tag>(&entry.second.value)) {
+    if (const Tag* tag = entry.second.as_tag()) {
       if (const Tag::Start* start = tag->as_start(); start && start->elem.header().location)
         out.push_back(start->elem.header().location->raw());
     } else if (const GroupItem* group = entry.second.as_group()) {
@@ -204,8 +204,8 @@ TEST(Pages, ANumberedPageShowsItsNumberInTheFooter) {
 std::string last_text(const Frame& frame) {
   std::string out;
   for (const FrameEntry& entry : frame.items()) {
-    if (entry.second.tag() == FrameItem::Kind::Text) {
-      out = std::get<std::shared_ptr<const TextItem>>(entry.second.value)->text.str();
+    if (entry.second.kind() == FrameItem::Kind::Text) {
+      out = entry.second.as_text()->text.str();
     }
     if (const GroupItem* group = entry.second.as_group()) {
       if (std::string inner = last_text(group->frame); !inner.empty()) out = inner;

@@ -323,7 +323,7 @@ TEST(RectShapes, TheClipFollowsTheStrokesInnerEdge) {
 TEST(RectShapes, TheBackgroundGoesBeneathTheItemsOverTheOutset) {
   Frame frame = Frame::soft(size(100, 50));
   Shape line{Geometry::line(at(1, 0)), std::nullopt, FillRule::NonZero, std::nullopt};
-  frame.push(at(3, 4), FrameItem{std::make_shared<const Shape>(std::move(line))});
+  frame.push(at(3, 4), FrameItem{std::move(line)});
   Frame before = frame;
   Sides<Rel<Abs>> outset(Rel<Abs>(pt(5)), Rel<Abs>(Ratio(0.1)), Rel<Abs>(), Rel<Abs>());
   fill_and_stroke_frame(frame, kRed, top_only(solid(2)), outset, Radii(), Span::detached());
@@ -333,7 +333,7 @@ TEST(RectShapes, TheBackgroundGoesBeneathTheItemsOverTheOutset) {
   EXPECT_EQ(frame.items()[1].first, at(-5, -5));
   EXPECT_EQ(frame.items()[2].first, at(3, 4));
   // The 105pt by 55pt outline: fill, then the top side drawn as a filled outline.
-  const Shape& fill = *std::get<std::shared_ptr<const Shape>>(frame.items()[0].second.value);
+  const Shape& fill = *frame.items()[0].second.as_shape();
   EXPECT_EQ(describe(fill), "fill M 0.00,0.00 L 105.00,0.00 L 105.00,55.00 L 0.00,55.00 Z");
   // The clone that shared the list keeps its one item.
   EXPECT_EQ(before.items().size(), 1u);

@@ -32,7 +32,7 @@ ShapedText shape(LayoutWorld& world, std::string_view text, const Styles& styles
 std::vector<const TextItem*> text_items(const Frame& frame) {
   std::vector<const TextItem*> out;
   for (const FrameEntry& entry : frame.items()) {
-    if (const auto* text = std::get_if<std::shared_ptr<const TextItem>>(&entry.second.value)) out.push_back(text->get());
+    if (const auto* text = entry.second.as_text()) out.push_back(text);
   }
   return out;
 }
@@ -181,7 +181,7 @@ TEST(ShapedTextOps, BuildGivesLinkedTextItsArea) {
   const Destination url = Destination::url(SharedString("https://example.com"));
   auto link_of = [](const Frame& frame) -> const FrameEntry* {
     for (const FrameEntry& entry : frame.items()) {
-      if (entry.second.tag() == FrameItem::Kind::Link) return &entry;
+      if (entry.second.kind() == FrameItem::Kind::Link) return &entry;
     }
     return nullptr;
   };
@@ -203,7 +203,7 @@ TEST(ShapedTextOps, BuildGivesLinkedTextItsArea) {
     ASSERT_NE(link, nullptr);
     EXPECT_NEAR(link->first.y.to_pt(), -c.half_pt, 1e-9);
     EXPECT_EQ(link->first.x, Abs::zero());
-    const LinkItem& item = link->second.as_link();
+    const LinkItem& item = *link->second.as_link();
     EXPECT_EQ(item.size.x, frame.width());
     EXPECT_NEAR((item.size.y - frame.height()).to_pt(), 2 * c.half_pt, 1e-9);
   }

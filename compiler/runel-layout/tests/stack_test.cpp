@@ -23,7 +23,7 @@ void collect_shapes(const Frame& frame, Point offset, std::vector<Point>& out) {
     Point at(offset.x + entry.first.x, offset.y + entry.first.y);
     if (const GroupItem* group = entry.second.as_group()) {
       collect_shapes(group->frame, at, out);
-    } else if (entry.second.tag() == FrameItem::Kind::Shape) {
+    } else if (entry.second.kind() == FrameItem::Kind::Shape) {
       out.push_back(at);
     }
   }

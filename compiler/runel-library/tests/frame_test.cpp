@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "runel/library/introspection/tag.h"
+#include "runel/library/layout/destination.h"
 #include "runel/library/text/text_elem.h"
 #include "runel/library/visualize/curve.h"
+#include "runel/library/visualize/shape.h"
 
 namespace runel {
 namespace frame_test {
@@ -62,7 +64,7 @@ TEST(FrameTest, PushFrameMergeOrGroup) {
     EXPECT_EQ(predicted, parent.layer());
     if (c.added == 0) continue;
     const FrameEntry& first = parent.items()[before];
-    EXPECT_EQ(first.second.tag() == FrameItem::Kind::Group, c.group);
+    EXPECT_EQ(first.second.kind() == FrameItem::Kind::Group, c.group);
     if (c.group) {
       EXPECT_EQ(first.first, pt(3, 4));
     } else {
@@ -204,7 +206,7 @@ TEST(FrameTest, HideKeepsTagsAndDropsEmptiedGroups) {
   Frame clone = f;
   f.hide();
   ASSERT_EQ(f.layer(), 2u);
-  EXPECT_EQ(f.items()[0].second.tag(), FrameItem::Kind::Tag);
+  EXPECT_EQ(f.items()[0].second.kind(), FrameItem::Kind::Tag);
   const GroupItem* g = f.items()[1].second.as_group();
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(g->frame.layer(), 1u);
@@ -226,7 +228,7 @@ TEST(FrameTest, ChangingSharedListLeavesCloneIntact) {
   EXPECT_NE(f.items_hash(), hash);
   f.prepend(Point::zero(), link_item());
   f.insert(1, Point::zero(), link_item());
-  EXPECT_EQ(f.items()[0].second.tag(), FrameItem::Kind::Link);
+  EXPECT_EQ(f.items()[0].second.kind(), FrameItem::Kind::Link);
   EXPECT_EQ(f.layer(), 6u);
 }
 
@@ -237,7 +239,7 @@ TEST(FrameTest, EntriesSurviveEveryMoveOfTheirBlock) {
   auto keys = [](const Frame& f) {
     std::vector<uint64_t> out;
     for (const FrameEntry& entry : f.items()) {
-      const Tag* tag = std::get_if<Tag>(&entry.second.value);
+      const Tag* tag = entry.second.as_tag();
       out.push_back(tag != nullptr ? static_cast<uint64_t>(tag->as_end()->key()) : 0);
     }
     return out;
@@ -278,6 +280,67 @@ TEST(FrameTest, EntriesSurviveEveryMoveOfTheirBlock) {
   blank.translate(pt(1, 1));
   EXPECT_TRUE(blank.is_empty());
   EXPECT_EQ(blank.items_hash(), empty.items_hash());
+}
+
+// An item is one word: each kind reads back as itself and as no other, a copy shares the payload,
+// the last copy frees it, and a shared group is copied before a change.
+TEST(FrameTest, ItemsShareTheirPayloadAndCopyASharedGroupBeforeAChange) {
+  auto dest = std::make_shared<const Destination>(Destination::url(SharedString("https://a.org")));
+  Frame inner = with_tags(FrameKind::Soft, 2);
+  struct Case {
+    FrameItem item;
+    FrameItem::Kind kind;
+  };
+  std::vector<Case> cases;
+  cases.push_back({FrameItem::group(GroupItem(inner)), FrameItem::Kind::Group});
+  cases.push_back({FrameItem{Shape{Geometry::rect(sz(2, 3)), std::nullopt, FillRule::NonZero, std::nullopt,
+                                   Span::detached()}},
+                   FrameItem::Kind::Shape});
+  cases.push_back({FrameItem{ImageItem{nullptr, sz(4, 5), 7}}, FrameItem::Kind::Image});
+  cases.push_back({FrameItem{LinkItem{dest, sz(1, 1)}}, FrameItem::Kind::Link});
+  cases.push_back({tag_item(9), FrameItem::Kind::Tag});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    const FrameItem& item = c.item;
+    FrameItem copy = item;
+    EXPECT_EQ(copy.kind(), c.kind);
+    const void* payloads[] = {item.as_group(), item.as_text(), item.as_shape(), item.as_image(), item.as_link(),
+                              item.as_tag()};
+    const void* copied[] = {copy.as_group(), copy.as_text(), copy.as_shape(), copy.as_image(), copy.as_link(),
+                            copy.as_tag()};
+    for (size_t k = 0; k < std::size(payloads); ++k) {
+      EXPECT_EQ(payloads[k] != nullptr, k == static_cast<size_t>(c.kind)) << k;
+      // A tag's copy is a handle of its own to the same record.
+      if (c.kind != FrameItem::Kind::Tag) {
+        EXPECT_EQ(copied[k], payloads[k]) << k;
+      }
+    }
+    EXPECT_TRUE(item.visit([&](const auto& payload) { return &payload == payloads[static_cast<size_t>(c.kind)]; }));
+  }
+  EXPECT_EQ(cases[2].item.as_image()->size, sz(4, 5));
+  EXPECT_EQ(cases[2].item.as_image()->span, 7u);
+  EXPECT_EQ(cases[4].item.as_tag()->as_end()->key(), u128{9});
+  EXPECT_EQ(dest.use_count(), 2);
+
+  FrameItem& group = cases[0].item;
+  const GroupItem* before = group.as_group();
+  FrameItem kept = group;
+  group.group_mut().transform = Transform::translate(Abs::raw(1), Abs::raw(2));
+  EXPECT_NE(group.as_group(), before);
+  EXPECT_EQ(kept.as_group(), before);
+  EXPECT_EQ(kept.as_group()->transform, Transform::identity());
+  EXPECT_EQ(group.as_group()->frame.items().size(), 2u);
+  const GroupItem* unique = group.as_group();
+  group.group_mut().label = Label::from_name("kept");
+  EXPECT_EQ(group.as_group(), unique);
+
+  FrameItem moved = std::move(cases[3].item);
+  EXPECT_EQ(cases[3].item.kind(), FrameItem::Kind::Group);
+  EXPECT_EQ(cases[3].item.as_group(), nullptr);
+  cases.clear();
+  EXPECT_EQ(dest.use_count(), 2);
+  moved = FrameItem();
+  EXPECT_EQ(dest.use_count(), 1);
 }
 
 // An element's start and end made as a pair read, hash and outlive each other as the two made apart.

@@ -40,7 +40,7 @@ u128 frame_of(FrameItem item) {
   frame.push(Point::zero(), std::move(item));
   return frame.items_hash();
 }
-u128 frame_of(TextItem item) { return frame_of(FrameItem{std::make_shared<const TextItem>(std::move(item))}); }
+u128 frame_of(TextItem item) { return frame_of(FrameItem{std::move(item)}); }
 u128 frame_of(Destination dest) {
   return frame_of(FrameItem{LinkItem{std::make_shared<const Destination>(std::move(dest)), sz(5, 5)}});
 }
@@ -84,7 +84,7 @@ TEST(FrameHash, LinkDestinationsOfEachKind) {
   EXPECT_EQ(frame_of(Destination::location(Location(7))), hashes[4]);
 }
 
-u128 frame_of(Shape shape) { return frame_of(FrameItem{std::make_shared<const Shape>(std::move(shape))}); }
+u128 frame_of(Shape shape) { return frame_of(FrameItem{std::move(shape)}); }
 
 TEST(FrameHash, ShapesDifferingInOneFieldDiffer) {
   const Paint red = Color(ProcessColor::rgb(1, 0, 0));

@@ -493,7 +493,7 @@ SourceResult<void> convert_page(ExportContext& ec, pw::Document& writer, const P
 size_t item_weight(const Frame& frame) {
   size_t weight = frame.items().size();
   for (const auto& [pos, item] : frame.items())
-    if (item.tag() == FrameItem::Kind::Group) weight += item_weight(item.as_group()->frame);
+    if (item.kind() == FrameItem::Kind::Group) weight += item_weight(item.as_group()->frame);
   return weight;
 }
 

@@ -235,7 +235,8 @@ double sum_or_zero(double a, double b);
 // `fill` is the page's background, whose errors name `fill_span`.
 SourceResult<void> walk_frame(FrameContext& fc, const Frame& frame, const std::optional<Paint>& fill, Span fill_span,
                               const Sides<Abs>& extra, pw::Surface& surface, ExportContext& ec);
-SourceResult<void> handle_text(FrameContext& fc, const std::shared_ptr<const TextItem>& text, pw::Surface& surface,
+// `text` is a text item.
+SourceResult<void> handle_text(FrameContext& fc, const FrameItem& text, pw::Surface& surface,
                                ExportContext& ec);
 // One path command per curve item, in points; a curve without items gives the empty path.
 pw::Path curve_path(const Curve& curve);

@@ -16,7 +16,7 @@ namespace {
 Span image_span(const ImageItem& image) { return image.span == 0 ? Span::detached() : Span::from_raw(image.span); }
 
 SourceResult<void> draw_item(FrameContext& fc, const FrameItem& item, pw::Surface& surface, ExportContext& ec) {
-  switch (item.tag()) {
+  switch (item.kind()) {
     case FrameItem::Kind::Group: {
       const GroupItem& group = *item.as_group();
       fc.states.push_back(fc.state());
@@ -49,18 +49,18 @@ SourceResult<void> draw_item(FrameContext& fc, const FrameItem& item, pw::Surfac
       fc.states.pop_back();
       return walked;
     }
-    case FrameItem::Kind::Text: return handle_text(fc, std::get<1>(item.value), surface, ec);
+    case FrameItem::Kind::Text: return handle_text(fc, item, surface, ec);
     case FrameItem::Kind::Shape: {
-      const Shape& shape = *std::get<2>(item.value);
+      const Shape& shape = *item.as_shape();
       return handle_shape(fc, shape, surface, ec, shape.span, 8);
     }
     case FrameItem::Kind::Image: {
-      const ImageItem& image = item.as_image();
+      const ImageItem& image = *item.as_image();
       if (!image.image) return {};
       return handle_image(ec, fc, *image.image, image.size, surface, image_span(image));
     }
     case FrameItem::Kind::Link: {
-      const LinkItem& link = item.as_link();
+      const LinkItem& link = *item.as_link();
       if (!link.dest) return {};
       if (ec.recorder) ec.recorder->links.push_back(KeptLink{&*link.dest, link.size, fc.state().transform});
       return live_step(ec, surface, KeptStep{KeptStep::Kind::Link},
@@ -68,7 +68,7 @@ SourceResult<void> draw_item(FrameContext& fc, const FrameItem& item, pw::Surfac
     }
     case FrameItem::Kind::Tag: {
       tags::Tagging* tagging = ec.active_tagging();
-      const Tag& tag = std::get<Tag>(item.value);
+      const Tag& tag = *item.as_tag();
       if (!tagging || !tag.flags().tagging) break;
       if (ec.recorder) ec.recorder->tag_events.push_back(tags::TagEvent{&tag, nullptr});
       if (tag.kind() == Tag::Kind::Start)

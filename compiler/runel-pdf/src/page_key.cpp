@@ -32,8 +32,8 @@ void hash_items_now(StableHasher& h, const Frame& frame) {
   for (const auto& [pos, item] : frame.items()) {
     write_raw(h, pos.x.to_raw());
     write_raw(h, pos.y.to_raw());
-    h.write_u8(static_cast<uint8_t>(item.tag()));
-    switch (item.tag()) {
+    h.write_u8(static_cast<uint8_t>(item.kind()));
+    switch (item.kind()) {
       case FrameItem::Kind::Group: {
         const GroupItem& g = *item.as_group();
         hash_by_identity(h, g.frame);
@@ -49,10 +49,10 @@ void hash_items_now(StableHasher& h, const Frame& frame) {
         }
         break;
       }
-      case FrameItem::Kind::Text: h.write_usize(reinterpret_cast<uintptr_t>(std::get<1>(item.value).get())); break;
-      case FrameItem::Kind::Shape: h.write_usize(reinterpret_cast<uintptr_t>(std::get<2>(item.value).get())); break;
+      case FrameItem::Kind::Text: h.write_usize(reinterpret_cast<uintptr_t>(item.as_text())); break;
+      case FrameItem::Kind::Shape: h.write_usize(reinterpret_cast<uintptr_t>(item.as_shape())); break;
       case FrameItem::Kind::Image: {
-        const ImageItem& image = item.as_image();
+        const ImageItem& image = *item.as_image();
         h.write_usize(reinterpret_cast<uintptr_t>(image.image.get()));
         write_raw(h, image.size.x.to_raw());
         write_raw(h, image.size.y.to_raw());
@@ -60,13 +60,13 @@ void hash_items_now(StableHasher& h, const Frame& frame) {
         break;
       }
       case FrameItem::Kind::Link: {
-        const LinkItem& link = item.as_link();
+        const LinkItem& link = *item.as_link();
         h.write_usize(reinterpret_cast<uintptr_t>(link.dest.get()));
         write_raw(h, link.size.x.to_raw());
         write_raw(h, link.size.y.to_raw());
         break;
       }
-      case FrameItem::Kind::Tag: std::get<Tag>(item.value).hash(h); break;
+      case FrameItem::Kind::Tag: item.as_tag()->hash(h); break;
     }
   }
 }

@@ -90,7 +90,7 @@ SourceResult<const pw::FontRef*> writer_font(ExportContext& ec, const FontInstan
 // item, so that no other item can take the address while it is cached. The glyphs in the writer's
 // terms are not kept: one per glyph of the document, they cost more than making them again.
 struct GlyphRun {
-  std::shared_ptr<const TextItem> item;
+  FrameItem item;
   std::string encoded;
   pw::GlyphUse use;
   // A stretch of the run in which every glyph stands for one text, with its glyphs and text cut
@@ -199,11 +199,11 @@ std::vector<GlyphRun::Stretch> cut_at_conflicts(std::span<const pw::Glyph> glyph
   return out;
 }
 
-std::shared_ptr<const GlyphRun> make_glyph_run(const std::shared_ptr<const TextItem>& item, LazyGlyphs& lazy,
+std::shared_ptr<const GlyphRun> make_glyph_run(const FrameItem& item, LazyGlyphs& lazy,
                                                const pw::Font& font) {
   auto run = std::make_shared<GlyphRun>();
   run->item = item;
-  const TextItem& text = *item;
+  const TextItem& text = *item.as_text();
   std::span<const pw::Glyph> glyphs = lazy.get();
   run->encoded = pw::encode_glyph_run(0, 0, glyphs, font, to_pt(text.size));
   run->use = pw::glyph_use(glyphs, text.text.view());
@@ -215,16 +215,16 @@ std::shared_ptr<const GlyphRun> make_glyph_run(const std::shared_ptr<const TextI
 // in its context, without the cache, whose lock the pages walked at once would only contend for
 // (a cold export of 110 sections walked its pages in 45 ms on four threads with the cache, 20 ms
 // without).
-std::shared_ptr<const GlyphRun> glyph_run(ExportContext& ec, const std::shared_ptr<const TextItem>& item,
+std::shared_ptr<const GlyphRun> glyph_run(ExportContext& ec, const FrameItem& item,
                                           LazyGlyphs& glyphs, const pw::Font& font) {
   if (!ec.options.keep_pages) {
-    std::shared_ptr<const GlyphRun>& run = ec.runs[item.get()];
+    std::shared_ptr<const GlyphRun>& run = ec.runs[item.as_text()];
     if (!run) run = make_glyph_run(item, glyphs, font);
     return run;
   }
   static auto* cache = new memo::Cache<std::shared_ptr<const GlyphRun>>("pdf_glyph_run");
   StableHasher h;
-  h.write_usize(reinterpret_cast<uintptr_t>(item.get()));
+  h.write_usize(reinterpret_cast<uintptr_t>(item.as_text()));
   return cache->call(h.finish128(), [&] { return make_glyph_run(item, glyphs, font); });
 }
 
@@ -246,10 +246,10 @@ pw::Path curve_path(const Curve& curve) {
   return std::move(builder).finish();
 }
 
-SourceResult<void> handle_text(FrameContext& fc, const std::shared_ptr<const TextItem>& item, pw::Surface& surface,
+SourceResult<void> handle_text(FrameContext& fc, const FrameItem& item, pw::Surface& surface,
                                ExportContext& ec) {
   TimingScope scope("handle text");
-  const TextItem& text = *item;
+  const TextItem& text = *item.as_text();
   Span span = text_span(text);
   const pw::FontRef& font = *RUNEL_TRY(writer_font(ec, text.font, span));
   const DrawState& state = fc.state();

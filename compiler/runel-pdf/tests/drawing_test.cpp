@@ -24,7 +24,7 @@ std::shared_ptr<const Shape> shape(Geometry geometry, std::optional<Paint> fill,
 // The tokens of a page holding the shape at (10pt, 10pt).
 std::string drawn(std::shared_ptr<const Shape> s) {
   Frame frame = Frame::hard(Size(Abs::pt(100), Abs::pt(100)));
-  frame.push(Point(Abs::pt(10), Abs::pt(10)), FrameItem{std::move(s)});
+  frame.push(Point(Abs::pt(10), Abs::pt(10)), FrameItem{*s});
   return page_tokens(export_ok(document_of({page_of(frame)})), 0);
 }
 
@@ -84,7 +84,7 @@ TEST(PdfDrawing, ColoursAndOpacity) {
                                         Paint(cases[0].color), std::nullopt));
   EXPECT_NE(translucent.find(" /Gs0 gs "), std::string::npos) << translucent;
   Frame frame = Frame::hard(Size(Abs::pt(100), Abs::pt(100)));
-  frame.push(Point(), FrameItem{shape(Geometry::rect(Size(Abs::pt(5), Abs::pt(5))), Paint(cases[0].color), std::nullopt)});
+  frame.push(Point(), FrameItem{*shape(Geometry::rect(Size(Abs::pt(5), Abs::pt(5))), Paint(cases[0].color), std::nullopt)});
   std::vector<uint8_t> pdf = export_ok(document_of({page_of(frame)}));
   QPDF read;
   read.processMemoryFile("test", reinterpret_cast<const char*>(pdf.data()), pdf.size());
@@ -107,7 +107,7 @@ TEST(PdfDrawing, StrokesCarryTheirDash) {
   auto text = std::make_shared<TextItem>(*run(instance(libertinus(false)), "ab"));
   text->stroke = dashed;
   Frame frame = Frame::hard(Size(Abs::pt(100), Abs::pt(100)));
-  frame.push(Point(Abs::pt(10), Abs::pt(20)), FrameItem{std::shared_ptr<const TextItem>(text)});
+  frame.push(Point(Abs::pt(10), Abs::pt(20)), FrameItem{*text});
   std::string glyphs = page_tokens(export_ok(document_of({page_of(frame)})), 0);
   EXPECT_NE(glyphs.find(" 2 w 1 J 0 j 4 M [ 3 1 ] 1 d BT "), std::string::npos) << glyphs;
   EXPECT_NE(glyphs.find(" 2 Tr "), std::string::npos) << glyphs;
@@ -117,7 +117,7 @@ TEST(PdfDrawing, StrokesCarryTheirDash) {
 // lines poppler reads.
 std::pair<size_t, std::string> actual_texts(const std::vector<std::shared_ptr<const TextItem>>& runs) {
   Frame frame = Frame::hard(Size(Abs::pt(200), Abs::pt(200)));
-  for (size_t i = 0; i < runs.size(); ++i) frame.push(Point(Abs::pt(10), Abs::pt(20.0 + 15.0 * i)), FrameItem{runs[i]});
+  for (size_t i = 0; i < runs.size(); ++i) frame.push(Point(Abs::pt(10), Abs::pt(20.0 + 15.0 * i)), FrameItem{*runs[i]});
   std::vector<uint8_t> pdf = export_ok(document_of({page_of(frame)}));
   std::string text = run_tool(pdf, "pdftotext -raw").output;
   if (!text.empty() && text.back() == '\f') text.pop_back();
@@ -171,7 +171,7 @@ std::shared_ptr<const Shape> spanned(Geometry geometry, std::optional<Paint> fil
 Tiling square_tiling(double size, double spacing, Paint paint) {
   TilingInner inner;
   inner.frame = Frame::soft(Size(Abs::pt(size), Abs::pt(size)));
-  inner.frame.push(Point(), FrameItem{shape(Geometry::rect(Size(Abs::pt(3), Abs::pt(3))), paint, std::nullopt)});
+  inner.frame.push(Point(), FrameItem{*shape(Geometry::rect(Size(Abs::pt(3), Abs::pt(3))), paint, std::nullopt)});
   inner.size = inner.frame.size();
   inner.spacing = Size(Abs::pt(spacing), Abs::pt(spacing));
   return Tiling(std::move(inner));
@@ -191,13 +191,13 @@ TEST(PdfDrawing, EveryPaintReachesEveryItem) {
     FixedStroke painted_stroke = stroke_of(Abs::pt(1));
     painted_stroke.paint = paint;
     Frame frame = Frame::hard(Size(Abs::pt(100), Abs::pt(100)));
-    frame.push(Point(), FrameItem{spanned(Geometry::rect(Size(Abs::pt(5), Abs::pt(5))), paint, std::nullopt,
+    frame.push(Point(), FrameItem{*spanned(Geometry::rect(Size(Abs::pt(5), Abs::pt(5))), paint, std::nullopt,
                                           test_span(10))});
-    frame.push(Point(), FrameItem{spanned(Geometry::rect(Size(Abs::pt(5), Abs::pt(5))), black(), painted_stroke,
+    frame.push(Point(), FrameItem{*spanned(Geometry::rect(Size(Abs::pt(5), Abs::pt(5))), black(), painted_stroke,
                                           test_span(11))});
     TextItem text = *run(instance(libertinus(false)), "ab");
     text.fill = paint;
-    frame.push(Point(Abs::pt(10), Abs::pt(20)), FrameItem{std::make_shared<const TextItem>(std::move(text))});
+    frame.push(Point(Abs::pt(10), Abs::pt(20)), FrameItem{std::move(text)});
     Page page = page_of(frame);
     page.fill = Smart<std::optional<Paint>>::custom(paint);
     std::vector<uint8_t> pdf = export_ok(document_of({page}));
@@ -236,15 +236,15 @@ std::array<int, 3> pixel(const std::vector<uint8_t>& pdf, int x, int y) {
 // paints through a pattern too.
 TEST(PdfDrawing, GradientsPaintShadingPatternsOverTheirBox) {
   Frame frame = Frame::hard(Size(Abs::pt(200), Abs::pt(200)));
-  frame.push(point_at(10, 10), FrameItem{shape(Geometry::rect(Size(Abs::pt(80), Abs::pt(10))),
+  frame.push(point_at(10, 10), FrameItem{*shape(Geometry::rect(Size(Abs::pt(80), Abs::pt(10))),
                                                two_stop(Gradient::Kind::Linear, ColorSpace::Srgb), std::nullopt)});
-  frame.push(point_at(190, 10), FrameItem{shape(Geometry::rect(Size(Abs::pt(-80), Abs::pt(10))),
+  frame.push(point_at(190, 10), FrameItem{*shape(Geometry::rect(Size(Abs::pt(-80), Abs::pt(10))),
                                                 two_stop(Gradient::Kind::Linear, ColorSpace::Srgb), std::nullopt)});
-  frame.push(point_at(10, 100), FrameItem{shape(Geometry::rect(Size(Abs::pt(80), Abs::pt(80))),
+  frame.push(point_at(10, 100), FrameItem{*shape(Geometry::rect(Size(Abs::pt(80), Abs::pt(80))),
                                                 two_stop(Gradient::Kind::Radial, ColorSpace::Srgb), std::nullopt)});
   FixedStroke line = stroke_of(Abs::pt(4));
   line.paint = two_stop(Gradient::Kind::Linear, ColorSpace::Oklab);
-  frame.push(point_at(110, 100), FrameItem{shape(Geometry::line(point_at(80, 0)), std::nullopt, line)});
+  frame.push(point_at(110, 100), FrameItem{*shape(Geometry::line(point_at(80, 0)), std::nullopt, line)});
   std::vector<uint8_t> pdf = export_ok(document_of({page_of(frame)}));
   EXPECT_EQ(run_tool(pdf, "qpdf --check").status, 0);
   std::string content = page_tokens(pdf, 0);
@@ -274,7 +274,7 @@ TEST(PdfDrawing, GradientsPaintShadingPatternsOverTheirBox) {
 TEST(PdfDrawing, ShadingStopsFollowTheInterpolationSpace) {
   auto stops_of = [](Paint paint) {
     Frame frame = Frame::hard(Size(Abs::pt(100), Abs::pt(100)));
-    frame.push(point_at(0, 0), FrameItem{shape(Geometry::rect(Size(Abs::pt(40), Abs::pt(10))), paint, std::nullopt)});
+    frame.push(point_at(0, 0), FrameItem{*shape(Geometry::rect(Size(Abs::pt(40), Abs::pt(10))), paint, std::nullopt)});
     std::string text = run_tool(export_ok(document_of({page_of(frame)})),
                                 "qpdf --qdf --object-streams=disable {} -").output;
     return count(text, "/FunctionType 2");
@@ -308,7 +308,7 @@ TEST(PdfDrawing, ConicGradientsSweepInStepsOfTheirSpace) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Frame frame = Frame::hard(Size(Abs::pt(100), Abs::pt(100)));
-    frame.push(point_at(10, 10), FrameItem{shape(Geometry::rect(Size(Abs::pt(80), Abs::pt(80))), c.paint, std::nullopt)});
+    frame.push(point_at(10, 10), FrameItem{*shape(Geometry::rect(Size(Abs::pt(80), Abs::pt(80))), c.paint, std::nullopt)});
     std::vector<uint8_t> pdf = export_ok(document_of({page_of(frame)}));
     EXPECT_EQ(run_tool(pdf, "qpdf --check").status, 0);
     std::string text = readable(pdf);
@@ -318,7 +318,7 @@ TEST(PdfDrawing, ConicGradientsSweepInStepsOfTheirSpace) {
   }
   // Red at 0, blue at the end of the turn: the two sides of the start line differ most.
   Frame frame = Frame::hard(Size(Abs::pt(100), Abs::pt(100)));
-  frame.push(point_at(0, 0), FrameItem{shape(Geometry::rect(Size(Abs::pt(100), Abs::pt(100))),
+  frame.push(point_at(0, 0), FrameItem{*shape(Geometry::rect(Size(Abs::pt(100), Abs::pt(100))),
                                               conic(ColorSpace::Srgb, red, blue), std::nullopt)});
   std::vector<uint8_t> pdf = export_ok(document_of({page_of(frame)}));
   std::array<int, 3> left_above = pixel(pdf, 10, 48), left_below = pixel(pdf, 10, 52);
@@ -330,11 +330,11 @@ TEST(PdfDrawing, ConicGradientsSweepInStepsOfTheirSpace) {
 TEST(PdfDrawing, TilingsRepeatTheirCellFromTheShapesOrigin) {
   Paint tiles(square_tiling(10, 5, black()));
   Frame frame = Frame::hard(Size(Abs::pt(200), Abs::pt(100)));
-  frame.push(point_at(10, 10), FrameItem{shape(Geometry::rect(Size(Abs::pt(60), Abs::pt(60))), tiles, std::nullopt)});
-  frame.push(point_at(110, 10), FrameItem{shape(Geometry::rect(Size(Abs::pt(60), Abs::pt(60))), tiles, std::nullopt)});
-  frame.push(point_at(0, 80), FrameItem{shape(Geometry::rect(Size(Abs::pt(20), Abs::pt(10))),
+  frame.push(point_at(10, 10), FrameItem{*shape(Geometry::rect(Size(Abs::pt(60), Abs::pt(60))), tiles, std::nullopt)});
+  frame.push(point_at(110, 10), FrameItem{*shape(Geometry::rect(Size(Abs::pt(60), Abs::pt(60))), tiles, std::nullopt)});
+  frame.push(point_at(0, 80), FrameItem{*shape(Geometry::rect(Size(Abs::pt(20), Abs::pt(10))),
                                               two_stop(Gradient::Kind::Linear, ColorSpace::Oklab), std::nullopt)});
-  frame.push(point_at(30, 80), FrameItem{shape(Geometry::rect(Size(Abs::pt(20), Abs::pt(10))),
+  frame.push(point_at(30, 80), FrameItem{*shape(Geometry::rect(Size(Abs::pt(20), Abs::pt(10))),
                                                two_stop(Gradient::Kind::Linear, ColorSpace::Oklab), std::nullopt)});
   std::vector<uint8_t> pdf = export_ok(document_of({page_of(frame)}));
   EXPECT_EQ(run_tool(pdf, "qpdf --check").status, 0);
@@ -361,7 +361,7 @@ TEST(PdfDrawing, TranslucentStopsMaskTheirShape) {
                                   {Color(ProcessColor::rgb(0, 0, 1, 0.5f)), Ratio(1)}};
   Paint paint(Gradient(LinearGradient{stops, Angle::deg(0), ColorSpace::Srgb, std::nullopt, true}));
   Frame frame = Frame::hard(Size(Abs::pt(100), Abs::pt(100)));
-  frame.push(point_at(0, 0), FrameItem{shape(Geometry::rect(Size(Abs::pt(100), Abs::pt(20))), paint, std::nullopt)});
+  frame.push(point_at(0, 0), FrameItem{*shape(Geometry::rect(Size(Abs::pt(100), Abs::pt(20))), paint, std::nullopt)});
   std::vector<uint8_t> pdf = export_ok(document_of({page_of(frame)}));
   EXPECT_EQ(run_tool(pdf, "qpdf --check").status, 0);
   std::string text = readable(pdf);
@@ -377,7 +377,7 @@ TEST(PdfDrawing, TranslucentStopsMaskTheirShape) {
   TextItem masked = *run(instance(libertinus(false)), "Masked");
   masked.fill = paint;
   Frame written = Frame::hard(Size(Abs::pt(100), Abs::pt(100)));
-  written.push(point_at(10, 50), FrameItem{std::make_shared<const TextItem>(std::move(masked))});
+  written.push(point_at(10, 50), FrameItem{std::move(masked)});
   std::vector<uint8_t> text_pdf = export_ok(document_of({page_of(written)}));
   EXPECT_EQ(run_tool(text_pdf, "qpdf --check").status, 0);
   EXPECT_EQ(count(readable(text_pdf), "/SMask"), 1u);
@@ -397,10 +397,10 @@ TEST(PdfDrawing, StopsLookLikeTheirSolidColours) {
     double y = 10 + 40.0 * row;
     std::vector<ColorStop> stops = {{ends[row][0], Ratio(0)}, {ends[row][1], Ratio(1)}};
     Paint ramp(Gradient(LinearGradient{stops, Angle::deg(0), ColorSpace::Srgb, std::nullopt, true}));
-    frame.push(point_at(0, y), FrameItem{shape(Geometry::rect(Size(Abs::pt(100), Abs::pt(10))), ramp, std::nullopt)});
+    frame.push(point_at(0, y), FrameItem{*shape(Geometry::rect(Size(Abs::pt(100), Abs::pt(10))), ramp, std::nullopt)});
     for (int end = 0; end < 2; end++)
       frame.push(point_at(90.0 * end, y + 15),
-                 FrameItem{shape(Geometry::rect(Size(Abs::pt(10), Abs::pt(10))), Paint(ends[row][end]), std::nullopt)});
+                 FrameItem{*shape(Geometry::rect(Size(Abs::pt(10), Abs::pt(10))), Paint(ends[row][end]), std::nullopt)});
   }
   std::vector<uint8_t> pdf = export_ok(document_of({page_of(frame)}));
   EXPECT_EQ(run_tool(pdf, "qpdf --check").status, 0);
@@ -429,10 +429,10 @@ TEST(PdfDrawing, NestedTilingsAndManyStopsStayBounded) {
   Paint swept(Gradient(ConicGradient{colours, Angle::deg(30), Axes<Ratio>(Ratio(0.5), Ratio(0.5)),
                                      ColorSpace::Oklab, std::nullopt, true}));
   Frame frame = Frame::hard(Size(Abs::pt(100), Abs::pt(100)));
-  frame.push(point_at(0, 0), FrameItem{shape(Geometry::rect(Size(Abs::pt(40), Abs::pt(40))), outer, std::nullopt)});
-  frame.push(point_at(50, 0), FrameItem{shape(Geometry::rect(Size(Abs::pt(40), Abs::pt(10))), many, std::nullopt)});
-  frame.push(point_at(50, 50), FrameItem{shape(Geometry::rect(Size(Abs::pt(40), Abs::pt(40))), swept, std::nullopt)});
-  frame.push(point_at(0, 50), FrameItem{shape(Geometry::rect(Size()), swept, std::nullopt)});
+  frame.push(point_at(0, 0), FrameItem{*shape(Geometry::rect(Size(Abs::pt(40), Abs::pt(40))), outer, std::nullopt)});
+  frame.push(point_at(50, 0), FrameItem{*shape(Geometry::rect(Size(Abs::pt(40), Abs::pt(10))), many, std::nullopt)});
+  frame.push(point_at(50, 50), FrameItem{*shape(Geometry::rect(Size(Abs::pt(40), Abs::pt(40))), swept, std::nullopt)});
+  frame.push(point_at(0, 50), FrameItem{*shape(Geometry::rect(Size()), swept, std::nullopt)});
   std::vector<uint8_t> pdf = export_ok(document_of({page_of(frame)}));
   EXPECT_EQ(run_tool(pdf, "qpdf --check").status, 0);
   EXPECT_EQ(count(readable(pdf), "/PatternType 1"), 2u);
@@ -495,14 +495,14 @@ int depth_at(const std::string& content, size_t at) {
 // when null) under `transform`, then another square.
 std::string clipped_page(std::shared_ptr<const Curve> clip, Transform transform = Transform::identity()) {
   Frame inner = Frame::hard(Size(Abs::pt(50), Abs::pt(50)));
-  inner.push(Point(), FrameItem{shape(Geometry::rect(Size(Abs::pt(6), Abs::pt(6))), black(), std::nullopt)});
+  inner.push(Point(), FrameItem{*shape(Geometry::rect(Size(Abs::pt(6), Abs::pt(6))), black(), std::nullopt)});
   GroupItem group(std::move(inner));
   group.clip = std::move(clip);
   group.transform = transform;
   Frame frame = Frame::hard(Size(Abs::pt(100), Abs::pt(100)));
-  frame.push(Point(), FrameItem{shape(Geometry::rect(Size(Abs::pt(5), Abs::pt(5))), black(), std::nullopt)});
+  frame.push(Point(), FrameItem{*shape(Geometry::rect(Size(Abs::pt(5), Abs::pt(5))), black(), std::nullopt)});
   frame.push(pt(20, 30), FrameItem::group(std::move(group)));
-  frame.push(Point(), FrameItem{shape(Geometry::rect(Size(Abs::pt(7), Abs::pt(7))), black(), std::nullopt)});
+  frame.push(Point(), FrameItem{*shape(Geometry::rect(Size(Abs::pt(7), Abs::pt(7))), black(), std::nullopt)});
   return page_tokens(export_ok(document_of({page_of(frame)})), 0);
 }
 
@@ -537,7 +537,7 @@ TEST(PdfDrawing, AFailingGroupPopsItsClip) {
                                                 Size(Abs::pt(5), Abs::pt(5))}});
   linked.size = linked.frame.size();
   Frame inner = Frame::hard(Size(Abs::pt(50), Abs::pt(50)));
-  inner.push(Point(), FrameItem{shape(Geometry::rect(Size(Abs::pt(6), Abs::pt(6))), Paint(Tiling(std::move(linked))),
+  inner.push(Point(), FrameItem{*shape(Geometry::rect(Size(Abs::pt(6), Abs::pt(6))), Paint(Tiling(std::move(linked))),
                                       std::nullopt)});
   inner.clip(curve_of(Curve::rect(Size(Abs::pt(40), Abs::pt(10)))));
   Frame frame = Frame::hard(Size(Abs::pt(100), Abs::pt(100)));
@@ -584,9 +584,9 @@ TEST(PdfDrawing, UnrepresentableCoordinatesStayValid) {
     wild.line(Point(Abs::pt(2), Abs::pt(v)));
     wild.cubic(Point(Abs::pt(v), Abs::pt(v)), Point(Abs::pt(-v), Abs::pt(3)), Point(Abs::pt(4), Abs::pt(-v)));
     wild.close();
-    frame.push(Point(), FrameItem{shape(Geometry{curve_of(wild)}, black(), stroke_of(Abs::pt(1)))});
+    frame.push(Point(), FrameItem{*shape(Geometry{curve_of(wild)}, black(), stroke_of(Abs::pt(1)))});
     Frame inner = Frame::hard(Size(Abs::pt(10), Abs::pt(10)));
-    inner.push(Point(), FrameItem{shape(Geometry::rect(Size(Abs::pt(5), Abs::pt(5))), black(), std::nullopt)});
+    inner.push(Point(), FrameItem{*shape(Geometry::rect(Size(Abs::pt(5), Abs::pt(5))), black(), std::nullopt)});
     GroupItem group(std::move(inner));
     group.clip = curve_of(wild);
     group.transform = scale(1e30, 1);

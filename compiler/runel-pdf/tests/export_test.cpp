@@ -23,7 +23,7 @@ constexpr double kA4Height = 841.8898;
 
 Frame a4() { return Frame::hard(Size(Abs::pt(kA4Width), Abs::pt(kA4Height))); }
 
-void push_text(Frame& frame, Point at, std::shared_ptr<const TextItem> text) { frame.push(at, FrameItem{text}); }
+void push_text(Frame& frame, Point at, std::shared_ptr<const TextItem> text) { frame.push(at, FrameItem{*text}); }
 
 PagedDocument heading_document() { return road_document(); }
 
@@ -161,7 +161,7 @@ TEST(PdfExport, BleedMovesItemsButTheFillCoversThePage) {
   page.fill = Smart<std::optional<Paint>>::custom(Paint(Color(ProcessColor::luma(0.5))));
   Shape dot{Geometry::rect(Size(Abs::pt(1), Abs::pt(1))), Paint(Color(ProcessColor::luma(0))), FillRule::NonZero,
             std::nullopt, Span::detached()};
-  page.frame.push(Point(), FrameItem{std::make_shared<const Shape>(dot)});
+  page.frame.push(Point(), FrameItem{dot});
   std::string content = page_content(export_ok(document_of({page})), 0);
   // The background first, at the page's corner and over the bleed; the item inside the bleed.
   size_t fill = content.find("0 0 m\n114.1732 0 l\n114.1732 108.5039 l");

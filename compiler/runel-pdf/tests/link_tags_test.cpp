@@ -41,7 +41,7 @@ PagedDocument linked_lines(int lines, bool in_header = false) {
   tag(tag_elem("link", 2).spanned(kLinkSpan));
   for (int i = 0; i < lines; ++i) {
     Abs y = Abs::pt(20.0 * (i + 1));
-    page.push(Point(Abs::pt(10), y), FrameItem{run(instance(libertinus(false)), "line")});
+    page.push(Point(Abs::pt(10), y), FrameItem{*run(instance(libertinus(false)), "line")});
     page.push(Point(Abs::pt(10), y - Abs::pt(8)), url_item());
   }
   end(2);
@@ -227,14 +227,14 @@ TEST(PdfLinkTags, LinksInArtifactsStayOutOfTheTree) {
 PagedDocument linked_tiling() {
   TilingInner inner;
   inner.frame = Frame::soft(Size(Abs::pt(20), Abs::pt(20)));
-  inner.frame.push(Point(Abs::pt(2), Abs::pt(12)), FrameItem{run(instance(libertinus(false)), "x")});
+  inner.frame.push(Point(Abs::pt(2), Abs::pt(12)), FrameItem{*run(instance(libertinus(false)), "x")});
   inner.frame.push(Point(), url_item(Size(Abs::pt(10), Abs::pt(10))));
   inner.size = inner.frame.size();
   Frame page = Frame::hard(Size(Abs::pt(100), Abs::pt(100)));
   page.push(Point(Abs::pt(10), Abs::pt(10)),
-            FrameItem{std::make_shared<const Shape>(Shape{Geometry::rect(Size(Abs::pt(60), Abs::pt(60))),
+            FrameItem{Shape{Geometry::rect(Size(Abs::pt(60), Abs::pt(60))),
                                                           Paint(Tiling(std::move(inner))), FillRule::NonZero,
-                                                          std::nullopt, Span::detached()})});
+                                                          std::nullopt, Span::detached()}});
   return document_of({page_of(std::move(page))});
 }
 

@@ -550,7 +550,7 @@ TEST(PdfNavigation, WriterErrorsBecomeDiagnostics) {
     line->set_advance(i, Em(x->advance_of(0).get() + 0.01));
   }
   Frame frame = a4();
-  frame.push(Point(Abs::pt(10), Abs::pt(10)), FrameItem{std::shared_ptr<const TextItem>(line)});
+  frame.push(Point(Abs::pt(10), Abs::pt(10)), FrameItem{*line});
   PagedDocument doc = document_of({page_of(frame)});
   PdfOptions old = untagged();
   old.configuration = PdfConfiguration::build(false, std::nullopt, PdfVersion::V1_4).value();

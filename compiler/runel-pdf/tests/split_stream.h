@@ -45,7 +45,7 @@ struct Stream {
     return *this;
   }
   Stream& t(std::string_view text) {
-    target().push(Point(Abs::pt(10), y), FrameItem{text_run(text)});
+    target().push(Point(Abs::pt(10), y), FrameItem{*text_run(text)});
     y += Abs::pt(14);
     return *this;
   }

@@ -130,7 +130,7 @@ TEST(PdfSplitTags, TreeOfRecordedAndWalkedPagesIsTheWalkedOne) {
     pages[2].frame_of().s("par", 5).t("Floating").e(5).placed(4).s("par", 6).t("e").e(6);
     Shape band{Geometry::rect(Size(Abs::pt(100), Abs::pt(20))), gradient, FillRule::NonZero, std::nullopt,
                Span::detached()};
-    pages[walked_page].page.push(Point(), FrameItem{std::make_shared<const Shape>(std::move(band))});
+    pages[walked_page].page.push(Point(), FrameItem{std::move(band)});
     PagedDocument doc = document_of({page_of(pages[0].page), page_of(pages[1].page), page_of(pages[2].page)});
     memo::evict(0);
     PdfOptions walked = tagged();

@@ -24,8 +24,8 @@ using namespace ::runel::pdf_test::split_tags;
 TEST(PdfTagChecks, ShapesDrawingNothingAreStillMarked) {
   Stream doc;
   doc.page.push(Point(),
-                FrameItem{std::make_shared<const Shape>(Shape{Geometry::rect(Size(Abs::pt(57), Abs::pt(28))),
-                                                              std::nullopt, FillRule::NonZero, std::nullopt})});
+                FrameItem{Shape{Geometry::rect(Size(Abs::pt(57), Abs::pt(28))),
+                                                              std::nullopt, FillRule::NonZero, std::nullopt}});
   std::vector<uint8_t> pdf = export_ok(doc.document(), tagged());
   EXPECT_THAT(page_tokens(pdf, 0), ::testing::ContainsRegex("/Artifact .*BDC q [^Q]*Q EMC")) << page_tokens(pdf, 0);
 }

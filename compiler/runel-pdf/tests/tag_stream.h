@@ -29,7 +29,7 @@ struct TagStream {
     return self();
   }
   Self& text(std::string_view t) {
-    frame.push(Point(Abs::zero(), Abs::pt(20)), FrameItem{run(instance(libertinus(false)), t)});
+    frame.push(Point(Abs::zero(), Abs::pt(20)), FrameItem{*run(instance(libertinus(false)), t)});
     return self();
   }
 

@@ -39,7 +39,7 @@ Frame line_of(std::initializer_list<std::shared_ptr<const TextItem>> runs) {
   Frame frame = Frame::soft(Size(Abs::pt(300), Abs::pt(12)));
   Abs x = Abs::zero();
   for (const auto& r : runs) {
-    frame.push(Point(x, Abs::pt(10)), FrameItem{r});
+    frame.push(Point(x, Abs::pt(10)), FrameItem{*r});
     x += Abs::pt(40);
   }
   return frame;
@@ -92,15 +92,15 @@ TEST(PdfTags, StrongAndEmphBecomeElementsInsideTheParagraph) {
   Frame page = page_frame();
   Content par = tag_elem("par", 1), strong = tag_elem("strong", 2), emph = tag_elem("emph", 3);
   page.push(Point(), FrameItem{Tag::start(par)});
-  page.push(Point(), FrameItem{text_in("A ")});
+  page.push(Point(), FrameItem{*text_in("A ")});
   page.push(Point(), FrameItem{Tag::start(strong)});
-  page.push(Point(), FrameItem{text_in("b")});
+  page.push(Point(), FrameItem{*text_in("b")});
   page.push(Point(), FrameItem{Tag::end(Location(u128{2}), 2)});
-  page.push(Point(), FrameItem{text_in(" ")});
+  page.push(Point(), FrameItem{*text_in(" ")});
   page.push(Point(), FrameItem{Tag::start(emph)});
-  page.push(Point(), FrameItem{text_in("c")});
+  page.push(Point(), FrameItem{*text_in("c")});
   page.push(Point(), FrameItem{Tag::end(Location(u128{3}), 3)});
-  page.push(Point(), FrameItem{text_in(" d.")});
+  page.push(Point(), FrameItem{*text_in(" d.")});
   page.push(Point(), FrameItem{Tag::end(Location(u128{1}), 1)});
   std::vector<uint8_t> pdf = export_ok(document_of({page_of(page)}), PdfOptions::default_());
   EXPECT_EQ(structure(pdf), "P(mc Strong(mc) mc Em(mc) mc)");
@@ -119,7 +119,7 @@ struct Tagged {
     return *this;
   }
   Tagged& text(std::string_view t, Lang lang = Lang::english()) {
-    frame.push(Point(Abs::zero(), Abs::pt(20)), FrameItem{text_in(t, lang)});
+    frame.push(Point(Abs::zero(), Abs::pt(20)), FrameItem{*text_in(t, lang)});
     return *this;
   }
   Tagged& par(std::string_view t, uint64_t at, Lang lang = Lang::english()) {

@@ -421,7 +421,7 @@ TEST(PdfValidation, RestrictedFontLicencesAreRefused) {
   std::optional<Font> restricted = Font::new_(Bytes::from_string(bytes), 0);
   ASSERT_TRUE(restricted.has_value());
   Frame frame = Frame::hard(Size(Abs::pt(200), Abs::pt(200)));
-  frame.push(Point(Abs::pt(20), Abs::pt(20)), FrameItem{run(instance(*restricted), "Licence")});
+  frame.push(Point(Abs::pt(20), Abs::pt(20)), FrameItem{*run(instance(*restricted), "Licence")});
   PagedDocument doc = document_of({page_of(frame)});
   auto result = runel_pdf::pdf(doc, under(false, PdfA::A2b));
   ASSERT_TRUE(result.is_err());

@@ -68,7 +68,7 @@ using Elements = std::map<u128, std::string>;
 void collect_elements(Elements& out, const Frame& frame) {
   for (const auto& [pos, item] : frame.items()) {
     if (const GroupItem* group = item.as_group()) collect_elements(out, group->frame);
-    const Tag* tag = std::get_if<Tag>(&item.value);
+    const Tag* tag = item.as_tag();
     if (tag == nullptr) continue;
     const Tag::Start* start = tag->as_start();
     if (start != nullptr && start->elem.header().location) {
@@ -133,7 +133,7 @@ void dump_into(std::string& out, const Frame& frame, int depth, const Elements& 
   out += "\n";
   indent += "  ";
   for (const auto& [pos, item] : frame.items()) {
-    switch (item.tag()) {
+    switch (item.kind()) {
       case FrameItem::Kind::Group: {
         const GroupItem& group = *item.as_group();
         out += indent + "group at " + point(pos);
@@ -149,20 +149,20 @@ void dump_into(std::string& out, const Frame& frame, int depth, const Elements& 
         break;
       }
       case FrameItem::Kind::Text:
-        dump_text(out, indent, pos, *std::get<std::shared_ptr<const TextItem>>(item.value));
+        dump_text(out, indent, pos, *item.as_text());
         break;
-      case FrameItem::Kind::Shape: dump_shape(out, indent, pos, *std::get<std::shared_ptr<const Shape>>(item.value)); break;
+      case FrameItem::Kind::Shape: dump_shape(out, indent, pos, *item.as_shape()); break;
       case FrameItem::Kind::Image:
-        out += indent + "image " + size(item.as_image().size) + " at " + point(pos) + "\n";
+        out += indent + "image " + size(item.as_image()->size) + " at " + point(pos) + "\n";
         break;
       case FrameItem::Kind::Link: {
-        const LinkItem& link = item.as_link();
+        const LinkItem& link = *item.as_link();
         out += indent + "link " + size(link.size) + " at " + point(pos) + " to " + destination(*link.dest, elements) +
                "\n";
         break;
       }
       case FrameItem::Kind::Tag: {
-        const Tag& tag = std::get<Tag>(item.value);
+        const Tag& tag = *item.as_tag();
         const Tag::Start* start = tag.as_start();
         out += indent + (start ? "start tag " + element(start->elem) : std::string("end tag")) + " at " + point(pos) +
                "\n";

@@ -45,7 +45,7 @@ struct Compiled {
 void count_tags(Compiled& out, const Frame& frame) {
   for (const auto& [pos, item] : frame.items()) {
     if (const GroupItem* group = item.as_group()) count_tags(out, group->frame);
-    const Tag* tag = std::get_if<Tag>(&item.value);
+    const Tag* tag = item.as_tag();
     const Tag::Start* start = tag ? tag->as_start() : nullptr;
     if (!start || !start->elem.is<PdfMarkerTag>()) continue;
     PdfMarkerTagKind kind = unpack<PdfMarkerTag>(start->elem).kind;

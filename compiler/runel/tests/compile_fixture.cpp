@@ -103,8 +103,8 @@ void collect(std::vector<TextRun>& out, size_t page, const Frame& frame, Point o
       collect(out, page, group->frame, at);
       continue;
     }
-    if (item.tag() != FrameItem::Kind::Text) continue;
-    const TextItem& text = *std::get<std::shared_ptr<const TextItem>>(item.value);
+    if (item.kind() != FrameItem::Kind::Text) continue;
+    const TextItem& text = *item.as_text();
     const FontInfo& info = text.font.font().info();
     out.push_back(TextRun{page, at.x.to_pt(), at.y.to_pt(), info.family, info.variant.weight.value, text.size.to_pt(),
                       text.text.str()});

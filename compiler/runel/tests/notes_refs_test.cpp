@@ -45,7 +45,7 @@ std::string failure(std::string_view path, std::string text) {
 void collect_alts(std::string& out, const Frame& frame) {
   for (const auto& [pos, item] : frame.items()) {
     if (const GroupItem* group = item.as_group()) collect_alts(out, group->frame);
-    const Tag* tag = std::get_if<Tag>(&item.value);
+    const Tag* tag = item.as_tag();
     const Tag::Start* start = tag ? tag->as_start() : nullptr;
     if (!start || !start->elem.is<LinkMarker>()) continue;
     const std::optional<SharedString>& alt = unpack<LinkMarker>(start->elem).alt;

@@ -90,8 +90,8 @@ const Shape* first_tiled_shape(const Frame& frame) {
       if (const Shape* found = first_tiled_shape(group->frame)) return found;
       continue;
     }
-    if (auto* shape = std::get_if<std::shared_ptr<const Shape>>(&item.value)) {
-      if ((*shape)->fill && (*shape)->fill->tiling()) return shape->get();
+    if (auto* shape = item.as_shape()) {
+      if (shape->fill && shape->fill->tiling()) return shape;
     }
   }
   return nullptr;
@@ -124,9 +124,9 @@ TEST(Tiling, TheTileIsLaidOutUnderTheDefaults) {
   for (const auto& [pos, item] : tile.frame.items()) {
     if (const GroupItem* group = item.as_group()) {
       for (const auto& [p, inner] : group->frame.items())
-        if (auto* t = std::get_if<std::shared_ptr<const TextItem>>(&inner.value)) text = t->get();
+        if (auto* t = inner.as_text()) text = t;
     }
-    if (auto* t = std::get_if<std::shared_ptr<const TextItem>>(&item.value)) text = t->get();
+    if (auto* t = item.as_text()) text = t;
   }
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(text->fill, Paint(Color(ProcessColor::luma(0))));

@@ -248,7 +248,7 @@ void find_elements_in(const Frame& frame, const ContentVtable& kind, Abs offset,
   for (const FrameEntry& entry : frame.items()) {
     if (const GroupItem* group = entry.second.as_group()) {
       find_elements_in(group->frame, kind, offset + entry.first.y, out);
-    } else if (const Tag* tag = std::get_if<Tag>(&entry.second.value)) {
+    } else if (const Tag* tag = entry.second.as_tag()) {
       if (const Tag::Start* start = tag->as_start(); start && &start->elem.vtable() == &kind) {
         out.emplace_back(offset + entry.first.y, start->elem);
       }

@@ -30,7 +30,7 @@ struct DistributedItem {
     if (kind == Kind::Tag || kind == Kind::Placed) return true;
     if (kind != Kind::Frame || !frame->size().x.is_zero() || !frame->size().y.is_zero()) return false;
     for (const FrameEntry& entry : frame->items()) {
-      FrameItem::Kind k = entry.second.tag();
+      FrameItem::Kind k = entry.second.kind();
       if (k != FrameItem::Kind::Link && k != FrameItem::Kind::Tag) return false;
     }
     return true;

@@ -108,7 +108,7 @@ void set_empty_cells_shared(bool on) { g_share_empty_cells.store(on, std::memory
 
 bool is_empty_frame(const Frame& frame) {
   return std::all_of(frame.items().begin(), frame.items().end(),
-                     [](const FrameEntry& entry) { return entry.second.tag() == FrameItem::Kind::Tag; });
+                     [](const FrameEntry& entry) { return entry.second.kind() == FrameItem::Kind::Tag; });
 }
 
 Regions single_region(Size size, Abs full, Axes<bool> expand) { return Regions{size, full, expand, {}, std::nullopt}; }
@@ -743,7 +743,7 @@ void GridLayouter::render_fills_and_lines() {
             shape.geometry = Geometry::rect(Size(width, height));
             shape.fill = cell.fill;
             shape.span = m_span;
-            fills.emplace_back(Point(left, dy), FrameItem{std::make_shared<const Shape>(std::move(shape))});
+            fills.emplace_back(Point(left, dy), FrameItem{std::move(shape)});
           }
         }
         dy += row.height;

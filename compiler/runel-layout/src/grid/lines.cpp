@@ -217,7 +217,7 @@ DrawnLine drawn(const LineSegment& segment, Abs start, bool vertical, Abs across
   shape.span = span;
   Abs along = start - w * 0.5;
   Point at = vertical ? Point(across, along) : Point(along, across);
-  return DrawnLine{w, segment.priority, FrameEntry(at, FrameItem{std::make_shared<const Shape>(std::move(shape))})};
+  return DrawnLine{w, segment.priority, FrameEntry(at, FrameItem{std::move(shape)})};
 }
 
 }  // namespace

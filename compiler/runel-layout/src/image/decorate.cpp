@@ -22,7 +22,7 @@ namespace {
 constexpr double kGap = 0.08;
 constexpr double kMinWidth = 0.162;
 
-FrameItem shape_item(Shape shape) { return FrameItem{std::make_shared<const Shape>(std::move(shape))}; }
+FrameItem shape_item(Shape shape) { return FrameItem{std::move(shape)}; }
 
 void draw_highlight(FrontItems& front, const DecorationLine::Highlight& line, const TextItem& text, Abs width,
                     Abs shift, Point pos, Abs extent) {

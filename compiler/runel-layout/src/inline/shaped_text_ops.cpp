@@ -179,9 +179,9 @@ Frame ShapedText::build(Engine& engine, const SpanMap& spans, double justificati
         .exact_advances = std::move(exact),
     };
     Abs w = item.width();
-    auto shared = std::make_shared<const TextItem>(std::move(item));
-    frame.push(Point(x, y), FrameItem{shared});
-    for (const Decoration& deco : decos) decorate_run(frame, front, deco, *shared, w, shift, Point(x, y));
+    FrameItem shared(std::move(item));
+    frame.push(Point(x, y), shared);
+    for (const Decoration& deco : decos) decorate_run(frame, front, deco, *shared.as_text(), w, shift, Point(x, y));
     x += w;
     i = end;
   }

@@ -128,7 +128,7 @@ void walk_page(const Frame& frame, std::vector<WalkStep>& steps) {
       stack.push_back(Level{group->frame.items(), 0, ts, parent});
       continue;
     }
-    const Tag* tag = std::get_if<Tag>(&item.value);
+    const Tag* tag = item.as_tag();
     if (!tag || !tag->flags().introspectable) continue;
     if (const Tag::End* end = tag->as_end()) {
       steps.push_back(WalkStep{WalkOp::End, nullptr, end->location(), end->key(), tag_point(pos, level.ts)});

@@ -61,17 +61,16 @@ Abs reach(const Frame& piece) {
   for (const FrameEntry& entry : piece.items()) {
     Abs start = entry.first.x;
     Abs end = entry.first.x;
-    const FrameItem::Value& value = entry.second.value;
     if (const GroupItem* group = entry.second.as_group()) {
       end += group->frame.width();
-    } else if (const auto* text = std::get_if<std::shared_ptr<const TextItem>>(&value)) {
-      end += (*text)->width();
-    } else if (const auto* shape = std::get_if<std::shared_ptr<const Shape>>(&value)) {
-      auto [low, high] = geometry_span((*shape)->geometry);
+    } else if (const TextItem* text = entry.second.as_text()) {
+      end += text->width();
+    } else if (const Shape* shape = entry.second.as_shape()) {
+      auto [low, high] = geometry_span(shape->geometry);
       start += low;
       end += high;
-    } else if (entry.second.tag() == FrameItem::Kind::Image) {
-      end += entry.second.as_image().size.x;
+    } else if (entry.second.kind() == FrameItem::Kind::Image) {
+      end += entry.second.as_image()->size.x;
     } else {
       continue;
     }

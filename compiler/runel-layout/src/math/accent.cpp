@@ -139,14 +139,14 @@ SourceResult<void> layout_line(const MathLineItem& line, MathContext& ctx, Style
     shape.geometry = Geometry::rect(Size(width, t));
     shape.fill = fill;
     shape.stroke = text_stroke->resolve(styles).unwrap_or_default();
-    frame.push(Point(Abs::zero(), rule_y - t * 0.5), FrameItem{std::make_shared<const Shape>(std::move(shape))});
+    frame.push(Point(Abs::zero(), rule_y - t * 0.5), FrameItem{std::move(shape)});
   } else {
     FixedStroke stroke = FixedStroke::default_();
     stroke.paint = fill;
     stroke.thickness = t;
     shape.geometry = Geometry::line(Point(width, Abs::zero()));
     shape.stroke = stroke;
-    frame.push(Point(Abs::zero(), rule_y), FrameItem{std::make_shared<const Shape>(std::move(shape))});
+    frame.push(Point(Abs::zero(), rule_y), FrameItem{std::move(shape)});
   }
   FrameFragment out = FrameFragment::new_(props, styles, std::move(frame));
   out.italics_correction = ic;
@@ -191,7 +191,7 @@ SourceResult<Frame> draw_cancel_line(MathContext& ctx, const MathCancelItem& can
   line.geometry = Geometry::line(Point(Abs::zero(), -length));
   line.stroke = cancel.stroke;
   line.span = span;
-  frame.push(Point(Abs::zero(), length * 0.5), FrameItem{std::make_shared<const Shape>(std::move(line))});
+  frame.push(Point(Abs::zero(), length * 0.5), FrameItem{std::move(line)});
   frame.transform(Transform::rotate(angle));
   return frame;
 }

@@ -35,13 +35,13 @@ void push_rule(Frame& frame, StyleChain styles, Point start, Abs width, Abs thic
     stroke.thickness = thickness;
     shape.geometry = Geometry::line(Point(width, Abs::zero()));
     shape.stroke = stroke;
-    frame.push(start, FrameItem{std::make_shared<const Shape>(std::move(shape))});
+    frame.push(start, FrameItem{std::move(shape)});
     return;
   }
   shape.geometry = Geometry::rect(Size(width, thickness));
   shape.fill = fill;
   shape.stroke = text_stroke->resolve(styles).unwrap_or_default();
-  frame.push(Point(start.x, start.y - thickness * 0.5), FrameItem{std::make_shared<const Shape>(std::move(shape))});
+  frame.push(Point(start.x, start.y - thickness * 0.5), FrameItem{std::move(shape)});
 }
 
 // What a body asks of its delimiters: balanced, twice its larger extent from the math axis.

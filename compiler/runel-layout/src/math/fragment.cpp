@@ -144,7 +144,7 @@ Frame MathFragment::into_frame() && {
       bool vertical = false;
       for (const GlyphOffsets& pair : g.item.offsets) vertical |= pair.y_advance.get() != 0.0;
       if (!vertical) {
-        frame.push(Point(Abs::zero(), pen), FrameItem{std::make_shared<const TextItem>(std::move(g.item))});
+        frame.push(Point(Abs::zero(), pen), FrameItem{std::move(g.item)});
       } else {
         // Text items advance only along the line: each part of a vertical assembly is an item of its
         // own, stacked from the bottom.
@@ -159,7 +159,7 @@ Frame MathFragment::into_frame() && {
           if (!span.is_detached()) part.spans.push_back(GlyphSpan{.start = 0, .offset = offset, .span = span});
           part.offsets = kept_offsets({GlyphOffsets{.x_offset = pair.x_offset, .y_advance = Em(0.0), .y_offset = Em(0.0)}});
           frame.push(Point(Abs::zero(), pen - pair.y_offset.at(g.item.size)),
-                     FrameItem{std::make_shared<const TextItem>(std::move(part))});
+                     FrameItem{std::move(part)});
           pen -= pair.y_advance.at(g.item.size);
         }
       }

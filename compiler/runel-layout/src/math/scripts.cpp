@@ -25,7 +25,7 @@ void push_shapes_lifted(Frame& frame, std::vector<Shape> shapes, Point at, Abs t
   if (!std::isfinite(y)) y = 0;
   for (Shape& shape : shapes) {
     shape.span = span;
-    frame.push(Point(Abs::raw(x), Abs::raw(y)), FrameItem{std::make_shared<const Shape>(std::move(shape))});
+    frame.push(Point(Abs::raw(x), Abs::raw(y)), FrameItem{std::move(shape)});
   }
 }
 
@@ -252,7 +252,7 @@ SourceResult<void> layout_radical(const MathRadicalItem& radical, MathContext& c
     stroke.paint = paint;
     stroke.thickness = t;
     rule.stroke = stroke;
-    frame.push(rule_at, FrameItem{std::make_shared<const Shape>(std::move(rule))});
+    frame.push(rule_at, FrameItem{std::move(rule)});
   }
   frame.push_frame(Point(radicand_x, radicand_y), std::move(r));
   ctx.push(FrameFragment::new_(props, styles, std::move(frame)));

@@ -26,7 +26,7 @@ void push_table_line(Frame& frame, Point at, Point to, const FixedStroke& stroke
   line.geometry = Geometry::line(to);
   line.stroke = stroke;
   line.span = span;
-  frame.push(at, FrameItem{std::make_shared<const Shape>(std::move(line))});
+  frame.push(at, FrameItem{std::move(line)});
 }
 
 bool contains(const std::vector<int64_t>& offsets, int64_t value) {

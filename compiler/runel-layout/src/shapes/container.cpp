@@ -184,7 +184,7 @@ SourceResult<Frame> layout_container_shape(Engine& engine, const Locator& locato
   Size size(frame.width() + left + right, frame.height() + top + bottom);
   Shape ellipse{Geometry{std::make_shared<const Curve>(Curve::ellipse(size))}, std::move(fill), FillRule::NonZero,
                 std::move(stroke.left), span};
-  frame.prepend(Point(-left, -top), FrameItem{std::make_shared<const Shape>(std::move(ellipse))});
+  frame.prepend(Point(-left, -top), FrameItem{std::move(ellipse)});
   return frame;
 }
 

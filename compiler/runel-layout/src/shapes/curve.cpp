@@ -202,7 +202,7 @@ SourceResult<Frame> layout_curve(const Content& shape, Engine&, Locator, StyleCh
   Frame frame = Frame::soft(size);
   Shape curve{Geometry{std::make_shared<const Curve>(std::move(state.curve))}, std::move(fill),
               elem.fill_rule_with(styles), std::move(stroke), shape.span()};
-  frame.push(Point(), FrameItem{std::make_shared<const Shape>(std::move(curve))});
+  frame.push(Point(), FrameItem{std::move(curve)});
   return frame;
 }
 

@@ -35,7 +35,7 @@ SourceResult<Frame> layout_line(const Content& shape, Engine&, Locator, StyleCha
   // A line that runs up or left of its start is not shifted: that part lies outside the frame.
   Frame frame = Frame::soft(size);
   Shape line{Geometry::line(delta), std::nullopt, FillRule::NonZero, std::move(stroke), shape.span()};
-  frame.push(start, FrameItem{std::make_shared<const Shape>(std::move(line))});
+  frame.push(start, FrameItem{std::move(line)});
   return frame;
 }
 

@@ -42,7 +42,7 @@ SourceResult<Frame> layout_polygon(const Content& shape, Engine&, Locator, Style
   curve->close();
   Shape polygon{Geometry{std::shared_ptr<const Curve>(std::move(curve))}, std::move(fill), elem.fill_rule_with(styles),
                 std::move(stroke), shape.span()};
-  frame.push(Point(), FrameItem{std::make_shared<const Shape>(std::move(polygon))});
+  frame.push(Point(), FrameItem{std::move(polygon)});
   return frame;
 }
 

@@ -251,7 +251,7 @@ void fill_and_stroke_frame(Frame& frame, std::optional<Paint> fill, const Sides<
   items.reserve(shapes.size());
   for (Shape& shape : shapes) {
     shape.span = span;
-    items.emplace_back(origin, FrameItem{std::make_shared<const Shape>(std::move(shape))});
+    items.emplace_back(origin, FrameItem{std::move(shape)});
   }
   frame.prepend_multiple(std::move(items));
 }

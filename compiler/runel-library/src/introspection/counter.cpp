@@ -538,7 +538,7 @@ SourceResult<void> ManualPageCounter::visit(Engine& engine, const Frame& frame, 
       if (group->frame.may_start(updates)) pending.push_back(group->frame.items());
       continue;
     }
-    const Tag* tag = std::get_if<Tag>(&item.value);
+    const Tag* tag = item.as_tag();
     if (!tag || !tag->as_start()) continue;
     const Content& elem = tag->as_start()->elem;
     if (&elem.vtable() != &updates) continue;

@@ -4,20 +4,77 @@
 #include <iterator>
 #include <new>
 
+#include "runel/library/text/text_item.h"
+#include "runel/library/visualize/shape.h"
 #include "runel/utils/fatal.h"
 
 namespace runel {
 
 // Every laid-out page holds these by the thousand: a change that grows them is meant, not found.
 static_assert(sizeof(Frame) <= 48);
-static_assert(sizeof(FrameItem) <= 24);
-static_assert(sizeof(FrameEntry) <= 40);
+static_assert(sizeof(FrameItem) == 8);
+static_assert(sizeof(FrameEntry) == 24);
 // The header in front of a list's entries, in the same block.
 static_assert(sizeof(FrameItems) == 48 && alignof(FrameItems) == 16);
 
-FrameItem FrameItem::group(GroupItem g) { return {std::make_shared<GroupItem>(std::move(g))}; }
-FrameItem::FrameItem(ImageItem image) : value(std::make_shared<const ImageItem>(std::move(image))) {}
-FrameItem::FrameItem(LinkItem link) : value(std::make_shared<const LinkItem>(std::move(link))) {}
+namespace {
+
+// A payload's block: room for its count, then the payload, whose address the item keeps; the count
+// is the word just before it.
+template <class T>
+constexpr size_t kHeadBytes = alignof(T) > sizeof(RefCount) ? alignof(T) : sizeof(RefCount);
+
+template <class T, class... Args>
+uintptr_t new_payload(FrameItem::Kind kind, Args&&... args) {
+  static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__ && sizeof(RefCount) == 8);
+  char* block = static_cast<char*>(::operator new(kHeadBytes<T> + sizeof(T)));
+  T* payload = new (block + kHeadBytes<T>) T(std::forward<Args>(args)...);
+  new (block + kHeadBytes<T> - sizeof(RefCount)) RefCount();
+  return reinterpret_cast<uintptr_t>(payload) | (static_cast<uintptr_t>(kind) + 1);
+}
+
+template <class T>
+void free_payload(uintptr_t bits) {
+  T* payload = reinterpret_cast<T*>(bits & ~uintptr_t{7});
+  payload->~T();
+  char* block = reinterpret_cast<char*>(payload) - kHeadBytes<T>;
+  ::operator delete(static_cast<void*>(block), kHeadBytes<T> + sizeof(T));
+}
+
+}  // namespace
+
+// Tags keep the low bits of their address clear for the kind.
+static_assert(alignof(Tag::Start) >= 8 && alignof(Tag::End) >= 8);
+
+FrameItem FrameItem::group(GroupItem g) {
+  FrameItem item;
+  item.m_bits = new_payload<GroupItem>(Kind::Group, std::move(g));
+  return item;
+}
+FrameItem::FrameItem(TextItem&& text) : m_bits(new_payload<TextItem>(Kind::Text, std::move(text))) {}
+FrameItem::FrameItem(const TextItem& text) : m_bits(new_payload<TextItem>(Kind::Text, text)) {}
+FrameItem::FrameItem(Shape&& shape) : m_bits(new_payload<Shape>(Kind::Shape, std::move(shape))) {}
+FrameItem::FrameItem(const Shape& shape) : m_bits(new_payload<Shape>(Kind::Shape, shape)) {}
+FrameItem::FrameItem(ImageItem image) : m_bits(new_payload<ImageItem>(Kind::Image, std::move(image))) {}
+FrameItem::FrameItem(LinkItem link) : m_bits(new_payload<LinkItem>(Kind::Link, std::move(link))) {}
+
+void FrameItem::destroy(uintptr_t bits) {
+  switch (low(bits)) {
+    case 0: Tag::destroy(reinterpret_cast<const Tag::Head*>(bits)); break;
+    case 1: free_payload<GroupItem>(bits); break;
+    case 2: free_payload<TextItem>(bits); break;
+    case 3: free_payload<Shape>(bits); break;
+    case 4: free_payload<ImageItem>(bits); break;
+    case 5: free_payload<LinkItem>(bits); break;
+    default: break;
+  }
+}
+
+GroupItem& FrameItem::group_mut() {
+  if (kind() != Kind::Group || (m_bits & ~kKindBits) == 0) fatal("internal error: a change of a group that is not one");
+  if (!is_unique()) *this = group(*as_group());
+  return *const_cast<GroupItem*>(as_group());
+}
 
 namespace {
 
@@ -76,9 +133,8 @@ void Frame::destroy(FrameItems* items) {
   FrameItems* next = items;
   while (next != nullptr) {
     for (FrameEntry& entry : next->list()) {
-      auto* group = std::get_if<0>(&entry.second.value);
-      if (group == nullptr || *group == nullptr || group->use_count() != 1) continue;
-      FrameItems*& nested = (*group)->frame.m_items;
+      if (entry.second.as_group() == nullptr || !entry.second.is_unique()) continue;
+      FrameItems*& nested = const_cast<GroupItem*>(entry.second.as_group())->frame.m_items;
       if (nested != nullptr && nested->refs.get() == 1) pending.push_back(std::exchange(nested, nullptr));
     }
     destroy_entries(*next);
@@ -142,7 +198,7 @@ uint64_t starts_of_list(const FrameItems* items) {
 // The kinds an item adds to a list's set; 0 for a group whose own set is not known.
 uint64_t Frame::starts_of_item(const FrameItem& item) {
   if (const GroupItem* group = item.as_group()) return starts_of_list(group->frame.m_items);
-  if (const Tag* tag = std::get_if<Tag>(&item.value)) {
+  if (const Tag* tag = item.as_tag()) {
     if (const Tag::Start* start = tag->as_start()) return kStartsKnown | kind_bit(start->elem.vtable());
   }
   return kStartsKnown;
@@ -364,14 +420,14 @@ void Frame::hide() {
   FrameItems* kept = new_items(items.size);
   FrameEntry* to = kept->entries();
   for (auto& entry : items.list()) {
-    auto& value = entry.second.value;
-    if (std::holds_alternative<Tag>(value)) {
+    FrameItem& item = entry.second;
+    if (item.kind() == FrameItem::Kind::Tag) {
       new (to++) FrameEntry(std::move(entry));
-    } else if (auto* group = std::get_if<0>(&value)) {
-      // The group record may be shared with a clone; copy it before changing its frame.
-      if (group->use_count() != 1) *group = std::make_shared<GroupItem>(**group);
-      (*group)->frame.hide();
-      if (!(*group)->frame.is_empty()) new (to++) FrameEntry(std::move(entry));
+    } else if (item.as_group() != nullptr) {
+      // The group record may be shared with a clone: group_mut copies it before the change.
+      GroupItem& group = item.group_mut();
+      group.frame.hide();
+      if (!group.frame.is_empty()) new (to++) FrameEntry(std::move(entry));
     }
   }
   kept->size = static_cast<uint32_t>(to - kept->entries());
@@ -497,13 +553,13 @@ std::string Tag::debug() const {
 }
 
 std::string FrameItem::debug() const {
-  switch (tag()) {
-    case Kind::Group: return "Group " + as_group()->frame.debug();
+  switch (kind()) {
+    case Kind::Group: return as_group() != nullptr ? "Group " + as_group()->frame.debug() : "Group";
     case Kind::Text: return "Text(..)";
     case Kind::Shape: return "Shape(..)";
     case Kind::Image: return "Image(..)";
     case Kind::Link: return "Link(..)";
-    case Kind::Tag: return std::get<Tag>(value).debug();
+    case Kind::Tag: return as_tag()->debug();
   }
   return {};
 }

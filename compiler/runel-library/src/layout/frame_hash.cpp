@@ -64,8 +64,8 @@ void hash_items(StableHasher& h, std::span<const FrameEntry> entries) {
   for (const auto& [pos, item] : entries) {
     write_abs(h, pos.x);
     write_abs(h, pos.y);
-    h.write_usize(item.value.index());
-    switch (item.tag()) {
+    h.write_usize(static_cast<size_t>(item.kind()));
+    switch (item.kind()) {
       case FrameItem::Kind::Group: {
         const GroupItem& g = *item.as_group();
         write_frame_header(h, g.frame);
@@ -87,23 +87,23 @@ void hash_items(StableHasher& h, std::span<const FrameEntry> entries) {
         }
         break;
       }
-      case FrameItem::Kind::Text: std::get<1>(item.value)->hash(h); break;
-      case FrameItem::Kind::Shape: hash_shape(h, *std::get<std::shared_ptr<const Shape>>(item.value)); break;
+      case FrameItem::Kind::Text: item.as_text()->hash(h); break;
+      case FrameItem::Kind::Shape: hash_shape(h, *item.as_shape()); break;
       case FrameItem::Kind::Image: {
-        const auto& image = item.as_image();
+        const ImageItem& image = *item.as_image();
         h.write_u128(image.image ? image.image->hash128() : u128{0});
         write_size(h, image.size);
         h.write_u64(image.span);
         break;
       }
       case FrameItem::Kind::Link: {
-        const LinkItem& link = item.as_link();
+        const LinkItem& link = *item.as_link();
         link.dest->hash(h);
         write_size(h, link.size);
         break;
       }
       case FrameItem::Kind::Tag: {
-        std::get<Tag>(item.value).hash(h);
+        item.as_tag()->hash(h);
         break;
       }
     }

@@ -527,7 +527,7 @@ SourceResult<void> build_page_tags(Tagging& state, const Frame& page) {
       frames.push_back(Walk{&group->frame, 0, group->parent.has_value()});
       continue;
     }
-    const Tag* tag = std::get_if<Tag>(&item.value);
+    const Tag* tag = item.as_tag();
     if (tag != nullptr && tag->flags().tagging) RUNEL_TRY(handle_tag(state, *tag));
   }
   return {};

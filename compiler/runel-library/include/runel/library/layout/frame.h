@@ -39,7 +39,7 @@ struct Destination;
 
 enum class FrameKind : uint8_t { Soft, Hard };
 
-struct FrameItem;
+class FrameItem;
 using FrameEntry = std::pair<Point, FrameItem>;
 
 // The shared record: the cached hash (0 = not computed) and the entries in drawing order.
@@ -240,6 +240,7 @@ struct Tag {
   std::string debug() const;
 
  private:
+  friend class FrameItem;
   explicit Tag(const Head* value) : m_value(value) {}
   // The count every record of a block shares, found from any of them.
   static RefCount& refs_of(const Head* value) {
@@ -267,32 +268,107 @@ struct LinkItem {
   Size size;
 };
 
-// Every alternative is one pointer, so that an entry of a frame (the most numerous record after
-// glyphs) is 40 bytes: images and links, which are rare, live behind theirs.
-struct FrameItem {
+// One word: the address of a counted payload, with the kind in its three low bits. An entry of
+// a frame (the most numerous record after glyphs) is then 24 bytes. A tag is its own handle (the
+// word is the tag's, kind bits 0); the other payloads sit just after a count of their own, in one
+// block. A copy shares the payload; a group is copied before a change while it is shared.
+class FrameItem {
+ public:
   enum class Kind : uint8_t { Group, Text, Shape, Image, Link, Tag };
-  using Value = std::variant<std::shared_ptr<GroupItem>, std::shared_ptr<const TextItem>, std::shared_ptr<const Shape>,
-                             std::shared_ptr<const ImageItem>, std::shared_ptr<const LinkItem>, Tag>;
-  Value value;
 
-  FrameItem() = default;
-  template <class T>
-    requires std::is_constructible_v<Value, T&&>
-  FrameItem(T&& item) : value(std::forward<T>(item)) {}  // NOLINT: implicit like the variant's
-  FrameItem(ImageItem image);                              // NOLINT: implicit by design
-  FrameItem(LinkItem link);                                // NOLINT: implicit by design
-
+  // An empty group, which is also what a moved-from item holds.
+  FrameItem() : m_bits(kEmpty) {}
+  // Implicit, as the payloads are the items: `frame.push(pos, std::move(text))`.
+  FrameItem(TextItem&& text);       // NOLINT
+  FrameItem(const TextItem& text);  // NOLINT
+  FrameItem(Shape&& shape);         // NOLINT
+  FrameItem(const Shape& shape);    // NOLINT
+  FrameItem(ImageItem image);       // NOLINT
+  FrameItem(LinkItem link);         // NOLINT
+  FrameItem(Tag tag) noexcept : m_tag(std::move(tag)) {}  // NOLINT
   // Out of line: the shared record's code is built once, not in every unit that reads frames.
   static FrameItem group(GroupItem g);
-  Kind tag() const { return static_cast<Kind>(value.index()); }
-  const GroupItem* as_group() const {
-    auto* g = std::get_if<0>(&value);
-    return g ? g->get() : nullptr;
+
+  FrameItem(const FrameItem& other) : m_bits(other.m_bits) { retain(m_bits); }
+  FrameItem(FrameItem&& other) noexcept : m_bits(std::exchange(other.m_bits, kEmpty)) {}
+  FrameItem& operator=(const FrameItem& other) {
+    retain(other.m_bits);
+    release(m_bits);
+    m_bits = other.m_bits;
+    return *this;
   }
-  // The payload of an image or link item; any other kind is a caller's bug.
-  const ImageItem& as_image() const { return *std::get<3>(value); }
-  const LinkItem& as_link() const { return *std::get<4>(value); }
+  FrameItem& operator=(FrameItem&& other) noexcept {
+    if (this == &other) return *this;
+    release(m_bits);
+    m_bits = std::exchange(other.m_bits, kEmpty);
+    return *this;
+  }
+  ~FrameItem() { release(m_bits); }
+
+  Kind kind() const { return low(m_bits) == 0 ? Kind::Tag : static_cast<Kind>(low(m_bits) - 1); }
+  // The payload of that kind, or null for an item of another kind (and for an empty group).
+  const GroupItem* as_group() const { return payload_if<GroupItem>(Kind::Group); }
+  const TextItem* as_text() const { return payload_if<TextItem>(Kind::Text); }
+  const Shape* as_shape() const { return payload_if<Shape>(Kind::Shape); }
+  const ImageItem* as_image() const { return payload_if<ImageItem>(Kind::Image); }
+  const LinkItem* as_link() const { return payload_if<LinkItem>(Kind::Link); }
+  const Tag* as_tag() const { return low(m_bits) == 0 ? &m_tag : nullptr; }
+  // The group to change, copied first when another item shares it; the item must be a group.
+  GroupItem& group_mut();
+
+  // Calls `f` with the payload, by its kind: a `const GroupItem&`, `const TextItem&`, `const
+  // Shape&`, `const ImageItem&`, `const LinkItem&` or `const Tag&`; not for an empty group.
+  template <class F>
+  decltype(auto) visit(F&& f) const {
+    switch (kind()) {
+      case Kind::Group: return f(*as_group());
+      case Kind::Text: return f(*as_text());
+      case Kind::Shape: return f(*as_shape());
+      case Kind::Image: return f(*as_image());
+      case Kind::Link: return f(*as_link());
+      case Kind::Tag: break;
+    }
+    return f(m_tag);
+  }
+
   std::string debug() const;
+
+ private:
+  friend class Frame;
+  static constexpr uintptr_t kKindBits = 7;
+  static constexpr uintptr_t kEmpty = 1;  // a group without a payload
+
+  static uintptr_t low(uintptr_t bits) { return bits & kKindBits; }
+  static uintptr_t bits_of(Kind kind) { return kind == Kind::Tag ? 0 : static_cast<uintptr_t>(kind) + 1; }
+  template <class T>
+  const T* payload_if(Kind kind) const {
+    return low(m_bits) == bits_of(kind) ? reinterpret_cast<const T*>(m_bits & ~kKindBits) : nullptr;
+  }
+  // The count in front of a payload that is not a tag.
+  static RefCount& refs_before(uintptr_t bits) { return *reinterpret_cast<RefCount*>((bits & ~kKindBits) - 8); }
+  static RefCount* refs_of(uintptr_t bits) {
+    if (bits == 0) return nullptr;  // a moved-from tag
+    if (low(bits) == 0) return &Tag::refs_of(reinterpret_cast<const Tag::Head*>(bits));
+    return (bits & ~kKindBits) != 0 ? &refs_before(bits) : nullptr;
+  }
+  static void retain(uintptr_t bits) {
+    if (RefCount* refs = refs_of(bits)) refs->retain();
+  }
+  static void release(uintptr_t bits) {
+    if (RefCount* refs = refs_of(bits); refs != nullptr && refs->release()) destroy(bits);
+  }
+  // Frees the payload whose last count was just released.
+  static void destroy(uintptr_t bits);
+  // Whether no other item shares the payload.
+  bool is_unique() const {
+    RefCount* refs = refs_of(m_bits);
+    return refs != nullptr && refs->is_unique();
+  }
+
+  union {
+    uintptr_t m_bits;
+    Tag m_tag;
+  };
 };
 
 // One heap block: this header, then `cap` entries, of which the first `size` are built. Only
