@@ -3,11 +3,13 @@
 // later regions, and placed elements take their alignment.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "../src/chain_digests.h"
 #include "../src/flow/flow_parts.h"
 #include "document_fixture.h"
 #include "runel/library/foundations/packed.h"
@@ -249,6 +251,48 @@ TEST(FlowChildren, ABlockWhoseStartWouldBeEmptyMovesOnWhole) {
   for (const FrameEntry& entry : fragment.value().frames()[0].items()) {
     EXPECT_NE(entry.second.kind(), FrameItem::Kind::Group);
   }
+}
+
+// The region memo compares a flow's words, made in parts on the pool, with words made child after
+// child. Blocks put more words than a part makes room for ahead, so each part grows while it
+// writes; placed children have no words.
+TEST(FlowChildren, TheFlowsWordsInPartsAreThoseOfEachChildAlone) {
+  ChildRun run("/children/words.rnl");
+  const flow::FlowPlaced placed{};
+  std::vector<flow::FlowChild> flow;
+  for (size_t i = 0; i < 1500; i++) {
+    if (i % 97 == 5) {
+      flow.push_back(flow::FlowChild::of_placed(&placed));
+    } else if (i % 7 == 0) {
+      flow.push_back(flow::FlowChild::rel_spacing(Rel<Abs>(Ratio(), Abs::pt(double(i))), 0));
+    } else {
+      const flow::FlowBlock& block = run.block(BlockBody(BlockSingleCallback{Content::empty(), counting_single}), false);
+      flow.push_back(flow::FlowChild::of_block(&block, i % 3 == 0));
+    }
+  }
+  std::shared_ptr<const flow::FlowWords> made = flow::region_memo::make_flow_words(flow, nullptr);
+  ASSERT_NE(made, nullptr);
+  ChainDigests chains;
+  size_t next = 0;
+  for (const flow::FlowWords::Part& part : made->parts) {
+    ASSERT_EQ(part.first, next);
+    for (size_t k = 0; k < part.starts.size(); k++, next++) {
+      const std::span<const uint64_t> all = part.all_words();
+      const size_t end = k + 1 < part.starts.size() ? part.starts[k + 1] : all.size();
+      const std::vector<uint64_t> words(all.begin() + part.starts[k], all.begin() + end);
+      const bool unworded = std::binary_search(part.unworded.begin(), part.unworded.end(), next);
+      std::optional<std::vector<uint64_t>> alone =
+          flow::region_memo::children_words(std::span<const flow::FlowChild>(flow).subspan(next, 1), nullptr, chains);
+      EXPECT_EQ(unworded, flow[next].kind == flow::FlowChild::Kind::Placed) << next;
+      EXPECT_EQ(unworded, !alone) << next;
+      if (alone) {
+        EXPECT_EQ(words, std::vector<uint64_t>(alone->begin() + 1, alone->end())) << next;
+      } else {
+        EXPECT_TRUE(words.empty()) << next;
+      }
+    }
+  }
+  EXPECT_EQ(next, flow.size());
 }
 
 }  // namespace runel::flow_children_test

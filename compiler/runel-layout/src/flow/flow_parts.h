@@ -476,10 +476,14 @@ struct FlowWords {
   // words[starts[i]] up to the next child's start (or the end).
   struct Part {
     size_t first = 0;
-    std::vector<uint64_t> words;
+    // In one allocation that is not cleared first: each word is written before it is read.
+    std::unique_ptr<uint64_t[]> words;
+    size_t word_count = 0;
     std::vector<uint32_t> starts;
     // The children among them that no words tell, by their index in the flow, ascending.
     std::vector<uint32_t> unworded;
+
+    std::span<const uint64_t> all_words() const { return {words.get(), word_count}; }
   };
 
   const FlowChild* children = nullptr;
@@ -488,6 +492,17 @@ struct FlowWords {
   // In the order of the children, each from where the one before ends.
   std::vector<Part> parts;
 };
+
+namespace region_memo {
+
+// The words of the flow's children for regions whose locators hang off `link`, made in parts on
+// the pool; none when they would not fit the parts' offsets.
+std::shared_ptr<const FlowWords> make_flow_words(std::span<const FlowChild> flow, const LocatorLink* link);
+// The same words made child after child, after their count; none when a child has none.
+std::optional<std::vector<uint64_t>> children_words(std::span<const FlowChild> children, const LocatorLink* link,
+                                                    ChainDigests& chains);
+
+}  // namespace region_memo
 
 struct RegionHistory {
   const FlowChild* read_end = nullptr;

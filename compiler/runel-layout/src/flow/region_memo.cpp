@@ -96,6 +96,8 @@ class Batched {
     m_words[m_count++] = word;
   }
   void put_abs(Abs v) { put(std::bit_cast<uint64_t>(v.to_raw())); }
+  // A batch makes its own room.
+  void room(size_t) {}
   void flush() {
     static_cast<List*>(this)->take(m_words, m_count);
     m_count = 0;
@@ -173,12 +175,54 @@ class WordCompare : public Batched<WordCompare> {
   bool m_differs = false;
 };
 
+// The same words written straight into a part's allocation, with room made ahead for each child:
+// the flow's words touch every child of the flow three times an edit, and a batch's count, which
+// a word can alias, is loaded and stored again for every word.
+class WordWriter {
+ public:
+  WordWriter(FlowWords::Part& part, size_t capacity) : m_part(part) {
+    part.words = std::make_unique_for_overwrite<uint64_t[]>(capacity);
+    m_at = part.words.get();
+    m_end = m_at + capacity;
+  }
+  ~WordWriter() { m_part.word_count = size(); }
+  WordWriter(const WordWriter&) = delete;
+  WordWriter& operator=(const WordWriter&) = delete;
+
+  // More than any child puts beside a content's words, which `put_content` makes room for.
+  static constexpr size_t kRoom = 16;
+
+  void room(size_t count) {
+    if (static_cast<size_t>(m_end - m_at) < count) grow(count);
+  }
+  void put(uint64_t word) { *m_at++ = word; }
+  void put_abs(Abs v) { put(std::bit_cast<uint64_t>(v.to_raw())); }
+  size_t size() const { return static_cast<size_t>(m_at - m_part.words.get()); }
+  void truncate(size_t size) { m_at = m_part.words.get() + size; }
+
+ private:
+  void grow(size_t count) {
+    const size_t used = size();
+    const size_t capacity = std::max(2 * static_cast<size_t>(m_end - m_part.words.get()), used + count);
+    auto grown = std::make_unique_for_overwrite<uint64_t[]>(capacity);
+    if (used > 0) std::memcpy(grown.get(), m_part.words.get(), used * sizeof(uint64_t));
+    m_part.words = std::move(grown);
+    m_at = m_part.words.get() + used;
+    m_end = m_part.words.get() + capacity;
+  }
+
+  FlowWords::Part& m_part;
+  uint64_t* m_at;
+  uint64_t* m_end;
+};
+
 // What Content::hash writes, as words of the batch: a flow holds thousands of tags, each hashed
 // on every replay of its region.
 template <class W>
 void put_content(W& words, const Content& content) {
   const ContentHeader& header = content.header();
   std::span<const uint64_t> high = header.lifecycle.high().words();
+  words.room(high.size() + WordWriter::kRoom);
   words.put(reinterpret_cast<uintptr_t>(&content.vtable()));
   words.put((header.label ? 1 : 0) | (header.location ? 2 : 0) | static_cast<uint64_t>(high.size()) << 8);
   if (header.label) words.put(header.label->name().raw());
@@ -334,9 +378,9 @@ class MadeWords {
       if (part.first >= m_end) break;
       const size_t from = std::max(m_front, part.first) - part.first;
       const size_t to = std::min(m_end, part.first + count) - part.first;
-      const size_t begin = from == count ? part.words.size() : part.starts[from];
-      const size_t stop = to == count ? part.words.size() : part.starts[to];
-      if (stop > begin) f(std::span<const uint64_t>(part.words).subspan(begin, stop - begin));
+      const size_t begin = from == count ? part.word_count : part.starts[from];
+      const size_t stop = to == count ? part.word_count : part.starts[to];
+      if (stop > begin) f(part.all_words().subspan(begin, stop - begin));
     }
   }
 
@@ -421,12 +465,13 @@ std::shared_ptr<const FlowWords> make_flow_words(std::span<const FlowChild> flow
   in_parts(flow.size(), kPartChildren, [&](size_t p, size_t begin, size_t end) {
     FlowWords::Part& part = out->parts[p];
     part.first = begin;
-    part.words.reserve(8 * (end - begin));
     part.starts.reserve(end - begin);
     ChainDigests chains;
     {
-      WordList list(part.words);
+      // Room for eight words a child: most put five or six, and a part of many tags or blocks grows.
+      WordWriter list(part, 8 * (end - begin) + WordWriter::kRoom);
       for (size_t i = begin; i < end; i++) {
+        list.room(WordWriter::kRoom);
         const size_t start = list.size();
         part.starts.push_back(static_cast<uint32_t>(start));
         if (!hash_child(list, flow[i], link, chains)) {
@@ -438,7 +483,7 @@ std::shared_ptr<const FlowWords> make_flow_words(std::span<const FlowChild> flow
   });
   // Offsets past 32 bits would not fit the starts: such a flow is worded region by region.
   for (const FlowWords::Part& part : out->parts) {
-    if (part.words.size() > UINT32_MAX) return nullptr;
+    if (part.word_count > UINT32_MAX) return nullptr;
   }
   return out;
 }
