@@ -48,6 +48,7 @@
 #include "runel/parallel/parallel.h"
 #include "runel/timing/timing.h"
 #include "runel/realize/realize.h"
+#include "runel/utils/shrink.h"
 #include "state.h"
 
 namespace runel::realization {
@@ -327,6 +328,8 @@ class SegmentHeads {
   size_t new_end() const { return m_new_end; }
   // Room for `count` heads, and how many there are: a document's top level has thousands.
   void reserve(size_t count) { m_heads.reserve(count); }
+  // Kept with its sequence: no room for growth.
+  void shrink() { shrink_exact(m_heads); }
   size_t size() const { return m_heads.size(); }
   // A segment's head, kept (with its digest) from a sequence made before or made now.
   void add(size_t begin, size_t end, bool closed, const std::pair<StableHasher, u128>& kept) {
@@ -525,6 +528,7 @@ class ChildDigests {
       }
       i = end;
     }
+    heads->shrink();
     return heads;
   }
   // Where child `i` of `children` stands in the entry's sequence, counted from the front or the end.
@@ -686,7 +690,13 @@ Memoized<SegmentRef> segment_entry(RealizeState& state, std::span<const Content>
         fresh->out.introspects = asked != nullptr && asked->size() > 0;
         // A marker keeps none of the run: its callers realize the segment themselves.
         auto stored = std::make_shared<SegmentOutput>();
-        if (fresh->out.reusable) *stored = std::move(fresh->out);
+        if (fresh->out.reusable) {
+          *stored = std::move(fresh->out);
+          // Kept as long as the entry, at their length: grown one by one, the lists of an entry
+          // held about 2.4 MB of spare room at 1,000 sections, the tags' mostly from duplicates.
+          shrink_exact(stored->uses);
+          shrink_exact(stored->tags);
+        }
         return SegmentRef(std::move(stored));
       },
       {&state.locator, nullptr});

@@ -25,6 +25,7 @@
 #include "runel/library/layout/layout_hash.h"
 #include "runel/memo/cache.h"
 #include "runel/parallel/parallel.h"
+#include "runel/utils/shrink.h"
 
 namespace runel::flow {
 
@@ -344,7 +345,7 @@ std::optional<std::vector<uint64_t>> children_words(std::span<const FlowChild> c
       if (!hash_child(words, child, link, chains)) return std::nullopt;
     }
   }
-  out.shrink_to_fit();
+  shrink_exact(out);
   return out;
 }
 
@@ -480,6 +481,9 @@ std::shared_ptr<const FlowWords> make_flow_words(std::span<const FlowChild> flow
         }
       }
     }
+    // Held as long as the flow's regions are laid out, and a child's words are more or fewer
+    // than the guess: at 1,000 sections, 2.2 MB of the peak was room reserved or grown past them.
+    shrink_exact(part.words);
   });
   // Offsets past 32 bits would not fit the starts: such a flow is worded region by region.
   for (const FlowWords::Part& part : out->parts) {

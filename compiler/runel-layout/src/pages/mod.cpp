@@ -20,6 +20,7 @@
 #include "runel/memo/release.h"
 #include "runel/parallel/parallel.h"
 #include "runel/timing/timing.h"
+#include "runel/utils/shrink.h"
 
 namespace runel {
 
@@ -67,6 +68,10 @@ SourceResult<PagedDocument> layout_document_impl(Engine& outer, const Content& c
     SplitLocator locator = Locator::root().split();
     pairs =
         RUNEL_TRY(engine.routines.realize(RealizeMode::document(&info), engine, locator, arenas, content, document));
+    // Both stay through the runs, grown pair by pair: up to half of each was spare room (1 MB
+    // for the pairs at 1,000 sections). The runs take their spans of the pairs after this.
+    shrink_exact(pairs);
+    shrink_exact(arenas.kept);
     items = collect_page_runs(pairs, locator, document);
   }
   if (once != nullptr && !once->realized_emptied.empty()) {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "runel/utils/fatal.h"
+#include "runel/utils/shrink.h"
 
 namespace runel {
 
@@ -17,7 +18,7 @@ Frame Fragment::into_frame() && {
   if (m_frames.size() != 1) fatal("expected exactly one frame");
   Frame frame = std::move(m_frames.front());
   m_frames.clear();
-  m_frames.shrink_to_fit();
+  shrink_exact(m_frames);
   return frame;
 }
 
