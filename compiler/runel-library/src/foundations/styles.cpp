@@ -84,6 +84,9 @@ u128 HashedStyle::compute_hash128() const {
 
 Styles Styles::from(Style style) {
   SharedVec<HashedStyle> entries;
+  // Most such lists stay one entry long for as long as the content they style lives (at 1,000
+  // sections, 0.85 MB of the peak was the three more a push would make room for).
+  entries.reserve(1);
   entries.push(HashedStyle(std::move(style)));
   return Styles(std::move(entries));
 }
