@@ -91,4 +91,31 @@ TEST(Repeat, NeedsAFiniteWidthAndABodyOfWidth) {
   EXPECT_TRUE(frame.value().items().empty());
 }
 
+// A fill laid out again alike shares the items of the last; any other width, body or alignment
+// makes its own.
+TEST(Repeat, SharesTheItemsOfAFillLaidOutAlike) {
+  ElementRun dots("#repeat(rect(width: 10pt, height: 5pt))");
+  SourceResult<Frame> first = dots.lay_out(layout_repeat, pt(95, 100));
+  SourceResult<Frame> again = dots.lay_out(layout_repeat, pt(95, 100));
+  SourceResult<Frame> narrower = dots.lay_out(layout_repeat, pt(45, 100));
+  ElementRun wider("#repeat(rect(width: 11pt, height: 5pt))");
+  SourceResult<Frame> other_body = wider.lay_out(layout_repeat, pt(95, 100));
+  ElementRun centred("#repeat(justify: false, rect(width: 10pt, height: 5pt))");
+  SourceResult<Frame> left = centred.lay_out(layout_repeat, pt(95, 100));
+  centred.style(AlignElem::set_alignment(Alignment(HAlignment::Center)));
+  SourceResult<Frame> centre = centred.lay_out(layout_repeat, pt(95, 100));
+  for (const SourceResult<Frame>* frame : {&first, &again, &narrower, &other_body, &left, &centre}) {
+    ASSERT_TRUE(frame->is_ok()) << layout_test::message(*frame);
+  }
+  EXPECT_TRUE(again.value().shares_items_with(first.value()));
+  EXPECT_FALSE(narrower.value().shares_items_with(first.value()));
+  EXPECT_FALSE(other_body.value().shares_items_with(first.value()));
+  EXPECT_FALSE(centre.value().shares_items_with(left.value()));
+  ASSERT_EQ(item_xs(narrower.value()).size(), 4u);
+  EXPECT_NEAR(item_xs(narrower.value()).back(), 35, 1e-9);
+  EXPECT_EQ(item_xs(other_body.value()).size(), 8u);
+  EXPECT_NEAR(item_xs(left.value()).front(), 0, 1e-9);
+  EXPECT_NEAR(item_xs(centre.value()).front(), 2.5, 1e-9);
+}
+
 }  // namespace runel::repeat_test

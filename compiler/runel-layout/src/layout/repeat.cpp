@@ -1,8 +1,13 @@
 #include "runel/layout/repeat.h"
 
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <utility>
 #include <variant>
 
@@ -15,7 +20,9 @@
 #include "runel/library/text/text_item.h"
 #include "runel/library/visualize/curve.h"
 #include "runel/library/visualize/shape.h"
+#include "runel/memo/cache_base.h"
 #include "runel/timing/timing.h"
+#include "runel/utils/hash.h"
 #include "layout/align_position.h"
 
 namespace runel::repeat {
@@ -80,6 +87,68 @@ Abs reach(const Frame& piece) {
   return right - left;
 }
 
+// The last few fills laid out, by what makes them: a fill is its piece repeated at set steps, and
+// an outline's leaders mostly come in a few widths. Shared, they hold one item list each instead
+// of an entry per copy per line: at 1,000 sections, 3.6 MB each time the outline is laid out.
+// Emptied by every eviction, as its frames hold fonts.
+class RecentFills final : public memo::CacheBase {
+ public:
+  RecentFills() : CacheBase("repeat_fills") {}
+
+  std::optional<Frame> find(u128 key) {
+    std::lock_guard lock(m_lock);
+    for (const auto& [at, frame] : m_fills) {
+      if (at == key && frame) {
+        count_hit();
+        return frame;
+      }
+    }
+    count_miss();
+    return std::nullopt;
+  }
+
+  void keep(u128 key, const Frame& frame) {
+    std::lock_guard lock(m_lock);
+    m_fills[m_next] = {key, frame};
+    m_next = (m_next + 1) % m_fills.size();
+  }
+
+  size_t size() const override {
+    std::lock_guard lock(m_lock);
+    size_t held = 0;
+    for (const auto& fill : m_fills) held += fill.second ? 1 : 0;
+    return held;
+  }
+
+  void evict(size_t /*max_age*/) override {
+    std::lock_guard lock(m_lock);
+    for (auto& fill : m_fills) fill.second.reset();
+  }
+
+ private:
+  mutable std::mutex m_lock;
+  std::array<std::pair<u128, std::optional<Frame>>, 8> m_fills;
+  size_t m_next = 0;
+};
+
+RecentFills& recent_fills() {
+  // Never destroyed: it stays registered for eviction until the process ends.
+  static auto* const fills = new RecentFills();
+  return *fills;
+}
+
+// Everything the fill's frame is made of: the piece, the frame's width, where the first copy
+// goes, how many and how far apart.
+u128 fill_key(const Frame& piece, Abs fill_width, Abs offset, std::size_t copies, double step) {
+  StableHasher h;
+  hash_frame(h, piece);
+  h.write_u64(std::bit_cast<uint64_t>(fill_width.to_raw()));
+  h.write_u64(std::bit_cast<uint64_t>(offset.to_raw()));
+  h.write_u64(copies);
+  h.write_u64(std::bit_cast<uint64_t>(step));
+  return h.finish128();
+}
+
 }  // namespace
 
 }  // namespace runel::repeat
@@ -120,6 +189,8 @@ SourceResult<Frame> layout_repeat(const Content& content, Engine& engine, Locato
 
   if (width > 0.0) {
     std::size_t n = repeat::copies(count);
+    const u128 key = repeat::fill_key(piece, region.size.x, offset, n, width + gap);
+    if (std::optional<Frame> same = repeat::recent_fills().find(key)) return std::move(*same);
     size_t layer = 0;
     for (std::size_t i = 0; i < n; i++) layer = Frame::layer_after_push(layer, piece);
     frame.reserve(layer);
@@ -128,6 +199,7 @@ SourceResult<Frame> layout_repeat(const Content& content, Engine& engine, Locato
       frame.push_frame(Point(x, Abs::zero()), piece);
       x = x + Abs::raw(width + gap);
     }
+    repeat::recent_fills().keep(key, frame);
   }
   return frame;
 }
