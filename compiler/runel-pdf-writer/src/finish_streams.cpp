@@ -141,6 +141,21 @@ struct Encoding {
   ~Encoding() { group.wait(); }
 };
 
+// Pages taken from the queue on the pool while the drawing goes on.
+struct EarlyEncoding {
+  tbb::task_group group;
+  ~EarlyEncoding() { group.wait(); }
+};
+
+// The first page of the queue, when more than `waiting` wait.
+EarlyPage* next_queued(Document::State& state, size_t waiting = 0) {
+  std::lock_guard lock(state.queue_mutex);
+  if (state.queue.size() <= waiting) return nullptr;
+  EarlyPage* page = state.queue.front();
+  state.queue.pop_front();
+  return page;
+}
+
 }  // namespace
 
 Deflated deflated_stream(std::string_view data) { return deflated(data); }
@@ -169,16 +184,19 @@ void Document::encode_page(const Surface& surface) {
 }
 
 bool Document::encode_queued(size_t waiting) {
-  State& state = *m_state;
-  EarlyPage* page = nullptr;
-  {
-    std::lock_guard lock(state.queue_mutex);
-    if (state.queue.size() <= waiting) return false;
-    page = state.queue.front();
-    state.queue.pop_front();
-  }
+  EarlyPage* page = next_queued(*m_state, waiting);
+  if (!page) return false;
   compress(*page);
   return true;
+}
+
+void Document::encode_queued_soon() {
+  State& state = *m_state;
+  if (state.encoding || !deflates(m_settings)) return;
+  if (!state.early_encoding) state.early_encoding = std::make_shared<EarlyEncoding>();
+  static_cast<EarlyEncoding*>(state.early_encoding.get())->group.run([&state] {
+    while (EarlyPage* page = next_queued(state)) compress(*page);
+  });
 }
 
 void Document::start_encoding() {
@@ -189,8 +207,13 @@ void Document::start_encoding() {
   state.encoding = std::move(encoding_ptr);
   bool deflate = deflates(m_settings);
   bool bare = bare_cff(m_settings);
-  std::vector<EarlyPage*> waiting(state.queue.begin(), state.queue.end());
-  state.queue.clear();
+  std::vector<EarlyPage*> waiting;
+  {
+    // The pool may still be taking pages from it.
+    std::lock_guard lock(state.queue_mutex);
+    waiting.assign(state.queue.begin(), state.queue.end());
+    state.queue.clear();
+  }
   encoding.group.run([&encoding, &state, waiting = std::move(waiting), deflate, bare] {
     encoding.encoded = encode_on_pool(state, waiting, deflate, bare);
   });
@@ -199,6 +222,8 @@ void Document::start_encoding() {
 Encoded take_encoding(Document::State& state) {
   auto* encoding = static_cast<Encoding*>(state.encoding.get());
   encoding->group.wait();
+  // Pages taken from the queue before the encoding started may still be compressing.
+  if (state.early_encoding) static_cast<EarlyEncoding*>(state.early_encoding.get())->group.wait();
   Encoded encoded = std::move(encoding->encoded);
   state.encoding.reset();
   return encoded;

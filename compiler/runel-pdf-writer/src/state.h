@@ -169,8 +169,10 @@ struct Document::State {
   std::vector<std::unique_ptr<EarlyPage>> early;
   std::mutex queue_mutex;
   std::deque<EarlyPage*> queue;
-  // The encoding `start_encoding` left running on the pool, or null; finish.cpp's own type.
-  // Declared after what it reads, so that it is waited for before they are destroyed.
+  // The queue's pages `encode_queued_soon` compresses on the pool, or null, and the encoding
+  // `start_encoding` left running there, or null; finish_streams.cpp's own types. Declared after
+  // what they read, so that they are waited for before those are destroyed.
+  std::shared_ptr<void> early_encoding;
   std::shared_ptr<void> encoding;
 
   // What the recorded page just did cannot be kept.

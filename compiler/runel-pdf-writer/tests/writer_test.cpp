@@ -772,7 +772,9 @@ TEST(PdfWriter, TextRunsWriteTheirOperatorsInOrder) {
 // Pages handed over as they are drawn give the file of pages compressed at the end, whichever
 // thread compresses them: one compressed by another thread while the next is drawn, one never
 // handed over, two handed over of which one is compressed by a call that leaves one waiting and
-// the other left for the finish; a readable file compresses nothing early.
+// the other left for the finish; or each given to the pool as it is drawn, the last still
+// compressing when the finish starts. A readable file compresses nothing early. A document
+// dropped while the pool compresses its pages waits for them.
 TEST(PdfWriter, PagesCompressedAsDrawnGiveTheSameFile) {
   auto draw = [](Surface& s, int k) {
     for (int i = 0; i < 200; ++i) {
@@ -787,7 +789,8 @@ TEST(PdfWriter, PagesCompressedAsDrawnGiveTheSameFile) {
     SCOPED_TRACE(readable);
     Settings settings;
     settings.pretty = settings.ascii_compatible = readable;
-    auto file = [&](bool early) {
+    enum class Way { AtTheFinish, ByAnotherThread, OnThePool };
+    auto file = [&](Way way) {
       Document doc(settings);
       std::thread other;
       bool compressed = false;
@@ -795,7 +798,12 @@ TEST(PdfWriter, PagesCompressedAsDrawnGiveTheSameFile) {
         Surface s = doc.start_page(*PageSettings::from_wh(100, 100));
         draw(s, k);
         s.finish();
-        if (!early) continue;
+        if (way == Way::AtTheFinish) continue;
+        if (way == Way::OnThePool) {
+          doc.encode_page(s);
+          doc.encode_queued_soon();
+          continue;
+        }
         if (k == 0) {
           doc.encode_page(s);
           other = std::thread([&] { compressed = doc.encode_queued(); });
@@ -814,10 +822,17 @@ TEST(PdfWriter, PagesCompressedAsDrawnGiveTheSameFile) {
       }
       return bytes_of(std::move(doc).finish());
     };
-    std::vector<uint8_t> late = file(false), early = file(true);
+    std::vector<uint8_t> late = file(Way::AtTheFinish), early = file(Way::ByAnotherThread);
     EXPECT_EQ(early, late);
+    EXPECT_EQ(file(Way::OnThePool), late);
     ASSERT_FALSE(early.empty());
     for (size_t page = 0; page < 4; ++page) EXPECT_NE(content_of(early, page).find(" l\n"), std::string::npos);
+    Document dropped(settings);
+    Surface s = dropped.start_page(*PageSettings::from_wh(100, 100));
+    draw(s, 0);
+    s.finish();
+    dropped.encode_page(s);
+    dropped.encode_queued_soon();
   }
 }
 

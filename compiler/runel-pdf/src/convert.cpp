@@ -760,6 +760,9 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer, Tracin
       if (tracing.made) page_tagging.record = &tracing.made->traces.emplace_back();
       drawn_result = convert_page(ec, writer, pages[i], i, ec.page_map.at(i), prepared[j], page_tagging);
       if (page_tagging.kept) ++kept_pages;
+      // On a guess the walkers are gone by now: a page drawn anew, whose compression misses the
+      // cache, is compressed on the pool while the rest are drawn, not after the last.
+      else if (guessing) writer.encode_queued_soon();
       // A trace needs every page drawn from a record that says what tagging reads of it.
       if (tracing.made) {
         if (page_tagging.record && prepared[j].kept && prepared[j].kept->tags)
