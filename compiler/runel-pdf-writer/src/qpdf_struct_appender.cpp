@@ -61,6 +61,24 @@ class StructAppender {
     m_pages_root = written.pages;
     m_resources = written.resources;
     size_t page_count = m_input.pages.size();
+    auto bytes = [](const Page& page) -> std::string_view { return page.kept ? *page.kept : page.content; };
+    static constexpr std::string_view kStreamEnd = "\nendstream\nendobj\n";
+
+    size_t previous = previous_xref(out);
+    std::string id = trailer_id(out, previous);
+    if (out.empty() || out.back() != '\n') out.push_back('\n');
+    const size_t contents_start = file.offset();
+    // Room for the content streams, made on the pool while this thread numbers the objects:
+    // growing the file fills a megabyte with zeros, which the copy below overwrites. Until
+    // `sizing` is waited for, nothing here touches `out`.
+    tbb::task_group sizing;
+    if (!file.sink) {
+      // A stream's head is at most two numbers and its words.
+      constexpr size_t kHeadRoom = 96;
+      size_t room = 0;
+      for (const Page& page : m_input.pages) room += bytes(page).size() + kHeadRoom + kStreamEnd.size() + kContentAlign;
+      sizing.run([&out, size = out.size() + room] { out.resize(size); });
+    }
     // The content streams come first: their numbers stay while qpdf's part keeps its size, so an
     // edit that adds an element leaves the pages' objects as they were.
     uint32_t first = next;
@@ -231,17 +249,11 @@ class StructAppender {
     tbb::task_group describing;
     describing.run([&] { tbb::parallel_for(size_t{0}, streams, describe_stream); });
 
-    size_t previous = previous_xref(out);
-    std::string id = trailer_id(out, previous);
-    if (out.empty() || out.back() != '\n') out.push_back('\n');
     // The content streams as they were compressed, copied once more only into the file. Where each
     // goes follows from the sizes alone, so the pages are copied side by side: an edit's streams
     // were last read an export ago, and one thread copying them waits on memory for most of it.
-    auto bytes = [](const Page& page) -> std::string_view { return page.kept ? *page.kept : page.content; };
-    static constexpr std::string_view kStreamEnd = "\nendstream\nendobj\n";
     std::vector<std::string> heads(page_count);
     std::vector<size_t> content_offsets(page_count);
-    const size_t contents_start = file.offset();
     size_t end = contents_start;
     for (size_t p = 0; p < page_count; ++p) {
       const Page& page = m_input.pages[p];
@@ -277,7 +289,7 @@ class StructAppender {
         pad(out.data() + at, out.data() + out.size());
       }
     } else {
-      out.resize(end);
+      sizing.wait();
       tbb::parallel_for(size_t{0}, page_count, [&](size_t p) {
         std::string_view content = bytes(m_input.pages[p]);
         uint8_t* w = out.data() + content_offsets[p];
@@ -287,6 +299,7 @@ class StructAppender {
         w = std::copy(kStreamEnd.begin(), kStreamEnd.end(), w);
         pad(w, stop);
       });
+      out.resize(end);
     }
     describing.wait();
     for (const auto& s : packed)
