@@ -200,6 +200,16 @@ class WordWriter {
   void put_abs(Abs v) { put(std::bit_cast<uint64_t>(v.to_raw())); }
   size_t size() const { return static_cast<size_t>(m_at - m_part.words.get()); }
   void truncate(size_t size) { m_at = m_part.words.get() + size; }
+  // Moves the words into an allocation of their count, the room left given back.
+  void fit() {
+    if (m_at == m_end) return;
+    const size_t used = size();
+    auto exact = std::make_unique_for_overwrite<uint64_t[]>(used);
+    if (used > 0) std::memcpy(exact.get(), m_part.words.get(), used * sizeof(uint64_t));
+    m_part.words = std::move(exact);
+    m_at = m_part.words.get() + used;
+    m_end = m_at;
+  }
 
  private:
   void grow(size_t count) {
@@ -480,10 +490,11 @@ std::shared_ptr<const FlowWords> make_flow_words(std::span<const FlowChild> flow
           part.unworded.push_back(static_cast<uint32_t>(i));
         }
       }
+      // A one-shot compile holds the words as long as the flow's regions are laid out, and most
+      // children put fewer than the room made for them: at 1,000 sections, 2.2 MB of the peak.
+      // An editor's compiles make them anew three times an edit, where the copy would cost more.
+      if (memo::drops_stale()) list.fit();
     }
-    // Held as long as the flow's regions are laid out, and a child's words are more or fewer
-    // than the guess: at 1,000 sections, 2.2 MB of the peak was room reserved or grown past them.
-    shrink_exact(part.words);
   });
   // Offsets past 32 bits would not fit the starts: such a flow is worded region by region.
   for (const FlowWords::Part& part : out->parts) {
