@@ -141,7 +141,7 @@ struct Encoding {
   ~Encoding() { group.wait(); }
 };
 
-// Pages taken from the queue on the pool while the drawing goes on.
+// Pages taken from the queue to be compressed on the pool while the drawing goes on.
 struct EarlyEncoding {
   tbb::task_group group;
   ~EarlyEncoding() { group.wait(); }
@@ -193,10 +193,17 @@ bool Document::encode_queued(size_t waiting) {
 void Document::encode_queued_soon() {
   State& state = *m_state;
   if (state.encoding || !deflates(m_settings)) return;
+  EarlyPage* page = nullptr;
+  {
+    // The page just handed over: those before it mostly find their bytes kept, and are
+    // compressed with the rest, off the drawing's way.
+    std::lock_guard lock(state.queue_mutex);
+    if (state.queue.empty()) return;
+    page = state.queue.back();
+    state.queue.pop_back();
+  }
   if (!state.early_encoding) state.early_encoding = std::make_shared<EarlyEncoding>();
-  static_cast<EarlyEncoding*>(state.early_encoding.get())->group.run([&state] {
-    while (EarlyPage* page = next_queued(state)) compress(*page);
-  });
+  static_cast<EarlyEncoding*>(state.early_encoding.get())->group.run([page] { compress(*page); });
 }
 
 void Document::start_encoding() {

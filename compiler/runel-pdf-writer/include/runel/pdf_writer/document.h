@@ -564,9 +564,10 @@ class Document {
   // Any thread may call it, also while another draws, until `start_encoding`: a document so never
   // holds every page's plain content at once.
   bool encode_queued(size_t waiting = 0);
-  // Compresses the pages handed over so far on the pool, without waiting for them: a page drawn
-  // anew whose compression would otherwise be left for `start_encoding`, when nothing else takes
-  // the queue, is so compressed while the rest are drawn. Only the drawing's thread may call it.
+  // Compresses the page `encode_page` handed over last on the pool, without waiting for it: a page
+  // drawn anew, whose compression would otherwise be left for `start_encoding` when nothing else
+  // takes the queue, is so compressed while the rest are drawn. Only the drawing's thread may
+  // call it.
   void encode_queued_soon();
 
   // Starts compressing the pages, forms and patterns and subsetting the fonts on the pool, once
