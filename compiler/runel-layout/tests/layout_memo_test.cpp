@@ -394,6 +394,25 @@ TEST(LayoutMemo, EightThreadsLayingOutAtOnceGetEqualDocuments) {
   }
 }
 
+// An edit of a block's own styles alone (its content stays): the regions that hold it read those
+// styles, so the warm layout lays them out again and equals a cold one.
+TEST(LayoutMemo, ABlockWhoseOwnStylesAloneChangeIsLaidOutAgain) {
+  std::string text = document(3);
+  const size_t at = text.find("= Section 1\n");
+  ASSERT_NE(at, std::string::npos);
+  text.insert(at, "#[#set block(inset: 2pt)\n#block(stroke: 1pt)[A framed block]]\n\n");
+  Project project("/memo/block-styles.rnl", text);
+  ASSERT_TRUE(project.lay_out().document.is_ok());
+  text.replace(text.find("inset: 2pt"), 10, "inset: 9pt");
+  project.replace(text);
+  Outcome warm = project.lay_out();
+  ASSERT_TRUE(warm.document.is_ok());
+  memo::evict(0);
+  Outcome cold = project.lay_out();
+  ASSERT_TRUE(cold.document.is_ok());
+  EXPECT_EQ(test_support::dump_pages(warm.document.value()), test_support::dump_pages(cold.document.value()));
+}
+
 TEST(LayoutMemo, AFailedLayoutIsCachedAndReplaysItsDiagnostics) {
   Project project("/memo/failing.rnl", "#show math.equation: set text(font: \"DejaVu Sans Mono\")\n$a$\n\n#place(auto)[x]\n#pagebreak()\n$b$");
   Outcome first = project.lay_out();

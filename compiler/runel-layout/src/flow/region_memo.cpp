@@ -269,9 +269,10 @@ void put_tag(W& words, uint64_t head, const Tag& tag) {
   words.put(static_cast<uint64_t>(key >> 64));
 }
 
-// A block as `hash_block` knows it, as words of the batch.
+// A block as `hash_block` knows it, as words of the batch. Out of line: blocks are few among a
+// flow's children, and `hash_child` with it inlined no longer inlines into the flow's loop.
 template <class W>
-bool put_block(W& words, uint64_t head, const FlowBlock& block, const LocatorLink* link, ChainDigests& chains) {
+[[gnu::noinline]] bool put_block(W& words, uint64_t head, const FlowBlock& block, const LocatorLink* link, ChainDigests& chains) {
   if (block.locator.outer() != link) return false;
   words.put(head | (block.fr ? 1 : 0) << 16 | static_cast<uint64_t>(block.align.x) << 24 |
             static_cast<uint64_t>(block.align.y) << 32 | (block.sticky ? 1ULL : 0) << 40 | (block.alone ? 1ULL : 0) << 48);
@@ -280,9 +281,21 @@ bool put_block(W& words, uint64_t head, const FlowBlock& block, const LocatorLin
   words.put(static_cast<uint64_t>(local));
   words.put(static_cast<uint64_t>(local >> 64));
   put_content(words, *block.elem);
-  const u128 chain = chains.of(block.styles);
-  words.put(static_cast<uint64_t>(chain));
-  words.put(static_cast<uint64_t>(chain >> 64));
+  // The block's own link goes in as its entries, the rest of its chain as a digest: a block mostly
+  // stands on a link of its own, which a digest would hash and file for this one lookup.
+  std::span<const HashedStyle> own = block.styles.head();
+  const StyleChain* tail = block.styles.tail();
+  words.room(2 * own.size() + WordWriter::kRoom);
+  words.put(own.size());
+  for (const HashedStyle& entry : own) {
+    const u128 hash = entry.hash128();
+    words.put(static_cast<uint64_t>(hash));
+    words.put(static_cast<uint64_t>(hash >> 64));
+  }
+  const u128 outer = tail != nullptr ? chains.of(*tail) : 0;
+  words.put(tail != nullptr ? 1 : 0);
+  words.put(static_cast<uint64_t>(outer));
+  words.put(static_cast<uint64_t>(outer >> 64));
   return true;
 }
 
