@@ -19,6 +19,7 @@
 #include "runel/memo/release.h"
 #include "runel/parallel/parallel.h"
 #include "runel/timing/timing.h"
+#include "runel/utils/shrink.h"
 #include "runel/utils/spin_pause.h"
 #include "runel/utils/version.h"
 #include "tags/tree/mod.h"
@@ -382,15 +383,15 @@ Kept record_page(const ExportContext& ec, const pw::Settings& settings, const Pa
     record->tags = page_tag_key(recorder, {box->settings.width, box->settings.height});
   record->literal = std::string(surface.content().substr(recorder.base));
   // Kept for as long as the page lives: no room for growth.
-  recorder.steps.shrink_to_fit();
-  record->effects.runs.shrink_to_fit();
-  record->effects.pieces.shrink_to_fit();
-  record->effects.texts.shrink_to_fit();
-  record->effects.names.shrink_to_fit();
+  shrink_exact(recorder.steps);
+  shrink_exact(record->effects.runs);
+  shrink_exact(record->effects.pieces);
+  shrink_exact(record->effects.texts);
+  shrink_exact(record->effects.names);
   record->steps = std::move(recorder.steps);
   record->links = std::move(recorder.links);
   record->fonts = std::move(recorder.fonts);
-  recorder.tag_events.shrink_to_fit();
+  shrink_exact(recorder.tag_events);
   record->tag_events = std::move(recorder.tag_events);
   if (ec.options.keep_pages) record->replayed = pw::new_replay_memo();
   return Kept(std::move(record));

@@ -23,6 +23,7 @@
 #include "runel/library/text/font/font.h"
 #include "runel/library/text/font/metrics.h"
 #include "runel/library/text/text_item.h"
+#include "runel/utils/shrink.h"
 #include "tags/groups.h"
 
 namespace runel::pdf_export {
@@ -207,7 +208,7 @@ PageTagKey page_tag_key(const PageRecorder& recorder, const std::array<float, 2>
   std::array<uint64_t, 2> h = pw::serial::fold_hash(
       std::string_view(reinterpret_cast<const char*>(w.w.data()), w.w.size() * sizeof(uint64_t)));
   out.key = static_cast<u128>(h[1]) << 64 | h[0];
-  out.locations.shrink_to_fit();
+  shrink_exact(out.locations);
   return out;
 }
 

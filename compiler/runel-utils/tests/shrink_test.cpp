@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace runel {
@@ -18,6 +19,15 @@ TEST(ShrinkExact, LeavesNoSpareRoomAndKeepsTheElementsInOrder) {
     ASSERT_EQ(list.size(), count);
     for (size_t i = 0; i < count; i++) EXPECT_EQ(*list[i], static_cast<int>(i));
   }
+}
+
+TEST(ShrinkExact, LeavesAStringNoMoreRoomThanItsCharacters) {
+  std::string text(100, 'x');
+  text.reserve(1000);
+  text.back() = 'y';
+  shrink_exact(text);
+  EXPECT_EQ(text.capacity(), 100u);
+  EXPECT_EQ(text, std::string(99, 'x') + "y");
 }
 
 }  // namespace shrink_test

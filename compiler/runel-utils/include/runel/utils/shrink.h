@@ -4,6 +4,7 @@
 #pragma once
 
 #include <iterator>
+#include <string>
 #include <vector>
 
 namespace runel {
@@ -15,6 +16,13 @@ void shrink_exact(std::vector<T, A>& list) {
   std::vector<T, A> exact(std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()),
                           list.get_allocator());
   list.swap(exact);
+}
+
+// The same for a string: its copy holds no more than its characters.
+template <class C, class T, class A>
+void shrink_exact(std::basic_string<C, T, A>& text) {
+  if (text.capacity() == text.size()) return;
+  std::basic_string<C, T, A>(text.data(), text.size(), text.get_allocator()).swap(text);
 }
 
 }  // namespace runel
