@@ -236,9 +236,16 @@ TEST(CompilePdf, AKeptPageStillUpdatesThePageCounter) {
   }
 }
 
+// The releasing thread runs the evictions a compile hands over (and a one-shot compile's emptying
+// of the caches) after the compile returns. A test that counts lookups first waits for what
+// earlier tests left there, which would otherwise evict entries between its own compiles: a
+// shuffled run failed about one in thirty on the runs' bound.
+void settle_released() { memo::wait_released(); }
+
 // The structure tree is kept by what its elements hold: an edit that changes one element's
 // attribute or language and nothing around it must still give the bytes of a cold compile.
 TEST(CompilePdf, WarmEditsOfTagAttributesGiveTheFileOfACold) {
+  settle_released();
   const std::string text =
       "= Tags\n\nSome #underline(stroke: red)[marked] and #highlight(fill: yellow)[lit] words, "
       "x#super[2], #text(lang: \"de\")[ein Wort].\n\n"
@@ -300,6 +307,7 @@ std::map<std::string, uint64_t> cache_hits() { return cache_totals(&memo::CacheB
 
 // A warm export of an unchanged document walks, compresses and subsets nothing again.
 TEST(CompilePdf, AnUnchangedDocumentWalksNoPage) {
+  settle_released();
   Project project(long_text(8));
   std::vector<uint8_t> first = pdf_of(compile_pdf(project.world()));
   runel_pdf::PageCounts before = runel_pdf::page_counts();
@@ -327,6 +335,7 @@ std::string trailer_id(const std::vector<uint8_t>& pdf) {
 // compile's: the kept pages' tags, links, fonts and ActualText are those a walk gives. Dropping
 // the first reference moves where a glyph first stands for a no-break space.
 TEST(CompilePdf, AWarmEditDrawsTheOtherPagesFromKeptOnesAsAColdCompileDoes) {
+  settle_released();
   struct Edit {
     const char* name;
     const char* from;
@@ -377,6 +386,7 @@ TEST(CompilePdf, AWarmEditDrawsTheOtherPagesFromKeptOnesAsAColdCompileDoes) {
 // page that moves their target, undone and made again, moves them each time. (A labelled heading
 // would be a named destination, which the link names wherever it is.)
 TEST(CompilePdf, AKeptPagesLinksFollowTheirMovedTarget) {
+  settle_released();
   const std::string text =
       "#set math.equation(numbering: \"(1)\")\nSee @far.\n\n#pagebreak()\n\nA short paragraph.\n\n$ x = 1 $ <far>\n";
   std::string edited = text;
@@ -406,6 +416,7 @@ TEST(CompilePdf, AKeptPagesLinksFollowTheirMovedTarget) {
 // A face no element asks for adds fonts to the file and moves the numbers of what follows them,
 // while the structure stays: its kept objects, several streams of them, must follow.
 TEST(CompilePdf, KeptStructureFollowsTheObjectNumbersOfANewFont) {
+  settle_released();
   std::string text = long_text(80);
   Project warm(text);
   pdf_of(compile_pdf(warm.world()));
@@ -440,6 +451,7 @@ TEST(CompilePdf, AnEditedParagraphOfALongFlowGivesTheFileOfACold) {
 }
 
 TEST(CompilePdf, AnEditInParagraph40LaysOutNoParagraphBeforeIt) {
+  settle_released();
   // Counted on one thread: with more, an edit's later iterations are laid out beside its first,
   // and two may each lay the edited paragraph out before the other has kept it.
   tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
@@ -464,6 +476,7 @@ TEST(CompilePdf, AnEditInParagraph40LaysOutNoParagraphBeforeIt) {
 // realizes its own paragraph again and takes the others from the last compile, the outline (links
 // several deep) and the blocks after lists (whose groups they close) included.
 TEST(CompilePdf, AnEditInOneParagraphRealizesThatParagraphAlone) {
+  settle_released();
   // Counted on one thread: with more, an edit's later iterations are laid out beside its first,
   // and two may each lay the edited paragraph out before the other has kept it.
   tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
@@ -495,6 +508,7 @@ TEST(CompilePdf, AnEditInOneParagraphRealizesThatParagraphAlone) {
 // runs are still taken whole: an edit looks up the segments of its own run in each iteration (at
 // most 32 each), not those of every run that starts after a block, and gives a cold compile's file.
 TEST(CompilePdf, RunsThatStartAfterABlockAreTakenWhole) {
+  settle_released();
   tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
   std::string text = "#set heading(numbering: \"1.\")\n#set math.equation(numbering: \"(1)\")\n#outline()\n";
   for (int s = 1; s <= 64; ++s) {
@@ -524,6 +538,7 @@ TEST(CompilePdf, RunsThatStartAfterABlockAreTakenWhole) {
 // Runs taken whole keep the entries of their segments: the edits after the third, when unused
 // entries are evicted, still realize their own paragraph alone instead of every segment ahead.
 TEST(CompilePdf, EditsAfterEvictionStillRealizeOneParagraph) {
+  settle_released();
   tbb::global_control threads(tbb::global_control::max_allowed_parallelism, 4);
   std::string text = "#set heading(numbering: \"1.\")\n#outline()\n= Notes\n\n";
   for (int p = 1; p <= 40; ++p) text += "Paragraph " + std::to_string(p) + " has *a few* words to wrap.\n\n";
