@@ -163,6 +163,14 @@ void keep_freed_pages() {
   set_freed_page_delay(250);
 }
 
+void return_freed_pages_now() {
+  // Looked up, not linked: only the executables bring jemalloc.
+  using Mallctl = int (*)(const char*, void*, size_t*, void*, size_t);
+  static const auto ctl = reinterpret_cast<Mallctl>(dlsym(RTLD_DEFAULT, "mallctl"));
+  // 4096 names every arena.
+  if (ctl != nullptr) ctl("arena.4096.purge", nullptr, nullptr, nullptr, 0);
+}
+
 void return_freed_pages_soon() {
   // Short enough that a page the releasing thread empties is back with the system before the
   // export has grown by much; at 0, every free of a page's last block costs a call into the

@@ -230,8 +230,19 @@ Result<std::vector<uint8_t>, WriterError> Document::finish() && {
       return *packed->bytes;
     };
     if (m_settings.keep_structure_streams) input.packed_stream = kept_stream;
+    // No later file reads them: kept, the structure's streams would be held twice until the end.
+    if (!m_settings.keep_structure_streams)
+      input.deflate = [](std::string_view data) -> std::optional<std::string> {
+        Result<std::string, std::string> packed = deflate_stream(data);
+        if (packed.is_err()) return std::nullopt;
+        return std::move(packed.value());
+      };
   }
 
+  // Writing the file builds its objects and compresses the structure's streams on every thread.
+  // Without kept streams the process compiles once: the tag tree's records freed meanwhile go back
+  // first.
+  if (!m_settings.keep_structure_streams) memo::return_freed_pages_now();
   serial::Output out = serial::serialise(input);
   // What the file was written from, freed off the caller's path: plain records, many of them.
   bool pdfa_1 = input.pdfa <= 1;

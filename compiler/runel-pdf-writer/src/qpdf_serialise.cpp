@@ -34,6 +34,7 @@
 #include "qpdf_versions.h"
 #include "recent.h"
 #include "serialise.h"
+#include "runel/memo/release.h"
 
 namespace runel::pdf_writer::serial {
 
@@ -425,6 +426,9 @@ void append_and_stamp(const Input& input, const StructPlan& plan, Appended&& app
                       std::vector<size_t> placeholders) {
   std::vector<KnownPart> known;
   size_t appended_at = out.bytes.size();
+  // The structure's streams are made on every thread at once; a file whose streams are not kept
+  // is the process's only one, and what qpdf freed goes back before.
+  if (!input.packed_stream) memo::return_freed_pages_now();
   FileOut file{out.bytes, input.file};
   if (std::optional<std::string> newer = append_structure(appended, input, plan, file, known)) {
     out = failure(Output::Failure::Internal);

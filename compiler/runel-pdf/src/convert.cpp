@@ -973,6 +973,9 @@ SourceResult<std::vector<uint8_t>> convert_once(const PagedDocument& document, c
       }
       writer.set_structure(kept->records, kept_locations(kept, std::move(spans)));
     } else {
+      // The node list comes in at once, megabytes of it: a one-shot export first gives back what
+      // the pages' drawing freed, so that the two do not add up.
+      if (!ec.options.keep_pages) memo::return_freed_pages_now();
       tags::ResolvedTree resolved = RUNEL_TRY(tags::resolve_tag_tree(*ec.tagging));
       language = std::move(resolved.lang);
       writer.set_tag_tree(std::move(resolved.tree));

@@ -1,6 +1,7 @@
 // Under jemalloc, as the command-line tool runs: entries come from an arena of their own, and the
 // pages they empty go back to the system at once.
 #include "runel/memo/entry_heap.h"
+#include "runel/memo/release.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,17 @@ TEST(EntryArena, EntriesLiveApartAndGiveTheirPagesBack) {
   for (size_t i = 0; i < blocks.size(); i += 2) entry_free(blocks[i].first, blocks[i].second, 16);
   // What the thread caches still hold stays active; every emptied page is purged.
   EXPECT_EQ(dirty_pages(entries), 0u);
+}
+
+TEST(FreedPages, GoBackWhenAsked) {
+  std::vector<void*> blocks;
+  for (size_t i = 0; i < 20000; i++) blocks.push_back(std::malloc(256));
+  const unsigned arena = arena_of(blocks.front());
+  for (void* block : blocks) std::free(block);
+  // The allocator's own delay keeps the emptied pages for seconds here.
+  ASSERT_GT(dirty_pages(arena), 0u);
+  runel::memo::return_freed_pages_now();
+  EXPECT_EQ(dirty_pages(arena), 0u);
 }
 
 }  // namespace entry_arena_test

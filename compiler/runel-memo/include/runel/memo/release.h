@@ -57,4 +57,9 @@ void keep_freed_pages();
 // does nothing under any other allocator.
 void return_freed_pages_soon();
 
+// For a process that compiles once, before a step that allocates much at once: gives back now the
+// pages freed so far, which the allocator's delay would otherwise keep while the step's own pages
+// come in. Does nothing under any other allocator than jemalloc.
+void return_freed_pages_now();
+
 }  // namespace runel::memo
