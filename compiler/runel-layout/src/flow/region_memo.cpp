@@ -202,22 +202,19 @@ class WordWriter {
   void truncate(size_t size) { m_at = m_part.words.get() + size; }
   // Moves the words into an allocation of their count, the room left given back.
   void fit() {
-    if (m_at == m_end) return;
-    const size_t used = size();
-    auto exact = std::make_unique_for_overwrite<uint64_t[]>(used);
-    if (used > 0) std::memcpy(exact.get(), m_part.words.get(), used * sizeof(uint64_t));
-    m_part.words = std::move(exact);
-    m_at = m_part.words.get() + used;
-    m_end = m_at;
+    if (m_at != m_end) reallocate(size());
   }
 
  private:
   void grow(size_t count) {
+    reallocate(std::max(2 * static_cast<size_t>(m_end - m_part.words.get()), size() + count));
+  }
+  // Moves the words written so far into an allocation of `capacity` words.
+  void reallocate(size_t capacity) {
     const size_t used = size();
-    const size_t capacity = std::max(2 * static_cast<size_t>(m_end - m_part.words.get()), used + count);
-    auto grown = std::make_unique_for_overwrite<uint64_t[]>(capacity);
-    if (used > 0) std::memcpy(grown.get(), m_part.words.get(), used * sizeof(uint64_t));
-    m_part.words = std::move(grown);
+    auto moved = std::make_unique_for_overwrite<uint64_t[]>(capacity);
+    if (used > 0) std::memcpy(moved.get(), m_part.words.get(), used * sizeof(uint64_t));
+    m_part.words = std::move(moved);
     m_at = m_part.words.get() + used;
     m_end = m_part.words.get() + capacity;
   }
