@@ -32,9 +32,9 @@
 #include "qpdf_struct_appender.h"
 #include "qpdf_structure.h"
 #include "qpdf_versions.h"
-#include "recent.h"
 #include "serialise.h"
 #include "runel/memo/release.h"
+#include "runel/utils/recent.h"
 
 namespace runel::pdf_writer::serial {
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "qpdf_compress.h"
-#include "recent.h"
 #include "versions.h"
+#include "runel/utils/recent.h"
 
 namespace runel::pdf_writer::serial {
 

@@ -1,6 +1,5 @@
 #include "runel/layout/repeat.h"
 
-#include <array>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -10,6 +9,7 @@
 #include <optional>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "runel/layout/flow.h"
 #include "runel/library/foundations/packed.h"
@@ -23,6 +23,7 @@
 #include "runel/memo/cache_base.h"
 #include "runel/timing/timing.h"
 #include "runel/utils/hash.h"
+#include "runel/utils/recent.h"
 #include "layout/align_position.h"
 
 namespace runel::repeat {
@@ -97,38 +98,35 @@ class RecentFills final : public memo::CacheBase {
 
   std::optional<Frame> find(u128 key) {
     std::lock_guard lock(m_lock);
-    for (const auto& [at, frame] : m_fills) {
-      if (at == key && frame) {
-        count_hit();
-        return frame;
-      }
+    if (const Fill* fill = m_fills.find([key](const Fill& kept) { return kept.first == key; })) {
+      count_hit();
+      return fill->second;
     }
     count_miss();
     return std::nullopt;
   }
 
   void keep(u128 key, const Frame& frame) {
+    Fill dropped;
     std::lock_guard lock(m_lock);
-    m_fills[m_next] = {key, frame};
-    m_next = (m_next + 1) % m_fills.size();
+    dropped = m_fills.keep({key, frame});
   }
 
   size_t size() const override {
     std::lock_guard lock(m_lock);
-    size_t held = 0;
-    for (const auto& fill : m_fills) held += fill.second ? 1 : 0;
-    return held;
+    return m_fills.size();
   }
 
   void evict(size_t /*max_age*/) override {
+    std::vector<Fill> dropped;
     std::lock_guard lock(m_lock);
-    for (auto& fill : m_fills) fill.second.reset();
+    dropped = m_fills.clear();
   }
 
  private:
+  using Fill = std::pair<u128, Frame>;
   mutable std::mutex m_lock;
-  std::array<std::pair<u128, std::optional<Frame>>, 8> m_fills;
-  size_t m_next = 0;
+  Recent<Fill, 8> m_fills;
 };
 
 RecentFills& recent_fills() {

@@ -1,6 +1,7 @@
-// The last few things an export made, latest first: the next export mostly makes one of them
-// again, and an edit that takes a new glyph away again makes the one of two files ago. Plain
-// C++17, for the sources that include qpdf. Not locked: each owner holds its own lock.
+// The last few things made, latest first: the next export mostly makes one of its last heads
+// again (an edit that takes a new glyph away makes the one of two files ago), and an outline's
+// leaders come in a few widths. Plain C++17, for the sources that include qpdf. Not locked: each
+// owner holds its own lock.
 #pragma once
 
 #include <algorithm>
@@ -9,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace runel::pdf_writer::serial {
+namespace runel {
 
 template <typename T, size_t N>
 class Recent {
@@ -37,8 +38,12 @@ class Recent {
     return dropped;
   }
 
+  size_t size() const { return m_kept.size(); }
+  // Gives back every kept value, for the caller to destroy outside its lock.
+  std::vector<T> clear() { return std::exchange(m_kept, {}); }
+
  private:
   std::vector<T> m_kept;
 };
 
-}  // namespace runel::pdf_writer::serial
+}  // namespace runel
