@@ -25,6 +25,10 @@ class ChainDigests {
   // A link: its entries and the outer chain it points at.
   using Link = std::tuple<const HashedStyle*, size_t, const StyleChain*>;
   absl::flat_hash_map<Link, u128> m_links;
+  // The link asked last, in front of the map: neighbouring children mostly stand on one chain.
+  Link m_last{nullptr, 0, nullptr};
+  u128 m_last_digest = 0;
+  bool m_has_last = false;
 };
 
 }  // namespace runel

@@ -26,7 +26,13 @@ u128 ChainDigests::of(const StyleChain& chain) {
   std::span<const HashedStyle> head = chain.head();
   const StyleChain* tail = chain.tail();
   const Link link{head.data(), head.size(), tail};
-  if (auto known = m_links.find(link); known != m_links.end()) return known->second;
+  if (m_has_last && link == m_last) return m_last_digest;
+  if (auto known = m_links.find(link); known != m_links.end()) {
+    m_last = link;
+    m_last_digest = known->second;
+    m_has_last = true;
+    return known->second;
+  }
   // The outer links first, each once: a chain is a few links deep, so the recursion stays shallow.
   const u128 outer = tail != nullptr ? of(*tail) : 0;
   StableHasher h;
@@ -36,6 +42,9 @@ u128 ChainDigests::of(const StyleChain& chain) {
   if (tail != nullptr) h.write_u128(outer);
   const u128 digest = h.finish128();
   m_links.emplace(link, digest);
+  m_last = link;
+  m_last_digest = digest;
+  m_has_last = true;
   return digest;
 }
 

@@ -14,6 +14,7 @@
 #include "document_fixture.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/layout/container.gen.h"
+#include "runel/library/text/text_elem.h"
 #include "runel/library/text/text_item.h"
 #include "runel/library/visualize/shape.h"
 #include "runel/memo/enabled.h"
@@ -255,14 +256,30 @@ TEST(FlowChildren, ABlockWhoseStartWouldBeEmptyMovesOnWhole) {
 
 // The region memo compares a flow's words, made in parts on the pool, with words made child after
 // child. Blocks put more words than a part makes room for ahead, so each part grows while it
-// writes; placed children have no words.
+// writes; placed children have no words. Tags of elements with and without a label, a location
+// and spilled lifecycle bits, and lines with and without a baseline, take the other paths.
 TEST(FlowChildren, TheFlowsWordsInPartsAreThoseOfEachChildAlone) {
   ChildRun run("/children/words.rnl");
   const flow::FlowPlaced placed{};
+  std::deque<Tag> tags;
+  std::deque<flow::FlowLine> lines;
   std::vector<flow::FlowChild> flow;
   for (size_t i = 0; i < 1500; i++) {
     if (i % 97 == 5) {
       flow.push_back(flow::FlowChild::of_placed(&placed));
+    } else if (i % 11 == 1) {
+      Content elem = Content::sequence({});
+      if (i % 3 == 0) elem = std::move(elem).located(Location(u128{i}));
+      if (i % 4 == 0) elem = std::move(elem).labelled(Label::from_name("words"));
+      if (i % 5 == 0) elem = std::move(elem).guarded(70 + i % 3);
+      flow.push_back(flow::FlowChild::of_tag(&tags.emplace_back(Tag::start(std::move(elem)))));
+    } else if (i % 11 == 2) {
+      flow.push_back(flow::FlowChild::of_tag(&tags.emplace_back(Tag::end(Location(u128{i}), u128{i * 3}))));
+    } else if (i % 13 == 3) {
+      Frame frame = Frame::soft(Size(Abs::pt(100), Abs::pt(double(i % 17))));
+      if (i % 2 == 0) frame.set_baseline(Abs::pt(double(i % 5)));
+      lines.push_back(flow::FlowLine{std::move(frame), Axes<AxisAlignment>(AxisAlignment::Start, AxisAlignment::End), Abs::pt(double(i % 23))});
+      flow.push_back(flow::FlowChild::of_line(&lines.back()));
     } else if (i % 7 == 0) {
       flow.push_back(flow::FlowChild::rel_spacing(Rel<Abs>(Ratio(), Abs::pt(double(i))), 0));
     } else {
@@ -276,10 +293,10 @@ TEST(FlowChildren, TheFlowsWordsInPartsAreThoseOfEachChildAlone) {
   size_t next = 0;
   for (const flow::FlowWords::Part& part : made->parts) {
     ASSERT_EQ(part.first, next);
-    for (size_t k = 0; k < part.starts.size(); k++, next++) {
+    for (size_t k = 0; k < part.starts().size(); k++, next++) {
       const std::span<const uint64_t> all = part.all_words();
-      const size_t end = k + 1 < part.starts.size() ? part.starts[k + 1] : all.size();
-      const std::vector<uint64_t> words(all.begin() + part.starts[k], all.begin() + end);
+      const size_t end = k + 1 < part.starts().size() ? part.starts()[k + 1] : all.size();
+      const std::vector<uint64_t> words(all.begin() + part.starts()[k], all.begin() + end);
       const bool unworded = std::binary_search(part.unworded.begin(), part.unworded.end(), next);
       std::optional<std::vector<uint64_t>> alone =
           flow::region_memo::children_words(std::span<const flow::FlowChild>(flow).subspan(next, 1), nullptr, chains);
@@ -293,6 +310,32 @@ TEST(FlowChildren, TheFlowsWordsInPartsAreThoseOfEachChildAlone) {
     }
   }
   EXPECT_EQ(next, flow.size());
+}
+
+// The digests of one instance, asked in turns of chains that share their entries or their outer
+// link, are each what a fresh instance makes of that chain alone.
+TEST(FlowChildren, ChainDigestsAskedInTurnsAreEachChainsOwn) {
+  const Styles base = Styles::from(TextElem::set_size(TextSize{Length(Abs::pt(10))}));
+  const Styles small = Styles::from(TextElem::set_size(TextSize{Length(Abs::pt(8))}));
+  const Styles large = Styles::from(TextElem::set_size(TextSize{Length(Abs::pt(14))}));
+  const StyleChain root(base);
+  const StyleChain lone(small);
+  const StyleChain on_root = root.chain(small);
+  const StyleChain other = root.chain(large);
+  const StyleChain deeper = on_root.chain(large);
+  // `lone` and `on_root` share their entries and differ in the outer link only.
+  const std::vector<const StyleChain*> turns = {&on_root, &lone,   &on_root, &other, &deeper, &root,
+                                                &deeper,  &on_root, &other,   &lone,  &lone,   &root};
+  ChainDigests chains;
+  std::vector<u128> seen;
+  for (const StyleChain* chain : turns) {
+    const u128 digest = chains.of(*chain);
+    ChainDigests fresh;
+    EXPECT_EQ(digest, fresh.of(*chain));
+    seen.push_back(digest);
+  }
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(std::unique(seen.begin(), seen.end()) - seen.begin(), 5);
 }
 
 }  // namespace runel::flow_children_test

@@ -479,11 +479,14 @@ struct FlowWords {
     // In one allocation that is not cleared first: each word is written before it is read.
     std::unique_ptr<uint64_t[]> words;
     size_t word_count = 0;
-    std::vector<uint32_t> starts;
+    // One a child, written alike.
+    std::unique_ptr<uint32_t[]> child_starts;
+    size_t child_count = 0;
     // The children among them that no words tell, by their index in the flow, ascending.
     std::vector<uint32_t> unworded;
 
     std::span<const uint64_t> all_words() const { return {words.get(), word_count}; }
+    std::span<const uint32_t> starts() const { return {child_starts.get(), child_count}; }
   };
 
   const FlowChild* children = nullptr;

@@ -183,7 +183,7 @@ class WordWriter {
  public:
   WordWriter(FlowWords::Part& part, size_t capacity) : m_part(part) {
     part.words = std::make_unique_for_overwrite<uint64_t[]>(capacity);
-    m_at = part.words.get();
+    m_base = m_at = part.words.get();
     m_end = m_at + capacity;
   }
   ~WordWriter() { m_part.word_count = size(); }
@@ -194,12 +194,14 @@ class WordWriter {
   static constexpr size_t kRoom = 16;
 
   void room(size_t count) {
-    if (static_cast<size_t>(m_end - m_at) < count) grow(count);
+    if (reinterpret_cast<uintptr_t>(m_end) - reinterpret_cast<uintptr_t>(m_at) < count * sizeof(uint64_t)) [[unlikely]] {
+      grow(count);
+    }
   }
   void put(uint64_t word) { *m_at++ = word; }
   void put_abs(Abs v) { put(std::bit_cast<uint64_t>(v.to_raw())); }
-  size_t size() const { return static_cast<size_t>(m_at - m_part.words.get()); }
-  void truncate(size_t size) { m_at = m_part.words.get() + size; }
+  size_t size() const { return static_cast<size_t>(m_at - m_base); }
+  void truncate(size_t size) { m_at = m_base + size; }
   // Moves the words into an allocation of their count, the room left given back.
   void fit() {
     if (m_at != m_end) reallocate(size());
@@ -207,7 +209,7 @@ class WordWriter {
 
  private:
   void grow(size_t count) {
-    reallocate(std::max(2 * static_cast<size_t>(m_end - m_part.words.get()), size() + count));
+    reallocate(std::max(2 * static_cast<size_t>(m_end - m_base), size() + count));
   }
   // Moves the words written so far into an allocation of `capacity` words.
   void reallocate(size_t capacity) {
@@ -215,11 +217,13 @@ class WordWriter {
     auto moved = std::make_unique_for_overwrite<uint64_t[]>(capacity);
     if (used > 0) std::memcpy(moved.get(), m_part.words.get(), used * sizeof(uint64_t));
     m_part.words = std::move(moved);
-    m_at = m_part.words.get() + used;
-    m_end = m_part.words.get() + capacity;
+    m_base = m_part.words.get();
+    m_at = m_base + used;
+    m_end = m_base + capacity;
   }
 
   FlowWords::Part& m_part;
+  uint64_t* m_base;
   uint64_t* m_at;
   uint64_t* m_end;
 };
@@ -227,7 +231,7 @@ class WordWriter {
 // What Content::hash writes, as words of the batch: a flow holds thousands of tags, each hashed
 // on every replay of its region.
 template <class W>
-void put_content(W& words, const Content& content) {
+[[gnu::always_inline]] inline void put_content(W& words, const Content& content) {
   const ContentHeader& header = content.header();
   std::span<const uint64_t> high = header.lifecycle.high().words();
   words.room(high.size() + WordWriter::kRoom);
@@ -240,7 +244,9 @@ void put_content(W& words, const Content& content) {
   }
   words.put(header.lifecycle.low());
   for (uint64_t word : high) words.put(word);
-  const u128 fields = content.elem_hash();
+  // The cached hash read here: the call costs as much as the rest of the content's words.
+  u128 fields = header.hash.load();
+  if (fields == 0) [[unlikely]] fields = content.elem_hash();
   words.put(static_cast<uint64_t>(fields));
   words.put(static_cast<uint64_t>(fields >> 64));
   words.put(content.span().raw());
@@ -395,12 +401,12 @@ class MadeWords {
   void each(F&& f) const {
     for (size_t p = m_first_part; p < m_made.parts.size(); p++) {
       const FlowWords::Part& part = m_made.parts[p];
-      const size_t count = part.starts.size();
+      const size_t count = part.child_count;
       if (part.first >= m_end) break;
       const size_t from = std::max(m_front, part.first) - part.first;
       const size_t to = std::min(m_end, part.first + count) - part.first;
-      const size_t begin = from == count ? part.word_count : part.starts[from];
-      const size_t stop = to == count ? part.word_count : part.starts[to];
+      const size_t begin = from == count ? part.word_count : part.child_starts[from];
+      const size_t stop = to == count ? part.word_count : part.child_starts[to];
       if (stop > begin) f(part.all_words().subspan(begin, stop - begin));
     }
   }
@@ -486,18 +492,24 @@ std::shared_ptr<const FlowWords> make_flow_words(std::span<const FlowChild> flow
   in_parts(flow.size(), kPartChildren, [&](size_t p, size_t begin, size_t end) {
     FlowWords::Part& part = out->parts[p];
     part.first = begin;
-    part.starts.reserve(end - begin);
+    // Locals the calls below cannot touch, so that the loop keeps them in registers.
+    const FlowChild* const children = flow.data();
+    const LocatorLink* const own_link = link;
+    const size_t count = end - begin;
+    part.child_starts = std::make_unique_for_overwrite<uint32_t[]>(count);
+    part.child_count = count;
+    uint32_t* const starts = part.child_starts.get();
     ChainDigests chains;
     {
       // Room for eight words a child: most put five or six, and a part of many tags or blocks grows.
-      WordWriter list(part, 8 * (end - begin) + WordWriter::kRoom);
-      for (size_t i = begin; i < end; i++) {
+      WordWriter list(part, 8 * count + WordWriter::kRoom);
+      for (size_t k = 0; k < count; k++) {
         list.room(WordWriter::kRoom);
         const size_t start = list.size();
-        part.starts.push_back(static_cast<uint32_t>(start));
-        if (!hash_child(list, flow[i], link, chains)) {
+        starts[k] = static_cast<uint32_t>(start);
+        if (!hash_child(list, children[begin + k], own_link, chains)) [[unlikely]] {
           list.truncate(start);
-          part.unworded.push_back(static_cast<uint32_t>(i));
+          part.unworded.push_back(static_cast<uint32_t>(begin + k));
         }
       }
       // A one-shot compile holds the words as long as the flow's regions are laid out, and most
