@@ -208,18 +208,31 @@ class WordWriter {
   }
 
  private:
+  // The writer's pointers, which the slow paths take and give back by value: a writer whose
+  // address no call sees keeps them in registers across the calls its words make.
+  struct Span {
+    uint64_t* base;
+    uint64_t* at;
+    uint64_t* end;
+  };
+
   void grow(size_t count) {
     reallocate(std::max(2 * static_cast<size_t>(m_end - m_base), size() + count));
   }
-  // Moves the words written so far into an allocation of `capacity` words.
   void reallocate(size_t capacity) {
-    const size_t used = size();
+    const Span moved = moved_into(m_part, Span{m_base, m_at, m_end}, capacity);
+    m_base = moved.base;
+    m_at = moved.at;
+    m_end = moved.end;
+  }
+  // Moves the words written so far into an allocation of `capacity` words.
+  [[gnu::noinline]] static Span moved_into(FlowWords::Part& part, Span words, size_t capacity) {
+    const auto used = static_cast<size_t>(words.at - words.base);
     auto moved = std::make_unique_for_overwrite<uint64_t[]>(capacity);
-    if (used > 0) std::memcpy(moved.get(), m_part.words.get(), used * sizeof(uint64_t));
-    m_part.words = std::move(moved);
-    m_base = m_part.words.get();
-    m_at = m_base + used;
-    m_end = m_base + capacity;
+    if (used > 0) std::memcpy(moved.get(), words.base, used * sizeof(uint64_t));
+    part.words = std::move(moved);
+    uint64_t* const base = part.words.get();
+    return Span{base, base + used, base + capacity};
   }
 
   FlowWords::Part& m_part;
@@ -255,7 +268,7 @@ template <class W>
 // What Tag::hash writes, as words of the batch; `head` is the child's word, which takes the
 // tag's kind and flags in its third byte.
 template <class W>
-void put_tag(W& words, uint64_t head, const Tag& tag) {
+[[gnu::always_inline]] inline void put_tag(W& words, uint64_t head, const Tag& tag) {
   const TagFlags& flags = tag.flags();
   const uint64_t bits = static_cast<uint64_t>(tag.kind()) | (flags.introspectable ? 2 : 0) | (flags.tagging ? 4 : 0);
   words.put(head | bits << 16);
@@ -272,10 +285,10 @@ void put_tag(W& words, uint64_t head, const Tag& tag) {
   words.put(static_cast<uint64_t>(key >> 64));
 }
 
-// A block as `hash_block` knows it, as words of the batch. Out of line: blocks are few among a
-// flow's children, and `hash_child` with it inlined no longer inlines into the flow's loop.
+// A block as `hash_block` knows it, as words of the batch. Inline like the other children's words
+// (which `hash_child` is made to be too): a writer passed to a call would live in memory.
 template <class W>
-[[gnu::noinline]] bool put_block(W& words, uint64_t head, const FlowBlock& block, const LocatorLink* link, ChainDigests& chains) {
+[[gnu::always_inline]] inline bool put_block(W& words, uint64_t head, const FlowBlock& block, const LocatorLink* link, ChainDigests& chains) {
   if (block.locator.outer() != link) return false;
   words.put(head | (block.fr ? 1 : 0) << 16 | static_cast<uint64_t>(block.align.x) << 24 |
             static_cast<uint64_t>(block.align.y) << 32 | (block.sticky ? 1ULL : 0) << 40 | (block.alone ? 1ULL : 0) << 48);
@@ -305,7 +318,8 @@ template <class W>
 // Each child starts with one word: its kind, its data byte, and above them what fits of its own.
 // A placed child hashes on its own, so only a hasher takes it.
 template <class W>
-bool hash_child(W& words, const FlowChild& child, const LocatorLink* link, ChainDigests& chains) {
+[[gnu::always_inline]] inline bool hash_child(W& words, const FlowChild& child, const LocatorLink* link,
+                                              ChainDigests& chains) {
   const uint64_t head = static_cast<uint64_t>(child.kind) | static_cast<uint64_t>(child.data) << 8;
   switch (child.kind) {
     case FlowChild::Kind::Tag: put_tag(words, head, *child.tag); return true;
