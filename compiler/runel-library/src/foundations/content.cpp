@@ -158,17 +158,21 @@ void hash_bottom_up(const Content& root) {
 }  // namespace
 
 u128 Content::elem_hash() const {
-  u128 cached = m_box->hash.load();
-  if (cached != 0) return cached;
-  if (t_elem_hash_depth >= kElemHashNesting) {
-    hash_bottom_up(*this);
-    cached = m_box->hash.load();
-    if (cached != 0) return cached;
-  }
-  t_elem_hash_depth++;
-  u128 hash = m_box->hash.get_or_insert_with([&] { return m_vtable->hash(*this); });
-  t_elem_hash_depth--;
-  return hash;
+  // Out of line, so that the cached read, which nearly every call takes, saves no registers.
+  auto compute = [this]() __attribute__((noinline)) {
+    if (t_elem_hash_depth >= kElemHashNesting) {
+      hash_bottom_up(*this);
+      const u128 cached = m_box->hash.load();
+      if (cached != 0) return cached;
+    }
+    t_elem_hash_depth++;
+    const u128 hash = m_box->hash.get_or_insert_with([&] { return m_vtable->hash(*this); });
+    t_elem_hash_depth--;
+    return hash;
+  };
+  const u128 cached = m_box->hash.load();
+  if (cached != 0) [[likely]] return cached;
+  return compute();
 }
 
 void Content::hash(StableHasher& h) const { hash_content(h, *this); }

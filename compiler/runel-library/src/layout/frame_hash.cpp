@@ -159,48 +159,54 @@ constexpr int kFrameHashNesting = 64;
 }  // namespace
 
 u128 Frame::items_hash() const {
-  if (m_items == nullptr) {
-    static const u128 empty = [] {
-      StableHasher h;
-      hash_items(h, {});
-      return h.finish128();
-    }();
-    return empty;
-  }
-  u128 cached = m_items->hash.load();
-  if (cached != 0) return cached;
-  auto compute = [](const FrameItems& items) {
-    return items.hash.get_or_insert_with([&] {
-      StableHasher h;
-      hash_items(h, items.list());
-      return h.finish128();
-    });
-  };
-  if (t_frame_hash_depth >= kFrameHashNesting) {
-    // Each list is hashed once its groups' lists are, so none of them recurses further.
-    std::vector<std::pair<const FrameItems*, bool>> stack = {{m_items, false}};
-    while (!stack.empty()) {
-      auto [items, expanded] = stack.back();
-      stack.pop_back();
-      if (items->hash.load() != 0) continue;
-      if (expanded) {
-        compute(*items);
-        continue;
-      }
-      stack.emplace_back(items, true);
-      for (const FrameEntry& entry : items->list()) {
-        const GroupItem* group = entry.second.as_group();
-        const FrameItems* nested = group != nullptr ? group->frame.m_items : nullptr;
-        if (nested != nullptr && nested->hash.load() == 0) stack.emplace_back(nested, false);
-      }
+  // Out of line, so that the cached read, which nearly every call takes, saves no registers.
+  auto compute_all = [this]() __attribute__((noinline)) {
+    if (m_items == nullptr) {
+      static const u128 empty = [] {
+        StableHasher h;
+        hash_items(h, {});
+        return h.finish128();
+      }();
+      return empty;
     }
-    cached = m_items->hash.load();
-    if (cached != 0) return cached;
+    auto compute = [](const FrameItems& items) {
+      return items.hash.get_or_insert_with([&] {
+        StableHasher h;
+        hash_items(h, items.list());
+        return h.finish128();
+      });
+    };
+    if (t_frame_hash_depth >= kFrameHashNesting) {
+      // Each list is hashed once its groups' lists are, so none of them recurses further.
+      std::vector<std::pair<const FrameItems*, bool>> stack = {{m_items, false}};
+      while (!stack.empty()) {
+        auto [items, expanded] = stack.back();
+        stack.pop_back();
+        if (items->hash.load() != 0) continue;
+        if (expanded) {
+          compute(*items);
+          continue;
+        }
+        stack.emplace_back(items, true);
+        for (const FrameEntry& entry : items->list()) {
+          const GroupItem* group = entry.second.as_group();
+          const FrameItems* nested = group != nullptr ? group->frame.m_items : nullptr;
+          if (nested != nullptr && nested->hash.load() == 0) stack.emplace_back(nested, false);
+        }
+      }
+      const u128 cached = m_items->hash.load();
+      if (cached != 0) return cached;
+    }
+    t_frame_hash_depth++;
+    const u128 hash = compute(*m_items);
+    t_frame_hash_depth--;
+    return hash;
+  };
+  if (m_items != nullptr) {
+    const u128 cached = m_items->hash.load();
+    if (cached != 0) [[likely]] return cached;
   }
-  t_frame_hash_depth++;
-  u128 hash = compute(*m_items);
-  t_frame_hash_depth--;
-  return hash;
+  return compute_all();
 }
 
 template <class H>
