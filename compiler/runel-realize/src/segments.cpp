@@ -19,6 +19,8 @@
 #include <atomic>
 #include <cassert>
 #include <memory>
+#include <new>
+#include <span>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -118,7 +120,142 @@ struct SegmentOutput {
   bool introspects = false;
 };
 
-using SegmentRef = std::shared_ptr<const SegmentOutput>;
+// What readers of a segment's output see, of a run's output or of a kept one alike.
+struct SegmentView {
+  bool reusable = false;
+  bool outside = false;
+  bool attach_allowed = false;
+  bool saw_paragraph_break = false;
+  bool introspects = false;
+  size_t open = 0;
+  const OpenGroup* groups = nullptr;
+  std::span<const SegmentOutput::Item> items;
+  std::span<const Styles> links;
+  std::span<const SegmentOutput::Node> nodes;
+  std::span<const LocatorUse> uses;
+  std::span<const u128> tags;
+  std::span<const std::pair<bool, Styles>> info;
+};
+
+SegmentView view_of(const SegmentOutput& out) {
+  return {out.reusable, out.outside, out.attach_allowed, out.saw_paragraph_break, out.introspects, out.open,
+          out.groups.data(), out.items, out.links, out.nodes, out.uses, out.tags, out.info};
+}
+
+// A segment's output as its entry keeps it, for as long as the cache does: its lists at their
+// length in one block, and its open groups only when it has some. Kept as the run made them, the
+// output was a 248-byte record and up to six lists of their own, for each of some 11,000 segments
+// at 1,000 sections.
+class KeptSegment {
+ public:
+  // A marker: the segment's callers realize it themselves.
+  KeptSegment() = default;
+  explicit KeptSegment(SegmentOutput&& out);
+  ~KeptSegment();
+  KeptSegment(const KeptSegment&) = delete;
+  KeptSegment& operator=(const KeptSegment&) = delete;
+
+  bool reusable() const { return m_reusable; }
+  SegmentView view() const {
+    const Offsets offsets = offsets_of(m_counts);
+    return {m_reusable,
+            m_outside,
+            m_attach_allowed,
+            m_saw_paragraph_break,
+            m_introspects,
+            m_counts[kGroups],
+            at<OpenGroup>(offsets, kGroups),
+            {at<SegmentOutput::Item>(offsets, kItems), m_counts[kItems]},
+            {at<Styles>(offsets, kLinks), m_counts[kLinks]},
+            {at<SegmentOutput::Node>(offsets, kNodes), m_counts[kNodes]},
+            {at<LocatorUse>(offsets, kUses), m_counts[kUses]},
+            {at<u128>(offsets, kTags), m_counts[kTags]},
+            {at<std::pair<bool, Styles>>(offsets, kInfo), m_counts[kInfo]}};
+  }
+  // The uses lead the block.
+  std::span<const LocatorUse> uses() const {
+    return {m_counts[kUses] == 0 ? nullptr : reinterpret_cast<const LocatorUse*>(m_block), m_counts[kUses]};
+  }
+  void prefetch() const { __builtin_prefetch(m_block); }
+
+ private:
+  // The lists in the block's order, the widest alignment first; each starts where the one before
+  // it ends, rounded up to its alignment.
+  enum List : uint8_t { kUses, kTags, kItems, kLinks, kInfo, kGroups, kNodes, kLists };
+  using Counts = std::array<uint32_t, kLists>;
+  using Offsets = std::array<size_t, kLists + 1>;
+  static constexpr size_t kAlign = 16;
+  static constexpr std::array<size_t, kLists> kSizes{
+      sizeof(LocatorUse), sizeof(u128),      sizeof(SegmentOutput::Item),
+      sizeof(Styles),     sizeof(std::pair<bool, Styles>), sizeof(OpenGroup), sizeof(SegmentOutput::Node)};
+  static constexpr std::array<size_t, kLists> kAligns{
+      alignof(LocatorUse), alignof(u128), alignof(SegmentOutput::Item), alignof(Styles), alignof(std::pair<bool, Styles>),
+      alignof(OpenGroup), alignof(SegmentOutput::Node)};
+  // Where each list starts, and (last) the block's size.
+  static Offsets offsets_of(const Counts& counts) {
+    Offsets offsets{};
+    size_t size = 0;
+    for (size_t list = 0; list < kLists; list++) {
+      size = (size + kAligns[list] - 1) / kAligns[list] * kAligns[list];
+      offsets[list] = size;
+      size += counts[list] * kSizes[list];
+    }
+    offsets[kLists] = size;
+    return offsets;
+  }
+  template <class T>
+  T* at(const Offsets& offsets, List list) const {
+    return m_counts[list] == 0 ? nullptr : reinterpret_cast<T*>(m_block + offsets[list]);
+  }
+
+  std::byte* m_block = nullptr;
+  Counts m_counts{};
+  bool m_reusable = false;
+  bool m_outside = false;
+  bool m_attach_allowed = false;
+  bool m_saw_paragraph_break = false;
+  bool m_introspects = false;
+};
+
+static_assert(sizeof(KeptSegment) <= 48);
+static_assert(alignof(LocatorUse) <= 16 && alignof(SegmentOutput::Item) <= 16 && alignof(Styles) <= 16 &&
+              alignof(OpenGroup) <= 16);
+
+KeptSegment::KeptSegment(SegmentOutput&& out)
+    : m_counts{static_cast<uint32_t>(out.uses.size()),  static_cast<uint32_t>(out.tags.size()),
+               static_cast<uint32_t>(out.items.size()), static_cast<uint32_t>(out.links.size()),
+               static_cast<uint32_t>(out.info.size()),  static_cast<uint32_t>(out.open),
+               static_cast<uint32_t>(out.nodes.size())},
+      m_reusable(out.reusable),
+      m_outside(out.outside),
+      m_attach_allowed(out.attach_allowed),
+      m_saw_paragraph_break(out.saw_paragraph_break),
+      m_introspects(out.introspects) {
+  const Offsets offsets = offsets_of(m_counts);
+  if (offsets[kLists] == 0) return;
+  m_block = static_cast<std::byte*>(::operator new(offsets[kLists], std::align_val_t{kAlign}));
+  auto fill = [&]<class T>(List list, std::span<T> from) {
+    if (!from.empty()) std::uninitialized_move(from.begin(), from.end(), at<T>(offsets, list));
+  };
+  fill(kUses, std::span(out.uses));
+  fill(kTags, std::span(out.tags));
+  fill(kItems, std::span(out.items));
+  fill(kLinks, std::span(out.links));
+  fill(kInfo, std::span(out.info));
+  fill(kGroups, std::span(out.groups.data(), out.open));
+  fill(kNodes, std::span(out.nodes));
+}
+
+KeptSegment::~KeptSegment() {
+  if (m_block == nullptr) return;
+  const Offsets offsets = offsets_of(m_counts);
+  if (m_counts[kItems] != 0) std::destroy_n(at<SegmentOutput::Item>(offsets, kItems), m_counts[kItems]);
+  if (m_counts[kLinks] != 0) std::destroy_n(at<Styles>(offsets, kLinks), m_counts[kLinks]);
+  if (m_counts[kInfo] != 0) std::destroy_n(at<std::pair<bool, Styles>>(offsets, kInfo), m_counts[kInfo]);
+  ::operator delete(m_block, std::align_val_t{kAlign});
+}
+
+using SegmentRef = std::shared_ptr<const KeptSegment>;
 using SegmentCache = EngineCache<SegmentRef, DisambiguatorTrack>;
 
 SegmentCache& segment_cache() {
@@ -241,7 +378,7 @@ size_t segment_end(std::span<const Content> children, size_t i, bool* closed = n
 }
 
 // Whether a tag at the end of the sink names an element that one of the segment's tags names.
-bool tags_conflict(const RealizedPairs& sink, const std::vector<u128>& tags) {
+bool tags_conflict(const RealizedPairs& sink, std::span<const u128> tags) {
   for (size_t i = sink.size(); i > 0 && is_tag(*sink[i - 1].first); i--) {
     u128 loc = tag_of(*sink[i - 1].first).location().raw();
     if (std::binary_search(tags.begin(), tags.end(), loc)) return true;
@@ -689,21 +826,14 @@ Memoized<SegmentRef> segment_entry(RealizeState& state, std::span<const Content>
         const IntrospectorRecorder* asked = untrack(tracked.introspector).parent;
         fresh->out.introspects = asked != nullptr && asked->size() > 0;
         // A marker keeps none of the run: its callers realize the segment themselves.
-        auto stored = std::make_shared<SegmentOutput>();
-        if (fresh->out.reusable) {
-          *stored = std::move(fresh->out);
-          // Kept as long as the entry, at their length: grown one by one, the lists of an entry
-          // held about 2.4 MB of spare room at 1,000 sections, the tags' mostly from duplicates.
-          shrink_exact(stored->uses);
-          shrink_exact(stored->tags);
-        }
-        return SegmentRef(std::move(stored));
+        if (!fresh->out.reusable) return SegmentRef(std::make_shared<const KeptSegment>());
+        return SegmentRef(std::make_shared<const KeptSegment>(std::move(fresh->out)));
       },
       {&state.locator, nullptr});
 }
 
 // Notes a segment that asked the introspector in the plan, as it started.
-void note_planned(AheadPlan* plan, const RealizeState& state, const SegmentOutput& seg, size_t begin, size_t count) {
+void note_planned(AheadPlan* plan, const RealizeState& state, const SegmentView& seg, size_t begin, size_t count) {
   AheadSegment noted{begin, begin + count, {}, state.attach_allowed, state.saw_paragraph_break};
   for (const LocatorUse& use : seg.uses) noted.seed.emplace_back(use.key, use.first);
   plan->segments.push_back(std::move(noted));
@@ -712,7 +842,7 @@ void note_planned(AheadPlan* plan, const RealizeState& state, const SegmentOutpu
 // The segment's pairs, groups and flags into the state, from its cached output (`keep`, unless the
 // caller keeps what holds it, holds it for the pairs' lifetime) or, for an output that keeps none,
 // from the run that made it now.
-void take_output(RealizeState& state, const SegmentOutput& seg, std::shared_ptr<const void> keep, const SegmentRun* fresh,
+void take_output(RealizeState& state, const SegmentView& seg, std::shared_ptr<const void> keep, const SegmentRun* fresh,
                  StyleChain styles) {
   for (const auto& [locale, local] : seg.info) populate_info(state, local, locale);
   const size_t base = state.sink.size();
@@ -762,14 +892,14 @@ SourceResult<bool> realize_segment(RealizeState& state, std::span<const Content>
   Memoized<SegmentRef> out = segment_entry(state, children, head, styles, chain, fresh, key);
   const bool ran = fresh != nullptr;
   // Counted as realized unless the end below takes a cached output.
-  (ran || !out.result.is_ok() || !out.result.value()->reusable ? g_realized : g_reused)
+  (ran || !out.result.is_ok() || !out.result.value()->reusable() ? g_realized : g_reused)
       .fetch_add(1, std::memory_order_relaxed);
   if (!out.result.is_ok()) {
     out.effects.apply(engine.sink);
     return Err(out.result.release_error());
   }
   const SegmentRef& entry = out.result.value();
-  const SegmentOutput& seg = ran && !entry->reusable ? fresh->out : *entry;
+  const SegmentView seg = ran && !entry->reusable() ? view_of(fresh->out) : entry->view();
   if (!ran && !seg.reusable) return false;
   if (tags_conflict(state.sink, seg.tags)) {
     if (!ran) {
@@ -934,7 +1064,7 @@ SourceResult<void> realize_run(RealizeState& state, std::span<const Content> chi
         // found it so, and the later ones follow from the segments before them.
         if (locator_recorder) {
           for (const SegmentRef& seg : record->segments) {
-            for (const LocatorUse& use : seg->uses) {
+            for (const LocatorUse& use : seg->uses()) {
               DisambiguatorCall call{use.key};
               locator_recorder->record(call, call.hash128(), count_hash(use.first));
             }
@@ -951,7 +1081,7 @@ SourceResult<void> realize_run(RealizeState& state, std::span<const Content> chi
   const RunOutput& run = *out.result.value();
   if (!run.reusable || run.segments.size() != ends.size()) return one_by_one(nullptr);
   for (size_t k = 0; k < run.exposed; k++) {
-    if (tags_conflict(state.sink, run.segments[k]->tags)) return one_by_one(nullptr);
+    if (tags_conflict(state.sink, run.segments[k]->view().tags)) return one_by_one(nullptr);
   }
   out.effects.apply(state.engine->sink);
   // The layout iterations of an edit meet the same runs at about the same time: the first to
@@ -963,16 +1093,12 @@ SourceResult<void> realize_run(RealizeState& state, std::span<const Content> chi
   }
   // The segments' outputs were last read a compile or an iteration ago: each is asked for two
   // segments ahead of its turn, and its lists one ahead, once the output itself is in.
-  auto lists_of = [](const SegmentOutput& seg) {
-    __builtin_prefetch(seg.uses.data());
-    __builtin_prefetch(seg.items.data());
-    __builtin_prefetch(seg.nodes.data());
-  };
+  auto lists_of = [](const KeptSegment& seg) { seg.prefetch(); };
   if (!run.segments.empty()) lists_of(*run.segments[0]);
   if (run.segments.size() > 1) __builtin_prefetch(run.segments[1].get());
   size_t at = begin;
   for (size_t k = 0; k < ends.size(); k++) {
-    const SegmentOutput& seg = *run.segments[k];
+    const SegmentView seg = run.segments[k]->view();
     if (k + 2 < run.segments.size()) __builtin_prefetch(run.segments[k + 2].get());
     if (k + 1 < run.segments.size()) lists_of(*run.segments[k + 1]);
     if (plan && seg.introspects && !ran_ahead.empty() && ran_ahead[at] != 0) {
@@ -1100,7 +1226,7 @@ void realize_ahead(const RealizeState& state, std::span<const Content> children,
     if (!outputs[i]) continue;
     bool off = false;
     std::vector<std::pair<u128, uint64_t>> seed;
-    for (const LocatorUse& use : outputs[i]->uses) {
+    for (const LocatorUse& use : outputs[i]->uses()) {
       auto [at, fresh] = placed.try_emplace(use.key, 0);
       if (fresh) at->second = state.locator.disambiguator(use.key);
       if (at->second != use.first) off = true;
