@@ -1,8 +1,13 @@
 #include "runel/kit/project_world.h"
 
+#include <libdeflate.h>
+
+#include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +18,8 @@
 #include "runel/kit/read_beneath.h"
 #include "runel/library/text/font/embedded.h"
 #include "runel/memo/release.h"
+#include "runel/parallel/parallel.h"
+#include "runel/utils/shrink.h"
 #include "runel/utils/utf8.h"
 
 namespace runel::kit {
@@ -36,7 +43,83 @@ Bytes bytes_of(const Source& source, bool bom) {
   return Bytes::from_string(text);
 }
 
+// Released files below this size stay plain: packing them would save little.
+constexpr size_t kPackFrom = size_t{64} << 10;
+// Packed apart, so that the chunks of a long file are packed at once on the pool.
+constexpr size_t kPackChunk = size_t{256} << 10;
+
+struct FreeCompressor {
+  void operator()(libdeflate_compressor* packer) const { libdeflate_free_compressor(packer); }
+};
+struct FreeDecompressor {
+  void operator()(libdeflate_decompressor* unpacker) const { libdeflate_free_decompressor(unpacker); }
+};
+
 }  // namespace
+
+// A released file's bytes, deflated chunk by chunk: a one-shot compile reads them again only to
+// place a diagnostic, and plain they would stay as large as the file (3.2 MB at 1,000 sections)
+// beside the laid-out document. libdeflate's fastest level packs text to about a third, at about a
+// third of zlib's cost.
+struct ProjectWorld::PackedBytes {
+  std::vector<std::vector<uint8_t>> chunks;
+  std::vector<size_t> sizes;  // each chunk's unpacked
+
+  // None when the packer fails: the bytes then stay plain.
+  static std::shared_ptr<const PackedBytes> pack(const Bytes& bytes) {
+    std::span<const uint8_t> data = bytes.as_slice();
+    auto packed = std::make_shared<PackedBytes>();
+    const size_t count = (data.size() + kPackChunk - 1) / kPackChunk;
+    packed->chunks.resize(count);
+    packed->sizes.resize(count);
+    std::atomic<bool> failed{false};
+    for_each_index(count, [&](size_t i) {
+      std::span<const uint8_t> part = data.subspan(i * kPackChunk, std::min(kPackChunk, data.size() - i * kPackChunk));
+      std::unique_ptr<libdeflate_compressor, FreeCompressor> packer(libdeflate_alloc_compressor(1));
+      size_t size = packer ? libdeflate_deflate_compress_bound(packer.get(), part.size()) : 0;
+      std::vector<uint8_t>& out = packed->chunks[i];
+      out.resize(size);
+      if (packer) size = libdeflate_deflate_compress(packer.get(), part.data(), part.size(), out.data(), out.size());
+      if (size == 0) {
+        failed.store(true, std::memory_order_relaxed);
+        return;
+      }
+      out.resize(size);
+      shrink_exact(out);
+      packed->sizes[i] = part.size();
+    });
+    if (failed.load()) return nullptr;
+    return packed;
+  }
+
+  // None when a chunk does not unpack to its size.
+  std::optional<Bytes> unpack() const {
+    std::unique_ptr<libdeflate_decompressor, FreeDecompressor> unpacker(libdeflate_alloc_decompressor());
+    if (!unpacker) return std::nullopt;
+    size_t total = 0;
+    for (size_t size : sizes) total += size;
+    std::vector<uint8_t> data(total);
+    size_t at = 0;
+    for (size_t i = 0; i < chunks.size(); i++) {
+      size_t size = 0;
+      if (libdeflate_deflate_decompress(unpacker.get(), chunks[i].data(), chunks[i].size(), data.data() + at, sizes[i],
+                                        &size) != LIBDEFLATE_SUCCESS ||
+          size != sizes[i])
+        return std::nullopt;
+      at += size;
+    }
+    return Bytes::from_vec(std::move(data));
+  }
+};
+
+std::optional<Bytes> ProjectWorld::kept_bytes(Entry& entry) {
+  if (entry.bytes) return entry.bytes;
+  if (!entry.packed) return std::nullopt;
+  // Read again, the file is likely read more: it stays plain from now on.
+  entry.bytes = entry.packed->unpack();
+  entry.packed.reset();
+  return entry.bytes;
+}
 
 ClockReading system_clock_reading() {
   std::time_t now = std::time(nullptr);
@@ -152,7 +235,7 @@ FileResult<Bytes> ProjectWorld::read_bytes(FileId id) const {
     std::lock_guard lock(m_lock);
     if (auto found = m_files.find(id); found != m_files.end()) {
       Entry& entry = found->second;
-      if (entry.bytes) return *entry.bytes;
+      if (std::optional<Bytes> kept = kept_bytes(entry)) return *kept;
       if (entry.source) return *(entry.bytes = bytes_of(*entry.source, entry.bom));
     }
   }
@@ -177,7 +260,7 @@ FileResult<Source> ProjectWorld::read_source(FileId id) const {
     std::lock_guard lock(m_lock);
     if (auto found = m_files.find(id); found != m_files.end()) {
       if (found->second.source) return *found->second.source;
-      kept = found->second.bytes;
+      kept = kept_bytes(found->second);
     }
   }
   // Bytes read for the source alone are not kept: the source holds them, and a long main file
@@ -213,13 +296,21 @@ FileResult<Bytes> ProjectWorld::file(FileId id) const {
 
 std::vector<Source> ProjectWorld::release_trees() const {
   std::vector<Source> released;
+  std::vector<Entry*> to_pack;
   std::lock_guard lock(m_lock);
   for (auto& [id, entry] : m_files) {
     if (!entry.source) continue;
     // Read from these bytes again, the file gives the same text even if the disk changed since.
-    if (!entry.bytes) entry.bytes = bytes_of(*entry.source, entry.bom);
+    if (!entry.bytes && !entry.packed) entry.bytes = bytes_of(*entry.source, entry.bom);
     released.push_back(std::move(*entry.source));
     entry.source.reset();
+    if (entry.bytes && entry.bytes->size() >= kPackFrom) to_pack.push_back(&entry);
+  }
+  for (Entry* entry : to_pack) {
+    if (auto packed = PackedBytes::pack(*entry->bytes)) {
+      entry->packed = std::move(packed);
+      entry->bytes.reset();
+    }
   }
   return released;
 }

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -327,6 +328,53 @@ TEST(ProjectWorld, ReleasedTreesParseAgainFromTheTextAsRead) {
   const Source held = world.source(world.main()).value();
   (void)world.release_trees();
   EXPECT_EQ(&world.source(world.main()).value().root(), &held.root());
+}
+
+// A long file's text is kept packed once its tree is released: read again, as a source or as
+// bytes, it must be the text as first read, mark and all, and its leaves must sit where they did.
+TEST(ProjectWorld, ReleasedLongFilesReadBackAsFirstRead) {
+  // The first byte that differs, rather than both texts of some 700 KB.
+  auto same = [](const std::string& got, const std::string& want) -> testing::AssertionResult {
+    auto [a, b] = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
+    if (a == got.end() && b == want.end()) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "sizes " << got.size() << " and " << want.size() << ", first difference at "
+                                       << (a - got.begin());
+  };
+  TempFolder tmp;
+  std::string main_text;
+  // Long enough to be packed in several chunks.
+  for (int i = 0; main_text.size() < 700'000; i++)
+    main_text += "= Part " + std::to_string(i) + "\n\nSome *bold* text, \u00e9t\u00e9 and _more_ #(1 + " +
+                 std::to_string(i % 97) + ").\n\n";
+  tmp.write("main.rnl", "\xEF\xBB\xBF" + main_text);
+  const std::string other(70'000, 'x');
+  tmp.write("other.rnl", other);
+  ProjectWorld world(empty_library(), tmp.root(), project_file("main.rnl"), quiet());
+  FileId other_id = project_file("other.rnl");
+  const Source before = world.source(world.main()).value();
+  ASSERT_TRUE(same(source_text(world, other_id), other));
+  std::vector<std::pair<std::string, Span>> old_leaves;
+  leaves(before.root(), old_leaves);
+
+  EXPECT_EQ(world.release_trees().size(), 2u);
+  tmp.write("main.rnl", "changed");
+  tmp.write("other.rnl", "changed");
+
+  // The bytes first: reading them unpacks the file, and its source then parses from them.
+  EXPECT_TRUE(same(bytes_text(world, world.main()), "\xEF\xBB\xBF" + main_text));
+  const Source again = world.source(world.main()).value();
+  EXPECT_TRUE(same(std::string(again.text()), main_text));
+  EXPECT_EQ(again.hash128(), before.hash128());
+  std::vector<std::pair<std::string, Span>> new_leaves;
+  leaves(again.root(), new_leaves);
+  EXPECT_TRUE(new_leaves == old_leaves);
+  EXPECT_TRUE(same(source_text(world, other_id), other));
+  EXPECT_TRUE(same(bytes_text(world, other_id), other));
+
+  // Released again, the unpacked bytes are packed again and still read back whole.
+  (void)world.release_trees();
+  EXPECT_TRUE(same(source_text(world, world.main()), main_text));
+  EXPECT_TRUE(same(bytes_text(world, world.main()), "\xEF\xBB\xBF" + main_text));
 }
 
 // With no handle out, the edit changes the world's own source: it must still read as the new

@@ -95,13 +95,17 @@ class ProjectWorld final : public World {
   std::optional<Font> font(size_t index) const override;
   u128 font_answer(size_t index) const override;
   std::optional<Datetime> today(std::optional<TodayOffset> offset) const override;
-  // Keeps the text of every file whose source was read, and parses it again when asked; the main
-  // text given by `set_main_text` keeps its tree, which its next edit starts from.
+  // Keeps the text of every file whose source was read (a long one packed), and parses it again
+  // when asked; the main text given by `set_main_text` keeps its tree, which its next edit starts
+  // from.
   std::vector<Source> release_trees() const override;
 
  private:
+  struct PackedBytes;
   struct Entry {
     std::optional<Bytes> bytes;
+    // The bytes of a released tree's file, packed until they are read again.
+    std::shared_ptr<const PackedBytes> packed;
     std::optional<Source> source;
     // Whether the file the source was read from began with a byte-order mark.
     bool bom = false;
@@ -111,6 +115,8 @@ class ProjectWorld final : public World {
   FileResult<Bytes> read_bytes(FileId id) const;
   FileResult<Bytes> read_from_disk(FileId id) const;
   FileResult<Source> read_source(FileId id) const;
+  // The entry's bytes, unpacked first if they are packed; none when it holds neither.
+  static std::optional<Bytes> kept_bytes(Entry& entry);
 
   Library m_library;
   std::filesystem::path m_root;
