@@ -163,15 +163,14 @@ SourceResult<Content> eval_markup(Vm& vm, ast::Markup markup) {
     if (!item) continue;
     const ast::Expr expr = *item;
     if (runs && at >= made_end) {
-      // Found once already when the run was asked for ahead.
-      const std::optional<size_t> planned = ahead.planned_end(at);
-      const size_t end = planned ? *planned : markup_reuse::run_end(children, at);
+      if (std::optional<size_t> kept = markup_reuse::find_run(children, at, items, &vm)) {
+        ahead.reach(*kept);
+        kept_end = *kept;
+        continue;
+      }
+      const size_t end = markup_reuse::run_end(children, at);
       if (end > at) {
         ahead.reach(end);
-        if (markup_reuse::find_run(children.subspan(at, end - at), items, &vm)) {
-          kept_end = end;
-          continue;
-        }
         made_begin = at;
         made_end = end;
         made_from = items.size();

@@ -1,6 +1,7 @@
 #include "markup_reuse.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -66,16 +67,6 @@ struct LabelledKey {
   }
 };
 
-struct RunKey {
-  uint64_t span;
-  size_t len;
-  friend bool operator==(const RunKey&, const RunKey&) = default;
-  template <class H>
-  friend H AbslHashValue(H h, const RunKey& key) {
-    return H::combine(std::move(h), key.span, key.len);
-  }
-};
-
 // The entries of one kind, each stamped with the last generation that made or took it. Taking an
 // entry only marks it; starting a generation sweeps out, in one pass over the table, what the
 // generation ending neither made nor took. An edit takes nearly every entry, and moving each one
@@ -87,7 +78,8 @@ using Aged = memo::Store<absl::flat_hash_map<Key, memo::Held<Entry>>>;
 
 using Texts = Aged<uint64_t, TextEntry>;
 using Nodes = Aged<const SyntaxNode*, NodeEntry>;
-using Runs = Aged<RunKey, RunEntry>;
+// Keyed by the span of the run's first child: its children give its length.
+using Runs = Aged<uint64_t, RunEntry>;
 using Labelled = Aged<LabelledKey, LabelledEntry>;
 
 // The main files evaluated since the store was last emptied, emptied with it.
@@ -299,58 +291,76 @@ bool keeping() { return t_no_keeping == 0; }
 NoKeeping::NoKeeping() { t_no_keeping++; }
 NoKeeping::~NoKeeping() { t_no_keeping--; }
 
+namespace {
+
+// Whether the walk over the children from `at`, having taken those before `end`, stops there.
+// What follows `end` decides only there and one child before: whether a label comes next.
+bool stops_at(std::span<const SyntaxNode> children, size_t at, size_t end) {
+  if (end == children.size() || !run_kind(children[end])) return true;
+  const size_t length = end - at;
+  return !labelled_next(children, end) &&
+         (length >= kLongestRun || (length >= kShortestRun && ends_run(children[end - 1])));
+}
+
+// Whether the children are the kept ones. A copy of a node has the node's bytes, so a run kept
+// whole compares as one block; where the bytes differ, the nodes may still be the same.
+bool same_children(std::span<const SyntaxNode> run, const std::vector<SyntaxNode>& kept) {
+  if (std::memcmp(static_cast<const void*>(run.data()), static_cast<const void*>(kept.data()),
+                  run.size() * sizeof(SyntaxNode)) == 0) {
+    return true;
+  }
+  for (size_t i = 0; i < run.size(); i++) {
+    if (!run[i].shares(kept[i]) && !same_child(run[i], kept[i])) return false;
+  }
+  return true;
+}
+
+// The entry kept for a run starting at child `at`, if any.
+const Runs::Entry* run_entry(const Runs::Reader& reader, std::span<const SyntaxNode> children, size_t at) {
+  if (at >= children.size() || !run_kind(children[at])) return nullptr;
+  return reader.find(children[at].span().raw());
+}
+
+}  // namespace
+
 size_t run_end(std::span<const SyntaxNode> children, size_t at) {
   // A label here labels what came before the run, which the run could not give back: the run
   // starts after it.
   if (labelled_next(children, at)) return at;
   size_t end = at;
-  while (end < children.size() && run_kind(children[end])) {
-    const size_t length = ++end - at;
-    if (labelled_next(children, end)) continue;
-    if (length >= kLongestRun || (length >= kShortestRun && ends_run(children[end - 1]))) break;
+  if (end < children.size() && run_kind(children[end])) {
+    do {
+      end++;
+    } while (!stops_at(children, at, end));
   }
   return end - at >= kShortestRun ? end : at;
 }
 
-bool find_run(std::span<const SyntaxNode> run, std::vector<Content>& items, const void* context) {
+std::optional<size_t> find_run(std::span<const SyntaxNode> children, size_t at, std::vector<Content>& items,
+                               const void* context) {
+  // Most children that start no run say so by their kind, without the store's lock.
+  if (at >= children.size() || !run_kind(children[at])) return std::nullopt;
   Store& s = store();
   auto reader = s.runs.read();
-  const Runs::Entry* found = reader.find(RunKey{run.front().span().raw(), run.size()});
-  if (!found) return false;
+  const Runs::Entry* found = run_entry(reader, children, at);
+  if (!found) return std::nullopt;
   const std::vector<SyntaxNode>& kept = found->value.children;
-  for (size_t i = 0; i < run.size(); i++) {
-    if (!run[i].shares(kept[i]) && !same_child(run[i], kept[i])) return false;
-  }
+  const size_t end = at + kept.size();
+  if (end > children.size() || !same_children(children.subspan(at, kept.size()), kept)) return std::nullopt;
+  // The same children cut the run where they did before, unless what follows it changed: the walk
+  // must still go on over its last child and stop behind it.
+  if (stops_at(children, at, end - 1) || !stops_at(children, at, end)) return std::nullopt;
   // The digests only read the names and what they stand for, never the store.
   for (const NamedCheck& named : found->value.named) {
-    if (named.digest(context, named.names) != std::optional<u128>(named.bound)) return false;
+    if (named.digest(context, named.names) != std::optional<u128>(named.bound)) return std::nullopt;
   }
   reader.mark(*found);
+  // The counts the copies write were asked for when the evaluation reached the run before.
   const RunEntry& entry = found->value;
-  // Each copy counts a reference in its box, which an edit seldom finds in cache.
-  for (const Content& content : entry.contents) prefetch_for_write(&content.raw_box()->refs);
   items.insert(items.end(), entry.contents.begin(), entry.contents.end());
   s.runs.hit();
-  return true;
+  return end;
 }
-
-namespace {
-
-// A run's kept children and contents; with `boxes`, the counts its copies write instead, which
-// reads the contents.
-void prefetch_run(const Runs::Reader& reader, std::span<const SyntaxNode> run, bool boxes) {
-  const Runs::Entry* found = reader.find(RunKey{run.front().span().raw(), run.size()});
-  if (!found) return;
-  const RunEntry& entry = found->value;
-  if (boxes) {
-    for (const Content& content : entry.contents) prefetch_for_write(&content.raw_box()->refs);
-    return;
-  }
-  prefetch_lines(entry.children.data(), entry.children.size() * sizeof(SyntaxNode));
-  prefetch_lines(entry.contents.data(), entry.contents.size() * sizeof(Content));
-}
-
-}  // namespace
 
 void LookAhead::reach(size_t at) {
   while (m_count > 0 && m_runs[m_first].first < at) {
@@ -360,29 +370,30 @@ void LookAhead::reach(size_t at) {
   m_next = std::max(m_next, at);
   auto reader = store().runs.read();
   while (m_count < kRuns && m_next < m_children.size()) {
-    const size_t end = run_end(m_children, m_next);
-    if (end == m_next) {
-      m_next++;
-      continue;
+    // A kept run is taken to end where it did: a guess, which only decides what is asked for.
+    size_t end;
+    if (const Runs::Entry* found = run_entry(reader, m_children, m_next)) {
+      const RunEntry& entry = found->value;
+      prefetch_lines(entry.children.data(), entry.children.size() * sizeof(SyntaxNode));
+      prefetch_lines(entry.contents.data(), entry.contents.size() * sizeof(Content));
+      end = std::min(m_next + entry.children.size(), m_children.size());
+    } else {
+      end = run_end(m_children, m_next);
+      if (end == m_next) {
+        m_next++;
+        continue;
+      }
     }
-    prefetch_run(reader, m_children.subspan(m_next, end - m_next), false);
     m_runs[(m_first + m_count++) % kRuns] = {m_next, end};
     m_next = end;
   }
-  // The next run's contents were asked for a few runs ago.
+  // The next run's contents were asked for a few runs ago: now the counts its copies write, each a
+  // reference in a box that an edit seldom finds in cache.
   if (m_count > 0) {
-    const auto [begin, end] = m_runs[m_first];
-    prefetch_run(reader, m_children.subspan(begin, end - begin), true);
+    if (const Runs::Entry* found = run_entry(reader, m_children, m_runs[m_first].first)) {
+      for (const Content& content : found->value.contents) prefetch_for_write(&content.raw_box()->refs);
+    }
   }
-}
-
-std::optional<size_t> LookAhead::planned_end(size_t at) const {
-  for (size_t k = 0; k < m_count; k++) {
-    const auto [begin, end] = m_runs[(m_first + k) % kRuns];
-    if (begin == at) return end;
-    if (begin > at) break;
-  }
-  return std::nullopt;
 }
 
 void keep_run(std::span<const SyntaxNode> run, std::span<const Content> contents, const void* context) {
@@ -409,7 +420,7 @@ void keep_run(std::span<const SyntaxNode> run, std::span<const Content> contents
   }
   RunEntry entry{std::vector<SyntaxNode>(run.begin(), run.end()), std::vector<Content>(contents.begin(), contents.end()),
                  std::move(named)};
-  s.runs.write().assign(RunKey{run.front().span().raw(), run.size()}, std::move(entry));
+  s.runs.write().assign(run.front().span().raw(), std::move(entry));
 }
 
 }  // namespace runel::markup_reuse

@@ -74,8 +74,11 @@ Content labelled(Content item, Label label);
 // `context` through the digest each was kept with.
 // Where the run that starts at child `at` ends; `at` when none starts there.
 size_t run_end(std::span<const SyntaxNode> children, size_t at);
-// Appends the contents the run gave last time; false, appending nothing, when it is not kept.
-bool find_run(std::span<const SyntaxNode> run, std::vector<Content>& items, const void* context);
+// The end of the run that starts at child `at`, after appending the contents it gave last time:
+// when the run the children cut there is kept and the same; none, appending nothing, else. Found
+// by its first child, without a walk over the children to cut it.
+std::optional<size_t> find_run(std::span<const SyntaxNode> children, size_t at, std::vector<Content>& items,
+                               const void* context);
 // Keeps what the run gave, `contents` (its labels attached within it, and nothing reported): unless
 // one of its nodes may not be kept, or an equation in it was not kept by this evaluation.
 void keep_run(std::span<const SyntaxNode> run, std::span<const Content> contents, const void* context);
@@ -88,9 +91,6 @@ class LookAhead {
   explicit LookAhead(std::span<const SyntaxNode> children) : m_children(children) {}
   // The evaluation is past every child before `at`: at the start, and at the end of each run.
   void reach(size_t at);
-  // `run_end(children, at)` for a run this asked for and the evaluation has not yet reached;
-  // none for any other child.
-  std::optional<size_t> planned_end(size_t at) const;
 
  private:
   static constexpr size_t kRuns = 4;

@@ -188,8 +188,9 @@ void SyntaxNodeAccess::copy_into(SyntaxNode& dst, const SyntaxNode& src) {
     std::memcpy(static_cast<void*>(&dst), static_cast<const void*>(&src), sizeof(SyntaxNode));
     return;
   }
-  dst.m_kind = src.m_kind;
-  dst.m_variant = src.m_variant;
+  // Kind, variant and the bytes behind them as the one word the source holds: a copy then has its
+  // source's bytes, which kept runs of children compare as one block.
+  std::memcpy(static_cast<void*>(&dst), static_cast<const void*>(&src), sizeof(uint64_t));
   dst.m_span = src.m_span;
   switch (src.m_variant) {
     case Variant::Leaf: new (&dst.m_text) SharedString(src.m_text); break;
@@ -580,21 +581,20 @@ struct KeptRun {
   std::vector<SyntaxNode> children;
   u128 digest;
   uint64_t used;
+  // Ended where its last child says, not only where its list did: it then ends there in any list
+  // that holds the same children from its first on.
+  bool closed;
 };
 
-// Keyed by the first child's span and the run's length. Each long record hashed is a round; runs
-// that the last few rounds did not use are dropped, so the store holds about the runs of the
-// trees hashed last.
+// Keyed by the first child's span: a run's children give its end, so a kept run is found without
+// cutting the children into runs first, and the cutting is paid only where a run is not found.
+// Each long record hashed is a round; runs that the last few rounds did not use are dropped, so
+// the store holds about the runs of the trees hashed last.
 struct RunStore {
   static constexpr uint64_t kRounds = 4;
   std::mutex mutex;
   uint64_t round = 0;
-  struct KeyHash {
-    size_t operator()(const std::pair<uint64_t, size_t>& key) const {
-      return static_cast<size_t>((key.first ^ (key.second << 48)) * 0x9E3779B97F4A7C15ull >> 16);
-    }
-  };
-  std::unordered_map<std::pair<uint64_t, size_t>, KeptRun, KeyHash> runs;
+  std::unordered_map<uint64_t, KeptRun> runs;
 };
 
 // Never destroyed: the records it holds may outlive other statics.
@@ -603,7 +603,13 @@ RunStore& run_store() {
   return *store;
 }
 
+// A copy of a node has the node's bytes, so a run whose children were all kept compares as one
+// block; where the bytes differ, the nodes may still be the same.
 bool same_run(std::span<const SyntaxNode> run, const std::vector<SyntaxNode>& kept) {
+  if (std::memcmp(static_cast<const void*>(run.data()), static_cast<const void*>(kept.data()),
+                  run.size() * sizeof(SyntaxNode)) == 0) {
+    return true;
+  }
   for (size_t i = 0; i < run.size(); i++) {
     if (!SyntaxNodeAccess::same_node(run[i], kept[i])) return false;
   }
@@ -615,32 +621,39 @@ bool same_run(std::span<const SyntaxNode> run, const std::vector<SyntaxNode>& ke
 std::vector<SyntaxNodeAccess::RunDigest> SyntaxNodeAccess::find_runs(std::span<const SyntaxNode> children) {
   std::vector<RunDigest> runs;
   runs.reserve(children.size() / 16);
+  const size_t n = children.size();
   auto ends = [&](size_t i) { return ends_run(children[i]); };
-  for_each_run(children.size(), kShortestRun, kLongestRun, ends,
-               [&](size_t start, size_t len) { runs.push_back({start, len}); });
   RunStore& store = run_store();
   std::lock_guard lock(store.mutex);
   const uint64_t round = ++store.round;
   std::erase_if(store.runs, [&](const auto& entry) { return round - entry.second.used > RunStore::kRounds; });
-  // The kept runs were last read a compile ago: their lists are asked for a few runs ahead of the
-  // comparison, whose loads would otherwise miss one run after the other.
-  constexpr size_t kAhead = 4;
-  std::vector<KeptRun*> found(runs.size(), nullptr);
-  auto look_up = [&](size_t k) {
-    auto it = store.runs.find({children[runs[k].start].span().raw(), runs[k].size});
-    if (it == store.runs.end()) return;
-    found[k] = &it->second;
+  // The run after a kept one is looked up, and its list asked for, before the kept one is compared:
+  // the lists were last read a compile ago.
+  auto look_up = [&](size_t start) {
+    auto it = store.runs.find(children[start].span().raw());
+    if (it == store.runs.end()) return static_cast<KeptRun*>(nullptr);
     prefetch_lines(it->second.children.data(), it->second.children.size() * sizeof(SyntaxNode));
+    return &it->second;
   };
-  for (size_t k = 0; k < std::min(kAhead, runs.size()); k++) look_up(k);
-  for (size_t k = 0; k < runs.size(); k++) {
-    if (k + kAhead < runs.size()) look_up(k + kAhead);
-    RunDigest& run = runs[k];
-    if (found[k] && same_run(children.subspan(run.start, run.size), found[k]->children)) {
-      found[k]->used = round;
-      run.kept = true;
-      run.digest = found[k]->digest;
+  KeptRun* found = n > 0 ? look_up(0) : nullptr;
+  for (size_t start = 0; start < n;) {
+    KeptRun* next = nullptr;
+    if (found != nullptr) {
+      const size_t size = found->children.size();
+      const bool fits = start + size == n || (start + size < n && found->closed);
+      if (fits && start + size < n) next = look_up(start + size);
+      if (fits && same_run(children.subspan(start, size), found->children)) {
+        found->used = round;
+        runs.push_back({start, size, true, found->digest});
+        start += size;
+        found = next;
+        continue;
+      }
     }
+    const size_t size = run_length(n, start, kShortestRun, kLongestRun, ends);
+    runs.push_back({start, size});
+    start += size;
+    found = start < n ? look_up(start) : nullptr;
   }
   return runs;
 }
@@ -658,9 +671,9 @@ void SyntaxNodeAccess::hash_runs(std::span<const SyntaxNode> children, std::span
     for (const SyntaxNode& child : run) hash_child(child, inner);
     const u128 digest = inner.finish128();
     std::vector<SyntaxNode> kept(run.begin(), run.end());
+    const bool closed = run_closed(run.size(), kShortestRun, kLongestRun, ends_run(run.back()));
     std::lock_guard lock(store.mutex);
-    store.runs.insert_or_assign(std::pair{run.front().span().raw(), run.size()},
-                                KeptRun{std::move(kept), digest, store.round});
+    store.runs.insert_or_assign(run.front().span().raw(), KeptRun{std::move(kept), digest, store.round, closed});
     h.write_u128(digest);
   }
 }

@@ -185,7 +185,8 @@ TEST(Source, EditWithAViewIntoItsOwnText) {
 }
 
 // A long markup takes the digests of runs of children it shares with trees hashed before; an
-// edited tree must hash as the same edit of a tree that shares nothing with them.
+// edited tree must hash as the same edit of a tree that shares nothing with them, hashed once
+// long trees of other files have pushed the edited file's runs out.
 TEST(Source, LongMarkupHashesTheSameWhateverWasHashedBefore) {
   std::string text;
   for (int i = 0; i < 300; i++) {
@@ -196,7 +197,7 @@ TEST(Source, LongMarkupHashesTheSameWhateverWasHashedBefore) {
     const char* name;
     size_t start;
     size_t end;
-    std::string_view with;
+    std::string with;
   };
   const Case cases[] = {
       {"letter in a text", middle + 9, middle + 10, "x"},
@@ -205,17 +206,26 @@ TEST(Source, LongMarkupHashesTheSameWhateverWasHashedBefore) {
       {"strong removed", text.find("*bold*", middle), text.find("*bold*", middle) + 6, ""},
       {"at the start", 0, 1, "Q"},
       {"at the end", text.size() - 3, text.size() - 2, "!"},
+      {"words appended", text.size(), text.size(), "And a few more words after the last one."},
+      {"last paragraph removed", text.find("Para 299 has"), text.size(), ""},
+      {"paragraphs swapped", text.find("Para 120 has"), text.find("Para 122 has"),
+       text.substr(text.find("Para 121 has"), text.find("Para 122 has") - text.find("Para 121 has")) +
+           text.substr(text.find("Para 120 has"), text.find("Para 121 has") - text.find("Para 120 has"))},
   };
+  std::string elsewhere;
+  for (int i = 0; i < 300; i++) elsewhere += "Other " + std::to_string(i) + " text.\n\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Source hashed = Source::new_(file(), text);
     const u128 before = hashed.hash128();
     Source warm = hashed;
     warm.edit({c.start, c.end}, c.with);
+    const u128 warm_hash = warm.hash128();
+    for (uint16_t other = 20; other < 28; other++) Source::new_(file(other), elsewhere).hash128();
     Source cold = Source::new_(file(), text);
     cold.edit({c.start, c.end}, c.with);
     ASSERT_EQ(warm.text(), cold.text());
-    EXPECT_EQ(warm.hash128(), cold.hash128());
+    EXPECT_EQ(warm_hash, cold.hash128());
     EXPECT_NE(warm.hash128(), before);
   }
   // Another text of the same shape in the same file numbers its nodes alike, and texts alone
