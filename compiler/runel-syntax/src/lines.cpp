@@ -19,14 +19,19 @@ bool is_boundary(std::string_view text, size_t i) {
 }
 
 // An editor sends the whole text for a keystroke: the unchanged ends are found a block at a time,
-// which on a long document costs a twentieth of comparing byte by byte.
+// which on a long document costs a twentieth of comparing byte by byte. Long blocks first, as each
+// compare is a library call that pays its way only over thousands of bytes; the long block that
+// differs is then searched in short ones.
 constexpr size_t kCompareBlock = 64;
+constexpr size_t kLongCompareBlock = 4096;
 
 // The length of the common prefix of `a` and `b`.
 size_t common_prefix(std::string_view a, std::string_view b) {
   const size_t n = std::min(a.size(), b.size());
   size_t i = 0;
-  while (i + kCompareBlock <= n && std::memcmp(a.data() + i, b.data() + i, kCompareBlock) == 0) i += kCompareBlock;
+  for (size_t block : {kLongCompareBlock, kCompareBlock}) {
+    while (i + block <= n && std::memcmp(a.data() + i, b.data() + i, block) == 0) i += block;
+  }
   while (i < n && a[i] == b[i]) i++;
   return i;
 }
@@ -36,9 +41,8 @@ size_t common_suffix(std::string_view a, std::string_view b, size_t limit) {
   const char* a_end = a.data() + a.size();
   const char* b_end = b.data() + b.size();
   size_t i = 0;
-  while (i + kCompareBlock <= limit &&
-         std::memcmp(a_end - i - kCompareBlock, b_end - i - kCompareBlock, kCompareBlock) == 0) {
-    i += kCompareBlock;
+  for (size_t block : {kLongCompareBlock, kCompareBlock}) {
+    while (i + block <= limit && std::memcmp(a_end - i - block, b_end - i - block, block) == 0) i += block;
   }
   while (i < limit && *(a_end - 1 - i) == *(b_end - 1 - i)) i++;
   return i;

@@ -194,6 +194,14 @@ TEST(LinesTest, ReplacementRange) {
       {"long, suffix limited by prefix", std::string(200, 'a'), std::string(201, 'a'), P{200, 0}},
       {"long, inside a character", std::string(130, 'a') + E_ACUTE + std::string(130, 'a'),
        std::string(130, 'a') + "\xC3\xA8" + std::string(130, 'a'), P{130, 130}},
+      // Texts of many thousand bytes are compared in long blocks first, then in short ones.
+      {"longer, in the middle", std::string(5000, 'a') + "b" + std::string(5000, 'c'),
+       std::string(5000, 'a') + "x" + std::string(5000, 'c'), P{5000, 5000}},
+      {"longer, at a long block's edge", std::string(8192, 'a') + std::string(4100, 'c'),
+       std::string(8192, 'a') + "x" + std::string(4099, 'c'), P{8192, 4099}},
+      {"longer, suffix limited by prefix", std::string(9000, 'a'), std::string(9001, 'a'), P{9000, 0}},
+      {"longer, inside a character", std::string(4095, 'a') + E_ACUTE + std::string(4097, 'a'),
+       std::string(4095, 'a') + "\xC3\xA8" + std::string(4097, 'a'), P{4095, 4097}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
