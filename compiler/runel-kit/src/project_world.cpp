@@ -296,21 +296,30 @@ FileResult<Bytes> ProjectWorld::file(FileId id) const {
 
 std::vector<Source> ProjectWorld::release_trees() const {
   std::vector<Source> released;
-  std::vector<Entry*> to_pack;
-  std::lock_guard lock(m_lock);
-  for (auto& [id, entry] : m_files) {
-    if (!entry.source) continue;
-    // Read from these bytes again, the file gives the same text even if the disk changed since.
-    if (!entry.bytes && !entry.packed) entry.bytes = bytes_of(*entry.source, entry.bom);
-    released.push_back(std::move(*entry.source));
-    entry.source.reset();
-    if (entry.bytes && entry.bytes->size() >= kPackFrom) to_pack.push_back(&entry);
-  }
-  for (Entry* entry : to_pack) {
-    if (auto packed = PackedBytes::pack(*entry->bytes)) {
-      entry->packed = std::move(packed);
-      entry->bytes.reset();
+  std::vector<std::pair<FileId, Bytes>> to_pack;
+  {
+    std::lock_guard lock(m_lock);
+    for (auto& [id, entry] : m_files) {
+      if (!entry.source) continue;
+      // Read from these bytes again, the file gives the same text even if the disk changed since.
+      if (!entry.bytes && !entry.packed) entry.bytes = bytes_of(*entry.source, entry.bom);
+      released.push_back(std::move(*entry.source));
+      entry.source.reset();
+      if (entry.bytes && entry.bytes->size() >= kPackFrom) to_pack.emplace_back(id, *entry.bytes);
     }
+  }
+  // Packed outside the lock: the calling thread may run other jobs of the pool meanwhile, and one
+  // of them may read a file. A file whose source was read again meanwhile stays plain.
+  for (auto& [id, bytes] : to_pack) {
+    std::shared_ptr<const PackedBytes> packed = PackedBytes::pack(bytes);
+    if (!packed) continue;
+    std::lock_guard lock(m_lock);
+    auto found = m_files.find(id);
+    if (found == m_files.end() || found->second.source || !found->second.bytes ||
+        found->second.bytes->as_slice().data() != bytes.as_slice().data())
+      continue;
+    found->second.packed = std::move(packed);
+    found->second.bytes.reset();
   }
   return released;
 }
