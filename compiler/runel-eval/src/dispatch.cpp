@@ -353,7 +353,49 @@ std::optional<u128> digest_with(const void* vm, std::span<const SyntaxNode* cons
   return Digest(*static_cast<const Vm*>(vm), names);
 }
 
+// The items of push_markup_item made afresh, with no store to ask: `put` takes the content.
+// Nullopt for any other item.
+template <class Put>
+std::optional<SourceResult<void>> make_markup_item(Vm& vm, ast::Expr expr, Put&& put) {
+  using K = ast::Expr::Kind;
+  auto put_result = [&](auto eval) -> std::optional<SourceResult<void>> {
+    SourceResult<Content> result = stack::maybe_grow(kRedZone, kSegmentSize, eval);
+    if (result.is_err()) return SourceResult<void>(Err(result.release_error()));
+    // Straight from the result into its place: one move of the content instead of two.
+    put(std::move(result.value()));
+    return SourceResult<void>();
+  };
+  switch (expr.kind()) {
+    case K::Text: return put_result([&] { return eval_text(vm, *expr.cast<ast::Text>()); });
+    case K::Space: put(eval_space(*expr.cast<ast::Space>())); return SourceResult<void>();
+    case K::Parbreak: put(eval_parbreak(*expr.cast<ast::Parbreak>())); return SourceResult<void>();
+    case K::Strong: return put_result([&] { return eval_strong(vm, *expr.cast<ast::Strong>()); });
+    case K::Emph: return put_result([&] { return eval_emph(vm, *expr.cast<ast::Emph>()); });
+    case K::Heading: return put_result([&] { return eval_heading(vm, *expr.cast<ast::Heading>()); });
+    case K::ListItem: return put_result([&] { return eval_list_item(vm, *expr.cast<ast::ListItem>()); });
+    case K::EnumItem: return put_result([&] { return eval_enum_item(vm, *expr.cast<ast::EnumItem>()); });
+    case K::TermItem: return put_result([&] { return eval_term_item(vm, *expr.cast<ast::TermItem>()); });
+    case K::Ref:
+      if (expr.cast<ast::Ref>()->supplement()) return std::nullopt;
+      return put_result([&] { return eval_ref(vm, *expr.cast<ast::Ref>()); });
+    default: return std::nullopt;
+  }
+}
+
 }  // namespace
+
+std::optional<SourceResult<Content>> markup_item_alone(Vm& vm, ast::Expr expr) {
+  if (vm.inspected) return std::nullopt;
+  const Span span = expr.span();
+  Content made;
+  std::optional<SourceResult<void>> done = make_markup_item(vm, expr, [&](Content&& content) {
+    made = std::move(content);
+    if (made.span().is_detached()) made.set_span(span);
+  });
+  if (!done) return std::nullopt;
+  if (done->is_err()) return SourceResult<Content>(Err(done->release_error()));
+  return SourceResult<Content>(std::move(made));
+}
 
 std::optional<SourceResult<void>> push_markup_item(Vm& vm, ast::Expr expr, std::vector<Content>& items,
                                                    bool keeping) {
@@ -375,6 +417,7 @@ std::optional<SourceResult<void>> push_markup_item(Vm& vm, ast::Expr expr, std::
   };
   // An evaluation that keeps nothing finds nothing either: it makes each item, with no walks or
   // digests for the store.
+  if (!keeping) return make_markup_item(vm, expr, push);
   // Markup evaluated before and unchanged since gives back the content it gave then.
   auto push_kept = [&](auto eval, auto keep) -> std::optional<SourceResult<void>> {
     std::optional<SourceResult<void>> done = push_result(eval);
@@ -383,7 +426,6 @@ std::optional<SourceResult<void>> push_markup_item(Vm& vm, ast::Expr expr, std::
   };
   // A node whose bodies hold text and spaces only gives back the content it gave before.
   auto push_node = [&](auto eval) -> std::optional<SourceResult<void>> {
-    if (!keeping) return push_result(eval);
     const SyntaxNode& node = expr.to_untyped();
     // Only a plain node was kept, and its record, held by the entry, stays as it was: a node found
     // is plain without a walk over its children.
@@ -397,7 +439,6 @@ std::optional<SourceResult<void>> push_markup_item(Vm& vm, ast::Expr expr, std::
   switch (expr.kind()) {
     case K::Text: {
       const ast::Text text = *expr.cast<ast::Text>();
-      if (!keeping) return push_result([&] { return eval_text(vm, text); });
       if (std::optional<Content> kept = markup_reuse::find_text(span, text.get())) {
         items.push_back(std::move(*kept));
         return SourceResult<void>();
@@ -416,7 +457,6 @@ std::optional<SourceResult<void>> push_markup_item(Vm& vm, ast::Expr expr, std::
     // An equation kept for this very record is found again while its identifiers stand for the
     // same values; the record, held by the entry, is unchanged, so its syntax is not walked again.
     case K::Equation: {
-      if (!keeping) return std::nullopt;
       const SyntaxNode& node = expr.to_untyped();
       if (std::optional<Content> kept = markup_reuse::find_named(node, digest_with<equation_digest>, &vm)) {
         items.push_back(std::move(*kept));
@@ -433,7 +473,6 @@ std::optional<SourceResult<void>> push_markup_item(Vm& vm, ast::Expr expr, std::
     // A call of table parts with plain arguments: its content is the one made before, with the
     // field hashes already in its box.
     case K::FuncCall: {
-      if (!keeping) return std::nullopt;
       const SyntaxNode& node = expr.to_untyped();
       if (std::optional<Content> kept = markup_reuse::find_named(node, digest_with<call_digest>, &vm)) {
         items.push_back(std::move(*kept));

@@ -133,6 +133,19 @@ SourceResult<Content> eval_body(Vm& vm, ast::Markup body) { return eval_markup(v
 
 SourceResult<Content> eval_markup(Vm& vm, ast::Markup markup) {
   std::optional<FlowEvent> held = std::exchange(vm.flow, std::nullopt);
+  const bool runs = !vm.inspected && markup_reuse::keeping();
+  // Most bodies of strong or emphasised text, headings and items are one text: its content is the
+  // markup's, with no list or sequence to build.
+  if (!runs && markup.to_untyped().children().size() == 1) {
+    if (vm.engine.route.cancelled()) return Err(Route::cancelled_at(markup.span()));
+    if (const std::optional<ast::Expr> item = ast::Markup::item_of(markup.to_untyped().children(), 0)) {
+      if (std::optional<SourceResult<Content>> alone = markup_item_alone(vm, *item)) {
+        Content content = RUNEL_TRY(std::move(*alone));
+        if (held) vm.flow = std::move(held);
+        return content;
+      }
+    }
+  }
   std::vector<Content> items;
   // Every item is one child: the children bound the items without a walk that casts each of them.
   items.reserve(markup.to_untyped().children().size());
@@ -153,7 +166,6 @@ SourceResult<Content> eval_markup(Vm& vm, ast::Markup markup) {
     markup_reuse::keep_run(children.subspan(made_begin, made_end - made_begin),
                            std::span<const Content>(items).subspan(made_from), &vm);
   };
-  const bool runs = !vm.inspected && markup_reuse::keeping();
   markup_reuse::LookAhead ahead(children);
   if (runs) ahead.reach(0);
   // By index, so that a kept run is skipped without casting each of its children.
@@ -200,7 +212,7 @@ SourceResult<Content> eval_markup(Vm& vm, ast::Markup markup) {
     if (std::optional<SourceResult<void>> pushed = push_markup_item(vm, expr, items, runs)) {
       RUNEL_TRY(std::move(*pushed));
       if (vm.flow) break;
-      keep_made(at);
+      if (runs) keep_made(at);
       continue;
     }
     Value value = RUNEL_TRY(eval_expr(vm, expr));
@@ -211,7 +223,7 @@ SourceResult<Content> eval_markup(Vm& vm, ast::Markup markup) {
       items.push_back(display(std::move(value)).spanned(expr.span()));
     }
     if (vm.flow) break;
-    keep_made(at);
+    if (runs) keep_made(at);
   }
   Content content = RUNEL_TRY(wrap_rules(vm, std::move(items), std::move(pending)));
   if (held) vm.flow = std::move(held);

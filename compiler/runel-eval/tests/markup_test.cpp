@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "eval_fixture.h"
 #include "runel/eval/eval.h"
 #include "runel/eval/memory_world.h"
 #include "runel/library/foundations/content.h"
@@ -19,9 +20,11 @@
 #include "runel/library/gen/model/heading.gen.h"
 #include "runel/library/gen/model/strong.gen.h"
 #include "runel/library/gen/text/raw.gen.h"
+#include "runel/memo/eviction.h"
 #include "runel/syntax/linked_node.h"
 #include "runel/syntax/path.h"
 #include "runel/test_support/worlds.h"
+#include "runel/utils/hash.h"
 
 namespace runel {
 namespace markup_test {
@@ -291,6 +294,51 @@ TEST(Markup, ManyRulesNeedNoDeepStack) {
   const StyledElem& styled = unpack<StyledElem>(e.content());
   EXPECT_EQ(styled.styles.size(), kRules);
   EXPECT_EQ(Value(styled.child).repr().str(), "[end]");
+}
+
+
+// A body of one item is that item's content, built without a list when nothing is kept. An
+// evaluation that keeps contents for the next one takes the general path: both must give the same
+// contents with the same spans and the same warnings, also where a jump leaves a loop's body.
+TEST(Markup, ABodyOfOneItemGivesWhatALongerBodyWould) {
+  const char* const cases[] = {
+      "*one*",
+      "_two words_ and *three*",
+      "= Head <h>",
+      "- item\n+ num\n/ Term: desc",
+      "*@ref* and *@ref[the *sup*]*",
+      "*<lab>*",
+      "*_deep_*",
+      "#[*a*]",
+      "#for x in (1, 2, 3) [*#x*]",
+      "#for x in (1, 2, 3) [*#if x == 2 { break }*]",
+      "#for x in (1, 2) [_#[*#continue*]_ after]",
+  };
+  auto hash_of = [](const Content& content) {
+    StableHasher h;
+    content.hash(h);
+    return h.finish128();
+  };
+  for (const char* text : cases) {
+    SCOPED_TRACE(text);
+    memo::evict(0);
+    MemoryWorld world(test_support::test_library(), "/one-item.rnl", text);
+    Source source = world.source(world.main()).release_value();
+    TraceTarget no_target;
+    Sink cold_sink;
+    SourceResult<Module> cold = eval(world, test_support::test_library(), no_target, cold_sink, Route::root(), source);
+    memo::Dropped modules;
+    memo::evict_named_into("eval", 0, modules);
+    Sink kept_sink;
+    SourceResult<Module> kept = eval(world, test_support::test_library(), no_target, kept_sink, Route::root(), source);
+    ASSERT_TRUE(cold.is_ok());
+    ASSERT_TRUE(kept.is_ok());
+    EXPECT_TRUE(cold.value().content() == kept.value().content());
+    EXPECT_EQ(hash_of(cold.value().content()), hash_of(kept.value().content()));
+    EXPECT_EQ(Value(cold.value().content()).repr().str(), Value(kept.value().content()).repr().str());
+    EXPECT_EQ(cold_sink.warnings().size(), kept_sink.warnings().size());
+  }
+  memo::evict(0);
 }
 
 }  // namespace markup_test
