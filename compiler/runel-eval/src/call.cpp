@@ -137,6 +137,11 @@ SourceResult<FieldCallee> resolve_field_call(Vm& vm, const SyntaxNode& access, s
   }
 
   vm.trace_at(access.span(), callee);
+  // Methods and most fields are functions already: no cast to check, no copy of the callee.
+  if (callee.is<Func>()) {
+    if (is_method) return FieldCallee(MethodCallee{std::move(callee).take<Func>(), std::move(receiver)});
+    return FieldCallee(StoredCallee{std::move(callee).take<Func>()});
+  }
   HintedResult<Func> func = FromValue<Func>::from_value(callee);
   if (func.is_err()) return FieldCallee(NotCallable{std::move(callee), func.release_error()});
   if (is_method) return FieldCallee(MethodCallee{func.release_value(), std::move(receiver)});

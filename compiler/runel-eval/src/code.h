@@ -30,9 +30,9 @@ SourceResult<Value> eval_expr(Vm& vm, ast::Expr expr);
 // store keeps contents in this evaluation, asked once by the caller for all of its items.
 std::optional<SourceResult<void>> push_markup_item(Vm& vm, ast::Expr expr, std::vector<Content>& items,
                                                    bool keeping);
-// The content push_markup_item would append for a markup of this item alone, in an evaluation that
-// keeps nothing; nullopt where it would append nothing.
-std::optional<SourceResult<Content>> markup_item_alone(Vm& vm, ast::Expr expr);
+// The same for a markup of this item alone, in an evaluation that keeps nothing: the content goes
+// to `out`.
+std::optional<SourceResult<void>> markup_item_alone(Vm& vm, ast::Expr expr, std::optional<Content>& out);
 
 // One error with this message at `span`.
 Diagnostics error_at(Span span, SharedString message);

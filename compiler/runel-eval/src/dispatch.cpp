@@ -42,7 +42,7 @@ SourceResult<Value> dispatch(Vm& vm, ast::Expr expr) {
   Span span = expr.span();
   switch (expr.kind()) {
     case K::Text:
-      return as_value(eval_text(vm, *expr.cast<ast::Text>()));
+      return Value(eval_text(*expr.cast<ast::Text>()));
     case K::Space:
       return Value(eval_space(*expr.cast<ast::Space>()));
     case K::Linebreak:
@@ -366,7 +366,7 @@ std::optional<SourceResult<void>> make_markup_item(Vm& vm, ast::Expr expr, Put&&
     return SourceResult<void>();
   };
   switch (expr.kind()) {
-    case K::Text: return put_result([&] { return eval_text(vm, *expr.cast<ast::Text>()); });
+    case K::Text: put(eval_text(*expr.cast<ast::Text>())); return SourceResult<void>();
     case K::Space: put(eval_space(*expr.cast<ast::Space>())); return SourceResult<void>();
     case K::Parbreak: put(eval_parbreak(*expr.cast<ast::Parbreak>())); return SourceResult<void>();
     case K::Strong: return put_result([&] { return eval_strong(vm, *expr.cast<ast::Strong>()); });
@@ -384,30 +384,49 @@ std::optional<SourceResult<void>> make_markup_item(Vm& vm, ast::Expr expr, Put&&
 
 }  // namespace
 
-std::optional<SourceResult<Content>> markup_item_alone(Vm& vm, ast::Expr expr) {
+std::optional<SourceResult<void>> markup_item_alone(Vm& vm, ast::Expr expr, std::optional<Content>& out) {
   if (vm.inspected) return std::nullopt;
   const Span span = expr.span();
-  Content made;
-  std::optional<SourceResult<void>> done = make_markup_item(vm, expr, [&](Content&& content) {
-    made = std::move(content);
+  return make_markup_item(vm, expr, [&](Content&& content) {
+    Content& made = out.emplace(std::move(content));
     if (made.span().is_detached()) made.set_span(span);
   });
-  if (!done) return std::nullopt;
-  if (done->is_err()) return SourceResult<Content>(Err(done->release_error()));
-  return SourceResult<Content>(std::move(made));
 }
+
+namespace {
+
+// Content moves out of line, so the item goes into the list once and gets its span there.
+struct PushItem {
+  std::vector<Content>& items;
+  Span span;
+  void operator()(Content&& content) const {
+    Content& item = items.emplace_back(std::move(content));
+    if (item.span().is_detached()) item.set_span(span);
+  }
+};
+
+// Out of line: its frame, with the store's walks, is not paid by an evaluation that keeps nothing.
+[[gnu::noinline]] std::optional<SourceResult<void>> push_found_or_kept(Vm& vm, ast::Expr expr,
+                                                                      std::vector<Content>& items);
+
+}  // namespace
 
 std::optional<SourceResult<void>> push_markup_item(Vm& vm, ast::Expr expr, std::vector<Content>& items,
                                                    bool keeping) {
   // A traced item takes the general path, which records its value.
   if (vm.inspected) return std::nullopt;
+  // An evaluation that keeps nothing finds nothing either: it makes each item, with no walks or
+  // digests for the store.
+  if (!keeping) return make_markup_item(vm, expr, PushItem{items, expr.span()});
+  return push_found_or_kept(vm, expr, items);
+}
+
+namespace {
+
+std::optional<SourceResult<void>> push_found_or_kept(Vm& vm, ast::Expr expr, std::vector<Content>& items) {
   using K = ast::Expr::Kind;
   const Span span = expr.span();
-  // Content moves out of line, so the item goes into the list once and gets its span there.
-  auto push = [&](Content&& content) {
-    Content& item = items.emplace_back(std::move(content));
-    if (item.span().is_detached()) item.set_span(span);
-  };
+  const PushItem push{items, span};
   auto push_result = [&](auto eval) -> std::optional<SourceResult<void>> {
     SourceResult<Content> result = stack::maybe_grow(kRedZone, kSegmentSize, eval);
     if (result.is_err()) return SourceResult<void>(Err(result.release_error()));
@@ -415,9 +434,6 @@ std::optional<SourceResult<void>> push_markup_item(Vm& vm, ast::Expr expr, std::
     push(std::move(result.value()));
     return SourceResult<void>();
   };
-  // An evaluation that keeps nothing finds nothing either: it makes each item, with no walks or
-  // digests for the store.
-  if (!keeping) return make_markup_item(vm, expr, push);
   // Markup evaluated before and unchanged since gives back the content it gave then.
   auto push_kept = [&](auto eval, auto keep) -> std::optional<SourceResult<void>> {
     std::optional<SourceResult<void>> done = push_result(eval);
@@ -443,7 +459,7 @@ std::optional<SourceResult<void>> push_markup_item(Vm& vm, ast::Expr expr, std::
         items.push_back(std::move(*kept));
         return SourceResult<void>();
       }
-      return push_kept([&] { return eval_text(vm, text); },
+      return push_kept([&] { return SourceResult<Content>(eval_text(text)); },
                        [&](const Content& made) { markup_reuse::keep_text(span, text.get(), made); });
     }
     case K::Space: push(eval_space(*expr.cast<ast::Space>())); return SourceResult<void>();
@@ -496,6 +512,8 @@ std::optional<SourceResult<void>> push_markup_item(Vm& vm, ast::Expr expr, std::
     default: return std::nullopt;
   }
 }
+
+}  // namespace
 
 Diagnostics misplaced_rule_error(std::string_view keyword, Span span) {
   return Diagnostics{CompilerDiagnostic::error_at(

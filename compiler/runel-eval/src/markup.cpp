@@ -139,10 +139,11 @@ SourceResult<Content> eval_markup(Vm& vm, ast::Markup markup) {
   if (!runs && markup.to_untyped().children().size() == 1) {
     if (vm.engine.route.cancelled()) return Err(Route::cancelled_at(markup.span()));
     if (const std::optional<ast::Expr> item = ast::Markup::item_of(markup.to_untyped().children(), 0)) {
-      if (std::optional<SourceResult<Content>> alone = markup_item_alone(vm, *item)) {
-        Content content = RUNEL_TRY(std::move(*alone));
+      std::optional<Content> alone;
+      if (std::optional<SourceResult<void>> made = markup_item_alone(vm, *item, alone)) {
+        RUNEL_TRY(std::move(*made));
         if (held) vm.flow = std::move(held);
-        return content;
+        return std::move(*alone);
       }
     }
   }
@@ -230,7 +231,7 @@ SourceResult<Content> eval_markup(Vm& vm, ast::Markup markup) {
   return content;
 }
 
-SourceResult<Content> eval_text(Vm&, ast::Text node) { return TextElem::packed(node.get()); }
+Content eval_text(ast::Text node) { return TextElem::packed(node.get()); }
 
 Content eval_space(ast::Space) { return SpaceElem::shared(); }
 

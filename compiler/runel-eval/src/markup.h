@@ -10,7 +10,7 @@ namespace runel {
 // show rule styles the rest.
 SourceResult<Content> eval_markup(Vm& vm, ast::Markup markup);
 
-SourceResult<Content> eval_text(Vm& vm, ast::Text node);
+Content eval_text(ast::Text node);
 Content eval_space(ast::Space node);
 Content eval_linebreak(ast::Linebreak node);
 Content eval_parbreak(ast::Parbreak node);

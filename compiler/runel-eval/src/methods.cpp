@@ -52,7 +52,13 @@ SourceResult<Value> dict_method(Dict& dict, std::string_view name, Args& args, S
 }  // namespace
 
 bool is_mutating_method(std::string_view name) {
-  return name == "pop" || name == "insert" || name == "remove" || name == "push";
+  // Asked for every method call: the length rules out most names before any compare.
+  switch (name.size()) {
+    case 3: return name == "pop";
+    case 4: return name == "push";
+    case 6: return name == "insert" || name == "remove";
+    default: return false;
+  }
 }
 
 SharedString missing_method_error(Type type, std::string_view name) {
