@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "runel/kit/embedded_fonts.h"
@@ -17,6 +20,7 @@
 #include "runel/kit/packages.h"
 #include "runel/library/gen/text/text.gen.h"
 #include "runel/library/text/font/embedded.h"
+#include "runel/parallel/parallel.h"
 #include "runel/syntax/syntax_node.h"
 #include "runel/test_support/worlds.h"
 #include "open_beneath.h"
@@ -375,6 +379,45 @@ TEST(ProjectWorld, ReleasedLongFilesReadBackAsFirstRead) {
   (void)world.release_trees();
   EXPECT_TRUE(same(source_text(world, world.main()), main_text));
   EXPECT_TRUE(same(bytes_text(world, world.main()), "\xEF\xBB\xBF" + main_text));
+}
+
+// Packing waits for the pool, where this thread may run another caller's job; a job that reads a
+// file meanwhile must not wait for a lock the packing thread holds.
+TEST(ProjectWorld, FilesReadOnThePoolWhileLongFilesArePackedAreRead) {
+  TempFolder tmp;
+  const std::string long_text(600'000, 'a');
+  tmp.write("main.rnl", long_text);
+  std::vector<FileId> small;
+  for (int i = 0; i < 8; i++) {
+    tmp.write("s" + std::to_string(i) + ".rnl", "small " + std::to_string(i));
+    small.push_back(project_file("s" + std::to_string(i) + ".rnl"));
+  }
+  ProjectWorld world(empty_library(), tmp.root(), project_file("main.rnl"), quiet());
+  std::atomic<bool> done{false};
+  std::atomic<int> wrong{0};
+  std::thread readers([&] {
+    while (!done.load())
+      for_each_index(64, [&](size_t i) {
+        if (bytes_text(world, small[i % small.size()]) != "small " + std::to_string(i % small.size())) wrong++;
+      });
+  });
+  // A deadlock would hang the test: give up loudly instead.
+  std::thread watchdog([&] {
+    for (int tenth = 0; tenth < 600 && !done.load(); tenth++) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!done.load()) {
+      std::fprintf(stderr, "releasing the trees did not finish: a file read waits for the packing's lock\n");
+      std::abort();
+    }
+  });
+  for (int round = 0; round < 40; round++) {
+    EXPECT_TRUE(world.source(world.main()).is_ok());
+    (void)world.release_trees();
+  }
+  done = true;
+  readers.join();
+  watchdog.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(source_text(world, world.main()), long_text);
 }
 
 // With no handle out, the edit changes the world's own source: it must still read as the new
