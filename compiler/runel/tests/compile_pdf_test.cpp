@@ -197,6 +197,41 @@ TEST(CompilePdf, AnUnchangedPageAfterAnEditedOneGivesTheFileOfACold) {
   }
 }
 
+// A long flow is collected in parts, and a part whose paragraphs all held is taken whole on the
+// next compile. A paragraph inside such a part that reads what an edit elsewhere changed (a
+// counter, a heading's number), or whose own text changes beside another edit, must still come
+// out as a cold compile gives it.
+TEST(CompilePdf, WarmEditsInsideALongFlowGiveTheFileOfACold) {
+  std::string text = "#set page(height: 12cm)\n#set heading(numbering: \"1.\")\n#counter(\"c\").update(3)\n\n";
+  for (int i = 0; i < 420; i++) {
+    if (i == 150) text += "= Middle <mid>\n\n";
+    if (i == 300) {
+      text += "Counted #box[#context counter(\"c\").get().first()] and section #box[#context counter(heading).at(<mid>).first()] here.\n\n";
+    } else {
+      text += "Paragraph " + std::to_string(i) + " of plain words.\n\n";
+    }
+  }
+  const std::pair<std::vector<std::pair<const char*, const char*>>, const char*> edits[] = {
+      {{{"update(3)", "update(7)"}}, "a counter read far away"},
+      {{{"Paragraph 2 of plain words.", "= Added"}}, "a heading number read far away"},
+      {{{"Paragraph 5 of", "Paragraph 5 off"}, {"Paragraph 310 of", "Paragraph 310 off"}}, "two paragraphs"},
+  };
+  for (const auto& [changes, name] : edits) {
+    SCOPED_TRACE(name);
+    std::string edited = text;
+    for (const auto& [from, to] : changes) {
+      const size_t at = edited.find(from);
+      ASSERT_NE(at, std::string::npos);
+      edited.replace(at, std::string_view(from).size(), to);
+    }
+    EditedFiles files = edited_files(text, edited);
+    ASSERT_FALSE(files.after_edit.empty());
+    EXPECT_NE(files.after_edit, files.before);
+    EXPECT_EQ(files.after_edit, files.from_scratch);
+    EXPECT_EQ(files.back, files.before);
+  }
+}
+
 // The pages' numbers as the page counter gave them.
 std::vector<uint64_t> page_numbers(const PdfCompile& run) {
   std::vector<uint64_t> out;

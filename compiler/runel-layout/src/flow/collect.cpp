@@ -1,4 +1,5 @@
 // Flow collection: realized pairs into child records, paragraphs broken into lines once per flow.
+#include <bit>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "runel/layout/flow_par.h"
 #include "runel/layout/inline_layout.h"
 #include "runel/layout/layout_keys.h"
+#include "runel/library/engine/memoized.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/layout/align.gen.h"
 #include "runel/library/gen/layout/columns.gen.h"
@@ -21,6 +23,7 @@
 #include "runel/library/introspection/split_locator.h"
 #include "runel/library/introspection/tag.h"
 #include "runel/library/text/text_elem.h"
+#include "runel/memo/eviction.h"
 #include "runel/parallel/job_records.h"
 #include "runel/parallel/parallel.h"
 #include "runel/timing/timing.h"
@@ -87,6 +90,23 @@ void push_block_spacing(std::vector<FlowChild>& out, const Smart<Spacing>& spaci
 
 using Taken = std::pair<const Content*, Locator>;
 
+// The paragraphs of a part as one collection made them: their children (spacing, lines, spacing)
+// one after the other, where each paragraph's end, and the lines they point to.
+struct KeptPart {
+  TypedArena<FlowLine> lines;
+  std::vector<FlowChild> children;
+  std::vector<uint32_t> ends;
+};
+
+// Parts of long flows whose paragraphs all held: on an edit the unchanged ones are taken whole
+// instead of each paragraph being looked up and validated again.
+using KeptPartCache = EngineCache<std::shared_ptr<const KeptPart>>;
+
+KeptPartCache& kept_part_cache() {
+  static auto* const cache = new KeptPartCache("flow_part");
+  return *cache;
+}
+
 class FlowCollector {
  public:
   FlowCollector(Engine& engine, FlowArena& arena, std::span<const RealizedPair> pairs, const Locator& locator,
@@ -122,10 +142,22 @@ class FlowCollector {
         // Paragraphs are laid out here, the long part of a flow: a cancelled compile stops between them.
         if (m_engine.route.cancelled()) return Err(Route::cancelled_at(content->span()));
         RUNEL_TRY(collect_one(*content, styles));
+        if (m_replay_failed) break;
       }
     }
+    if (m_replay && m_replayed != m_replay->ends.size()) m_replay_failed = true;
     return std::move(m_out);
   }
+
+  // Notes where each paragraph's children start and end among those collected.
+  void capture_into(std::vector<std::pair<uint32_t, uint32_t>>* runs) { m_capture = runs; }
+  // Takes the paragraphs' children from `kept`, in order, instead of laying them out.
+  void replay_from(const KeptPart* kept) {
+    m_replay = kept;
+    m_out.reserve(m_pairs.size() + kept->children.size());
+  }
+  // Whether the paragraphs met were not those `replay_from`'s record was made of.
+  bool replay_failed() const { return m_replay_failed; }
 
  private:
   SourceResult<void> collect_inline() {
@@ -178,6 +210,11 @@ class FlowCollector {
   SourceResult<void> collect_par(const Content& content, StyleChain styles) {
     Locator locator = next_locator(content);
     LineLook& resolved = look(styles);
+    if (m_replay) {
+      replay_par(content);
+      return {};
+    }
+    const size_t start = m_out.size();
     if (!resolved.chain) resolved.chain = chain_digest(styles);
     // The prepared key was made for this flow's engine, which collection lays out with too.
     std::optional<u128> memo_key;
@@ -193,7 +230,23 @@ class FlowCollector {
     push_lines_as(m_out, m_arena, std::move(lines).into_frames(), resolved);
     m_out.push_back(FlowChild::rel_spacing(spacing, kParSpacing));
     m_situation = ParSituation::Consecutive;
+    if (m_capture) m_capture->emplace_back(static_cast<uint32_t>(start), static_cast<uint32_t>(m_out.size()));
     return {};
+  }
+
+  // The kept record was made under this paragraph's prepared key, which its situation must match
+  // as in `collect_par`.
+  void replay_par(const Content& content) {
+    if (m_next_key >= m_keys.size() || m_keys[m_next_key].par != &content ||
+        m_keys[m_next_key].situation != m_situation || m_replayed >= m_replay->ends.size()) {
+      m_replay_failed = true;
+      return;
+    }
+    m_next_key++;
+    const uint32_t begin = m_replayed == 0 ? 0 : m_replay->ends[m_replayed - 1];
+    const uint32_t end = m_replay->ends[m_replayed++];
+    m_out.insert(m_out.end(), m_replay->children.begin() + begin, m_replay->children.begin() + end);
+    m_situation = ParSituation::Consecutive;
   }
 
   void collect_block(const Content& content, StyleChain styles) {
@@ -290,7 +343,76 @@ class FlowCollector {
   size_t m_next_key = 0;
   std::span<const Taken> m_locators;
   size_t m_taken = 0;
+  std::vector<std::pair<uint32_t, uint32_t>>* m_capture = nullptr;
+  const KeptPart* m_replay = nullptr;
+  size_t m_replayed = 0;
+  bool m_replay_failed = false;
 };
+
+// The digest of the resolution of the link a flow's children hang off.
+u128 locator_outer_digest(const Locator& locator) {
+  StableHasher h;
+  if (const LocatorLink* link = locator.outer()) {
+    h.write_u8(1);
+    link->resolve().hash(h);
+  } else {
+    h.write_u8(0);
+  }
+  return h.finish128();
+}
+
+// A kept part's key: its paragraphs' prepared keys (their content, chain, situation, base and
+// engine) and the locators of its children, which with the link's resolution are what the
+// paragraphs' locators resolve to.
+u128 kept_part_key(std::span<const PreparedKey> keys, std::span<const Taken> locators, u128 outer,
+                   ParSituation situation, Size base, bool expand, const Engine& engine) {
+  StableHasher h;
+  h.write_u128(outer);
+  h.write_u8(static_cast<uint8_t>(situation));
+  h.write_u64(std::bit_cast<uint64_t>(base.x.to_raw()));
+  h.write_u64(std::bit_cast<uint64_t>(base.y.to_raw()));
+  h.write_u8(expand ? 1 : 0);
+  h.write_length_prefix(keys.size());
+  for (const PreparedKey& key : keys) h.write_u128(key.memo_key);
+  h.write_length_prefix(locators.size());
+  for (const auto& [content, at] : locators) h.write_u128(at.local());
+  return memoized_key(std::move(h), engine);
+}
+
+// A keepable part's children with its paragraphs taken from the record kept under `key`, made now
+// when none holds; its effects go to the engine's sink. Nothing when the record failed or does
+// not fit the part, which is then collected as it stands.
+template <class MakeCollector>
+std::optional<SourceResult<std::vector<FlowChild>>> collect_kept(Engine& engine, u128 key, FlowArena& arena,
+                                                                 MakeCollector&& make) {
+  Memoized<std::shared_ptr<const KeptPart>> entry = memoized_entry_at<std::shared_ptr<const KeptPart>>(
+      kept_part_cache(), key, engine, [&](Engine& tracked) -> SourceResult<std::shared_ptr<const KeptPart>> {
+        FlowArena scratch;
+        std::vector<std::pair<uint32_t, uint32_t>> runs;
+        FlowCollector capture = make(tracked, scratch);
+        capture.capture_into(&runs);
+        SourceResult<std::vector<FlowChild>> out = capture.run(FlowLevel::Block);
+        if (out.is_err()) return Err(out.release_error());
+        auto kept = std::make_shared<KeptPart>();
+        kept->lines.absorb(std::move(scratch.lines));
+        const std::vector<FlowChild>& children = out.value();
+        kept->ends.reserve(runs.size());
+        for (const auto& [begin, end] : runs) {
+          kept->children.insert(kept->children.end(), children.begin() + begin, children.begin() + end);
+          kept->ends.push_back(static_cast<uint32_t>(kept->children.size()));
+        }
+        return std::shared_ptr<const KeptPart>(std::move(kept));
+      });
+  if (!entry.result.is_ok()) return std::nullopt;
+  const std::shared_ptr<const KeptPart>& kept = entry.result.value();
+  FlowCollector replay = make(engine, arena);
+  replay.replay_from(kept.get());
+  SourceResult<std::vector<FlowChild>> out = replay.run(FlowLevel::Block);
+  if (out.is_err() || replay.replay_failed()) return std::nullopt;
+  entry.effects.apply(engine.sink);
+  arena.kept.push_back(kept);
+  return out;
+}
 
 // Where a part of the pairs starts: its first pair, and the key, the locator and the situation
 // the pairs before it leave to it.
@@ -299,6 +421,10 @@ struct Part {
   size_t key = 0;
   size_t taken = 0;
   ParSituation situation = ParSituation::First;
+  // Whether its paragraphs may be taken whole from a kept record: it holds no content whose
+  // collection has effects or may fail, nor the fresh paragraph, and paragraphs enough.
+  bool keepable = false;
+  uint32_t pars = 0;
 };
 
 // The fewest pairs worth a part of their own: fewer cost more to hand to the pool than they take.
@@ -318,6 +444,8 @@ std::vector<Part> plan_parts(std::span<const RealizedPair> pairs, const Prepared
   const ContentVtable* const place_kind = &PlaceElem::vtable();
   const ContentVtable* const colbreak_kind = &ColbreakElem::vtable();
   const ContentVtable* const pagebreak_kind = &PagebreakElem::vtable();
+  const ContentVtable* const v_kind = &VElem::vtable();
+  const ContentVtable* const flush_kind = &FlushElem::vtable();
   // The evenly spaced parts planned, and the next one's first pair.
   size_t even = 0;
   size_t next_part = 0;
@@ -337,12 +465,20 @@ std::vector<Part> plan_parts(std::span<const RealizedPair> pairs, const Prepared
     if ((even_start || fresh || after_fresh) && (parts.empty() || parts.back().begin != i)) {
       at.begin = i;
       parts.push_back(at);
+      parts.back().keepable = true;
     }
     after_fresh = fresh;
     const Content& content = *pairs[i].first;
     const ContentVtable* kind = &content.vtable();
     const bool par = kind == par_kind;
     const bool block = kind == block_kind;
+    Part& current = parts.back();
+    if (par) {
+      current.pars++;
+      if (fresh || at.key >= prepared.keys.size() || prepared.keys[at.key].par != &content) current.keepable = false;
+    } else if (!block && kind != v_kind && kind != flush_kind && kind != colbreak_kind && !is_tag(content)) {
+      current.keepable = false;
+    }
     if (par || block || kind == place_kind) {
       if (at.taken >= prepared.locators.size() || prepared.locators[at.taken].first != &content) return {};
       at.taken++;
@@ -359,6 +495,7 @@ std::vector<Part> plan_parts(std::span<const RealizedPair> pairs, const Prepared
     }
   }
   if (at.taken != prepared.locators.size()) return {};
+  for (Part& part : parts) part.keepable = part.keepable && part.pars >= 2;
   return parts;
 }
 
@@ -381,14 +518,36 @@ std::optional<SourceResult<std::vector<FlowChild>>> collect_in_parts(Engine& eng
   std::vector<Sink> sinks(parts.size());
   std::deque<JobRecords> records;
   for (size_t p = 0; p < parts.size(); p++) records.emplace_back(engine);
+  // Every child's locator hangs off the flow's link: what a kept part's paragraphs read of theirs
+  // is their own hash folded into its resolution. A compile with no next one keeps no parts: its
+  // iterations find the paragraphs' entries, and the kept records would only add to its peak.
+  std::optional<u128> outer;
+  if (memo::enabled() && !memo::drops_stale()) outer = locator_outer_digest(locator);
   for_each_index(parts.size(), [&](size_t p) {
     const Part& part = parts[p];
-    const size_t end = p + 1 < parts.size() ? parts[p + 1].begin : pairs.size();
+    const bool last = p + 1 == parts.size();
+    const size_t end = last ? pairs.size() : parts[p + 1].begin;
     ForkedEngine forked(engine, records[p].world(), records[p].introspector());
-    FlowCollector collector(forked.engine(), arenas[p], pairs.subspan(part.begin, end - part.begin), locator, base,
-                            expand, keys.subspan(part.key), locators.subspan(part.taken), part.situation,
-                            pairs.size() == 1);
-    outs[p].emplace(collector.run(FlowLevel::Block));
+    const std::span<const RealizedPair> own = pairs.subspan(part.begin, end - part.begin);
+    const std::span<const PreparedKey> own_keys = keys.subspan(part.key);
+    const std::span<const Taken> own_locators = locators.subspan(part.taken);
+    auto collector = [&](Engine& at, FlowArena& into) {
+      return FlowCollector(at, into, own, locator, base, expand, own_keys, own_locators, part.situation,
+                           pairs.size() == 1);
+    };
+    if (part.keepable && outer) {
+      const size_t key_end = last ? keys.size() : parts[p + 1].key;
+      const size_t taken_end = last ? locators.size() : parts[p + 1].taken;
+      const u128 key = kept_part_key(keys.subspan(part.key, key_end - part.key),
+                                     locators.subspan(part.taken, taken_end - part.taken), *outer, part.situation,
+                                     base, expand, forked.engine());
+      if (auto kept = collect_kept(forked.engine(), key, arenas[p], collector)) {
+        outs[p].emplace(std::move(*kept));
+        sinks[p] = forked.take_sink();
+        return;
+      }
+    }
+    outs[p].emplace(collector(forked.engine(), arenas[p]).run(FlowLevel::Block));
     sinks[p] = forked.take_sink();
   });
   size_t merged = parts.size();
@@ -411,6 +570,7 @@ std::optional<SourceResult<std::vector<FlowChild>>> collect_in_parts(Engine& eng
     arena.lines.absorb(std::move(arenas[p].lines));
     arena.blocks.absorb(std::move(arenas[p].blocks));
     arena.placed.absorb(std::move(arenas[p].placed));
+    for (auto& kept : arenas[p].kept) arena.kept.push_back(std::move(kept));
   }
   return SourceResult<std::vector<FlowChild>>(std::move(children));
 }

@@ -175,6 +175,8 @@ struct FlowArena {
   TypedArena<FlowLine> lines;
   TypedArena<FlowBlock> blocks;
   TypedArena<FlowPlaced> placed;
+  // Records of earlier collections whose lines the children point into.
+  std::vector<std::shared_ptr<const void>> kept;
 };
 
 // Where footnote entries go: the separator (an artifact), the space above it and between entries,
@@ -407,7 +409,9 @@ struct PreparedFlow {
 // the digest that the next prepared key was made for takes that key; the children take the
 // prepared locators while they are the children those were taken for. A long flow whose every
 // child took a prepared locator is collected in parts on the pool, with the effects and the first
-// error of one collection, in order.
+// error of one collection, in order; where an editor compiles again, a part of plain paragraphs,
+// blocks and spacing takes its paragraphs' children from the record an earlier collection kept
+// for the same keys and locators while that record's inputs answer alike.
 SourceResult<std::vector<FlowChild>> collect_children(Engine& engine, FlowArena& arena,
                                                       std::span<const std::pair<const Content*, StyleChain>> pairs,
                                                       const Locator& locator, Size base, bool expand, FlowLevel level,
