@@ -127,6 +127,12 @@ u128 paragraph_key(const Content& par, StyleChain styles, Size region, bool expa
 
 u128 paragraph_key(const Content& par, u128 chain, Size region, bool expand, std::optional<ParSituation> situation) {
   StableHasher h;
+  write_paragraph_key(h, par, chain, region, expand, situation);
+  return h.finish128();
+}
+
+void write_paragraph_key(StableHasher& h, const Content& par, u128 chain, Size region, bool expand,
+                         std::optional<ParSituation> situation) {
   par.hash(h);
   h.write_u128(chain);
   write_abs_of_key(h, region.x);
@@ -134,7 +140,6 @@ u128 paragraph_key(const Content& par, u128 chain, Size region, bool expand, std
   h.write_u8(expand ? 1 : 0);
   h.write_usize(situation ? 1 : 0);
   if (situation) h.write_usize(static_cast<uint64_t>(*situation));
-  return h.finish128();
 }
 
 u128 inline_key(std::span<const std::pair<const Content*, StyleChain>> children, StyleChain shared, Abs width,

@@ -384,9 +384,9 @@ struct FlowComposer {
 // The identity of a float in the handled sets.
 Location placed_location(const FlowPlaced& placed);
 
-// A paragraph's memo key (`layout_memo_key` of its `paragraph_key`) as preparation made it against
-// the flow's base and for the flow's engine, with the situation and chain digest it was made for,
-// in the order of the pairs.
+// A paragraph's memo key (`paragraph_memo_key`) as preparation made it against the flow's base
+// and for the flow's engine, with the situation and chain digest it was made for, in the order
+// of the pairs.
 struct PreparedKey {
   const Content* par;
   ParSituation situation;

@@ -47,8 +47,15 @@ SourceResult<Fragment> layout_par(Engine& engine, const Content& par, const Loca
 
 SourceResult<Fragment> layout_par(Engine& engine, const Content& par, const Locator& locator, StyleChain styles,
                                   u128 chain, Size region, bool expand, std::optional<ParSituation> situation) {
-  const u128 key = paragraph_key(par, chain, region, expand, situation);
-  return layout_par_at(engine, par, locator, styles, layout_memo_key(key, engine), region, expand, situation);
+  return layout_par_at(engine, par, locator, styles, paragraph_memo_key(par, chain, region, expand, situation, engine),
+                       region, expand, situation);
+}
+
+u128 paragraph_memo_key(const Content& par, u128 chain, Size region, bool expand,
+                        std::optional<ParSituation> situation, const Engine& engine) {
+  StableHasher h;
+  write_paragraph_key(h, par, chain, region, expand, situation);
+  return memoized_key(std::move(h), engine);
 }
 
 SourceResult<Fragment> layout_par_at(Engine& engine, const Content& par, const Locator& locator, StyleChain styles,

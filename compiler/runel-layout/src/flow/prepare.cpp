@@ -137,8 +137,8 @@ PreparedFlow prepare_children(Engine& engine, std::span<const RealizedPair> pair
       const PreparedChild& child = children[i];
       if (!child.situation) continue;
       const u128 digest = digest_of(child, last_chain, chain);
-      const u128 key = paragraph_key(*child.elem, digest, base, regions.expand.x, child.situation);
-      keys[i] = {child.elem, *child.situation, digest, layout_memo_key(key, engine)};
+      keys[i] = {child.elem, *child.situation, digest,
+                 paragraph_memo_key(*child.elem, digest, base, regions.expand.x, child.situation, engine)};
       // Kept parts of the flow take their paragraphs without asking the cache: the peek keeps
       // the entries for when a part must be collected again.
       holds[i] = paragraph_cache().contains_keeping(keys[i].memo_key);

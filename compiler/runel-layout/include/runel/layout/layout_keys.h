@@ -46,6 +46,9 @@ u128 paragraph_key(const Content& par, StyleChain styles, Size region, bool expa
                    std::optional<ParSituation> situation);
 // The same with the chain as its `chain_digest`, for a caller that keys many paragraphs of one chain.
 u128 paragraph_key(const Content& par, u128 chain, Size region, bool expand, std::optional<ParSituation> situation);
+// What `paragraph_key` hashes, written into `h`: a caller completes it by more parts in one hasher.
+void write_paragraph_key(StableHasher& h, const Content& par, u128 chain, Size region, bool expand,
+                         std::optional<ParSituation> situation);
 // The chain's entries, link by link, as one digest.
 u128 chain_digest(StyleChain styles);
 // Inline content outside a paragraph: the children (count, then each content and chain), the
