@@ -67,6 +67,15 @@ BlockPrep block_prep(const PreparedChild& child) {
 std::vector<PreparedChild> children_ahead(std::span<const RealizedPair> pairs, SplitLocator& locator, bool blocks,
                                           std::vector<std::pair<const Content*, Locator>>& locators) {
   std::vector<PreparedChild> out;
+  // The split's table of keys is sized once for the children that take a locator, instead of
+  // growing from a few places by doubling.
+  size_t taking = 0;
+  for (const auto& [content, styles] : pairs) {
+    if (content->is<PagebreakElem>()) break;
+    taking += content->is<ParElem>() || content->is<BlockElem>() || content->is<PlaceElem>();
+  }
+  locator.reserve(locator.key_count() + taking);
+  locators.reserve(locators.size() + taking);
   ParSituation situation = ParSituation::First;
   auto next = [&](const Content* content) -> const Locator& {
     return locators.emplace_back(content, locator.next(content->span().raw())).second;
