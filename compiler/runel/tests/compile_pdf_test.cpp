@@ -603,8 +603,9 @@ std::vector<u128> paragraph_locations(const PdfCompile& run) {
 // What a segment depends on beyond its own children: the disambiguators of equal elements (a loop
 // makes paragraphs with the same spans), a paragraph or list that continues past a segment's end
 // or closes before a block in it, set rules inside a paragraph, the document information, the
-// tags at the segment's edges and the introspector (numbers, references, the outline). Every
-// edit, warm, gives a cold compile's file.
+// tags at the segment's edges, the introspector (numbers, references, the outline) and the text
+// before unchanged bytes that makes them parse otherwise. Every edit, warm, gives a cold compile's
+// file.
 TEST(CompilePdf, WarmEditsOfTheTopLevelGiveTheFileOfACold) {
   const std::string text =
       "#set page(width: 10cm, height: 7cm)\n#set heading(numbering: \"1.\")\n"
@@ -632,6 +633,10 @@ TEST(CompilePdf, WarmEditsOfTheTopLevelGiveTheFileOfACold) {
       {"a set rule inside a paragraph", "keeps going", "#set text(size: 14pt); keeps going"},
       {"no language", "#set text(lang: \"de\")\n", ""},
       {"a reference dropped", "See @start and", "See"},
+      {"a heading made text by an escape", "<last>\n\n= Again", "<last>\n\\= Again"},
+      {"a heading joined to the line before", "<last>\n\n= Again", "<last> x= Again"},
+      {"a list marker dropped", "- one\n\n- two", "- one\n\n  two"},
+      {"quotes made emphasis", "\"Quoted\" text", "_Quoted_ text"},
   };
   for (const Edit& edit : edits) {
     SCOPED_TRACE(edit.name);
