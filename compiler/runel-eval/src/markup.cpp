@@ -64,6 +64,13 @@ Content take_sequence(std::vector<Content>& items, size_t start) {
 // content would copy its list every time.
 Styles join_styles(std::vector<Styles>& group) {
   if (group.size() == 1) return std::move(group.front());
+  // Two rules in a row, the usual case: the outer list's entries move in front of the inner's
+  // instead of both being copied.
+  if (group.size() == 2) {
+    Styles joined = std::move(group[0]);
+    joined.apply(std::move(group[1]));
+    return joined;
+  }
   size_t total = 0;
   for (const Styles& styles : group) total += styles.size();
   SharedVec<HashedStyle> entries;
