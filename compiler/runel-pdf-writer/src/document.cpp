@@ -37,6 +37,7 @@ std::optional<PageSettings> PageSettings::from_wh(float width, float height) {
 size_t Document::State::font(const FontRef& font) {
   auto [it, inserted] = font_index.try_emplace(font.get(), fonts.size());
   if (inserted) {
+    ++effects_changes;
     fonts.push_back(FontUse{font, {}, {}, {}, {}});
     validator.font(font);
   }
@@ -46,6 +47,7 @@ size_t Document::State::font(const FontRef& font) {
 size_t Document::State::variant_of(size_t k) {
   if (fonts[k].variant != SIZE_MAX) return fonts[k].variant;
   size_t made = fonts.size();
+  ++effects_changes;
   fonts[k].variant = made;
   FontUse next;
   next.font = fonts[k].font;
@@ -56,6 +58,7 @@ size_t Document::State::variant_of(size_t k) {
 size_t Document::State::opacity(float fill, float stroke) {
   for (size_t i = 0; i < opacities.size(); ++i)
     if (opacities[i] == std::pair{fill, stroke}) return i;
+  ++effects_changes;
   opacities.emplace_back(fill, stroke);
   return opacities.size() - 1;
 }
@@ -121,6 +124,17 @@ std::shared_ptr<const NamedDestination> Document::add_named_destination(NamedDes
 
 void Document::add_link(size_t page, LinkAnnotation link) {
   if (page < m_state->pages.size()) m_state->pages[page].links.push_back(std::move(link));
+}
+
+void Document::add_links(size_t page, std::vector<LinkAnnotation> links) {
+  if (page >= m_state->pages.size()) return;
+  std::vector<LinkAnnotation>& into = m_state->pages[page].links;
+  if (into.empty()) {
+    into = std::move(links);
+    return;
+  }
+  into.reserve(into.size() + links.size());
+  for (LinkAnnotation& link : links) into.push_back(std::move(link));
 }
 
 AnnotationId Document::add_tagged_link(size_t page, LinkAnnotation link) {

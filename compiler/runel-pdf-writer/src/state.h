@@ -2,6 +2,7 @@
 // serialiser.
 #pragma once
 
+#include <array>
 #include <deque>
 #include <map>
 #include <memory>
@@ -174,6 +175,14 @@ struct Document::State {
   // what they read, so that they are waited for before those are destroyed.
   std::shared_ptr<void> early_encoding;
   std::shared_ptr<void> encoding;
+
+  // Changes to the fonts, their glyphs and texts and the opacities, counted. A replay knows the
+  // state it finds by `effects_key`, a hash of the replays that changed it, while nothing else
+  // changed it since the last replay (`effects_at`): that one then does what it did before in an
+  // equal state.
+  uint64_t effects_changes = 0;
+  uint64_t effects_at = 0;
+  std::array<uint64_t, 2> effects_key{};
 
   // What the recorded page just did cannot be kept.
   void unkeepable() {

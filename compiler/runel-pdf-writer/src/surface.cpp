@@ -2,6 +2,7 @@
 // leaks into what follows. The page's space is flipped once at its start, so coordinates arrive
 // y-down from the top-left corner as the caller gives them.
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include "glyph_text.h"
 #include "runel/utils/prefetch.h"
+#include "runel/utils/shrink.h"
 #include "state.h"
 
 namespace runel::pdf_writer {
@@ -489,6 +491,8 @@ void Surface::draw_glyphs(float x, float y, std::span<const Glyph> glyphs, const
   }
   FontUse& use = st.fonts[k];
   if (!r) {
+    // Drawn here, not replayed: the replays that follow no longer know the fonts' state.
+    ++st.effects_changes;
     uint16_t last = run.glyphs.empty() ? 0 : *std::max_element(run.glyphs.begin(), run.glyphs.end());
     if (!run.glyphs.empty() && last >= use.seen.size()) {
       size_t n = std::min<size_t>(0x10000, std::max<size_t>(last + 1, use.seen.size() * 2));
@@ -808,6 +812,29 @@ std::string_view Surface::content() const { return const_cast<Surface*>(this)->o
 
 bool Surface::validates() const { return m_document->m_state->validator.active(); }
 
+// What replaying a recording did to the fonts and opacities of a document in one state, and what
+// it found there: a replay that finds an equal state makes the same changes and finds the same.
+struct ReplayMerge {
+  std::array<uint64_t, 2> before{}, after{};
+  // One change, in the order made. `font` is the page's font for `Font`, an opacity's place in the
+  // page's list for `Opacity`, else the document's font; `start` is a size for `Grow`, and with
+  // `glyph` and `size` a text of the page's for `Text`.
+  struct Change {
+    enum class Kind : uint8_t { Font, Variant, Grow, Glyph, Text, Opacity };
+    Kind kind = Kind::Font;
+    uint16_t glyph = 0;
+    uint16_t size = 0;
+    uint32_t font = 0;
+    uint32_t start = 0;
+  };
+  std::vector<Change> changes;
+  std::vector<uint32_t> fonts, opacities, run_fonts;
+  std::vector<uint8_t> actual;
+  bool page_decides = false;
+  // The hash of the numbers these give, which the memo's content is kept by.
+  std::array<uint64_t, 2> numbers{};
+};
+
 class ReplayMemo {
  public:
   std::mutex mutex;
@@ -816,6 +843,9 @@ class ReplayMemo {
   std::shared_ptr<const std::string> content;
   // The content's own hash.
   std::array<uint64_t, 2> hash{};
+  // The last merges, latest first: an edit that adds a glyph and one that takes it away again
+  // leave the pages after it in two states.
+  std::array<std::shared_ptr<const ReplayMerge>, 2> merges;
 };
 
 std::shared_ptr<ReplayMemo> new_replay_memo() { return std::make_shared<ReplayMemo>(); }
@@ -830,6 +860,65 @@ bool same_text(std::string_view a, std::string_view b) {
   return true;
 }
 
+template <typename T>
+std::string_view bytes_of(const std::vector<T>& v) {
+  return std::string_view(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(T));
+}
+
+// A state no replay has seen: the fonts or opacities changed otherwise since the last replay.
+std::array<uint64_t, 2> unseen_state(const std::array<uint64_t, 2>& key) {
+  static std::atomic<uint64_t> last{0};
+  uint64_t words[3] = {key[0], key[1], last.fetch_add(1, std::memory_order_relaxed) + 1};
+  return serial::fold_hash(std::string_view(reinterpret_cast<const char*>(words), sizeof(words)));
+}
+
+// The state that `changes` make of the one `key` names, named by what they do, not by the page
+// that made them: another recording that makes the same changes leaves the same state. A font is
+// named by its address, which its page's record keeps taken.
+std::array<uint64_t, 2> changed_state(const std::array<uint64_t, 2>& key, const PageEffects& effects,
+                                      const std::vector<ReplayMerge::Change>& changes) {
+  using Kind = ReplayMerge::Change::Kind;
+  std::string bytes(reinterpret_cast<const char*>(key.data()), sizeof(key));
+  auto put = [&](const auto& value) { bytes.append(reinterpret_cast<const char*>(&value), sizeof(value)); };
+  for (const ReplayMerge::Change& c : changes) {
+    bytes.push_back(static_cast<char>(c.kind));
+    switch (c.kind) {
+      case Kind::Font: put(reinterpret_cast<uintptr_t>(effects.fonts[c.font].font.get())); break;
+      case Kind::Opacity: put(effects.opacities[c.font]); break;
+      case Kind::Text:
+        put(c.font), put(c.glyph), put(c.size);
+        bytes.append(effects.text_of({c.glyph, c.size, c.start}));
+        break;
+      default: put(c.font), put(c.glyph), put(c.start); break;
+    }
+  }
+  return serial::fold_hash(bytes);
+}
+
+// Room in the font for the glyph ids up to `last`, as drawing makes it.
+void make_room(FontUse& use, uint16_t last, size_t font, std::vector<ReplayMerge::Change>* log) {
+  if (last < use.seen.size()) return;
+  size_t n = std::min<size_t>(0x10000, std::max<size_t>(last + 1, use.seen.size() * 2));
+  use.grow(n);
+  if (log) log->push_back({ReplayMerge::Change::Kind::Grow, 0, 0, static_cast<uint32_t>(font), static_cast<uint32_t>(n)});
+}
+
+void add_glyphs(FontUse& use, const std::vector<uint16_t>& glyphs, size_t font,
+                std::vector<ReplayMerge::Change>* log) {
+  for (uint16_t g : glyphs) {
+    if (use.seen[g] & 1) continue;
+    use.glyphs.insert(g);
+    use.seen[g] |= 1;
+    if (log) log->push_back({ReplayMerge::Change::Kind::Glyph, g, 0, static_cast<uint32_t>(font), 0});
+  }
+}
+
+void add_text(FontUse& use, const PageEffects& effects, const PageEffects::Piece& p, size_t font,
+              std::vector<ReplayMerge::Change>* log) {
+  use.set_text(p.glyph, effects.text_of(p));
+  if (log) log->push_back({ReplayMerge::Change::Kind::Text, p.glyph, p.size, static_cast<uint32_t>(font), p.start});
+}
+
 }  // namespace
 
 PageReplay::PageReplay(Surface& surface, const PageEffects& effects, std::string_view content, ReplayMemo* memo,
@@ -839,19 +928,63 @@ PageReplay::PageReplay(Surface& surface, const PageEffects& effects, std::string
   m_base = surface.out().size();
   m_steps = steps;
   if (memo) m_pieces.reserve(steps + 1);
+  st.gray |= effects.gray;
+  st.srgb |= effects.srgb;
+  st.cmyk |= effects.cmyk;
+  std::shared_ptr<const ReplayMerge> known;
+  if (memo) {
+    // Changed otherwise since the last replay: a state no replay has seen.
+    if (st.effects_changes != st.effects_at) st.effects_key = unseen_state(st.effects_key);
+    std::lock_guard lock(memo->mutex);
+    for (size_t k = 0; k < memo->merges.size() && !known; ++k)
+      if (memo->merges[k] && memo->merges[k]->before == st.effects_key) {
+        known = memo->merges[k];
+        if (k != 0) std::swap(memo->merges[0], memo->merges[k]);
+      }
+  }
+  if (known) {
+    using Kind = ReplayMerge::Change::Kind;
+    for (const ReplayMerge::Change& c : known->changes) {
+      switch (c.kind) {
+        case Kind::Font: st.font(effects.fonts[c.font].font); break;
+        case Kind::Variant: st.variant_of(c.font); break;
+        case Kind::Grow: st.fonts[c.font].grow(c.start); break;
+        case Kind::Glyph: {
+          FontUse& use = st.fonts[c.font];
+          use.glyphs.insert(c.glyph);
+          use.seen[c.glyph] |= 1;
+          break;
+        }
+        case Kind::Text: st.fonts[c.font].set_text(c.glyph, effects.text_of({c.glyph, c.size, c.start})); break;
+        case Kind::Opacity: st.opacity(effects.opacities[c.font].first, effects.opacities[c.font].second); break;
+      }
+    }
+    m_fonts = known->fonts;
+    m_opacities = known->opacities;
+    m_actual = known->actual;
+    m_run_fonts = known->run_fonts;
+    m_page_decides = known->page_decides;
+    m_numbers = known->numbers;
+    st.effects_key = known->after;
+    st.effects_at = st.effects_changes;
+    return;
+  }
+  std::shared_ptr<ReplayMerge> made;
+  if (memo) {
+    made = std::make_shared<ReplayMerge>();
+    made->before = st.effects_key;
+  }
+  std::vector<ReplayMerge::Change>* log = made ? &made->changes : nullptr;
   m_fonts.reserve(effects.fonts.size());
-  for (const PageEffects::FontEffect& f : effects.fonts) {
-    m_fonts.push_back(static_cast<uint32_t>(st.font(f.font)));
+  for (size_t f = 0; f < effects.fonts.size(); ++f) {
+    const PageEffects::FontEffect& effect = effects.fonts[f];
+    size_t before = st.fonts.size();
+    m_fonts.push_back(static_cast<uint32_t>(st.font(effect.font)));
+    if (log && st.fonts.size() != before)
+      log->push_back({ReplayMerge::Change::Kind::Font, 0, 0, static_cast<uint32_t>(f), 0});
     FontUse& use = st.fonts[m_fonts.back()];
-    uint16_t last = f.glyphs.empty() ? 0 : f.glyphs.back();
-    if (last >= use.seen.size()) {
-      size_t n = std::min<size_t>(0x10000, std::max<size_t>(last + 1, use.seen.size() * 2));
-      use.grow(n);
-    }
-    for (uint16_t g : f.glyphs) {
-      if (!(use.seen[g] & 1)) use.glyphs.insert(g);
-      use.seen[g] |= 1;
-    }
+    make_room(use, effect.glyphs.empty() ? 0 : effect.glyphs.back(), m_fonts.back(), log);
+    add_glyphs(use, effect.glyphs, m_fonts.back(), log);
   }
   // Every font is in the document's list now; a face's further fonts, made below, move it after
   // these are read.
@@ -877,7 +1010,7 @@ PageReplay::PageReplay(Surface& surface, const PageEffects& effects, std::string
       for (const PageEffects::Piece& p : effects.fonts[f].firsts) {
         FontUse& use = *uses[f];
         if (use.seen[p.glyph] & 2) continue;
-        use.set_text(p.glyph, effects.text_of(p));
+        add_text(use, effects, p, m_fonts[f], log);
       }
     m_page_decides = true;
   } else {
@@ -892,13 +1025,19 @@ PageReplay::PageReplay(Surface& surface, const PageEffects& effects, std::string
       size_t f = m_fonts[r.font];
       auto alike = [&](const FontUse& use) {
         for (uint32_t p = r.begin; p < r.end; ++p) {
-          const std::string* known = use.text_of(effects.pieces[p].glyph);
-          if (known && !same_text(*known, effects.text_of(effects.pieces[p]))) return false;
+          const std::string* known_text = use.text_of(effects.pieces[p].glyph);
+          if (known_text && !same_text(*known_text, effects.text_of(effects.pieces[p]))) return false;
         }
         return true;
       };
       if (!r.conflict)
-        for (size_t n = 1; n < kFontsPerFace && !alike(st.fonts[f]); ++n) f = st.variant_of(f);
+        for (size_t n = 1; n < kFontsPerFace && !alike(st.fonts[f]); ++n) {
+          size_t before = st.fonts.size();
+          size_t next = st.variant_of(f);
+          if (log && st.fonts.size() != before)
+            log->push_back({ReplayMerge::Change::Kind::Variant, 0, 0, static_cast<uint32_t>(f), 0});
+          f = next;
+        }
       if (f != m_fonts[r.font]) {
         if (m_run_fonts.empty()) m_run_fonts.assign(effects.runs.size(), UINT32_MAX);
         m_run_fonts[run] = static_cast<uint32_t>(f);
@@ -909,12 +1048,8 @@ PageReplay::PageReplay(Surface& surface, const PageEffects& effects, std::string
           given.push_back(pair);
           FontUse& further = st.fonts[f];
           const std::vector<uint16_t>& page_glyphs = effects.fonts[r.font].glyphs;
-          if (!page_glyphs.empty() && page_glyphs.back() >= further.seen.size())
-            further.grow(std::min<size_t>(0x10000, std::max<size_t>(page_glyphs.back() + 1, further.seen.size() * 2)));
-          for (uint16_t g : page_glyphs) {
-            if (!(further.seen[g] & 1)) further.glyphs.insert(g);
-            further.seen[g] |= 1;
-          }
+          if (!page_glyphs.empty()) make_room(further, page_glyphs.back(), f, log);
+          add_glyphs(further, page_glyphs, f, log);
         }
       }
       FontUse& use = st.fonts[f];
@@ -923,7 +1058,7 @@ PageReplay::PageReplay(Surface& surface, const PageEffects& effects, std::string
         const PageEffects::Piece& p = effects.pieces[i];
         std::string_view piece = effects.text_of(p);
         if (!(use.seen[p.glyph] & 2)) {
-          use.set_text(p.glyph, piece);
+          add_text(use, effects, p, f, log);
         } else if (!actual) {
           actual = std::string_view(use.texts[use.text_at[p.glyph]]) != piece;
         }
@@ -932,13 +1067,47 @@ PageReplay::PageReplay(Surface& surface, const PageEffects& effects, std::string
     }
   }
   m_opacities.reserve(effects.opacities.size());
-  for (const auto& [fill, stroke] : effects.opacities) m_opacities.push_back(static_cast<uint32_t>(st.opacity(fill, stroke)));
-  st.gray |= effects.gray;
-  st.srgb |= effects.srgb;
-  st.cmyk |= effects.cmyk;
+  for (size_t i = 0; i < effects.opacities.size(); ++i) {
+    size_t before = st.opacities.size();
+    m_opacities.push_back(static_cast<uint32_t>(st.opacity(effects.opacities[i].first, effects.opacities[i].second)));
+    if (log && st.opacities.size() != before)
+      log->push_back({ReplayMerge::Change::Kind::Opacity, 0, 0, static_cast<uint32_t>(i), 0});
+  }
+  if (!made) return;
+  // The recording's content is the memo's own: this document's numbers, the runs' ActualText,
+  // what the steps wrote and where the pieces go between them decide the page's content.
+  std::string numbers(bytes_of(m_fonts));
+  numbers.append(bytes_of(m_opacities));
+  // A page that decides its runs' ActualText always decides them alike: one byte says so.
+  if (m_page_decides) {
+    numbers.push_back('d');
+  } else {
+    numbers.push_back('r');
+    numbers.append(bytes_of(m_actual));
+    numbers.append(bytes_of(m_run_fonts));
+  }
+  m_numbers = serial::fold_hash(numbers);
+  // A replay that changes nothing leaves the state as it found it.
+  made->after = made->changes.empty() ? made->before : changed_state(made->before, effects, made->changes);
+  made->fonts = m_fonts;
+  made->opacities = m_opacities;
+  made->actual = m_actual;
+  made->run_fonts = m_run_fonts;
+  made->page_decides = m_page_decides;
+  made->numbers = m_numbers;
+  shrink_exact(made->changes);
+  st.effects_key = made->after;
+  st.effects_at = st.effects_changes;
+  std::lock_guard lock(memo->mutex);
+  memo->merges[1] = std::move(memo->merges[0]);
+  memo->merges[0] = std::move(made);
 }
 
-void PageReplay::prefetch(const PageEffects& effects) {
+void PageReplay::prefetch(const PageEffects& effects, const ReplayMemo* memo) {
+  if (memo) {
+    prefetch_lines(memo, sizeof(ReplayMemo));
+    return;
+  }
   for (const PageEffects::FontEffect& f : effects.fonts) {
     prefetch_lines(f.glyphs.data(), f.glyphs.size() * sizeof(uint16_t));
     prefetch_lines(f.firsts.data(), f.firsts.size() * sizeof(PageEffects::Piece));
@@ -1166,15 +1335,6 @@ void PageReplay::draw_into(std::string& o, size_t end) {
   m_in_run = cursor.in_run;
 }
 
-namespace {
-
-template <typename T>
-std::string_view bytes_of(const std::vector<T>& v) {
-  return std::string_view(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(T));
-}
-
-}  // namespace
-
 void PageReplay::finish() {
   if (!m_memo && !m_later) return;
   std::string& o = m_surface.out();
@@ -1188,24 +1348,13 @@ void PageReplay::finish() {
   std::shared_ptr<const std::string> content;
   std::array<uint64_t, 2> hash{};
   if (m_memo) {
-    // The recording's content is the memo's own: this document's numbers, the runs' ActualText,
-    // what the steps wrote and where the pieces go between them decide the page's content.
-    std::string numbers(bytes_of(m_fonts));
-    numbers.append(bytes_of(m_opacities));
-    // A page that decides its runs' ActualText always decides them alike: one byte says so.
-    if (m_page_decides) {
-      numbers.push_back('d');
-    } else {
-      numbers.push_back('r');
-      numbers.append(bytes_of(m_actual));
-      numbers.append(bytes_of(m_run_fonts));
-    }
+    // This document's numbers, what the steps wrote and where the pieces go decide the content.
     if (!m_known) {
       make_pieces();
       m_known = StepsKey{serial::fold_hash(written), serial::fold_hash(bytes_of(m_pieces))};
     }
     m_steps_key = *m_known;
-    key = {serial::fold_hash(numbers), m_steps_key[0], m_steps_key[1]};
+    key = {m_numbers, m_steps_key[0], m_steps_key[1]};
     std::lock_guard lock(m_memo->mutex);
     if (m_memo->content && m_memo->key == key) content = m_memo->content, hash = m_memo->hash;
   }

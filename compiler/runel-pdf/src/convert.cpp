@@ -19,6 +19,7 @@
 #include "runel/memo/release.h"
 #include "runel/parallel/parallel.h"
 #include "runel/timing/timing.h"
+#include "runel/utils/prefetch.h"
 #include "runel/utils/shrink.h"
 #include "runel/utils/spin_pause.h"
 #include "runel/utils/version.h"
@@ -260,13 +261,7 @@ SourceResult<void> replay_page(FrameContext& fc, const Kept& record_of, pw::Surf
       case KeptStep::Kind::Link: {
         if (next_link == kept.links.size()) return Err(tags::internal("kept page lost a link"));
         const KeptLink& link = kept.links[next_link++];
-        DrawState state = fc.state();
-        state.transform = link.transform;
-        fc.states.push_back(state);
-        SourceResult<void> linked =
-            handle_link(ec, fc, *link.dest, link.size, record ? &record->links.emplace_back() : nullptr);
-        fc.states.pop_back();
-        RUNEL_TRY(std::move(linked));
+        RUNEL_TRY(handle_link(ec, fc, *link.dest, link.rect, record ? &record->links.emplace_back() : nullptr));
         break;
       }
     }
@@ -290,7 +285,7 @@ SourceResult<void> replay_page(FrameContext& fc, const Kept& record_of, pw::Surf
 // whose replay it knows the steps of.
 SourceResult<void> replay_traced(FrameContext& fc, const Kept& record_of, const PageTrace& trace, bool same,
                                  pw::Surface& surface, ExportContext& ec,
-                                 std::span<const std::optional<pw::LinkTarget>> targets) {
+                                 std::span<std::optional<pw::LinkTarget>> targets) {
   const KeptPage& kept = *record_of;
   size_t n = kept.steps.size();
   if (trace.before.size() != n || trace.links.size() != kept.links.size())
@@ -313,17 +308,7 @@ SourceResult<void> replay_traced(FrameContext& fc, const Kept& record_of, const 
   replay.draw_all(trace.steps.ops, make_pieces, &between, same && trace.steps_key ? &*trace.steps_key : nullptr);
   surface.write_marked({}, trace.steps.marked);
   replay.finish();
-  for (size_t k = 0; k < kept.links.size(); ++k) {
-    const KeptLink& link = kept.links[k];
-    DrawState state = fc.state();
-    state.transform = link.transform;
-    fc.states.push_back(state);
-    SourceResult<void> linked =
-        replay_link(ec, fc, *link.dest, link.size, trace.links[k], k < targets.size() ? &targets[k] : nullptr);
-    fc.states.pop_back();
-    RUNEL_TRY(std::move(linked));
-  }
-  return {};
+  return replay_links(ec, fc, kept.links, trace.links, targets);
 }
 
 // A page's box in the writer's terms and its size with the bleed in raw units.
@@ -401,7 +386,8 @@ Kept record_page(const ExportContext& ec, const pw::Settings& settings, const Pa
 struct Prepared {
   Kept kept;
   bool fresh = false;
-  // The targets of the record's links, found beside the drawing for a page it replays with a trace.
+  // The targets of the record's links, found beside the drawing for a page it replays with a trace,
+  // which takes them.
   std::vector<std::optional<pw::LinkTarget>> targets;
 };
 
@@ -441,10 +427,25 @@ struct PageTagging {
   bool kept = false;
 };
 
+// Asks for what drawing the prepared page reads, most of it last read an export ago: its record,
+// the targets of its links and the trace it follows, if any.
+void prefetch_page(const Prepared& prepared, const PageTrace* trace) {
+  const KeptPage& kept = *prepared.kept;
+  prefetch_lines(&kept, sizeof(KeptPage));
+  prefetch_lines(kept.links.data(), kept.links.size() * sizeof(KeptLink));
+  prefetch_lines(prepared.targets.data(), prepared.targets.size() * sizeof(prepared.targets[0]));
+  pw::PageReplay::prefetch(kept.effects, kept.replayed.get());
+  if (!trace) return;
+  prefetch_lines(trace, sizeof(PageTrace));
+  // What the steps wrote is read only where the memo misses.
+  for (const PageTrace::Part* part : {&trace->head, &trace->tail}) prefetch_lines(part->ops.data(), part->ops.size());
+  prefetch_lines(trace->links.data(), trace->links.size() * sizeof(LinkTrace));
+}
+
 // The page's body: drawn from its record when there is one and its fonts are the export's own, else
 // walked.
 SourceResult<void> draw_page(FrameContext& fc, const Page& page, pw::Surface& surface, ExportContext& ec,
-                             const Prepared& prepared, PageTagging& tagging) {
+                             Prepared& prepared, PageTagging& tagging) {
   // A followed trace found every record's fonts fit already.
   bool fits = prepared.kept && (tagging.follow || fonts_fit(ec, *prepared.kept));
   if (!fits) {
@@ -462,7 +463,7 @@ SourceResult<void> draw_page(FrameContext& fc, const Page& page, pw::Surface& su
 
 // `page_tagging.record` is cleared unless the page is drawn from its record with the tree.
 SourceResult<void> convert_page(ExportContext& ec, pw::Document& writer, const Page& page, size_t index,
-                                size_t pdf_index, const Prepared& prepared, PageTagging& page_tagging) {
+                                size_t pdf_index, Prepared& prepared, PageTagging& page_tagging) {
   std::optional<PageBox> box = page_box(page);
   if (!box) return Err(diag::internal_error("invalid page size").into_diagnostics(Span::detached()));
   box->settings.label = page_label(page, ec.skipped_pages != 0, index + 1);
@@ -532,7 +533,8 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer, Tracin
     RUNEL_TRY(build_tags());
     for (size_t i : exported) {
       PageTagging untraced;
-      RUNEL_TRY(convert_page(ec, writer, pages[i], i, ec.page_map.at(i), Prepared{}, untraced));
+      Prepared walked;
+      RUNEL_TRY(convert_page(ec, writer, pages[i], i, ec.page_map.at(i), walked, untraced));
       // With no pool to compress the pages later beside anything, each is compressed as it is
       // drawn: the same work, and the document never holds every page's plain content.
       if (slots == 1 && !ec.options.keep_pages)
@@ -751,7 +753,7 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer, Tracin
       if (guessing && prepared[j].fresh) tracing.fresh.push_back(prepared[j].kept);
       // The next page's record, if a walker has it, is fetched while this one is drawn.
       if (j + 1 < count && ready[j + 1].load(std::memory_order_acquire) && prepared[j + 1].kept)
-        pw::PageReplay::prefetch(prepared[j + 1].kept->effects);
+        prefetch_page(prepared[j + 1], tracing.followed ? &tracing.followed->traces[j + 1] : nullptr);
       size_t i = exported[j];
       PageTagging page_tagging;
       if (tracing.followed) {

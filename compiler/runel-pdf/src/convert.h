@@ -76,6 +76,8 @@ struct FrameContext {
   std::vector<PendingLinkAnnotation> links;
   // Under PDF/UA-1, each group's annotation in `links`: a page may hold thousands of links.
   std::unordered_map<uint32_t, size_t> joined_links;
+  // A page drawn on a kept trace: its annotations as the page takes them, made without `links`.
+  std::vector<pw::LinkAnnotation> ready_links;
 
   DrawState& state() { return states.back(); }
 };
@@ -179,11 +181,10 @@ struct KeptStep {
 };
 
 // What a link step draws again, apart from the steps: a page keeps two steps for every text and
-// few links.
+// few links. The rectangle is the link's box under its transform, found as the page is recorded.
 struct KeptLink {
   const Destination* dest = nullptr;
-  Size size = Size();
-  Transform transform = Transform::identity();
+  std::array<float, 4> rect{};
 };
 
 // What walking one page on its own records: the steps, which it leaves out of the content, and the
@@ -316,17 +317,21 @@ struct PageTrace {
   std::optional<pw::PageReplay::StepsKey> steps_key;
 };
 
-// Records the link item's annotation on the page; a tagged one joins its link's structure element.
-// `trace`, when given, receives what tagging made of it.
-SourceResult<void> handle_link(ExportContext& ec, FrameContext& fc, const Destination& dest, Size size,
-                               LinkTrace* trace = nullptr);
+// The bounding rectangle of a link's box under the transform, so that a rotated link still covers
+// it.
+std::array<float, 4> link_rect(const Transform& transform, Size size);
+// Records the link item's annotation on the page, over `rect`; a tagged one joins its link's
+// structure element. `trace`, when given, receives what tagging made of it.
+SourceResult<void> handle_link(ExportContext& ec, FrameContext& fc, const Destination& dest,
+                               const std::array<float, 4>& rect, LinkTrace* trace = nullptr);
 // Where a link goes in this export's file; none for a position on a page left out. Reads only what
 // the export settled before its pages, so any thread may ask.
 std::optional<pw::LinkTarget> link_target(const ExportContext& ec, const Destination& dest);
-// The link's annotation as an earlier export's tagging placed it, without the tag tree; `known`,
-// when given, is its `link_target`.
-SourceResult<void> replay_link(ExportContext& ec, FrameContext& fc, const Destination& dest, Size size,
-                               const LinkTrace& trace, const std::optional<pw::LinkTarget>* known = nullptr);
+// The kept page's annotations as an earlier export's tagging placed them (`traces`, one per
+// link), without the tag tree, in `fc.ready_links`. `targets`, when they are as many, are the
+// links' `link_target`s, moved from.
+SourceResult<void> replay_links(const ExportContext& ec, FrameContext& fc, std::span<const KeptLink> links,
+                                std::span<const LinkTrace> traces, std::span<std::optional<pw::LinkTarget>> targets);
 // Adds the page's recorded annotations, filling the placeholders of tagged ones (null: a tree that
 // is not built, whose tagged annotations are added all the same).
 SourceResult<void> emit_link_annotations(FrameContext& fc, pw::Document& document, size_t page,

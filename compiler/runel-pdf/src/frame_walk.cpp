@@ -62,9 +62,10 @@ SourceResult<void> draw_item(FrameContext& fc, const FrameItem& item, pw::Surfac
     case FrameItem::Kind::Link: {
       const LinkItem& link = *item.as_link();
       if (!link.dest) return {};
-      if (ec.recorder) ec.recorder->links.push_back(KeptLink{&*link.dest, link.size, fc.state().transform});
+      std::array<float, 4> rect = link_rect(fc.state().transform, link.size);
+      if (ec.recorder) ec.recorder->links.push_back(KeptLink{&*link.dest, rect});
       return live_step(ec, surface, KeptStep{KeptStep::Kind::Link},
-                       [&] { return handle_link(ec, fc, *link.dest, link.size); });
+                       [&] { return handle_link(ec, fc, *link.dest, rect); });
     }
     case FrameItem::Kind::Tag: {
       tags::Tagging* tagging = ec.active_tagging();

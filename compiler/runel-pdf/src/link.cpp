@@ -2,6 +2,7 @@
 // to the page once it is drawn.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "convert.h"
 #include "runel/library/foundations/packed.h"
@@ -60,14 +61,14 @@ std::optional<pw::LinkTarget> link_target(const ExportContext& ec, const Destina
 
 namespace {
 
-double or_zero(double v) { return std::isnan(v) ? 0.0 : v; }
 
 constexpr std::string_view kArtifactLinkError = "PDF/UA-1 error: PDF artifacts may not contain links";
 constexpr std::string_view kLinkKinds = "references, citations, and footnotes are also considered links in PDF";
 
-// The box's bounding rectangle under the current transform, so a rotated link still covers it.
-std::array<float, 4> link_rect(const FrameContext& fc, Size size) {
-  const Transform& t = fc.states.back().transform;
+}  // namespace
+
+std::array<float, 4> link_rect(const Transform& t, Size size) {
+  auto or_zero = [](double v) { return std::isnan(v) ? 0.0 : v; };
   double w = or_zero(size.x.to_raw()), h = or_zero(size.y.to_raw());
   float left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
   for (auto [x, y] : {std::pair{0.0, 0.0}, {w, 0.0}, {0.0, h}, {w, h}}) {
@@ -79,16 +80,13 @@ std::array<float, 4> link_rect(const FrameContext& fc, Size size) {
   return {left, top, right, bottom};
 }
 
-}  // namespace
-
-SourceResult<void> handle_link(ExportContext& ec, FrameContext& fc, const Destination& dest, Size size,
-                               LinkTrace* trace) {
+SourceResult<void> handle_link(ExportContext& ec, FrameContext& fc, const Destination& dest,
+                               const std::array<float, 4>& rect, LinkTrace* trace) {
   std::optional<pw::LinkTarget> target = link_target(ec, dest);
   if (trace) *trace = LinkTrace{};
   if (!target) return {};
   if (trace) trace->target = true;
 
-  std::array<float, 4> rect = link_rect(fc, size);
   bool ua = ec.options.configuration.ua();
 
   if (ec.tagging && ec.in_tiling && ua) {
@@ -140,39 +138,27 @@ SourceResult<void> handle_link(ExportContext& ec, FrameContext& fc, const Destin
   return {};
 }
 
-SourceResult<void> replay_link(ExportContext& ec, FrameContext& fc, const Destination& dest, Size size,
-                               const LinkTrace& trace, const std::optional<pw::LinkTarget>* known) {
-  std::optional<pw::LinkTarget> target = known ? *known : link_target(ec, dest);
-  if (target.has_value() != trace.target) return Err(tags::internal("kept link changed its target"));
-  if (!target) return {};
-  // Placeholders are the tree's, which is not built: a tagged one is only marked so.
-  std::optional<uint32_t> placeholder;
-  if (trace.tagged) placeholder = 0;
-  fc.links.push_back(PendingLinkAnnotation{
-      trace.key, link_rect(fc, size), {}, trace.alt, std::move(*target), placeholder, trace.span});
-  return {};
-}
-
 namespace {
 
 // The order the page takes its annotations in: by group, the groups in the order they first
 // came, each group's in the order drawn. Empty when that is the order drawn, as it nearly always
 // is: groups are numbered in the order they open, and a link's pieces come one after the other.
-std::vector<uint32_t> annotation_order(std::span<const PendingLinkAnnotation> links) {
+template <class KeyOf>
+std::vector<uint32_t> annotation_order(size_t count, KeyOf key_of) {
   bool rising = true;
-  for (size_t i = 1; i < links.size() && rising; ++i) rising = links[i - 1].key <= links[i].key;
+  for (size_t i = 1; i < count && rising; ++i) rising = key_of(i - 1) <= key_of(i);
   if (rising) return {};
   // Each annotation's group and place, by group: a group's first place is its rank.
-  std::vector<std::pair<uint32_t, uint32_t>> by_group(links.size());
-  for (size_t i = 0; i < links.size(); ++i) by_group[i] = {links[i].key, static_cast<uint32_t>(i)};
+  std::vector<std::pair<uint32_t, uint32_t>> by_group(count);
+  for (size_t i = 0; i < count; ++i) by_group[i] = {key_of(i), static_cast<uint32_t>(i)};
   std::sort(by_group.begin(), by_group.end());
-  std::vector<std::pair<uint32_t, uint32_t>> ranked(links.size());
+  std::vector<std::pair<uint32_t, uint32_t>> ranked(count);
   for (size_t i = 0, first = 0; i < by_group.size(); ++i) {
     if (i == 0 || by_group[i].first != by_group[i - 1].first) first = by_group[i].second;
     ranked[i] = {static_cast<uint32_t>(first), by_group[i].second};
   }
   std::sort(ranked.begin(), ranked.end());
-  std::vector<uint32_t> order(links.size());
+  std::vector<uint32_t> order(count);
   bool same = true;
   for (size_t i = 0; i < ranked.size(); ++i) {
     order[i] = ranked[i].second;
@@ -184,12 +170,46 @@ std::vector<uint32_t> annotation_order(std::span<const PendingLinkAnnotation> li
 
 }  // namespace
 
+SourceResult<void> replay_links(const ExportContext& ec, FrameContext& fc, std::span<const KeptLink> links,
+                                std::span<const LinkTrace> traces, std::span<std::optional<pw::LinkTarget>> targets) {
+  if (traces.size() != links.size()) return Err(tags::internal("kept tag trace of another page"));
+  const bool known = targets.size() == links.size();
+  std::vector<pw::LinkAnnotation> ready;
+  ready.reserve(links.size());
+  // The traces of the links that have a target, in the order drawn.
+  std::vector<uint32_t> drawn;
+  drawn.reserve(links.size());
+  for (size_t k = 0; k < links.size(); ++k) {
+    std::optional<pw::LinkTarget> target = known ? std::move(targets[k]) : link_target(ec, *links[k].dest);
+    if (target.has_value() != traces[k].target) return Err(tags::internal("kept link changed its target"));
+    if (!target) continue;
+    // Placeholders are the tree's, which is not built: tagged or not, the page takes the annotation.
+    pw::LinkAnnotation& link = ready.emplace_back();
+    link.rect = links[k].rect;
+    link.target = std::move(*target);
+    link.alt = traces[k].alt;
+    if (!traces[k].span.is_detached()) link.location = traces[k].span.raw();
+    drawn.push_back(static_cast<uint32_t>(k));
+  }
+  const std::vector<uint32_t> order =
+      annotation_order(drawn.size(), [&](size_t i) { return traces[drawn[i]].key; });
+  std::vector<pw::LinkAnnotation>& into = fc.ready_links;
+  if (order.empty() && into.empty()) {
+    into = std::move(ready);
+    return {};
+  }
+  into.reserve(into.size() + ready.size());
+  for (size_t i = 0; i < ready.size(); ++i) into.push_back(std::move(ready[order.empty() ? i : order[i]]));
+  return {};
+}
+
 SourceResult<void> emit_link_annotations(FrameContext& fc, pw::Document& document, size_t page,
                                          tags::Tagging* tagging) {
+  if (!fc.ready_links.empty()) document.add_links(page, std::exchange(fc.ready_links, {}));
   std::vector<PendingLinkAnnotation> links = std::move(fc.links);
   fc.links.clear();
   fc.joined_links.clear();
-  const std::vector<uint32_t> order = annotation_order(links);
+  const std::vector<uint32_t> order = annotation_order(links.size(), [&](size_t i) { return links[i].key; });
   for (size_t i = 0; i < links.size(); ++i) {
     PendingLinkAnnotation& pending = links[order.empty() ? i : order[i]];
     pw::LinkAnnotation link;

@@ -232,6 +232,57 @@ TEST(CompilePdf, WarmEditsInsideALongFlowGiveTheFileOfACold) {
   }
 }
 
+// One page of several edited again and again while the others are drawn from their records: the
+// pages after it merge their glyphs, texts and fonts into the state the edited page leaves, which
+// differs from edit to edit, and draw their links as before. Every file must be a cold compile's.
+TEST(CompilePdf, EditsOfOnePageAmongKeptOnesGiveTheFilesOfACold) {
+  const std::string text =
+      "#set heading(numbering: \"1.\")\n= Start\n\nFirst page with a link to @later and plain words.\n\n"
+      "#pagebreak()\n\n"
+      "Second page: MARK, then #link(\"https://a.example\")[a site].\n\n#pagebreak()\n\n"
+      "Third page: Quiz words, #smallcaps(all: true)[Aa], #link(<later>)[back] and #link(\"https://c.example\")[c].\n\n"
+      "#pagebreak()\n\n= Later <later>\n\nFourth page, a Zebra and #smallcaps[Ab] small capitals.\n";
+  struct Edit {
+    const char* name;
+    const char* from;
+    const char* to;
+  };
+  const Edit edits[] = {
+      {"glyphs the later pages draw too", "MARK", "MARK Quiz Zebra"},
+      {"glyphs no other page draws", "MARK", "MARK XJV"},
+      {"a glyph for a second text", "MARK", "#smallcaps(all: true)[aA] MARK"},
+      {"a link added", "MARK", "MARK and #link(<later>)[a jump]"},
+      {"a link's target", "https://a.example", "https://b.example"},
+      {"a link dropped", "#link(\"https://a.example\")[a site]", "a site"},
+  };
+  for (const Edit& edit : edits) {
+    SCOPED_TRACE(edit.name);
+    std::string edited = text;
+    size_t at = edited.find(edit.from);
+    ASSERT_NE(at, std::string::npos);
+    edited.replace(at, std::string_view(edit.from).size(), edit.to);
+    // Back and forth, so that the later pages meet each state more than once.
+    const std::string* order[] = {&text, &edited, &text, &edited, &text};
+    Project project(text);
+    std::vector<std::vector<uint8_t>> warm;
+    for (const std::string* t : order) {
+      project.world().set_main_text(*t);
+      warm.push_back(pdf_of(compile_pdf(project.world())));
+    }
+    std::map<const std::string*, std::vector<uint8_t>> cold;
+    for (const std::string* t : {&text, static_cast<const std::string*>(&edited)}) {
+      memo::evict(0);
+      project.write(*t);
+      cold[t] = pdf_of(compile_pdf(project.world()));
+    }
+    ASSERT_NE(cold[&text], cold[&edited]);
+    for (size_t i = 0; i < warm.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(warm[i], cold[order[i]]);
+    }
+  }
+}
+
 // The pages' numbers as the page counter gave them.
 std::vector<uint64_t> page_numbers(const PdfCompile& run) {
   std::vector<uint64_t> out;

@@ -439,8 +439,9 @@ class PageReplay {
   PageReplay(Surface& surface, const PageEffects& effects, std::string_view content,
              ReplayMemo* memo = nullptr, size_t steps = 0);
   // Asks for what constructing a replay of `effects` reads, for a caller that will replay it next:
-  // a kept page's record was last read an export ago, and its lists are out of cache.
-  static void prefetch(const PageEffects& effects);
+  // a kept page's record was last read an export ago, and its lists are out of cache. With a memo,
+  // a replay mostly finds what it does in the memo, and reads little of the effects.
+  static void prefetch(const PageEffects& effects, const ReplayMemo* memo = nullptr);
   // Draws the content from where the last piece ended up to `end`.
   void draw_to(size_t end);
   // What the steps' operators and where the pieces go between them hash to, which a memo's content
@@ -489,6 +490,8 @@ class PageReplay {
   // Per run, the further font of its face it is drawn in (UINT32_MAX: the page's own); empty when
   // every run keeps its font.
   std::vector<uint32_t> m_run_fonts;
+  // With a memo: the hash of the numbers above, which its content is kept by.
+  std::array<uint64_t, 2> m_numbers{};
   size_t m_at = 0, m_name = 0, m_run = 0;
   bool m_in_run = false;
   ReplayMemo* m_memo = nullptr;
@@ -546,6 +549,9 @@ class Document {
   void add_link(size_t page, LinkAnnotation link);
   // The same for an annotation that a leaf of the structure tree names by the returned id.
   AnnotationId add_tagged_link(size_t page, LinkAnnotation link);
+  // Link annotations on a started page at once, after those it has, tagged or not, for a caller
+  // that knows their places in the tree already.
+  void add_links(size_t page, std::vector<LinkAnnotation> links);
   // A file carried in the document; false, and nothing added, when one of that name is there.
   bool embed_file(EmbeddedFile file);
   void set_outline(std::vector<OutlineItem> outline);
