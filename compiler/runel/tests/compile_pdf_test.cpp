@@ -198,11 +198,15 @@ TEST(CompilePdf, AnUnchangedPageAfterAnEditedOneGivesTheFileOfACold) {
 }
 
 // A long flow is collected in parts, and a part whose paragraphs all held is taken whole on the
-// next compile. A paragraph inside such a part that reads what an edit elsewhere changed (a
-// counter, a heading's number), or whose own text changes beside another edit, must still come
-// out as a cold compile gives it.
+// next compile; the paragraphs' keys are kept by their content. A paragraph inside such a part
+// that reads what an edit elsewhere changed (a counter, a heading's number), that now follows a
+// heading, or whose own text changes beside another edit, must still come out as a cold compile
+// gives it.
 TEST(CompilePdf, WarmEditsInsideALongFlowGiveTheFileOfACold) {
-  std::string text = "#set page(height: 12cm)\n#set heading(numbering: \"1.\")\n#counter(\"c\").update(3)\n\n";
+  // Indented first lines make a paragraph's situation show: one after a heading is not indented.
+  std::string text =
+      "#set page(height: 12cm)\n#set par(first-line-indent: 1em)\n#set heading(numbering: \"1.\")\n"
+      "#counter(\"c\").update(3)\n\n";
   for (int i = 0; i < 420; i++) {
     if (i == 150) text += "= Middle <mid>\n\n";
     if (i == 300) {
