@@ -55,6 +55,7 @@ TEST(ReprParenList, Layouts) {
       {"one part with the flag", {"1"}, true, "(1,)"},
       {"two parts", {"1", "2"}, false, "(1, 2)"},
       {"exactly 50 bytes", {p24, q24}, false, "(" + p24.str() + ", " + q24.str() + ")"},
+      {"exactly 50 bytes with the flag", {p24, q24}, true, "(" + p24.str() + ", " + q24.str() + ",)"},
       {"51 bytes", {p24, q25}, true, "(\n  " + p24.str() + ",\n  " + q25.str() + ",\n)"},
       {"a part with a line break", {"a\nb"}, false, "(\n  a\n  b\n)"},
       {"parts are trimmed when broken", {"  " + p24.str() + "\u00a0", q25}, false,

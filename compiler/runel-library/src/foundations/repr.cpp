@@ -1,6 +1,7 @@
 #include "runel/library/foundations/repr.h"
 
 #include <cctype>
+#include <cstring>
 #include <string>
 
 #include <fmt/format.h>
@@ -134,8 +135,29 @@ SharedString repr_paren_list(std::span<const SharedString> parts, bool final_com
   for (const SharedString& part : parts) total += part.size();
   if (!parts.empty()) total += 2 * (parts.size() - 1);
 
+  constexpr size_t kOneLine = 50;
+  if (total <= kOneLine) {
+    // One line, the usual case: written in place, with no string built twice, unless a part
+    // spans lines.
+    char line[kOneLine + 3];
+    size_t len = 0;
+    auto put = [&](std::string_view piece) {
+      std::memcpy(line + len, piece.data(), piece.size());
+      len += piece.size();
+    };
+    put("(");
+    for (size_t i = 0; i < parts.size(); i++) {
+      if (i > 0) put(", ");
+      put(parts[i].view());
+    }
+    if (final_comma) put(",");
+    put(")");
+    const std::string_view text(line, len);
+    if (text.find('\n') == std::string_view::npos) return SharedString(text);
+  }
+
   std::string inside;
-  if (total <= 50) {
+  if (total <= kOneLine) {
     for (size_t i = 0; i < parts.size(); i++) {
       if (i > 0) inside += ", ";
       inside += parts[i].view();
