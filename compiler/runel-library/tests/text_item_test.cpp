@@ -365,15 +365,18 @@ TEST(TextItem, SpanOffsetsComeFromTheClusterAndItsStretch) {
 }
 
 // The stretches grown one by one, past the one kept in the value, read back alike after a copy, a
-// move and an assignment over a longer or shorter list.
+// move and an assignment over a longer or shorter list; also from a glyph index so far into a run
+// that the value cannot keep its stretch itself.
 TEST(TextItem, StretchesSurviveGrowthCopyAndMove) {
-  auto stretch = [](size_t i) {
-    return GlyphSpan{static_cast<uint32_t>(i * 3), static_cast<int32_t>(i) - 2,
-                     Span::from_raw(0x0001'0000'0000'0100 + i)};
-  };
+  const uint32_t firsts[] = {0, uint32_t{1} << 31, 0xFFFF'FF00};
   const size_t counts[] = {0, 1, 2, 5, 9};
+  for (uint32_t first : firsts)
   for (size_t n : counts) {
-    SCOPED_TRACE(n);
+    SCOPED_TRACE(testing::Message() << first << " " << n);
+    auto stretch = [first](size_t i) {
+      return GlyphSpan{first + static_cast<uint32_t>(i * 3), static_cast<int32_t>(i) - 2,
+                       Span::from_raw(0x0001'0000'0000'0100 + i)};
+    };
     GlyphSpans grown;
     std::vector<GlyphSpan> expected;
     for (size_t i = 0; i < n; ++i) {

@@ -126,20 +126,18 @@ RunFill::RunFill(Paint paint) {
   m_block = last;
 }
 
-static_assert(sizeof(GlyphSpans) == 24);
-
 GlyphSpans::GlyphSpans(std::initializer_list<GlyphSpan> list) { assign(list.begin(), list.size()); }
 
 GlyphSpans::GlyphSpans(const std::vector<GlyphSpan>& list) { assign(list.data(), list.size()); }
 
-GlyphSpans::GlyphSpans(const GlyphSpans& other) { assign(other.data(), other.m_size); }
+GlyphSpans::GlyphSpans(const GlyphSpans& other) { assign(other.data(), other.size()); }
 
 GlyphSpans::GlyphSpans(GlyphSpans&& other) noexcept { take(other); }
 
 GlyphSpans& GlyphSpans::operator=(const GlyphSpans& other) {
   if (this == &other) return *this;
   release();
-  assign(other.data(), other.m_size);
+  assign(other.data(), other.size());
   return *this;
 }
 
@@ -151,34 +149,25 @@ GlyphSpans& GlyphSpans::operator=(GlyphSpans&& other) noexcept {
 }
 
 void GlyphSpans::take(GlyphSpans& other) noexcept {
-  m_size = other.m_size;
-  m_cap = other.m_cap;
-  if (m_cap != 0)
-    m_many = other.m_many;
-  else
-    m_one = other.m_one;
-  other.m_cap = 0;
-  other.m_size = 0;
-  other.m_one = GlyphSpan{};
+  m_store = other.m_store;
+  other.hold_many(0, 0, nullptr);
 }
 
 void GlyphSpans::release() {
-  if (m_cap != 0) delete[] m_many;
-  m_cap = 0;
-  m_size = 0;
-  m_one = GlyphSpan{};
+  if (!holds_one()) delete[] m_store.many.data;
+  hold_many(0, 0, nullptr);
 }
 
 // Into an empty value: at its size, inline for one.
 void GlyphSpans::assign(const GlyphSpan* from, size_t count) {
-  m_size = static_cast<uint32_t>(count);
-  if (count <= 1) {
-    if (count == 1) m_one = from[0];
+  if (count == 0) return;
+  if (count == 1 && (from[0].start & kMany) == 0) {
+    hold_one(from[0]);
     return;
   }
-  m_many = new GlyphSpan[count];
-  m_cap = static_cast<uint32_t>(count);
-  std::copy(from, from + count, m_many);
+  grow_to(static_cast<uint32_t>(count));
+  std::copy(from, from + count, m_store.many.data);
+  m_store.many.size = static_cast<int32_t>(count);
 }
 
 void GlyphSpans::clear() { release(); }
@@ -188,21 +177,23 @@ void GlyphSpans::note(size_t index, Span span, int32_t offset) {
   push_back(GlyphSpan{.start = static_cast<uint32_t>(index), .offset = offset, .span = span});
 }
 
+// Moves the stretches into an array of `cap`.
+void GlyphSpans::grow_to(uint32_t cap) {
+  size_t count = size();
+  auto* grown = new GlyphSpan[cap];
+  std::copy(data(), data() + count, grown);
+  release();
+  hold_many(cap, count, grown);
+}
+
 void GlyphSpans::push_back(const GlyphSpan& stretch) {
-  if (m_cap == 0 && m_size == 0) {
-    m_one = stretch;
-    m_size = 1;
+  if (empty() && cap() == 0 && (stretch.start & kMany) == 0) {
+    hold_one(stretch);
     return;
   }
-  if (m_cap == 0 || m_size == m_cap) {
-    uint32_t cap = m_size < 2 ? 4 : 2 * m_size;
-    auto* grown = new GlyphSpan[cap];
-    std::copy(data(), data() + m_size, grown);
-    if (m_cap != 0) delete[] m_many;
-    m_many = grown;
-    m_cap = cap;
-  }
-  m_many[m_size++] = stretch;
+  size_t count = size();
+  if (holds_one() || count == cap()) grow_to(count < 2 ? 4 : static_cast<uint32_t>(2 * count));
+  m_store.many.data[m_store.many.size++] = stretch;
 }
 
 bool operator==(const GlyphSpans& a, const GlyphSpans& b) { return std::equal(a.begin(), a.end(), b.begin(), b.end()); }

@@ -80,14 +80,14 @@ class GlyphSpans {
   GlyphSpans& operator=(GlyphSpans&& other) noexcept;
   ~GlyphSpans() { release(); }
 
-  size_t size() const { return m_size; }
-  bool empty() const { return m_size == 0; }
-  const GlyphSpan* data() const { return m_cap != 0 ? m_many : &m_one; }
+  size_t size() const { return holds_one() ? 1 : m_store.many.size; }
+  bool empty() const { return size() == 0; }
+  const GlyphSpan* data() const { return holds_one() || m_store.many.data == nullptr ? &m_store.one : m_store.many.data; }
   const GlyphSpan* begin() const { return data(); }
-  const GlyphSpan* end() const { return data() + m_size; }
+  const GlyphSpan* end() const { return data() + size(); }
   const GlyphSpan& operator[](size_t i) const { return data()[i]; }
-  const GlyphSpan& back() const { return data()[m_size - 1]; }
-  operator std::span<const GlyphSpan>() const { return {data(), m_size}; }  // NOLINT: a view
+  const GlyphSpan& back() const { return data()[size() - 1]; }
+  operator std::span<const GlyphSpan>() const { return {data(), size()}; }  // NOLINT: a view
 
   void clear();
   void push_back(const GlyphSpan& stretch);
@@ -97,18 +97,36 @@ class GlyphSpans {
   friend bool operator==(const GlyphSpans& a, const GlyphSpans& b);
 
  private:
+  // Set in the first word of the array form, over its capacity: a stretch kept in the value has a
+  // glyph index there, which stays far below it.
+  static constexpr uint32_t kMany = uint32_t{1} << 31;
+
+  // The array form; empty with no array. Its first two words sit where a stretch's start and
+  // offset do, so either form reads the mark.
+  struct Many {
+    uint32_t start_or_cap;
+    int32_t size;
+    GlyphSpan* data;
+  };
+  union Store {
+    Store() : many{kMany, 0, nullptr} {}
+    GlyphSpan one;
+    Many many;
+  };
+
+  bool holds_one() const { return (m_store.one.start & kMany) == 0; }
+  uint32_t cap() const { return holds_one() ? 0 : m_store.many.start_or_cap & ~kMany; }
   void release();
   void assign(const GlyphSpan* from, size_t count);
   // Moves `other`'s stretches here, into a list that holds none, and leaves `other` empty.
   void take(GlyphSpans& other) noexcept;
+  void grow_to(uint32_t cap);
+  void hold_one(const GlyphSpan& stretch) { std::construct_at(&m_store.one, stretch); }
+  void hold_many(uint32_t cap, size_t size, GlyphSpan* data) {
+    std::construct_at(&m_store.many, Many{kMany | cap, static_cast<int32_t>(size), data});
+  }
 
-  // Inline while the capacity is 0.
-  union {
-    GlyphSpan m_one{};
-    GlyphSpan* m_many;
-  };
-  uint32_t m_size = 0;
-  uint32_t m_cap = 0;
+  Store m_store;
 };
 
 // One value per glyph of a run, or none, as nearly every run has: one pointer wide while empty,
@@ -421,8 +439,9 @@ struct TextItem {
 
 // One per run of a page: a change that grows it is meant, not found. Its list of source stretches
 // spares every glyph a span, and holds a run's one stretch without an allocation of its own. With
-// its shared count a run takes 128 bytes, a size class of its own; 8 more take the next, 160.
-static_assert(sizeof(TextItem) <= 112);
+// its shared count a run takes 112 bytes, a size class of its own; 8 more take the next, 128.
+static_assert(sizeof(TextItem) <= 104);
+static_assert(sizeof(GlyphSpans) == 16);
 static_assert(sizeof(TextGlyphs) == 16);
 static_assert(sizeof(TextGlyphs::Packed) == 4);
 static_assert(sizeof(RunFill) == sizeof(void*));
