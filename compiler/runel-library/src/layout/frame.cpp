@@ -1,6 +1,7 @@
 #include "runel/library/layout/frame.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <iterator>
 #include <new>
 
@@ -16,6 +17,7 @@ static_assert(sizeof(FrameItem) == 8);
 static_assert(sizeof(FrameEntry) == 24);
 // The header in front of a list's entries, in the same block.
 static_assert(sizeof(FrameItems) == 48 && alignof(FrameItems) == 16);
+static_assert(offsetof(FrameItems, tail) == 40);
 
 namespace {
 
@@ -78,7 +80,9 @@ GroupItem& FrameItem::group_mut() {
 
 namespace {
 
-size_t items_block_bytes(size_t cap) { return sizeof(FrameItems) + cap * sizeof(FrameEntry); }
+size_t items_block_bytes(size_t cap) {
+  return std::max(sizeof(FrameItems), offsetof(FrameItems, tail) + cap * sizeof(FrameEntry));
+}
 
 // An empty record with room for `cap` entries.
 FrameItems* new_items(size_t cap) {

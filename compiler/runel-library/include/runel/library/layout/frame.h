@@ -384,9 +384,12 @@ struct FrameItems {
   mutable std::atomic<uint64_t> starts{kStartsKnown};
   uint32_t size = 0;
   uint32_t cap = 0;
+  // Where the entries start: right behind the fields, in what would be the header's padding, so
+  // that a line's five entries take a block of 160 bytes and not 192.
+  alignas(FrameEntry) unsigned char tail[];
 
-  FrameEntry* entries() { return reinterpret_cast<FrameEntry*>(this + 1); }
-  const FrameEntry* entries() const { return reinterpret_cast<const FrameEntry*>(this + 1); }
+  FrameEntry* entries() { return reinterpret_cast<FrameEntry*>(tail); }
+  const FrameEntry* entries() const { return reinterpret_cast<const FrameEntry*>(tail); }
   std::span<const FrameEntry> list() const { return {entries(), size}; }
   std::span<FrameEntry> list() { return {entries(), size}; }
 };
