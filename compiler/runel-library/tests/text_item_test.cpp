@@ -259,6 +259,71 @@ TEST(TextItem, GlyphClustersAreKeptOnlyWhenOutOfOrder) {
   EXPECT_EQ(hash128(in_order), hash128(rebuilt));
 }
 
+// A finished list keeps each distinct advance and id once where that is smaller; it reads, copies,
+// compares and hashes as the list of records it stands for, and a change spreads it out again.
+TEST(TextItem, CompactGlyphsReadAsTheirRecords) {
+  auto record = [](size_t i, size_t distinct, bool in_order) {
+    const auto k = static_cast<uint16_t>(i % distinct);
+    const auto start = static_cast<uint16_t>(in_order ? i : 2 * i);
+    return TextGlyph{.advance = static_cast<int16_t>(k * 37 - 300), .range = {start, static_cast<uint16_t>(start + 1)},
+                     .id = static_cast<uint16_t>(k * 101 + 3)};
+  };
+  struct Case {
+    const char* name;
+    size_t count;
+    size_t distinct;
+    bool in_order;
+    bool compact;
+  };
+  const Case cases[] = {
+      {"a line of repeated letters", 80, 20, true, true},
+      {"with clusters apart, odd count", 41, 5, false, true},
+      {"as many records as a byte names", 600, 255, true, true},
+      {"one record more than a byte names", 600, 256, true, false},
+      {"too short to gain", 7, 1, true, false},
+      {"every record distinct", 40, 40, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<TextGlyph> expected;
+    for (size_t i = 0; i < c.count; i++) expected.push_back(record(i, c.distinct, c.in_order));
+    const TextGlyphs plain(expected);
+    TextGlyphs list(expected);
+    list.compact();
+    EXPECT_EQ(list.is_compact(), c.compact);
+    EXPECT_EQ(list.ranges() != nullptr, !c.in_order);
+    ASSERT_EQ(list.size(), c.count);
+    for (size_t i = 0; i < c.count; i++) {
+      EXPECT_EQ(list[i], expected[i]) << i;
+      EXPECT_EQ(list.advance_of(i), expected[i].advance) << i;
+    }
+    EXPECT_EQ(list, plain);
+
+    TextItem a = item(Abs::pt(10), {});
+    a.glyphs = plain;
+    TextItem b = a;
+    b.glyphs = list;
+    EXPECT_TRUE(b.glyphs.is_compact() == c.compact);
+    EXPECT_EQ(hash128(a), hash128(b));
+    EXPECT_EQ(a.width(), b.width());
+
+    TextGlyphs moved = std::move(b.glyphs);
+    EXPECT_EQ(moved, plain);
+    moved.set_advance(3, 9);
+    expected[3].advance = 9;
+    moved.set(c.count - 1, TextGlyph{.advance = 4, .range = {0, 2}, .id = 77});
+    expected.back() = TextGlyph{.advance = 4, .range = {0, 2}, .id = 77};
+    moved.push_back(record(1, c.distinct, true));
+    expected.push_back(record(1, c.distinct, true));
+    EXPECT_FALSE(moved.is_compact());
+    EXPECT_EQ(std::vector<TextGlyph>(moved.begin(), moved.end()), expected);
+    list.clear();
+    EXPECT_TRUE(list.empty());
+    list.push_back(expected[0]);
+    EXPECT_EQ(list[0], expected[0]);
+  }
+}
+
 // Runs of one fill share its record, whichever run made it; another fill gets its own and still
 // compares by value, and a copy of a run shares its fill.
 TEST(TextItem, RunsOfOneFillShareItsRecord) {

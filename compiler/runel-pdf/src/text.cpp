@@ -113,6 +113,7 @@ std::vector<pw::Glyph> writer_glyphs(const TextItem& text) {
   size_t n = text.glyphs.size();
   std::vector<pw::Glyph> out(n);
   const TextItem::Advances advance = text.advances();
+  const TextGlyphs::Reader glyphs(text.glyphs);
   // The source stretches are walked along with the glyphs, from locals the stores cannot alias.
   const std::span<const GlyphSpan> stretches = text.spans;
   constexpr uint64_t kNone = UINT64_MAX;
@@ -120,7 +121,7 @@ std::vector<pw::Glyph> writer_glyphs(const TextItem& text) {
   size_t next = 0;
   uint64_t next_start = stretches.empty() ? kNone : stretches[0].start;
   for (size_t i = 0; i < n; i++) {
-    const TextGlyph& g = text.glyphs[i];
+    const TextGlyph g = glyphs[i];
     while (i >= next_start) {
       span = stretches[next++].span;
       next_start = next < stretches.size() ? stretches[next].start : kNone;

@@ -163,6 +163,8 @@ Frame ShapedText::build(Engine& engine, const SpanMap& spans, double justificati
       TextItem::append_glyph(out, exact, record, x_advance, *first.font);
     }
     frame.set_size(Size(frame_width, frame.height()));
+    // The run is done: a page keeps it as long as it stays.
+    out.compact();
 
     TextItem item{
         .font = *first.font,

@@ -3,7 +3,9 @@
 #include <bit>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -51,6 +53,14 @@ static_assert(alignof(TextGlyphs::Packed) == alignof(TextGlyph::Range));
 
 TextGlyphs::TextGlyphs(const TextGlyphs& other) {
   if (other.m_size == 0) return;
+  if (other.has_palette()) {
+    const size_t words = other.block_words();
+    m_data = std::allocator<Packed>().allocate(words);
+    std::memcpy(static_cast<void*>(m_data), other.m_data, words * sizeof(Packed));
+    m_size = other.m_size;
+    m_cap = other.m_cap;
+    return;
+  }
   regrow(other.m_size, other.has_ranges());
   std::copy_n(other.m_data, other.m_size, m_data);
   if (other.has_ranges()) std::copy_n(other.range_data(), other.m_size, range_data());
@@ -59,8 +69,7 @@ TextGlyphs::TextGlyphs(const TextGlyphs& other) {
 
 void TextGlyphs::release() {
   if (m_data == nullptr) return;
-  const size_t words = capacity() * (has_ranges() ? 2 : 1);
-  std::allocator<Packed>().deallocate(m_data, words);
+  std::allocator<Packed>().deallocate(m_data, block_words());
   m_data = nullptr;
   m_cap = 0;
 }
@@ -69,9 +78,9 @@ void TextGlyphs::regrow(size_t cap, bool ranges) {
   cap = std::max(cap, size_t{m_size});
   // The capacity shares its word with the flag. No run comes near (its text alone would take
   // gigabytes), and a capacity run into the flag would free its block at the wrong size.
-  if (cap > kCapMask) fatal("internal error: a glyph list of more than 2^31 glyphs");
+  if (cap > kCapMask) fatal("internal error: a glyph list of more than 2^30 glyphs");
   Packed* grown = std::allocator<Packed>().allocate(cap * (ranges ? 2 : 1));
-  std::copy_n(m_data, m_size, grown);
+  for (size_t i = 0; i < m_size; i++) grown[i] = packed_at(i);
   auto* grown_ranges = reinterpret_cast<TextGlyph::Range*>(grown + cap);
   if (ranges) {
     for (size_t i = 0; i < m_size; i++) grown_ranges[i] = range_of(i);
@@ -82,11 +91,13 @@ void TextGlyphs::regrow(size_t cap, bool ranges) {
 }
 
 void TextGlyphs::set(size_t i, const TextGlyph& glyph) {
+  spread();
   if (!has_ranges() && !(glyph.range == in_order_range(i))) regrow(capacity(), true);
   m_data[i] = Packed{.advance = glyph.advance, .id = glyph.id};
   if (has_ranges()) range_data()[i] = glyph.range;
 }
 
+// A compact list is full (its capacity is its size): the growth spreads it out.
 void TextGlyphs::push_back(const TextGlyph& glyph) {
   const bool ranges = has_ranges() || !(glyph.range == in_order_range(m_size));
   if (m_size == capacity())
@@ -96,6 +107,50 @@ void TextGlyphs::push_back(const TextGlyph& glyph) {
   m_data[m_size] = Packed{.advance = glyph.advance, .id = glyph.id};
   if (ranges) range_data()[m_size] = glyph.range;
   m_size++;
+}
+
+void TextGlyphs::compact() {
+  // A short list gains nothing; past 255 distinct records a byte cannot name them, and a longer
+  // line than the names' room here is left as it is.
+  constexpr size_t kLongest = 4096;
+  if (has_palette() || m_size < 8 || m_size > kLongest) return;
+  constexpr size_t kSlots = 512;
+  constexpr uint8_t kFree = 0xFF;
+  std::array<uint32_t, kSlots> words;
+  std::array<uint8_t, kSlots> slot_names;
+  slot_names.fill(kFree);
+  std::array<Packed, 255> palette;
+  std::array<uint8_t, kLongest> names;
+  const bool ranges = has_ranges();
+  const size_t spread_words = m_size * (ranges ? 2 : 1);
+  size_t count = 0;
+  for (size_t i = 0; i < m_size; i++) {
+    const auto word = std::bit_cast<uint32_t>(m_data[i]);
+    size_t slot = (word * 0x9E3779B1u) >> (32 - 9);
+    while (slot_names[slot] != kFree && words[slot] != word) slot = (slot + 1) % kSlots;
+    if (slot_names[slot] == kFree) {
+      if (count == palette.size() || compact_words(m_size, count + 1, ranges) >= spread_words) return;
+      words[slot] = word;
+      slot_names[slot] = static_cast<uint8_t>(count);
+      palette[count++] = m_data[i];
+    }
+    names[i] = slot_names[slot];
+  }
+  const size_t words_now = compact_words(m_size, count, ranges);
+  Packed* block = std::allocator<Packed>().allocate(words_now);
+  block[0] = Packed{.advance = 0, .id = static_cast<uint16_t>(count)};
+  std::copy_n(palette.data(), count, block + 1);
+  auto* names_out = reinterpret_cast<uint8_t*>(block + 1 + count);
+  std::copy_n(names.data(), m_size, names_out);
+  if (ranges) {
+    auto* ranges_out = reinterpret_cast<TextGlyph::Range*>(names_out + m_size + (m_size & 1));
+    std::copy_n(range_data(), m_size, ranges_out);
+  }
+  const uint32_t size = m_size;
+  release();
+  m_data = block;
+  m_size = size;
+  m_cap = size | kPalette | (ranges ? kRanges : 0);
 }
 
 void TextGlyphs::append(const TextGlyph* from, size_t count) {
@@ -205,7 +260,7 @@ const GlyphSpan* TextItem::stretch_of_searching(size_t i) const {
 }
 
 TextItem::Advances::Advances(const TextItem& item)
-    : m_glyphs(item.glyphs.packed()),
+    : m_glyphs(item.glyphs),
       m_exact(item.exact_advances.data()),
       m_exact_count(item.exact_advances.size()),
       m_units_per_em(item.font.metrics().units_per_em) {}
@@ -341,7 +396,18 @@ void TextItem::hash(StableHasher& h) const {
   // The records as they lie in memory, in one write each: without padding, their bytes are the
   // fields' own words, and a line of glyphs costs a few rounds per glyph rather than a write per field.
   h.write_length_prefix(glyphs.size());
-  h.write(glyphs.packed(), glyphs.size() * sizeof(TextGlyphs::Packed));
+  if (const TextGlyphs::Packed* packed = glyphs.packed()) {
+    h.write(packed, glyphs.size() * sizeof(TextGlyphs::Packed));
+  } else {
+    // Spread out as they would lie, so that a compact list hashes like its records.
+    const TextGlyphs::Reader records(glyphs);
+    std::array<TextGlyphs::Packed, 64> chunk;
+    for (size_t i = 0; i < glyphs.size(); i += chunk.size()) {
+      const size_t n = std::min(chunk.size(), glyphs.size() - i);
+      for (size_t k = 0; k < n; k++) chunk[k] = records.packed(i + k);
+      h.write(chunk.data(), n * sizeof(TextGlyphs::Packed));
+    }
+  }
   // Clusters kept apart only where some glyph is out of order, so that equal lists hash alike.
   const TextGlyph::Range* ranges = glyphs.ranges();
   bool in_order = true;

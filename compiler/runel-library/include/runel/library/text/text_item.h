@@ -175,8 +175,10 @@ std::vector<GlyphOffsets> kept_offsets(std::vector<GlyphOffsets> offsets);
 // A run's glyph records, a vector's calls in two words where a vector takes three, since a run is
 // the most numerous record but one. The clusters live apart from the advances and ids, and not at
 // all while every glyph stands for one byte of the text in order (`i` to `i + 1`), as in nearly
-// every run of a Latin script: half of each record is then saved. Reads give records by value;
-// `set` changes one. A copy copies the records; any thread may read.
+// every run of a Latin script: half of each record is then saved. A finished list may keep each
+// distinct advance and id once, with a byte per glyph naming it (`compact`): a line's letters
+// repeat. Reads give records by value; `set` changes one. A copy copies the records; any thread
+// may read.
 class TextGlyphs {
  public:
   // What a glyph keeps besides its cluster, without padding (`TextItem::hash` writes it whole).
@@ -212,6 +214,26 @@ class TextGlyphs {
     size_t m_index = 0;
   };
 
+  // The records for a walk over many glyphs: the list's form is looked up once.
+  class Reader {
+   public:
+    explicit Reader(const TextGlyphs& list)
+        : m_records(list.has_palette() ? list.m_data + 1 : list.m_data),
+          m_names(list.has_palette() ? list.indices() : nullptr),
+          m_ranges(list.ranges()) {}
+    Packed packed(size_t i) const { return m_names != nullptr ? m_records[m_names[i]] : m_records[i]; }
+    TextGlyph::Range range(size_t i) const { return m_ranges != nullptr ? m_ranges[i] : in_order_range(i); }
+    TextGlyph operator[](size_t i) const {
+      const Packed p = packed(i);
+      return TextGlyph{.advance = p.advance, .range = range(i), .id = p.id};
+    }
+
+   private:
+    const Packed* m_records;
+    const uint8_t* m_names;
+    const TextGlyph::Range* m_ranges;
+  };
+
   TextGlyphs() = default;
   TextGlyphs(std::initializer_list<TextGlyph> list) { append(list.begin(), list.size()); }
   TextGlyphs(const std::vector<TextGlyph>& list) { append(list.data(), list.size()); }  // NOLINT: like a vector
@@ -236,18 +258,19 @@ class TextGlyphs {
   size_t capacity() const { return m_cap & kCapMask; }
   bool empty() const { return m_size == 0; }
   TextGlyph operator[](size_t i) const {
-    const Packed& p = m_data[i];
+    const Packed p = packed_at(i);
     return TextGlyph{.advance = p.advance, .range = range_of(i), .id = p.id};
   }
   TextGlyph front() const { return (*this)[0]; }
   TextGlyph back() const { return (*this)[m_size - 1]; }
   Iterator begin() const { return {this, 0}; }
   Iterator end() const { return {this, m_size}; }
-  // The advances and ids, one per glyph.
-  const Packed* packed() const { return m_data; }
+  // The advances and ids, one per glyph; none while the list is compact (`packed_at` reads either).
+  const Packed* packed() const { return has_palette() ? nullptr : m_data; }
+  Packed packed_at(size_t i) const { return has_palette() ? m_data[1 + indices()[i]] : m_data[i]; }
   // The clusters, one per glyph; none while every glyph `i` stands for bytes `i` to `i + 1`.
   const TextGlyph::Range* ranges() const { return has_ranges() ? range_data() : nullptr; }
-  int16_t advance_of(size_t i) const { return m_data[i].advance; }
+  int16_t advance_of(size_t i) const { return packed_at(i).advance; }
   TextGlyph::Range range_of(size_t i) const { return has_ranges() ? range_data()[i] : in_order_range(i); }
   // Glyph `i`'s cluster while every glyph stands for one byte in order.
   static TextGlyph::Range in_order_range(size_t i) {
@@ -255,23 +278,55 @@ class TextGlyphs {
   }
 
   void set(size_t i, const TextGlyph& glyph);
-  void set_advance(size_t i, int16_t advance) { m_data[i].advance = advance; }
+  void set_advance(size_t i, int16_t advance) {
+    spread();
+    m_data[i].advance = advance;
+  }
   void reserve(size_t count) {
     if (count > capacity()) regrow(count, has_ranges());
   }
   void push_back(const TextGlyph& glyph);
-  void clear() { m_size = 0; }
+  void clear() {
+    if (has_palette()) release();
+    m_size = 0;
+  }
+  // Keeps each distinct advance and id once where that takes less room, for a list that is done:
+  // a later change spreads the records out again.
+  void compact();
+  bool is_compact() const { return has_palette(); }
   void assign(size_t count, const TextGlyph& glyph);
 
   friend bool operator==(const TextGlyphs& a, const TextGlyphs& b);
 
  private:
   static constexpr uint32_t kRanges = uint32_t{1} << 31;
-  static constexpr uint32_t kCapMask = kRanges - 1;
+  static constexpr uint32_t kPalette = uint32_t{1} << 30;
+  static constexpr uint32_t kCapMask = kPalette - 1;
 
   bool has_ranges() const { return (m_cap & kRanges) != 0; }
   // Behind the capacity's records, while kept.
-  TextGlyph::Range* range_data() const { return reinterpret_cast<TextGlyph::Range*>(m_data + capacity()); }
+  TextGlyph::Range* range_data() const {
+    if (!has_palette()) return reinterpret_cast<TextGlyph::Range*>(m_data + capacity());
+    const size_t at = (1 + palette_size()) * sizeof(Packed) + m_size + (m_size & 1);
+    return reinterpret_cast<TextGlyph::Range*>(reinterpret_cast<char*>(m_data) + at);
+  }
+  // The compact form: the first record's id counts the distinct records after it, then comes a
+  // byte per glyph naming its record, then the clusters if kept. The capacity is the size.
+  bool has_palette() const { return (m_cap & kPalette) != 0; }
+  size_t palette_size() const { return m_data[0].id; }
+  const uint8_t* indices() const { return reinterpret_cast<const uint8_t*>(m_data + 1 + palette_size()); }
+  static size_t compact_words(size_t count, size_t palette, bool ranges) {
+    const size_t bytes = (1 + palette) * sizeof(Packed) + count + (ranges ? (count & 1) + count * sizeof(TextGlyph::Range) : 0);
+    return (bytes + sizeof(Packed) - 1) / sizeof(Packed);
+  }
+  // The block's size in records.
+  size_t block_words() const {
+    return has_palette() ? compact_words(m_size, palette_size(), has_ranges()) : capacity() * (has_ranges() ? 2 : 1);
+  }
+  // Back to a record per glyph, before a change.
+  void spread() {
+    if (has_palette()) regrow(m_size, has_ranges());
+  }
   void append(const TextGlyph* from, size_t count);
   // Room for `cap` glyphs, with the clusters kept apart when `ranges` (filled in order so far).
   void regrow(size_t cap, bool ranges);
@@ -380,11 +435,11 @@ struct TextItem {
     explicit Advances(const TextItem& item);
     // A glyph added past the exact advances without `set_advance` reads its record's.
     Em operator[](size_t i) const {
-      return i < m_exact_count ? m_exact[i] : from_units(m_glyphs[i].advance, m_units_per_em);
+      return i < m_exact_count ? m_exact[i] : from_units(m_glyphs.packed(i).advance, m_units_per_em);
     }
 
    private:
-    const TextGlyphs::Packed* m_glyphs;
+    TextGlyphs::Reader m_glyphs;
     const Em* m_exact;
     size_t m_exact_count;
     double m_units_per_em;
