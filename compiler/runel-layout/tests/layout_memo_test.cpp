@@ -21,6 +21,9 @@
 #include "runel/library/introspection/introspector.h"
 #include "runel/library/layout/regions.h"
 #include "runel/memo/cache.h"
+#include "runel/memo/eviction.h"
+#include "runel/memo/release.h"
+#include "runel/test_support/cache_counts.h"
 #include "runel/test_support/frame_dump.h"
 
 namespace runel::layout_memo_test {
@@ -73,11 +76,21 @@ class Project {
     evaluate();
   }
 
+  // Lays out without the document's memo, and without letting anything go after the runs, as
+  // a compile's iteration does.
+  Outcome lay_out_once() {
+    m_once = true;
+    Outcome outcome = lay_out();
+    m_once = false;
+    return outcome;
+  }
+
   Outcome lay_out(const Introspector* introspector = nullptr) {
     Sink sink;
     Route route = Route::root();
     Engine engine{sink, route, test_support::full_routines(), &m_world, introspector, nullptr, &m_world.library()};
-    SourceResult<PagedDocument> document = create(engine, m_content, StyleChain());
+    SourceResult<PagedDocument> document =
+        m_once ? layout_document_once(engine, m_content, StyleChain(), OnceLayout{}) : create(engine, m_content, StyleChain());
     std::string warnings;
     for (const CompilerDiagnostic& warning : sink.warnings()) warnings += warning.message.str() + "\n";
     return {std::move(document), warnings};
@@ -95,6 +108,7 @@ class Project {
   MemoryWorld m_world;
   Source m_source;
   Content m_content;
+  bool m_once = false;
 };
 
 // Ninety words of varying length, different for every seed.
@@ -150,6 +164,67 @@ TEST(LayoutMemo, ASecondLayoutRunsEveryBodyOnce) {
   EXPECT_EQ(warm.block, Counts{});
   EXPECT_EQ(warm.breakable_block, Counts{});
   expect_equal_pages(first.document.value(), second.document.value());
+}
+
+// In a compile with no next compile, a page flow lets the shaped text and the inline fragments go
+// once it has collected its children, and the paragraphs of the round before that it did not take,
+// without waiting for its regions. An editor's layout (stale entries kept) keeps them all. The
+// document is cut into several runs, so several page flows collect, on one thread or several; a
+// flow that starts after the others have collected lays out again what it finds gone.
+TEST(LayoutMemo, AOneShotPageFlowLetsItsParagraphMemosGoOnceCollected) {
+  struct DropsStale {
+    DropsStale() { memo::set_drops_stale(true); }
+    ~DropsStale() { memo::set_drops_stale(false); }
+  };
+  const std::string text = document(7);
+  std::string edited = text;
+  // One paragraph a section, so that every run is laid out again: a run taken whole asks for none
+  // of its paragraphs.
+  for (size_t p = 0; p < 7; p++) {
+    const std::string old = paragraph(p * 7);
+    edited.replace(edited.find(old), old.size(), paragraph(1000 + p));
+  }
+  const memo::CacheBase& paragraphs = layout_caches().paragraph;
+  auto settled = [] { memo::wait_released(); };
+  memo::evict(0);
+  settled();
+  Project project("/memo/once.rnl", text);
+  ASSERT_TRUE(project.lay_out_once().document.is_ok());
+  settled();
+  EXPECT_GT(test_support::cache_size("shaped_segment"), 0u);
+  EXPECT_GT(test_support::cache_size("layout_inline"), 0u);
+  memo::evict(0);
+  settled();
+
+  // What the edited document alone leaves of paragraphs.
+  Project fresh("/memo/once-edited.rnl", edited);
+  size_t edited_alone = 0;
+  {
+    DropsStale one_shot;
+    ASSERT_TRUE(fresh.lay_out_once().document.is_ok());
+    settled();
+    edited_alone = paragraphs.size();
+    EXPECT_EQ(test_support::cache_size("shaped_segment"), 0u);
+    EXPECT_EQ(test_support::cache_size("layout_inline"), 0u);
+  }
+  memo::evict(0);
+  settled();
+
+  DropsStale one_shot;
+  ASSERT_TRUE(project.lay_out_once().document.is_ok());
+  settled();
+  EXPECT_EQ(test_support::cache_size("shaped_segment"), 0u);
+  EXPECT_EQ(test_support::cache_size("layout_inline"), 0u);
+  ASSERT_GT(paragraphs.size(), 0u) << "what a round made is kept for the next";
+  memo::evict(1);
+  project.replace(edited);
+  Outcome next = project.lay_out_once();
+  ASSERT_TRUE(next.document.is_ok());
+  settled();
+  EXPECT_EQ(paragraphs.size(), edited_alone) << "the seven edited paragraphs' old entries should be gone";
+  EXPECT_EQ(test_support::dump_pages(next.document.value()), test_support::dump_pages(fresh.lay_out_once().document.value()));
+  memo::evict(0);
+  settled();
 }
 
 TEST(LayoutMemo, OneEditedWordMissesOnlyItsParagraphAndTheBodiesAroundIt) {

@@ -107,6 +107,14 @@ void drop_unused_into(Dropped& dropped) {
   for (CacheBase* cache : registry.caches) cache->drop_unused_into(dropped);
 }
 
+void drop_unused_named_into(std::string_view name, Dropped& dropped) {
+  CacheRegistry& registry = cache_registry();
+  std::lock_guard lock(registry.mutex);
+  for (CacheBase* cache : registry.caches) {
+    if (cache->name() == name) cache->drop_unused_into(dropped);
+  }
+}
+
 void start_round() {
   CacheRegistry& registry = cache_registry();
   std::lock_guard lock(registry.mutex);

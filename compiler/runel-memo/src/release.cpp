@@ -21,18 +21,23 @@ namespace {
 
 // What the releasing thread does with one hand-over: an eviction first, when one is asked for,
 // of the entries older than `max_age` or, with `unused`, of those unused this round, and of every
-// entry of the caches named in `emptied`.
+// entry of the caches named in `emptied`; before those, of the entries unused this round of the
+// caches named in `unused_named`.
 struct Batch {
   Dropped dropped;
   std::optional<size_t> max_age;
   std::vector<std::string_view> emptied;
   bool unused = false;
+  std::vector<std::string_view> unused_named{};
 };
 
 class Releaser {
  public:
   void hand_over(Batch batch) {
-    if (batch.dropped.empty() && !batch.max_age && !batch.unused && batch.emptied.empty()) return;
+    if (batch.dropped.empty() && !batch.max_age && !batch.unused && batch.emptied.empty() &&
+        batch.unused_named.empty()) {
+      return;
+    }
     std::lock_guard lock(m_mutex);
     if (m_stopping) {
       m_kept.push_back(std::move(batch));
@@ -67,6 +72,7 @@ class Releaser {
       lock.unlock();
       if (batch.unused) drop_unused_into(batch.dropped);
       if (batch.max_age) walk_round_into(*batch.max_age, batch.dropped);
+      for (std::string_view name : batch.unused_named) drop_unused_named_into(name, batch.dropped);
       for (std::string_view name : batch.emptied) evict_named_into(name, 0, batch.dropped);
       bool all_freed = free_records(batch.dropped);
       lock.lock();
@@ -136,6 +142,10 @@ void drop_unused_later() { releaser().hand_over(Batch{{}, std::nullopt, {}, true
 
 void drop_later(bool unused, std::vector<std::string_view> emptied) {
   releaser().hand_over(Batch{{}, std::nullopt, std::move(emptied), unused});
+}
+
+void drop_named_later(std::vector<std::string_view> unused, std::vector<std::string_view> emptied) {
+  releaser().hand_over(Batch{{}, std::nullopt, std::move(emptied), false, std::move(unused)});
 }
 
 void wait_released() { releaser().wait(); }

@@ -526,6 +526,35 @@ TEST(MemoRelease, EmptyingByNameLaterLeavesOtherCachesAndTheRound) {
   runel::memo::evict(0);
 }
 
+// Some memos are past their last lookups of the round, others are not: the named lose what the
+// round left unused, the others keep everything, and the round goes on.
+TEST(MemoRelease, DroppingTheUnusedByNameLeavesOtherCachesAndTheRound) {
+  Probes named("test unused by name");
+  Probes beside("test unused beside");
+  Probes emptied("test unused emptied");
+  named.lay_out(1);
+  named.lay_out(2);
+  beside.lay_out(1);
+  emptied.lay_out(1);
+  runel::memo::evict(1);
+  named.lay_out(1);  // a hit: used this round
+  named.lay_out(3);  // made this round
+  runel::memo::drop_named_later({}, {});
+  runel::memo::drop_named_later({"test unused by name"}, {"test unused emptied"});
+  runel::memo::wait_released();
+  EXPECT_EQ(named.cache.size(), 2u);
+  EXPECT_EQ(named.destroyed.load(), 1);
+  EXPECT_EQ(beside.cache.size(), 1u);
+  EXPECT_EQ(emptied.cache.size(), 0u);
+  // No round started: what the round used is one round old at the next eviction, not two.
+  runel::memo::evict(1);
+  EXPECT_EQ(named.cache.size(), 2u);
+  runel::memo::evict(1);
+  EXPECT_EQ(named.cache.size(), 0u);
+  EXPECT_EQ(named.destroyed.load(), 3);
+  runel::memo::evict(0);
+}
+
 // An eviction handed over starts its round at once: a hit that comes while the releasing thread is
 // still busy counts for the new round, so the new round's unused entries are not taken for it.
 TEST(MemoRelease, AnEvictionHandedOverStartsItsRoundAtOnce) {

@@ -53,6 +53,8 @@ constexpr std::string_view kPageWalks = "introspect_page";
 // The memo of inline content, nested in the paragraphs that the next iteration mostly takes whole.
 constexpr std::string_view kInlineFragments = "layout_inline";
 constexpr std::string_view kPageRegions = "layout_region";
+// A page run's headers, footers and page fills, one entry for all its pages.
+constexpr std::string_view kPageFurniture = "layout_page_furniture";
 // The memos of the document's realized stretches, one by one and a run at a time.
 constexpr std::string_view kRealizedSegments = "realize_segment";
 constexpr std::string_view kRealizedRuns = "realize_run";
@@ -382,8 +384,12 @@ SourceResult<PagedDocument> compile_loop(const World& world, const TraceTarget& 
         // The first iteration asked an empty introspector: a region that asked it anything will
         // hear otherwise from the next, and would otherwise stay beside the region made in its
         // place until the next iteration's page runs end. At 1,000 sections the second iteration
-        // misses 1,028 of its 1,296 regions.
-        if (history.len == 1) memo::drop_asking_named_into(kPageRegions, kIntrospectorTrack, dropped);
+        // misses 1,028 of its 1,296 regions. So does a run's furniture that numbers its pages,
+        // which is made anew at the very end of the run, the iteration's peak (1.4 MB there).
+        if (history.len == 1) {
+          memo::drop_asking_named_into(kPageRegions, kIntrospectorTrack, dropped);
+          memo::drop_asking_named_into(kPageFurniture, kIntrospectorTrack, dropped);
+        }
         // So is its recorder, once checked, unless an answer asked ahead holds its address.
         if (!look_ahead) {
           dropped.push_back(std::shared_ptr<const Iteration>(std::move(spent.back())));

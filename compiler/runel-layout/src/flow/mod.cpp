@@ -1,9 +1,12 @@
 // The flow's entries: one frame, a fragment through the fragment body, and the flow layouter that
 // fills one region after the other.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "flow_parts.h"
 #include "layout_memo.h"
@@ -23,6 +26,30 @@
 namespace runel::flow {
 
 namespace {
+
+// The page flows of a one-shot layout that are collecting their children.
+std::atomic<int> g_page_flows_collecting{0};
+
+// A page flow lays its paragraphs out while it collects its children; composing the regions then
+// lays out blocks and takes lines already made. In a compile with no next compile (one that drops
+// stale entries), the next iteration lays a paragraph out again only where an answer changed, and
+// shapes that text anew. So once no page flow is collecting, the shaped text and the inline
+// fragments go, and so do the paragraphs of the iteration before that this one did not take: at
+// 1,000 sections the second iteration's peak, at the end of its composing, held 5 MB of them.
+// A later lookup of any of them only lays out again. Says whether the flow counts among them.
+bool page_flow_collecting() {
+  if (!memo::drops_stale()) return false;
+  g_page_flows_collecting.fetch_add(1, std::memory_order_relaxed);
+  return true;
+}
+void page_flow_collected(bool counted) {
+  if (!counted || g_page_flows_collecting.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  static constexpr std::string_view kParagraphs = "layout_paragraph";
+  static constexpr std::string_view kShaped = "shaped_segment";
+  static constexpr std::string_view kInline = "layout_inline";
+  static constexpr std::string_view kEquations = "layout_equation_body";
+  memo::drop_named_later({kParagraphs}, {kShaped, kInline, kEquations});
+}
 
 Diagnostics fragment_error(Span span, std::string_view message) {
   return Diagnostics{CompilerDiagnostic::error_at_str(span, message)};
@@ -174,9 +201,12 @@ SourceResult<Fragment> flow_regions(Engine& engine, std::span<const RealizedPair
   FlowArena arena;
   Size base(config.column_width, regions.full);
   Locator children_locator = locator.next_inner(unit_key());
+  const bool counted = level == FlowLevel::Page && page_flow_collecting();
   PreparedFlow prepared = prepare_children(engine, pairs, children_locator, config, regions);
-  std::vector<FlowChild> children =
-      RUNEL_TRY(collect_children(engine, arena, pairs, children_locator, base, regions.expand.x, level, &prepared));
+  SourceResult<std::vector<FlowChild>> collected =
+      collect_children(engine, arena, pairs, children_locator, base, regions.expand.x, level, &prepared);
+  page_flow_collected(counted);
+  std::vector<FlowChild> children = RUNEL_TRY(std::move(collected));
 
   FlowRemainder remainder;
   remainder.children = children;

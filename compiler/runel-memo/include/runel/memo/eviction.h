@@ -29,6 +29,9 @@ void evict_named_into(std::string_view name, size_t max_age, Dropped& dropped);
 // count as a round: for a compile with no next compile, partway through an iteration that has
 // already asked for every entry it will reuse.
 void drop_unused_into(Dropped& dropped);
+// `drop_unused_into` for the caches named `name` alone: for a caller that knows one memo is asked
+// nothing more this round, while the others still are.
+void drop_unused_named_into(std::string_view name, Dropped& dropped);
 
 // Moves into `dropped` every entry of the caches named `name` whose run made any call on its
 // `track`-th tracked input, without starting a round: for a caller that knows that input answers

@@ -33,6 +33,12 @@ void drop_unused_later();
 // the call.
 void drop_later(bool unused, std::vector<std::string_view> emptied);
 
+// `drop_unused_named_into` for each of `unused`, then `evict_named_into(name, 0)` for each of
+// `emptied`, on the releasing thread, and what they drop destroyed there; no round starts. For a
+// one-shot layout partway through an iteration, past the last lookups of some memos but not of
+// the others. The names must outlive the call.
+void drop_named_later(std::vector<std::string_view> unused, std::vector<std::string_view> emptied);
+
 // Returns once everything handed over so far is destroyed.
 void wait_released();
 
