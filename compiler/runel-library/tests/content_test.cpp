@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -296,6 +298,94 @@ TEST(Content, LongSequencesHashAsTheirValuesWhateverWasHashedBefore) {
   std::vector<Content> swapped = kept_boxes;
   std::swap(swapped[10], swapped[900]);
   EXPECT_NE(key(Content::sequence(swapped)), base_key);
+}
+
+// An edit keeps the boxes before and after it, which then sit at other places: the runs kept at
+// both ends of the sequence hashed before must be cut as fresh boxes of the same values are.
+TEST(Content, LongSequencesHashAsTheirValuesAfterEditsKeepingBothEnds) {
+  struct Item {
+    int64_t value;
+    uint64_t span;
+  };
+  auto at = [](uint64_t i) { return 0x0001'0000'0000'0000ull + i * 7; };
+  std::vector<Item> base;
+  for (uint64_t i = 0; i < 1500; i++) base.push_back({static_cast<int64_t>(i % 31), at(i)});
+  std::vector<Content> boxes;
+  for (const Item& item : base) boxes.push_back(num(item.value).spanned(Span::from_raw(item.span)));
+  auto boxed = [&](const std::vector<Item>& items) {
+    std::vector<Content> out;
+    for (const Item& item : items) out.push_back(num(item.value).spanned(Span::from_raw(item.span)));
+    return out;
+  };
+  const std::vector<Item> front(base.begin(), base.begin() + 700);
+  const std::vector<Item> back(base.begin() + 700, base.end());
+  auto edited = [&](std::vector<Item> middle, size_t drop_front = 0, size_t drop_back = 0) {
+    std::vector<Item> out(front.begin(), front.end() - static_cast<ptrdiff_t>(drop_front));
+    out.insert(out.end(), middle.begin(), middle.end());
+    out.insert(out.end(), back.begin() + static_cast<ptrdiff_t>(drop_back), back.end());
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Item> items;
+  };
+  const Item other{-5, at(5000)};
+  std::vector<Item> first_changed = base;
+  first_changed[0] = other;
+  std::vector<Item> last_changed = base;
+  last_changed.back() = other;
+  std::vector<Item> appended = base;
+  for (uint64_t i = 0; i < 5; i++) appended.push_back({1, at(6000 + i)});
+  std::vector<Item> prepended = base;
+  prepended.insert(prepended.begin(), other);
+  std::vector<Item> two_places = base;
+  two_places[40] = other;
+  two_places[1400] = {-6, at(5001)};
+  const std::vector<Case> cases = {
+      {"unchanged", base},
+      {"one inserted", edited({other})},
+      {"one removed", edited({}, 1)},
+      {"one replaced", edited({other}, 0, 1)},
+      {"a long run inserted", edited(std::vector<Item>(base.begin() + 100, base.begin() + 300))},
+      {"many removed", edited({}, 150, 150)},
+      {"first changed", first_changed},
+      {"last changed", last_changed},
+      {"appended", appended},
+      {"prepended", prepended},
+      {"cut short", std::vector<Item>(base.begin(), base.begin() + 1000)},
+      {"cut at the front", std::vector<Item>(base.begin() + 500, base.end())},
+      {"changed in two places", two_places},
+      {"back before front", [&] {
+         std::vector<Item> out = back;
+         out.insert(out.end(), front.begin(), front.end());
+         return out;
+       }()},
+  };
+  const u128 base_key = key(Content::sequence(boxes));
+  for (bool base_between : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (base_between ? " after the base" : " after the case before"));
+      if (base_between) {
+        EXPECT_EQ(key(Content::sequence(boxes)), base_key);
+      }
+      // The kept boxes wherever an item is one of the base's, fresh ones elsewhere.
+      std::vector<Content> warm;
+      for (const Item& item : c.items) {
+        const uint64_t i = (item.span - at(0)) / 7;
+        const bool kept = i < base.size() && base[i].span == item.span && base[i].value == item.value;
+        warm.push_back(kept ? boxes[i] : num(item.value).spanned(Span::from_raw(item.span)));
+      }
+      const u128 warm_key = key(Content::sequence(warm));
+      EXPECT_EQ(warm_key, key(Content::sequence(boxed(c.items))));
+      // Hashed again as it is, from what it left.
+      EXPECT_EQ(key(Content::sequence(warm)), warm_key);
+      if (&c == &cases.front()) {
+        EXPECT_EQ(warm_key, base_key);
+      } else {
+        EXPECT_NE(warm_key, base_key);
+      }
+    }
+  }
 }
 
 TEST(Content, DeepNestingReleasesWithoutRecursion) {

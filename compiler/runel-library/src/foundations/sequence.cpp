@@ -1,6 +1,7 @@
 #include "runel/library/foundations/sequence.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <tuple>
@@ -137,11 +138,14 @@ struct KeptRun {
   // Handles, whose boxes stay unchanged while they are held.
   std::vector<Content> children;
   u128 digest;
+  // For a whole sequence: its runs in order, kept under its first and its last child.
+  std::vector<std::shared_ptr<const KeptRun>> runs;
 };
 
 // Keyed by the first child's span and kind and the run's length; the kept run is shared, so that a
 // run compared outside the lock is one handle to copy, not one per child. Aged as the memo caches
-// are, so that a run no compile asked for lately is dropped with them.
+// are, so that a run no compile asked for lately is dropped with them. A whole sequence is kept
+// under its end's span behind a null kind, which no run has.
 using RunKey = std::tuple<uint64_t, const void*, size_t>;
 using RunStore = memo::Store<absl::flat_hash_map<RunKey, memo::Held<std::shared_ptr<const KeptRun>>>>;
 
@@ -161,33 +165,113 @@ RunKey key_of(std::span<const Content> run) {
   return {run.front().span().raw(), &run.front().vtable(), run.size()};
 }
 
+RunKey first_key(std::span<const Content> children) { return {children.front().span().raw(), nullptr, 0}; }
+RunKey last_key(std::span<const Content> children) { return {children.back().span().raw(), nullptr, 1}; }
+
+// The same box, kind and span: a handle's three words.
+static_assert(sizeof(Content) == 2 * sizeof(void*) + sizeof(uint64_t));
+bool same_handles(const Content* a, const Content* b, size_t n) {
+  return std::memcmp(static_cast<const void*>(a), static_cast<const void*>(b), n * sizeof(Content)) == 0;
+}
+
 void hash_runs(std::span<const Content> children, StableHasher& h) {
+  RunStore& store = run_store();
   std::vector<Run> runs;
   runs.reserve(children.size() / 8);
-  for_each_run(
-      children.size(), kShortestRun, kLongestRun, [&](size_t i) { return ends_run(children[i]); },
-      [&](size_t start, size_t len) { runs.push_back({start, len, std::nullopt}); });
+  std::vector<std::shared_ptr<const KeptRun>> parts;
+  parts.reserve(children.size() / 8);
+
+  // An edit leaves most of a long sequence as it was. Where the cut reaches the start of a run
+  // of the sequence hashed before, before the edit or shifted by it, and that run holds the same
+  // handles and ends there whatever follows, it is the run cut there now and is taken as it was;
+  // only the children between are cut and looked up.
+  std::shared_ptr<const KeptRun> whole;
+  bool found_first = false;
+  {
+    auto reader = store.read();
+    const RunStore::Entry* found = reader.find(first_key(children));
+    found_first = found != nullptr;
+    if (!found) found = reader.find(last_key(children));
+    if (found) {
+      reader.use(*found);
+      whole = found->value;
+    }
+  }
+  const size_t n = children.size();
+  std::vector<size_t> starts;
+  if (whole) {
+    // Read a compile ago: the runs' records and handles are asked for in passes first.
+    for (const std::shared_ptr<const KeptRun>& run : whole->runs) __builtin_prefetch(run.get());
+    starts.reserve(whole->runs.size() + 1);
+    size_t at = 0;
+    for (const std::shared_ptr<const KeptRun>& run : whole->runs) {
+      prefetch_lines(run->children.data(), run->children.size() * sizeof(Content));
+      starts.push_back(at);
+      at += run->children.size();
+    }
+    starts.push_back(at);
+  }
+  const size_t old_runs = whole ? whole->runs.size() : 0;
+  const size_t old_n = whole ? starts.back() : 0;
+  auto takes = [&](size_t k, size_t start) {
+    const std::vector<Content>& kept = whole->runs[k]->children;
+    const size_t len = kept.size();
+    return start + len <= n && same_handles(children.data() + start, kept.data(), len) &&
+           (start + len == n || run_closed(len, kShortestRun, kLongestRun, ends_run(kept.back())));
+  };
+  size_t hits = 0;
+  bool unchanged = found_first && old_n == n;
+  size_t before = 0;
+  size_t after = 0;
+  for (size_t start = 0; start < n;) {
+    size_t k = old_runs;
+    if (whole) {
+      while (before < old_runs && starts[before] < start) before++;
+      if (before < old_runs && starts[before] == start && takes(before, start)) {
+        k = before;
+      } else if (old_n != n && start + old_n >= n) {
+        const size_t old_start = start + old_n - n;
+        while (after < old_runs && starts[after] < old_start) after++;
+        if (after < old_runs && starts[after] == old_start && takes(after, start)) k = after;
+      }
+    }
+    if (k < old_runs) {
+      unchanged = unchanged && k == runs.size();
+      runs.push_back({start, whole->runs[k]->children.size(), whole->runs[k]->digest});
+      parts.push_back(whole->runs[k]);
+      hits++;
+    } else {
+      unchanged = false;
+      runs.push_back({start, run_length(n, start, kShortestRun, kLongestRun, [&](size_t i) { return ends_run(children[i]); }),
+                      std::nullopt});
+      parts.emplace_back();
+    }
+    start += runs.back().len;
+  }
+  unchanged = unchanged && runs.size() == old_runs;
+  const bool any_cut = hits < runs.size();
 
   // Runs of the same handles are found under the lock. A run holding elements made anew is
   // compared by records outside it, on a copy of the kept run, as making a new element's field
   // hash may hash a long sequence inside it.
-  RunStore& store = run_store();
-  size_t hits = 0;
   std::vector<std::pair<size_t, std::shared_ptr<const KeptRun>>> candidates;
-  {
+  if (any_cut) {
     auto reader = store.read();
     // The kept runs were last read a compile ago: each run's slot, kept run and handles are asked
     // for in a pass of their own, so that the misses of many runs overlap instead of each run
     // waiting for its three in turn.
     std::vector<const RunStore::Entry*> stored(runs.size(), nullptr);
-    for (size_t i = 0; i < runs.size(); i++) reader.prefetch(key_of(children.subspan(runs[i].start, runs[i].len)));
     for (size_t i = 0; i < runs.size(); i++) {
+      if (!runs[i].digest) reader.prefetch(key_of(children.subspan(runs[i].start, runs[i].len)));
+    }
+    for (size_t i = 0; i < runs.size(); i++) {
+      if (runs[i].digest) continue;
       stored[i] = reader.find(key_of(children.subspan(runs[i].start, runs[i].len)));
       if (stored[i]) __builtin_prefetch(stored[i]->value.get());
     }
-    for (const RunStore::Entry* run : stored) {
-      if (!run) continue;
-      const std::vector<Content>& kept = run->value->children;
+    for (size_t i = 0; i < runs.size(); i++) {
+      if (!stored[i]) continue;
+      const std::vector<Content>& kept = stored[i]->value->children;
       prefetch_lines(kept.data(), kept.size() * sizeof(Content));
     }
     for (size_t i = 0; i < runs.size(); i++) {
@@ -195,14 +279,12 @@ void hash_runs(std::span<const Content> children, StableHasher& h) {
       if (!stored[i]) continue;
       reader.use(*stored[i]);
       const KeptRun& kept = *stored[i]->value;
-      const bool same = std::equal(at.begin(), at.end(), kept.children.begin(), [](const Content& a, const Content& b) {
-        return a.ptr_eq(b) && a.span().raw() == b.span().raw();
-      });
-      if (!same) {
+      if (!same_handles(at.data(), kept.children.data(), at.size())) {
         candidates.emplace_back(i, stored[i]->value);
         continue;
       }
       runs[i].digest = kept.digest;
+      parts[i] = stored[i]->value;
       hits++;
     }
   }
@@ -215,12 +297,13 @@ void hash_runs(std::span<const Content> children, StableHasher& h) {
     if (!std::equal(at.begin(), at.end(), kept->children.begin(), same_record)) continue;
     runs[i].digest = kept->digest;
     hits++;
-    made.emplace_back(key_of(at),
-                      std::make_shared<const KeptRun>(KeptRun{std::vector<Content>(at.begin(), at.end()), kept->digest}));
+    parts[i] = std::make_shared<const KeptRun>(KeptRun{std::vector<Content>(at.begin(), at.end()), kept->digest, {}});
+    made.emplace_back(key_of(at), parts[i]);
   }
   candidates.clear();
   for (size_t i = 0; i < hits; i++) store.hit();
-  for (Run& run : runs) {
+  for (size_t i = 0; i < runs.size(); i++) {
+    Run& run = runs[i];
     if (run.digest) continue;
     std::span<const Content> at = children.subspan(run.start, run.len);
     // One write per run: a call per child would cost as much again as hashing its words.
@@ -228,16 +311,22 @@ void hash_runs(std::span<const Content> children, StableHasher& h) {
     size_t words = 0;
     for (const Content& child : at) {
       uint64_t record[9];
-      const size_t n = record_of(child, record);
-      std::copy(record, record + n, records + words);
-      words += n;
+      const size_t count = record_of(child, record);
+      std::copy(record, record + count, records + words);
+      words += count;
     }
     StableHasher inner;
     inner.write(records, words * sizeof(uint64_t));
     run.digest = inner.finish128();
-    made.emplace_back(key_of(at),
-                      std::make_shared<const KeptRun>(KeptRun{std::vector<Content>(at.begin(), at.end()), *run.digest}));
+    parts[i] = std::make_shared<const KeptRun>(KeptRun{std::vector<Content>(at.begin(), at.end()), *run.digest, {}});
+    made.emplace_back(key_of(at), parts[i]);
     store.miss();
+  }
+  // Kept again whenever it changed, or was found only under its last child.
+  if (!unchanged) {
+    auto next = std::make_shared<const KeptRun>(KeptRun{{}, 0, std::move(parts)});
+    made.emplace_back(first_key(children), next);
+    made.emplace_back(last_key(children), std::move(next));
   }
   if (!made.empty()) {
     auto writer = store.write();
