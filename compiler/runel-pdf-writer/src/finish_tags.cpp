@@ -52,7 +52,7 @@ bool plain_node(TagNode& n, serial::StructNode& out, serial::StructExtra& x, std
     out.page = n.annotation->page;
     out.annot = n.annotation->index;
   }
-  out.location = n.location;
+  out.set_location(n.location);
   out.children = std::move(n.children);
   if (n.leaf) return false;
   out.type = struct_type(n.kind);
@@ -102,6 +102,7 @@ bool plain_node(TagNode& n, serial::StructNode& out, serial::StructExtra& x, std
 // Each plain node is made in the place of its tree node: the two lists were the export's peak.
 void plain_tags(TagTree& tree, serial::StructureRecords& input) {
   static_assert(sizeof(serial::StructNode) == sizeof(TagNode) && alignof(serial::StructNode) == alignof(TagNode));
+  static_assert(sizeof(void*) != 8 || sizeof(TagNode) == 80, "a node of 80 bytes, 8 of them padding no more");
   const size_t n = tree.nodes.size();
   // With the Document element at the end.
   if (tree.nodes.capacity() < n + 1) tree.nodes.reserve(n + 1);

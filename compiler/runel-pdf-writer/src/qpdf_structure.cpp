@@ -87,7 +87,7 @@ std::optional<Output> plan_structure(const Input& input, StructPlan& plan) {
   // Asked only once attaching fails.
   auto location_of = [&](uint32_t node) -> std::optional<uint64_t> {
     if (node == kTreeRoot) return std::nullopt;
-    return input.location_of ? input.location_of(node) : nodes[node].location;
+    return input.location_of ? input.location_of(node) : nodes[node].location();
   };
   auto attach = [&](uint32_t parent, const std::vector<uint32_t>& children) -> std::optional<Output> {
     auto failure = [&](Output::Failure kind) { return tag_failure(kind, location_of(parent)); };

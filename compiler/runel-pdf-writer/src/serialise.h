@@ -248,6 +248,8 @@ struct StructExtra {
 struct StructNode {
   bool leaf = false;
   bool placement_block = false;
+  // Whether `location_at` holds one: an optional would pad the node past its tree node's size.
+  bool has_location = false;
   uint32_t page = 0;
   uint32_t mcid = 0;
   // A leaf naming the page's link annotation of this index instead of marked content.
@@ -257,8 +259,14 @@ struct StructNode {
   // The element's structure type as a name ("/P", "/H1"), in storage that outlives every record.
   std::string_view type;
   OptionalText lang;
-  std::optional<uint64_t> location;
+  uint64_t location_at = 0;
   std::vector<uint32_t> children;
+
+  std::optional<uint64_t> location() const { return has_location ? std::optional<uint64_t>(location_at) : std::nullopt; }
+  void set_location(std::optional<uint64_t> at) {
+    has_location = at.has_value();
+    location_at = at.value_or(0);
+  }
 };
 
 // An object stream of the appended structure: the length of its offsets (its /First) and its

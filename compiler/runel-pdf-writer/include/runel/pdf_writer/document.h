@@ -273,11 +273,13 @@ class StructAttrsBox {
 
 // One node of the structure tree: an element or a marked-content leaf. Children are indices
 // into the tree's node list, so trees of any depth are built and written without recursion.
+// Ordered for the least padding: the list holds one node per marked sequence, and its plain form
+// (the same size) takes its place.
 struct TagNode {
-  bool leaf = false;
   ContentId content;
   // A leaf naming a tagged annotation instead of marked content.
   std::optional<AnnotationId> annotation;
+  bool leaf = false;
   StructKind kind = StructKind::Span;
   // The level of an Hn element, from 1.
   uint16_t level = 1;
