@@ -57,29 +57,6 @@ namespace runel::realization {
 
 namespace segment_memo {
 
-// The one question a segment asks of the document's locator: how many elements came before with
-// a key.
-struct DisambiguatorCall {
-  u128 key;
-  u128 hash128() const {
-    StableHasher h;
-    h.write_u64(0);
-    h.write_u128(key);
-    return h.finish128();
-  }
-};
-
-// The count itself: answers are only compared with each other, and a replay asks for thousands.
-u128 count_hash(uint64_t count) { return count; }
-
-struct DisambiguatorTrack {
-  using Call = DisambiguatorCall;
-  using Base = SplitLocator;
-  static u128 replay(const SplitLocator& locator, const DisambiguatorCall& call) {
-    return count_hash(locator.disambiguator(call.key));
-  }
-};
-
 struct LocatorUse {
   u128 key;
   uint64_t first;  // the key's disambiguator before the segment
@@ -255,8 +232,52 @@ KeptSegment::~KeptSegment() {
   ::operator delete(m_block, std::align_val_t{kAlign});
 }
 
+// What a kept segment asks of the document's locator: the disambiguators of the keys it placed
+// elements with. One record for all of them, reading the uses the output keeps: a record per key
+// repeated each use's key and first count in 48 bytes, about 49,000 of them over a 1,000-section
+// compile, and a run's entry repeated its segments' records.
+// The call's hash stands for the keys in order and the answer for their disambiguators, so entries
+// of one key that placed the same keys are sifted by the answer as a record per key was.
+struct SegmentUsesCall {
+  const KeptSegment* segment;
+};
+
+// A question (the keys in order) or its answer (their disambiguators), as `each` writes them,
+// under the kind of entry that asks.
+template <class Each>
+u128 uses_hash(uint64_t kind, Each&& each) {
+  StableHasher h;
+  h.write_u64(kind);
+  each(h);
+  return h.finish128();
+}
+
+struct SegmentUsesTrack {
+  using Call = SegmentUsesCall;
+  using Base = SplitLocator;
+  static u128 replay(const SplitLocator& locator, const SegmentUsesCall& call) {
+    return uses_hash(0, [&](StableHasher& h) {
+      for (const LocatorUse& use : call.segment->uses()) h.write_u64(locator.disambiguator(use.key));
+    });
+  }
+};
+
+// Records the segment's question once its output is kept; a segment that placed nothing asks
+// nothing.
+void record_uses(memo::Recorder<SegmentUsesCall>* recorder, const KeptSegment& segment) {
+  const std::span<const LocatorUse> uses = segment.uses();
+  if (recorder == nullptr || uses.empty()) return;
+  const u128 keys = uses_hash(0, [&](StableHasher& h) {
+    for (const LocatorUse& use : uses) h.write_u128(use.key);
+  });
+  const u128 answer = uses_hash(0, [&](StableHasher& h) {
+    for (const LocatorUse& use : uses) h.write_u64(use.first);
+  });
+  recorder->record(SegmentUsesCall{&segment}, keys, answer);
+}
+
 using SegmentRef = std::shared_ptr<const KeptSegment>;
-using SegmentCache = EngineCache<SegmentRef, DisambiguatorTrack>;
+using SegmentCache = EngineCache<SegmentRef, SegmentUsesTrack>;
 
 SegmentCache& segment_cache() {
   // Never destroyed: it stays registered for eviction until the process ends.
@@ -285,7 +306,6 @@ struct KeyHash {
 
 struct SegmentLog {
   segment_memo::SegmentOutput* out;
-  memo::Recorder<segment_memo::DisambiguatorCall>* recorder;
   std::unordered_map<u128, size_t, segment_memo::KeyHash> index;
   // The styles that became links of pairs' chains, sharing their entries.
   std::vector<Styles> links;
@@ -732,9 +752,8 @@ StableHasher segment_key_hasher(const RealizeState& state, StableHasher head, u1
 }
 
 // Realizes the children on their own into `run`, noting what they read and did.
-SourceResult<void> run_segment(const RealizeState& caller, Engine& engine, SegmentRun& run, StyleChain styles,
-                               memo::Recorder<DisambiguatorCall>* recorder) {
-  SegmentLog log{&run.out, recorder, {}, {}};
+SourceResult<void> run_segment(const RealizeState& caller, Engine& engine, SegmentRun& run, StyleChain styles) {
+  SegmentLog log{&run.out, {}, {}};
   RealizeState sub{RealizeMode::document(nullptr), &engine, caller.locator, run.arenas, {}, caller.rules};
   sub.outside = caller.outside;
   sub.attach_allowed = caller.attach_allowed;
@@ -817,17 +836,20 @@ Memoized<SegmentRef> segment_entry(RealizeState& state, std::span<const Content>
                                    std::shared_ptr<SegmentRun>& fresh, u128* key = nullptr) {
   const u128 full = memoized_key(segment_key_hasher(state, head, chain), *state.engine);
   if (key) *key = full;
-  return memoized_entry_at<SegmentRef, DisambiguatorTrack>(
+  return memoized_entry_at<SegmentRef, SegmentUsesTrack>(
       segment_cache(), full, *state.engine,
-      [&](Engine& tracked, memo::Recorder<DisambiguatorCall>* locator_recorder) -> SourceResult<SegmentRef> {
+      [&](Engine& tracked, memo::Recorder<SegmentUsesCall>* locator_recorder) -> SourceResult<SegmentRef> {
         fresh = std::make_shared<SegmentRun>();
         fresh->children.assign(children.begin(), children.end());
-        RUNEL_TRY(run_segment(state, tracked, *fresh, styles, locator_recorder));
+        RUNEL_TRY(run_segment(state, tracked, *fresh, styles));
         const IntrospectorRecorder* asked = untrack(tracked.introspector).parent;
         fresh->out.introspects = asked != nullptr && asked->size() > 0;
-        // A marker keeps none of the run: its callers realize the segment themselves.
+        // A marker keeps none of the run: its callers realize the segment themselves and place its
+        // elements anew, so it holds under any disambiguators.
         if (!fresh->out.reusable) return SegmentRef(std::make_shared<const KeptSegment>());
-        return SegmentRef(std::make_shared<const KeptSegment>(std::move(fresh->out)));
+        auto kept = std::make_shared<const KeptSegment>(std::move(fresh->out));
+        record_uses(locator_recorder, *kept);
+        return SegmentRef(std::move(kept));
       },
       {&state.locator, nullptr});
 }
@@ -947,9 +969,112 @@ struct RunOutput {
   uint32_t exposed = 1;
   // The eviction round in which the segments' entries were last kept.
   mutable std::atomic<uint32_t> kept_in{UINT32_MAX};
+  // The positions, counted over all the segments' uses in order, of the uses of a key that an
+  // earlier segment of the run placed elements with too: its disambiguator stood before the run as
+  // the first use found it. Mostly none.
+  std::vector<uint32_t> repeats;
+  // The answer its entry recorded for the uses after the first.
+  u128 answer = 0;
 };
 using RunRef = std::shared_ptr<const RunOutput>;
-using RunCache = EngineCache<RunRef, DisambiguatorTrack>;
+
+// What a run's entry asks of the locator: the disambiguators of the keys its segments placed
+// elements with, each as its first use found it, read from the segments' kept uses. The first
+// use's key is asked alone (`rest` unset), as its own record: a lookup learns the first answer of
+// every track before it replays any, and most entries that fail do so on another track.
+struct RunUsesCall {
+  const RunOutput* run;
+  bool rest;
+};
+
+// `each(use)` for the uses of the run's segments in order, but for the repeats, until one answers
+// false; whether none did.
+template <class Each>
+bool each_first_use(const RunOutput& run, Each&& each) {
+  uint32_t at = 0;
+  size_t repeat = 0;
+  for (const SegmentRef& seg : run.segments) {
+    for (const LocatorUse& use : seg->uses()) {
+      if (repeat < run.repeats.size() && run.repeats[repeat] == at) {
+        repeat++;
+      } else if (!each(use)) {
+        return false;
+      }
+      at++;
+    }
+  }
+  return true;
+}
+
+// Notes the run's repeats; answers how many uses its segments have. The keys are sorted in a
+// list each thread keeps, as a set of them would make one node a use for every run realized.
+uint32_t note_repeats(RunOutput& run) {
+  thread_local std::vector<std::pair<u128, uint32_t>> keys;
+  keys.clear();
+  for (const SegmentRef& seg : run.segments) {
+    for (const LocatorUse& use : seg->uses()) keys.emplace_back(use.key, static_cast<uint32_t>(keys.size()));
+  }
+  std::sort(keys.begin(), keys.end());
+  for (size_t k = 1; k < keys.size(); k++) {
+    if (keys[k].first == keys[k - 1].first) run.repeats.push_back(keys[k].second);
+  }
+  std::sort(run.repeats.begin(), run.repeats.end());
+  return static_cast<uint32_t>(keys.size());
+}
+
+// The hash of the disambiguators `count_of` gives the keys of the first uses after the first.
+template <class CountOf>
+u128 run_answer(const RunOutput& run, CountOf&& count_of) {
+  return uses_hash(1, [&](StableHasher& h) {
+    bool lead = true;
+    each_first_use(run, [&](const LocatorUse& use) {
+      if (!std::exchange(lead, false)) h.write_u64(count_of(use));
+      return true;
+    });
+  });
+}
+
+// The run's first use; only of a run that has one.
+const LocatorUse& lead_use(const RunOutput& run) {
+  for (const SegmentRef& seg : run.segments) {
+    if (!seg->uses().empty()) return seg->uses().front();
+  }
+  __builtin_unreachable();
+}
+
+struct RunUsesTrack {
+  using Call = RunUsesCall;
+  using Base = SplitLocator;
+  // Mostly every count is as the run found it, and then the answer is the one it kept: an edit
+  // asks this of every run, and comparing costs a fraction of hashing the counts again.
+  static u128 replay(const SplitLocator& locator, const RunUsesCall& call) {
+    const RunOutput& run = *call.run;
+    if (!call.rest) return locator.disambiguator(lead_use(run).key);
+    if (rest_held(locator, run)) return run.answer;
+    return run_answer(run, [&](const LocatorUse& use) { return locator.disambiguator(use.key); });
+  }
+
+  // Whether every first use after the first finds its count as the run did.
+  static bool rest_held(const SplitLocator& locator, const RunOutput& run) {
+    bool lead = true;
+    if (!run.repeats.empty()) {
+      return each_first_use(run, [&](const LocatorUse& use) {
+        return std::exchange(lead, false) || locator.disambiguator(use.key) == use.first;
+      });
+    }
+    for (const SegmentRef& seg : run.segments) {
+      std::span<const LocatorUse> uses = seg->uses();
+      if (uses.empty()) continue;
+      if (std::exchange(lead, false)) uses = uses.subspan(1);
+      for (const LocatorUse& use : uses) {
+        if (locator.disambiguator(use.key) != use.first) return false;
+      }
+    }
+    return true;
+  }
+};
+
+using RunCache = EngineCache<RunRef, RunUsesTrack>;
 
 RunCache& run_cache() {
   // Never destroyed: it stays registered for eviction until the process ends.
@@ -1046,9 +1171,9 @@ SourceResult<void> realize_run(RealizeState& state, std::span<const Content> chi
     return {};
   };
   bool ran = false;
-  Memoized<RunRef> out = memoized_entry<RunRef, DisambiguatorTrack>(
+  Memoized<RunRef> out = memoized_entry<RunRef, RunUsesTrack>(
       run_cache(), run_key_hasher(state, digests, heads, begin, ends, chain), *state.engine,
-      [&](Engine& tracked, memo::Recorder<DisambiguatorCall>* locator_recorder) -> SourceResult<RunRef> {
+      [&](Engine& tracked, memo::Recorder<RunUsesCall>* locator_recorder) -> SourceResult<RunRef> {
         ran = true;
         auto record = std::make_shared<RunOutput>();
         {
@@ -1063,11 +1188,24 @@ SourceResult<void> realize_run(RealizeState& state, std::span<const Content> chi
         // Each key as it stood before the run: the first segment to place an element with it
         // found it so, and the later ones follow from the segments before them.
         if (locator_recorder) {
-          for (const SegmentRef& seg : record->segments) {
-            for (const LocatorUse& use : seg->uses()) {
-              DisambiguatorCall call{use.key};
-              locator_recorder->record(call, call.hash128(), count_hash(use.first));
-            }
+          const uint32_t uses = note_repeats(*record);
+          if (uses > 0) {
+            const LocatorUse& lead = lead_use(*record);
+            locator_recorder->record(RunUsesCall{record.get(), false}, uses_hash(1, [&](StableHasher& h) {
+                                       h.write_u128(lead.key);
+                                     }),
+                                     lead.first);
+          }
+          if (uses > record->repeats.size() + 1) {
+            const u128 keys = uses_hash(2, [&](StableHasher& h) {
+              bool first = true;
+              each_first_use(*record, [&](const LocatorUse& use) {
+                if (!std::exchange(first, false)) h.write_u128(use.key);
+                return true;
+              });
+            });
+            record->answer = run_answer(*record, [](const LocatorUse& use) { return use.first; });
+            locator_recorder->record(RunUsesCall{record.get(), true}, keys, record->answer);
           }
         }
         return RunRef(std::move(record));
@@ -1342,8 +1480,6 @@ Location next_element_location(RealizeState& state, u128 key, Span span) {
     if (fresh) {
       uint64_t first = state.locator.disambiguator(key);
       log->out->uses.push_back(sm::LocatorUse{key, first, 0});
-      sm::DisambiguatorCall call{key};
-      if (log->recorder) log->recorder->record(call, call.hash128(), sm::count_hash(first));
     }
     log->out->uses[at->second].count++;
   }

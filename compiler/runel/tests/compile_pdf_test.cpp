@@ -722,6 +722,43 @@ TEST(CompilePdf, WarmEditsOfTheTopLevelGiveTheFileOfACold) {
   }
 }
 
+// One content placed many times makes equal paragraphs, which share their locator key: the runs of
+// such segments hold only while the elements before them placed as many. An edit elsewhere takes
+// the runs whole; one more equal paragraph before them moves every location after it.
+TEST(CompilePdf, EqualParagraphsPlacedBeforeARunMoveItsLocations) {
+  settle_released();
+  tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
+  std::string text = "#let same = [Same words in every paragraph.\n\n]\nA first paragraph.\n\n"
+                     "#for i in range(48) { same }\nThe end.\n";
+  memo::evict(0);
+  Project project(text);
+  pdf_of(compile_pdf(project.world()));
+
+  text[text.find("A first") + 6] = 'q';
+  std::map<std::string, uint64_t> hits = cache_hits(), misses = cache_misses();
+  project.world().set_main_text(text);
+  pdf_of(compile_pdf(project.world()));
+  EXPECT_GT(cache_hits()["realize_run"] - hits["realize_run"], 0u);
+  EXPECT_LE(cache_misses()["realize_segment"] - misses["realize_segment"], 3u);
+
+  for (const char* placed : {"#same\n", "#same\n#same\n"}) {
+    SCOPED_TRACE(placed);
+    std::string edited = text;
+    edited.insert(edited.find("#for"), placed);
+    project.world().set_main_text(edited);
+    PdfCompile warm = compile_pdf(project.world());
+    std::vector<uint8_t> file = pdf_of(warm);
+    ASSERT_FALSE(file.empty());
+    memo::set_enabled(false);
+    PdfCompile direct = compile_pdf(project.world());
+    memo::set_enabled(true);
+    EXPECT_EQ(file, pdf_of(direct));
+    const std::vector<u128> locations = paragraph_locations(warm);
+    EXPECT_EQ(locations.size(), 50u + std::string_view(placed).size() / 6);
+    EXPECT_EQ(locations, paragraph_locations(direct));
+  }
+}
+
 // Edits that move where the top level's segments end, compiled warm one after the other: a
 // segment that keeps its children and its end from the compile before must still end where the
 // new children say. The first edit, a letter, lets the evaluation give back unchanged markup to
