@@ -453,15 +453,73 @@ namespace {
 
 }  // namespace
 
+// A record's stream gathered in a buffer and handed to the hasher in blocks: the hasher's loop over
+// a block keeps its state in registers, where a write of one word merges it into a tail kept in
+// memory. The hash is of the bytes alone, however they are split into writes.
+class WordStream {
+ public:
+  explicit WordStream(StableHasher& h) : m_h(h) {}
+  WordStream(const WordStream&) = delete;
+  WordStream& operator=(const WordStream&) = delete;
+
+  [[gnu::always_inline]] void write_usize(uint64_t v) {
+    if (m_n > kSize - sizeof v) flush();
+    std::memcpy(m_buf + m_n, &v, sizeof v);
+    m_n += sizeof v;
+  }
+  [[gnu::always_inline]] void write_u64(uint64_t v) { write_usize(v); }
+  [[gnu::always_inline]] void write_u128(u128 v) {
+    write_usize(static_cast<uint64_t>(v));
+    write_usize(static_cast<uint64_t>(v >> 64));
+  }
+  [[gnu::always_inline]] void write_u8(uint8_t v) {
+    if (m_n == kSize) flush();
+    m_buf[m_n++] = v;
+  }
+  [[gnu::always_inline]] void write_length_prefix(size_t count) { write_usize(count); }
+  void write(const void* bytes, size_t n) {
+    if (n > kSize - m_n) {
+      flush();
+      if (n > kSize / 2) return m_h.write(bytes, n);
+    }
+    std::memcpy(m_buf + m_n, bytes, n);
+    m_n += n;
+  }
+  // The hasher with all bytes written so far, for a stream written on it directly.
+  StableHasher& hasher() {
+    flush();
+    return m_h;
+  }
+  void flush() {
+    if (m_n == 0) return;
+    m_h.write(m_buf, m_n);
+    m_n = 0;
+  }
+
+ private:
+  static constexpr size_t kSize = 1024;
+  StableHasher& m_h;
+  size_t m_n = 0;
+  unsigned char m_buf[kSize];
+};
+
 // A leaf in whole words: its variant, kind and length in the first, with a text of up to five bytes
 // (most leaves) inside it, else the text after its length; then the span. The variant in the low
 // byte keeps the streams of the four kinds of node apart, as the other kinds start with it alone.
-[[gnu::always_inline]] inline void SyntaxNodeAccess::hash_leaf(const SyntaxNode& leaf, bool span, StableHasher& h) {
+template <class Sink>
+[[gnu::always_inline]] inline void SyntaxNodeAccess::hash_leaf(const SyntaxNode& leaf, bool span, Sink& h) {
   constexpr size_t kPacked = 5;
   const std::string_view text = leaf.m_text.view();
   uint64_t head = static_cast<uint64_t>(Variant::Leaf) | uint64_t{leaf.m_kind.to_u8()} << 8;
   if (text.size() <= kPacked) {
-    const uint64_t packed = packed_short(text);  // little-endian host
+    // The text's bytes, little-endian host. An inline text's storage holds a word from its start.
+    uint64_t packed;
+    if (leaf.m_text.heap_block() == nullptr) {
+      std::memcpy(&packed, text.data(), sizeof packed);
+      packed &= (uint64_t{1} << (8 * text.size())) - 1;
+    } else {
+      packed = packed_short(text);
+    }
     h.write_usize(head | uint64_t{text.size()} << 16 | packed << 24);
   } else {
     h.write_usize(head | uint64_t{kPacked + 1} << 16);
@@ -535,10 +593,16 @@ void SyntaxNodeAccess::hash_stream(const SyntaxNode& root, bool with_span, Stabl
 }
 
 // Inlined into the loops over children below, as the loop over leaves was.
-[[gnu::always_inline]] inline void SyntaxNodeAccess::hash_child(const SyntaxNode& child, StableHasher& h) {
-  // Plain leaves, most children, as hash_stream writes them.
-  if (child.m_variant != Variant::Leaf) return hash_stream(child, true, h);
-  hash_leaf(child, true, h);
+[[gnu::always_inline]] inline void SyntaxNodeAccess::hash_child(const SyntaxNode& child, WordStream& out) {
+  // Plain leaves and records, nearly all children, as hash_stream writes them.
+  if (child.m_variant == Variant::Leaf) return hash_leaf(child, true, out);
+  if (child.m_variant == Variant::Inner) {
+    out.write_usize(static_cast<uint64_t>(Variant::Inner) | uint64_t{child.m_kind.to_u8()} << 8);
+    out.write_u128(record_hash(*child.m_inner));
+    out.write_u64(child.m_span.raw());
+    return;
+  }
+  hash_stream(child, true, out.hasher());
 }
 
 bool SyntaxNodeAccess::same_node(const SyntaxNode& a, const SyntaxNode& b) {
@@ -659,7 +723,7 @@ std::vector<SyntaxNodeAccess::RunDigest> SyntaxNodeAccess::find_runs(std::span<c
 }
 
 void SyntaxNodeAccess::hash_runs(std::span<const SyntaxNode> children, std::span<const RunDigest> runs,
-                                 StableHasher& h) {
+                                 WordStream& h) {
   RunStore& store = run_store();
   for (const RunDigest& found : runs) {
     if (found.kept) {
@@ -668,7 +732,9 @@ void SyntaxNodeAccess::hash_runs(std::span<const SyntaxNode> children, std::span
     }
     std::span<const SyntaxNode> run = children.subspan(found.start, found.size);
     StableHasher inner;
-    for (const SyntaxNode& child : run) hash_child(child, inner);
+    WordStream words(inner);
+    for (const SyntaxNode& child : run) hash_child(child, words);
+    words.flush();
     const u128 digest = inner.finish128();
     std::vector<SyntaxNode> kept(run.begin(), run.end());
     const bool closed = run_closed(run.size(), kShortestRun, kLongestRun, ends_run(run.back()));
@@ -726,7 +792,8 @@ u128 SyntaxNodeAccess::record_hash(const InnerNode& rec) {
       continue;
     }
     const InnerNode& done = *top.rec;
-    StableHasher h;
+    StableHasher hasher;
+    WordStream h(hasher);
     h.write_usize(done.len);
     h.write_usize(done.descendants);
     h.write_u8(done.erroneous ? 1 : 0);
@@ -739,7 +806,8 @@ u128 SyntaxNodeAccess::record_hash(const InnerNode& rec) {
       for (const SyntaxNode& child : children) hash_child(child, h);
     }
     stack.pop_back();
-    const u128 value = h.finish128();
+    h.flush();
+    const u128 value = hasher.finish128();
     done.hash_low.store(static_cast<uint64_t>(value), std::memory_order_relaxed);
     done.hash_high.store(static_cast<uint64_t>(value >> 64), std::memory_order_relaxed);
     done.hashed.store(true, std::memory_order_release);

@@ -78,6 +78,8 @@ struct SyntaxNode::WarnedNode {
   SharedString message;
 };
 
+class WordStream;
+
 struct SyntaxNodeAccess {
   // Where an inner node's copy of its length lies: the word behind the record pointer.
   static constexpr size_t kLenOffset = 3 * sizeof(uint64_t);
@@ -285,8 +287,10 @@ struct SyntaxNodeAccess {
   // hashes of the records below it that have none.
   static u128 record_hash(const InnerNode& rec);
   // One child's stream with its span, as `record_hash` writes it; inner children must be hashed.
-  static void hash_child(const SyntaxNode& child, StableHasher& h);
-  static void hash_leaf(const SyntaxNode& leaf, bool span, StableHasher& h);
+  static void hash_child(const SyntaxNode& child, WordStream& out);
+  // `Sink` is a StableHasher or a WordStream: both write the same stream.
+  template <class Sink>
+  static void hash_leaf(const SyntaxNode& leaf, bool span, Sink& h);
   // The children of a long record are written as runs whose digests are kept (see
   // syntax_node.cpp). `find_runs` splits them and finds the kept digests, whose children are hashed
   // already; `hash_runs` writes them, hashing the runs not found, whose inner children must be.
@@ -297,7 +301,7 @@ struct SyntaxNodeAccess {
     u128 digest = 0;
   };
   static std::vector<RunDigest> find_runs(std::span<const SyntaxNode> children);
-  static void hash_runs(std::span<const SyntaxNode> children, std::span<const RunDigest> runs, StableHasher& h);
+  static void hash_runs(std::span<const SyntaxNode> children, std::span<const RunDigest> runs, WordStream& out);
   // Whether two nodes write the same stream because they are the same: same kind, span and text,
   // or the same record.
   static bool same_node(const SyntaxNode& a, const SyntaxNode& b);

@@ -290,5 +290,38 @@ TEST(Source, EditDeepInsideALongChain) {
   EXPECT_TRUE(source.root().spanless_eq(parse(text)));
 }
 
+// Kept caches are keyed by these hashes, across versions and between a cold and a warm compile:
+// the values are pinned. The texts reach short, inline, counted and very long leaves, warned and
+// error nodes, records whose children's streams are long, and a markup long enough to hash in runs.
+TEST(Source, HashesOfKnownTextsStayTheSame) {
+  std::string words;
+  for (int i = 0; i < 120; i++) words += "word" + std::to_string(i) + "longer ";
+  std::string paragraphs;
+  for (int i = 0; i < 300; i++) {
+    paragraphs += "Para " + std::to_string(i) + (i % 40 == 0 ? " has ** and #{ 1 + } here.\n\n" : " has text.\n\n");
+  }
+  struct Case {
+    const char* name;
+    std::string text;
+    uint64_t high;
+    uint64_t low;
+  };
+  const Case cases[] = {
+      {"empty", "", 0xd60c144931fea34full, 0xd7767bc5216b66dbull},
+      {"short leaves", "= Hi\n*a* _b_ `c` #f(1, x: 2)", 0xd36317b5925f4d6dull, 0x681b938d69e8e7caull},
+      {"inline and counted texts", "abcdefgh abcdefghijklmno abcdefghijklmnopqrstuvwxyz #\"a string of some length\"", 0xbc340c03aab13698ull, 0xa0e3b75ede2eff11ull},
+      {"warnings and errors", "** __ #{ let = } #(1 +", 0xc84705a333305235ull, 0x69bb94f741578762ull},
+      {"a very long leaf", std::string(700, 'a') + " end " + std::string(20, 'b'), 0x66d877ff4e9bbecdull, 0x01e98ba118a3816eull},
+      {"a long paragraph", words, 0x6e73980dcd3a5965ull, 0x4d365aac8fa05369ull},
+      {"many paragraphs", paragraphs, 0xe59aea0d9d081239ull, 0x44052378addaeaa2ull},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const u128 hash = Source::new_(file(), c.text).hash128();
+    EXPECT_EQ(static_cast<uint64_t>(hash >> 64), c.high);
+    EXPECT_EQ(static_cast<uint64_t>(hash), c.low);
+  }
+}
+
 }  // namespace source_test
 }  // namespace runel
