@@ -771,6 +771,21 @@ u128 SyntaxNodeAccess::record_hash(const InnerNode& rec) {
       top.split = true;
     }
     const InnerNode* unhashed = nullptr;
+    if (!top.split) {
+      // Most records: no runs to step over, only children to test.
+      const size_t count = children.size();
+      size_t next = top.next;
+      for (; next < count; next++) {
+        const SyntaxNode& child = children[next];
+        if (child.m_variant == Variant::Leaf) continue;
+        const InnerNode* below = inner(child);
+        if (below != nullptr && !below->hashed.load(std::memory_order_acquire)) {
+          unhashed = below;
+          break;
+        }
+      }
+      top.next = next;
+    }
     while (top.next < children.size() && unhashed == nullptr) {
       if (top.run < top.runs.size()) {
         const RunDigest& run = top.runs[top.run];
