@@ -935,6 +935,8 @@ SourceResult<std::vector<uint8_t>> convert_once(const PagedDocument& document, c
   // Every page is drawn: the pool compresses them while the tag tree is resolved.
   writer.start_encoding();
   RUNEL_TRY(embed_attachments(ec, writer));
+  // What follows reads the document's information and introspector, not its frames.
+  if (options.drop_drawn_pages) *options.drop_drawn_pages = SharedVec<Page>();
   // Untagged, the tag tree has no nodes and the document's own language.
   std::optional<Locale> language;
   if (!document.info.locale.is_auto()) language = document.info.locale.custom_value();

@@ -77,7 +77,7 @@ PdfCompile compile_pdf(const World& world, const PdfOptions& options, CacheUse c
   }
   run.compile_ms = ms_since(start);
   if (run.compile.output.is_ok()) {
-    const PagedDocument& document = run.compile.output.value();
+    PagedDocument& document = run.compile.output.value();
     run.pages = document.pages.size();
     start = Clock::now();
     if (!early.move_into(document, run.pdf, run.pdf_warnings)) {
@@ -85,7 +85,11 @@ PdfCompile compile_pdf(const World& world, const PdfOptions& options, CacheUse c
       // No later export draws from a one-shot export's pages: keeping them would hold a second
       // copy of the file's content until the process ends.
       PdfOptions once = options;
-      if (caches == CacheUse::OneShot) once.keep_pages = false;
+      if (caches == CacheUse::OneShot) {
+        once.keep_pages = false;
+        // Nothing reads the one-shot document's frames after its file: `pages` keeps their count.
+        once.drop_drawn_pages = &document.pages;
+      }
       run.pdf = runel_pdf::pdf(document, once, warnings);
       run.pdf_warnings = std::move(warnings).warnings();
     }

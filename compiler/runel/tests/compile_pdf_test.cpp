@@ -1035,6 +1035,9 @@ TEST(CompilePdf, OneShotFreesTheLayoutAndKeepsTheFile) {
   EXPECT_EQ(document.size(), 0u);
   EXPECT_EQ(layout_caches().paragraph.size(), 0u);
   EXPECT_EQ(test_support::cache_size("pdf_page"), 0u) << "a one-shot export has no later export to keep pages for";
+  EXPECT_EQ(run.pages, 2u);
+  ASSERT_TRUE(run.compile.output.is_ok());
+  EXPECT_EQ(run.compile.output.value().pages.size(), 0u) << "the export lets the drawn pages go";
 
   Project kept(text);
   uint64_t misses = document.misses();

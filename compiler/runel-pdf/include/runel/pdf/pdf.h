@@ -53,6 +53,10 @@ struct PdfOptions {
   // Keep each page's drawing, so that a later export draws an equal page without walking it; a
   // one-shot export has no later one.
   bool keep_pages = true;
+  // The pages of the document being exported, which the export lets go once it has drawn them
+  // all: a one-shot export's frames are then the largest thing it holds, and the tag tree and the
+  // file come in after them. Null keeps them.
+  SharedVec<Page>* drop_drawn_pages = nullptr;
   // Where the file is written as it is made, when set: the export's bytes are then empty, and an
   // export that fails may have written part of a file there.
   pdf_writer::FileSink* file = nullptr;

@@ -61,8 +61,9 @@ class ExportAhead final : public DocumentAhead {
 PdfCompile compile_pdf(const World& world);
 PdfCompile compile_pdf(const World& world, const PdfOptions& options);
 // One-shot (`CacheUse::OneShot`): the compile drops stale iterations' results as it goes, and
-// every memoised result is freed beside the export, which then holds only the document and keeps
-// no page for a later export. The freeing may go on after the return: a caller that measures
+// every memoised result is freed beside the export, which then holds only the document, keeps no
+// page for a later export and lets the document's pages go once it has drawn them (the returned
+// document has none; `pages` counts them). The freeing may go on after the return: a caller that measures
 // memory waits for it (`memo::wait_released`), one that ends the process stops it
 // (`memo::stop_releasing`).
 PdfCompile compile_pdf(const World& world, const PdfOptions& options, CacheUse caches);
