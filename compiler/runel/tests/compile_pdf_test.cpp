@@ -146,6 +146,16 @@ EditedFiles edited_files(const std::string& start, const std::string& end) {
   return files;
 }
 
+// The warm edit from `start` to `end` changes the file and gives a cold compile's, and its undo
+// gives the first file back.
+void expect_edit_gives_a_cold_file(const std::string& start, const std::string& end) {
+  EditedFiles files = edited_files(start, end);
+  ASSERT_FALSE(files.after_edit.empty());
+  EXPECT_NE(files.after_edit, files.before);
+  EXPECT_EQ(files.after_edit, files.from_scratch);
+  EXPECT_EQ(files.back, files.before);
+}
+
 // The export keeps pages' compressed streams and fonts' subsets between compiles: every kind of
 // edit, and its undoing, must still give the bytes of a cold compile.
 TEST(CompilePdf, WarmEditGivesTheFileOfACold) {
@@ -168,13 +178,8 @@ TEST(CompilePdf, WarmEditGivesTheFileOfACold) {
     ASSERT_NE(at, std::string::npos);
     edited.replace(at, std::string_view(edit.from).size(), edit.to);
     // Forward and back: the undoing meets the caches the edit filled.
-    for (bool undo : {false, true}) {
-      EditedFiles files = edited_files(undo ? edited : before_text, undo ? before_text : edited);
-      EXPECT_EQ(files.back, files.before);
-      ASSERT_FALSE(files.after_edit.empty());
-      EXPECT_NE(files.after_edit, files.before);
-      EXPECT_EQ(files.after_edit, files.from_scratch);
-    }
+    for (bool undo : {false, true})
+      expect_edit_gives_a_cold_file(undo ? edited : before_text, undo ? before_text : edited);
   }
 }
 
@@ -228,11 +233,7 @@ TEST(CompilePdf, WarmEditsInsideALongFlowGiveTheFileOfACold) {
       ASSERT_NE(at, std::string::npos);
       edited.replace(at, std::string_view(from).size(), to);
     }
-    EditedFiles files = edited_files(text, edited);
-    ASSERT_FALSE(files.after_edit.empty());
-    EXPECT_NE(files.after_edit, files.before);
-    EXPECT_EQ(files.after_edit, files.from_scratch);
-    EXPECT_EQ(files.back, files.before);
+    expect_edit_gives_a_cold_file(text, edited);
   }
 }
 
@@ -532,11 +533,7 @@ TEST(CompilePdf, AnEditedParagraphOfALongFlowGivesTheFileOfACold) {
     const size_t at = edit.find(from);
     ASSERT_NE(at, std::string::npos);
     edit[at + 2] = 'Q';
-    EditedFiles files = edited_files(text, edit);
-    ASSERT_FALSE(files.after_edit.empty());
-    EXPECT_NE(files.after_edit, files.before);
-    EXPECT_EQ(files.after_edit, files.from_scratch);
-    EXPECT_EQ(files.back, files.before);
+    expect_edit_gives_a_cold_file(text, edit);
   }
 }
 
