@@ -146,6 +146,21 @@ EditedFiles edited_files(const std::string& start, const std::string& end) {
   return files;
 }
 
+// A named replacement of the first `from` in a document's text.
+struct Edit {
+  const char* name;
+  const char* from;
+  const char* to;
+};
+
+// Replaces the first `from` in `text` with `to`: fails when `text` has none.
+testing::AssertionResult replace_once(std::string& text, std::string_view from, std::string_view to) {
+  const size_t at = text.find(from);
+  if (at == std::string::npos) return testing::AssertionFailure() << "no \"" << from << "\" in the text";
+  text.replace(at, from.size(), to);
+  return testing::AssertionSuccess();
+}
+
 // The warm edit from `start` to `end` changes the file and gives a cold compile's, and its undo
 // gives the first file back.
 void expect_edit_gives_a_cold_file(const std::string& start, const std::string& end) {
@@ -159,11 +174,6 @@ void expect_edit_gives_a_cold_file(const std::string& start, const std::string& 
 // The export keeps pages' compressed streams and fonts' subsets between compiles: every kind of
 // edit, and its undoing, must still give the bytes of a cold compile.
 TEST(CompilePdf, WarmEditGivesTheFileOfACold) {
-  struct Edit {
-    const char* name;
-    const char* from;
-    const char* to;
-  };
   const Edit edits[] = {
       {"one letter", "some words", "Some words"},
       {"new glyphs of a font", "long enough", "long XQZ enough"},
@@ -174,9 +184,7 @@ TEST(CompilePdf, WarmEditGivesTheFileOfACold) {
   for (const Edit& edit : edits) {
     SCOPED_TRACE(edit.name);
     std::string before_text = kText, edited = kText;
-    size_t at = edited.find(edit.from);
-    ASSERT_NE(at, std::string::npos);
-    edited.replace(at, std::string_view(edit.from).size(), edit.to);
+    ASSERT_TRUE(replace_once(edited, edit.from, edit.to));
     // Forward and back: the undoing meets the caches the edit filled.
     for (bool undo : {false, true})
       expect_edit_gives_a_cold_file(undo ? edited : before_text, undo ? before_text : edited);
@@ -229,9 +237,7 @@ TEST(CompilePdf, WarmEditsInsideALongFlowGiveTheFileOfACold) {
     SCOPED_TRACE(name);
     std::string edited = text;
     for (const auto& [from, to] : changes) {
-      const size_t at = edited.find(from);
-      ASSERT_NE(at, std::string::npos);
-      edited.replace(at, std::string_view(from).size(), to);
+      ASSERT_TRUE(replace_once(edited, from, to));
     }
     expect_edit_gives_a_cold_file(text, edited);
   }
@@ -247,11 +253,6 @@ TEST(CompilePdf, EditsOfOnePageAmongKeptOnesGiveTheFilesOfACold) {
       "Second page: MARK, then #link(\"https://a.example\")[a site].\n\n#pagebreak()\n\n"
       "Third page: Quiz words, #smallcaps(all: true)[Aa], #link(<later>)[back] and #link(\"https://c.example\")[c].\n\n"
       "#pagebreak()\n\n= Later <later>\n\nFourth page, a Zebra and #smallcaps[Ab] small capitals.\n";
-  struct Edit {
-    const char* name;
-    const char* from;
-    const char* to;
-  };
   const Edit edits[] = {
       {"glyphs the later pages draw too", "MARK", "MARK Quiz Zebra"},
       {"glyphs no other page draws", "MARK", "MARK XJV"},
@@ -263,9 +264,7 @@ TEST(CompilePdf, EditsOfOnePageAmongKeptOnesGiveTheFilesOfACold) {
   for (const Edit& edit : edits) {
     SCOPED_TRACE(edit.name);
     std::string edited = text;
-    size_t at = edited.find(edit.from);
-    ASSERT_NE(at, std::string::npos);
-    edited.replace(at, std::string_view(edit.from).size(), edit.to);
+    ASSERT_TRUE(replace_once(edited, edit.from, edit.to));
     // Back and forth, so that the later pages meet each state more than once.
     const std::string* order[] = {&text, &edited, &text, &edited, &text};
     Project project(text);
@@ -352,9 +351,7 @@ TEST(CompilePdf, WarmEditsOfTagAttributesGiveTheFileOfACold) {
   for (const auto& [from, to] : edits) {
     SCOPED_TRACE(from);
     std::string edited = text;
-    size_t at = edited.find(from);
-    ASSERT_NE(at, std::string::npos);
-    edited.replace(at, std::string_view(from).size(), to);
+    ASSERT_TRUE(replace_once(edited, from, to));
     EditedFiles files = edited_files(text, edited);
     ASSERT_FALSE(files.after_edit.empty());
     EXPECT_NE(files.after_edit, files.before);
@@ -427,11 +424,6 @@ std::string trailer_id(const std::vector<uint8_t>& pdf) {
 // the first reference moves where a glyph first stands for a no-break space.
 TEST(CompilePdf, AWarmEditDrawsTheOtherPagesFromKeptOnesAsAColdCompileDoes) {
   settle_released();
-  struct Edit {
-    const char* name;
-    const char* from;
-    const char* to;
-  };
   const Edit edits[] = {
       {"one letter", "Paragraph 1 of section 2 has", "Paragraph 1 of section 2 hQs"},
       {"a new glyph", "Paragraph 0 of section 1 has", "Paragraph 0 of section 1 h%s"},
@@ -446,9 +438,7 @@ TEST(CompilePdf, AWarmEditDrawsTheOtherPagesFromKeptOnesAsAColdCompileDoes) {
     std::string text = long_text(8);
     Project warm(text);
     std::vector<uint8_t> first = pdf_of(compile_pdf(warm.world()));
-    size_t at = text.find(edit.from);
-    ASSERT_NE(at, std::string::npos);
-    text.replace(at, std::string_view(edit.from).size(), edit.to);
+    ASSERT_TRUE(replace_once(text, edit.from, edit.to));
     runel_pdf::PageCounts before = runel_pdf::page_counts();
     std::map<std::string, uint64_t> hits = cache_hits(), misses = cache_misses();
     warm.world().set_main_text(text);
@@ -669,11 +659,6 @@ TEST(CompilePdf, WarmEditsOfTheTopLevelGiveTheFileOfACold) {
       "#set document(title: [Notes])\n#set text(lang: \"de\")\n"
       "See @start and @last. \"Quoted\" text.\n\n$ x = 1 $ <last>\n\n= Again\nLast paragraph.\n\n"
       "#context [#query(par).len() paragraphs]\n";
-  struct Edit {
-    const char* name;
-    const char* from;
-    const char* to;
-  };
   const Edit edits[] = {
       {"one letter", "First paragraph", "Firsq paragraph"},
       {"two paragraphs merged", "a while.\n\nSecond", "a while. Second"},
@@ -693,9 +678,7 @@ TEST(CompilePdf, WarmEditsOfTheTopLevelGiveTheFileOfACold) {
   for (const Edit& edit : edits) {
     SCOPED_TRACE(edit.name);
     std::string edited = text;
-    size_t at = edited.find(edit.from);
-    ASSERT_NE(at, std::string::npos);
-    edited.replace(at, std::string_view(edit.from).size(), edit.to);
+    ASSERT_TRUE(replace_once(edited, edit.from, edit.to));
     for (bool undo : {false, true}) {
       const std::string& start = undo ? edited : text;
       const std::string& end = undo ? text : edited;
@@ -933,11 +916,6 @@ TEST(CompilePdf, WarmEditsOfCarriedOverFlowsGiveAColdCompilesFile) {
       text += "]\n\nAfter the block of section " + n + " come a few more words to fill the page.\n\n";
     }
     return text;
-  };
-  struct Edit {
-    const char* name;
-    const char* from;
-    const char* to;
   };
   const Edit edits[] = {
       {"one letter early", "Section 1 opens", "Section 1 opQns"},
