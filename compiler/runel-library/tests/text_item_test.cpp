@@ -226,10 +226,10 @@ TEST(TextItem, GlyphClustersAreKeptOnlyWhenOutOfOrder) {
                                    .id = static_cast<uint16_t>(7 * i)});
       list.push_back(expected.back());
     }
-    EXPECT_EQ(list.ranges() != nullptr, c.kept);
+    EXPECT_EQ(list.keeps_ranges(), c.kept);
     TextGlyphs copy = list;
     TextGlyphs moved = std::move(copy);
-    EXPECT_EQ(moved.ranges() != nullptr, c.kept);
+    EXPECT_EQ(moved.keeps_ranges(), c.kept);
     ASSERT_EQ(moved.size(), expected.size());
     for (size_t i = 0; i < expected.size(); i++) {
       EXPECT_EQ(list[i], expected[i]) << i;
@@ -240,9 +240,9 @@ TEST(TextItem, GlyphClustersAreKeptOnlyWhenOutOfOrder) {
 
   // A change out of order keeps the clusters from then on, the others' included.
   TextGlyphs list = {{.advance = 1, .range = {0, 1}, .id = 5}, {.advance = 2, .range = {1, 2}, .id = 6}};
-  EXPECT_EQ(list.ranges(), nullptr);
+  EXPECT_FALSE(list.keeps_ranges());
   list.set(1, TextGlyph{.advance = 3, .range = {0, 2}, .id = 8});
-  ASSERT_NE(list.ranges(), nullptr);
+  ASSERT_TRUE(list.keeps_ranges());
   EXPECT_EQ(list[0], (TextGlyph{.advance = 1, .range = {0, 1}, .id = 5}));
   EXPECT_EQ(list[1], (TextGlyph{.advance = 3, .range = {0, 2}, .id = 8}));
 
@@ -254,18 +254,20 @@ TEST(TextItem, GlyphClustersAreKeptOnlyWhenOutOfOrder) {
   }
   TextItem rebuilt = in_order;
   rebuilt.glyphs = TextGlyphs(std::vector<TextGlyph>(in_order.glyphs.begin(), in_order.glyphs.end()));
-  ASSERT_NE(in_order.glyphs.ranges(), nullptr);
-  EXPECT_EQ(rebuilt.glyphs.ranges(), nullptr);
+  ASSERT_TRUE(in_order.glyphs.keeps_ranges());
+  EXPECT_FALSE(rebuilt.glyphs.keeps_ranges());
   EXPECT_EQ(hash128(in_order), hash128(rebuilt));
 }
 
 // A finished list keeps each distinct advance and id once where that is smaller; it reads, copies,
 // compares and hashes as the list of records it stands for, and a change spreads it out again.
 TEST(TextItem, CompactGlyphsReadAsTheirRecords) {
-  auto record = [](size_t i, size_t distinct, bool in_order) {
+  // Out of order, a glyph stands for two bytes: the next one's or, apart, the first of them.
+  auto record = [](size_t i, size_t distinct, bool in_order, bool joined = false) {
     const auto k = static_cast<uint16_t>(i % distinct);
     const auto start = static_cast<uint16_t>(in_order ? i : 2 * i);
-    return TextGlyph{.advance = static_cast<int16_t>(k * 37 - 300), .range = {start, static_cast<uint16_t>(start + 1)},
+    const auto end = static_cast<uint16_t>(start + (joined ? 2 : 1));
+    return TextGlyph{.advance = static_cast<int16_t>(k * 37 - 300), .range = {start, end},
                      .id = static_cast<uint16_t>(k * 101 + 3)};
   };
   struct Case {
@@ -273,25 +275,28 @@ TEST(TextItem, CompactGlyphsReadAsTheirRecords) {
     size_t count;
     size_t distinct;
     bool in_order;
+    bool joined;
     bool compact;
   };
   const Case cases[] = {
-      {"a line of repeated letters", 80, 20, true, true},
-      {"with clusters apart, odd count", 41, 5, false, true},
-      {"as many records as a byte names", 600, 255, true, true},
-      {"one record more than a byte names", 600, 256, true, false},
-      {"too short to gain", 7, 1, true, false},
-      {"every record distinct", 40, 40, true, false},
+      {"a line of repeated letters", 80, 20, true, false, true},
+      {"with clusters apart, odd count", 41, 5, false, false, true},
+      {"with clusters end to end, odd count", 41, 5, false, true, true},
+      {"clusters end to end, even count", 600, 255, false, true, true},
+      {"as many records as a byte names", 600, 255, true, false, true},
+      {"one record more than a byte names", 600, 256, true, false, false},
+      {"too short to gain", 7, 1, true, false, false},
+      {"every record distinct", 40, 40, true, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<TextGlyph> expected;
-    for (size_t i = 0; i < c.count; i++) expected.push_back(record(i, c.distinct, c.in_order));
+    for (size_t i = 0; i < c.count; i++) expected.push_back(record(i, c.distinct, c.in_order, c.joined));
     const TextGlyphs plain(expected);
     TextGlyphs list(expected);
     list.compact();
     EXPECT_EQ(list.is_compact(), c.compact);
-    EXPECT_EQ(list.ranges() != nullptr, !c.in_order);
+    EXPECT_EQ(list.keeps_ranges(), !c.in_order);
     ASSERT_EQ(list.size(), c.count);
     for (size_t i = 0; i < c.count; i++) {
       EXPECT_EQ(list[i], expected[i]) << i;

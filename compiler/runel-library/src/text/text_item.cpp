@@ -78,7 +78,7 @@ void TextGlyphs::regrow(size_t cap, bool ranges) {
   cap = std::max(cap, size_t{m_size});
   // The capacity shares its word with the flag. No run comes near (its text alone would take
   // gigabytes), and a capacity run into the flag would free its block at the wrong size.
-  if (cap > kCapMask) fatal("internal error: a glyph list of more than 2^30 glyphs");
+  if (cap > kCapMask) fatal("internal error: a glyph list of more than 2^29 glyphs");
   Packed* grown = std::allocator<Packed>().allocate(cap * (ranges ? 2 : 1));
   for (size_t i = 0; i < m_size; i++) grown[i] = packed_at(i);
   auto* grown_ranges = reinterpret_cast<TextGlyph::Range*>(grown + cap);
@@ -122,6 +122,8 @@ void TextGlyphs::compact() {
   std::array<Packed, 255> palette;
   std::array<uint8_t, kLongest> names;
   const bool ranges = has_ranges();
+  bool starts = ranges;
+  for (size_t i = 0; starts && i + 1 < m_size; i++) starts = range_data()[i].end == range_data()[i + 1].start;
   const size_t spread_words = m_size * (ranges ? 2 : 1);
   size_t count = 0;
   for (size_t i = 0; i < m_size; i++) {
@@ -129,20 +131,24 @@ void TextGlyphs::compact() {
     size_t slot = (word * 0x9E3779B1u) >> (32 - 9);
     while (slot_names[slot] != kFree && words[slot] != word) slot = (slot + 1) % kSlots;
     if (slot_names[slot] == kFree) {
-      if (count == palette.size() || compact_words(m_size, count + 1, ranges) >= spread_words) return;
+      if (count == palette.size() || compact_words(m_size, count + 1, ranges, starts) >= spread_words) return;
       words[slot] = word;
       slot_names[slot] = static_cast<uint8_t>(count);
       palette[count++] = m_data[i];
     }
     names[i] = slot_names[slot];
   }
-  const size_t words_now = compact_words(m_size, count, ranges);
+  const size_t words_now = compact_words(m_size, count, ranges, starts);
   Packed* block = std::allocator<Packed>().allocate(words_now);
   block[0] = Packed{.advance = 0, .id = static_cast<uint16_t>(count)};
   std::copy_n(palette.data(), count, block + 1);
   auto* names_out = reinterpret_cast<uint8_t*>(block + 1 + count);
   std::copy_n(names.data(), m_size, names_out);
-  if (ranges) {
+  if (starts) {
+    auto* starts_out = reinterpret_cast<uint16_t*>(names_out + m_size + (m_size & 1));
+    for (size_t i = 0; i < m_size; i++) starts_out[i] = range_data()[i].start;
+    starts_out[m_size] = range_data()[m_size - 1].end;
+  } else if (ranges) {
     auto* ranges_out = reinterpret_cast<TextGlyph::Range*>(names_out + m_size + (m_size & 1));
     std::copy_n(range_data(), m_size, ranges_out);
   }
@@ -150,7 +156,7 @@ void TextGlyphs::compact() {
   release();
   m_data = block;
   m_size = size;
-  m_cap = size | kPalette | (ranges ? kRanges : 0);
+  m_cap = size | kPalette | (ranges ? kRanges : 0) | (starts ? kStarts : 0);
 }
 
 void TextGlyphs::append(const TextGlyph* from, size_t count) {
@@ -409,12 +415,17 @@ void TextItem::hash(StableHasher& h) const {
     }
   }
   // Clusters kept apart only where some glyph is out of order, so that equal lists hash alike.
-  const TextGlyph::Range* ranges = glyphs.ranges();
+  const TextGlyphs::Reader clusters(glyphs);
   bool in_order = true;
-  for (size_t i = 0; ranges != nullptr && in_order && i < glyphs.size(); i++)
-    in_order = ranges[i] == TextGlyphs::in_order_range(i);
+  for (size_t i = 0; glyphs.keeps_ranges() && in_order && i < glyphs.size(); i++)
+    in_order = clusters.range(i) == TextGlyphs::in_order_range(i);
   h.write_u8(in_order ? 0 : 1);
-  if (!in_order) h.write(ranges, glyphs.size() * sizeof(TextGlyph::Range));
+  std::array<TextGlyph::Range, 64> range_chunk;
+  for (size_t i = 0; !in_order && i < glyphs.size(); i += range_chunk.size()) {
+    const size_t n = std::min(range_chunk.size(), glyphs.size() - i);
+    for (size_t k = 0; k < n; k++) range_chunk[k] = clusters.range(i + k);
+    h.write(range_chunk.data(), n * sizeof(TextGlyph::Range));
+  }
   h.write_length_prefix(offsets.size());
   h.write(offsets.data(), offsets.size() * sizeof(GlyphOffsets));
   h.write_length_prefix(spans.size());

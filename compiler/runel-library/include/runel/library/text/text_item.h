@@ -177,7 +177,8 @@ std::vector<GlyphOffsets> kept_offsets(std::vector<GlyphOffsets> offsets);
 // all while every glyph stands for one byte of the text in order (`i` to `i + 1`), as in nearly
 // every run of a Latin script: half of each record is then saved. A finished list may keep each
 // distinct advance and id once, with a byte per glyph naming it (`compact`): a line's letters
-// repeat. Reads give records by value; `set` changes one. A copy copies the records; any thread
+// repeat. Where each cluster then ends where the next starts, as a ligature's or a multi-byte
+// letter's does, only the starts and the last end are kept. Reads give records by value; `set` changes one. A copy copies the records; any thread
 // may read.
 class TextGlyphs {
  public:
@@ -220,9 +221,13 @@ class TextGlyphs {
     explicit Reader(const TextGlyphs& list)
         : m_records(list.has_palette() ? list.m_data + 1 : list.m_data),
           m_names(list.has_palette() ? list.indices() : nullptr),
-          m_ranges(list.ranges()) {}
+          m_ranges(list.has_ranges() && !list.has_starts() ? list.range_data() : nullptr),
+          m_starts(list.has_starts() ? list.starts_data() : nullptr) {}
     Packed packed(size_t i) const { return m_names != nullptr ? m_records[m_names[i]] : m_records[i]; }
-    TextGlyph::Range range(size_t i) const { return m_ranges != nullptr ? m_ranges[i] : in_order_range(i); }
+    TextGlyph::Range range(size_t i) const {
+      if (m_ranges != nullptr) return m_ranges[i];
+      return m_starts != nullptr ? TextGlyph::Range{m_starts[i], m_starts[i + 1]} : in_order_range(i);
+    }
     TextGlyph operator[](size_t i) const {
       const Packed p = packed(i);
       return TextGlyph{.advance = p.advance, .range = range(i), .id = p.id};
@@ -232,6 +237,7 @@ class TextGlyphs {
     const Packed* m_records;
     const uint8_t* m_names;
     const TextGlyph::Range* m_ranges;
+    const uint16_t* m_starts;
   };
 
   TextGlyphs() = default;
@@ -268,10 +274,15 @@ class TextGlyphs {
   // The advances and ids, one per glyph; none while the list is compact (`packed_at` reads either).
   const Packed* packed() const { return has_palette() ? nullptr : m_data; }
   Packed packed_at(size_t i) const { return has_palette() ? m_data[1 + indices()[i]] : m_data[i]; }
-  // The clusters, one per glyph; none while every glyph `i` stands for bytes `i` to `i + 1`.
-  const TextGlyph::Range* ranges() const { return has_ranges() ? range_data() : nullptr; }
+  // Whether the clusters are kept: not while every glyph `i` stands for bytes `i` to `i + 1`.
+  bool keeps_ranges() const { return has_ranges(); }
   int16_t advance_of(size_t i) const { return packed_at(i).advance; }
-  TextGlyph::Range range_of(size_t i) const { return has_ranges() ? range_data()[i] : in_order_range(i); }
+  TextGlyph::Range range_of(size_t i) const {
+    if (!has_ranges()) return in_order_range(i);
+    if (!has_starts()) return range_data()[i];
+    const uint16_t* starts = starts_data();
+    return {starts[i], starts[i + 1]};
+  }
   // Glyph `i`'s cluster while every glyph stands for one byte in order.
   static TextGlyph::Range in_order_range(size_t i) {
     return {static_cast<uint16_t>(i), static_cast<uint16_t>(i + 1)};
@@ -301,27 +312,36 @@ class TextGlyphs {
  private:
   static constexpr uint32_t kRanges = uint32_t{1} << 31;
   static constexpr uint32_t kPalette = uint32_t{1} << 30;
-  static constexpr uint32_t kCapMask = kPalette - 1;
+  // With `kPalette` and `kRanges`: the clusters as their starts and the last end.
+  static constexpr uint32_t kStarts = uint32_t{1} << 29;
+  static constexpr uint32_t kCapMask = kStarts - 1;
 
   bool has_ranges() const { return (m_cap & kRanges) != 0; }
+  bool has_starts() const { return (m_cap & kStarts) != 0; }
+  // Where a compact list's clusters begin.
+  char* compact_tail() const {
+    return reinterpret_cast<char*>(m_data) + (1 + palette_size()) * sizeof(Packed) + m_size + (m_size & 1);
+  }
+  const uint16_t* starts_data() const { return reinterpret_cast<const uint16_t*>(compact_tail()); }
   // Behind the capacity's records, while kept.
   TextGlyph::Range* range_data() const {
     if (!has_palette()) return reinterpret_cast<TextGlyph::Range*>(m_data + capacity());
-    const size_t at = (1 + palette_size()) * sizeof(Packed) + m_size + (m_size & 1);
-    return reinterpret_cast<TextGlyph::Range*>(reinterpret_cast<char*>(m_data) + at);
+    return reinterpret_cast<TextGlyph::Range*>(compact_tail());
   }
   // The compact form: the first record's id counts the distinct records after it, then comes a
   // byte per glyph naming its record, then the clusters if kept. The capacity is the size.
   bool has_palette() const { return (m_cap & kPalette) != 0; }
   size_t palette_size() const { return m_data[0].id; }
   const uint8_t* indices() const { return reinterpret_cast<const uint8_t*>(m_data + 1 + palette_size()); }
-  static size_t compact_words(size_t count, size_t palette, bool ranges) {
-    const size_t bytes = (1 + palette) * sizeof(Packed) + count + (ranges ? (count & 1) + count * sizeof(TextGlyph::Range) : 0);
+  static size_t compact_words(size_t count, size_t palette, bool ranges, bool starts) {
+    const size_t tail = starts ? (count + 1) * sizeof(uint16_t) : count * sizeof(TextGlyph::Range);
+    const size_t bytes = (1 + palette) * sizeof(Packed) + count + (ranges ? (count & 1) + tail : 0);
     return (bytes + sizeof(Packed) - 1) / sizeof(Packed);
   }
   // The block's size in records.
   size_t block_words() const {
-    return has_palette() ? compact_words(m_size, palette_size(), has_ranges()) : capacity() * (has_ranges() ? 2 : 1);
+    return has_palette() ? compact_words(m_size, palette_size(), has_ranges(), has_starts())
+                         : capacity() * (has_ranges() ? 2 : 1);
   }
   // Back to a record per glyph, before a change.
   void spread() {
