@@ -936,7 +936,15 @@ SourceResult<std::vector<uint8_t>> convert_once(const PagedDocument& document, c
   writer.start_encoding();
   RUNEL_TRY(embed_attachments(ec, writer));
   // What follows reads the document's information and introspector, not its frames.
-  if (options.drop_drawn_pages) *options.drop_drawn_pages = SharedVec<Page>();
+  if (options.drop_drawn_pages) {
+    SharedVec<Page> pages = std::exchange(*options.drop_drawn_pages, SharedVec<Page>());
+    // Their frames are hundreds of thousands of records: freed a page to a job, they are gone
+    // before the tag tree comes in without holding up the export's thread.
+    if (pages.is_unique()) {
+      std::span<Page> each = pages.make_mut();
+      for_each_index(each.size(), [&](size_t i) { each[i].frame = Frame(); });
+    }
+  }
   // Untagged, the tag tree has no nodes and the document's own language.
   std::optional<Locale> language;
   if (!document.info.locale.is_auto()) language = document.info.locale.custom_value();
