@@ -353,18 +353,22 @@ std::optional<u128> digest_with(const void* vm, std::span<const SyntaxNode* cons
   return Digest(*static_cast<const Vm*>(vm), names);
 }
 
+// Evaluates an item that may recurse, with room on the stack, and hands its content to `put`
+// straight from the result: one move of the content instead of two.
+template <class Put, class Eval>
+std::optional<SourceResult<void>> put_evaluated(const Put& put, const Eval& eval) {
+  SourceResult<Content> result = stack::maybe_grow(kRedZone, kSegmentSize, eval);
+  if (result.is_err()) return SourceResult<void>(Err(result.release_error()));
+  put(std::move(result.value()));
+  return SourceResult<void>();
+}
+
 // The items of push_markup_item made afresh, with no store to ask: `put` takes the content.
 // Nullopt for any other item.
 template <class Put>
 std::optional<SourceResult<void>> make_markup_item(Vm& vm, ast::Expr expr, Put&& put) {
   using K = ast::Expr::Kind;
-  auto put_result = [&](auto eval) -> std::optional<SourceResult<void>> {
-    SourceResult<Content> result = stack::maybe_grow(kRedZone, kSegmentSize, eval);
-    if (result.is_err()) return SourceResult<void>(Err(result.release_error()));
-    // Straight from the result into its place: one move of the content instead of two.
-    put(std::move(result.value()));
-    return SourceResult<void>();
-  };
+  auto put_result = [&](auto eval) { return put_evaluated(put, eval); };
   switch (expr.kind()) {
     case K::Text: put(eval_text(*expr.cast<ast::Text>())); return SourceResult<void>();
     case K::Space: put(eval_space(*expr.cast<ast::Space>())); return SourceResult<void>();
@@ -427,13 +431,7 @@ std::optional<SourceResult<void>> push_found_or_kept(Vm& vm, ast::Expr expr, std
   using K = ast::Expr::Kind;
   const Span span = expr.span();
   const PushItem push{items, span};
-  auto push_result = [&](auto eval) -> std::optional<SourceResult<void>> {
-    SourceResult<Content> result = stack::maybe_grow(kRedZone, kSegmentSize, eval);
-    if (result.is_err()) return SourceResult<void>(Err(result.release_error()));
-    // Straight from the result into the list: one move of the content instead of two.
-    push(std::move(result.value()));
-    return SourceResult<void>();
-  };
+  auto push_result = [&](auto eval) { return put_evaluated(push, eval); };
   // Markup evaluated before and unchanged since gives back the content it gave then.
   auto push_kept = [&](auto eval, auto keep) -> std::optional<SourceResult<void>> {
     std::optional<SourceResult<void>> done = push_result(eval);
