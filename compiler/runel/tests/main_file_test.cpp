@@ -1,6 +1,7 @@
 // A main file that cannot be compiled as a Runel source, in a project folder on disk: the one error
 // with the hints for a file that is probably not the one meant, and nothing evaluated.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -19,10 +20,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh folder below the temporary one, removed with its contents.
+// A fresh folder below the temporary one, removed with its contents. The process id keeps two
+// runs of the suite at once (two checkouts, a shuffled run beside a plain one) out of each other's.
 class Folder {
  public:
-  explicit Folder(const std::string& name) : m_root(fs::temp_directory_path() / ("runel-main-file-" + name)) {
+  explicit Folder(const std::string& name)
+      : m_root(fs::temp_directory_path() / ("runel-main-file-" + std::to_string(::getpid()) + "-" + name)) {
     fs::remove_all(m_root);
     fs::create_directories(m_root);
   }
