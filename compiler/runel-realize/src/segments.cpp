@@ -153,7 +153,17 @@ class KeptSegment {
   std::span<const LocatorUse> uses() const {
     return {m_counts[kUses] == 0 ? nullptr : reinterpret_cast<const LocatorUse*>(m_block), m_counts[kUses]};
   }
-  void prefetch() const { __builtin_prefetch(m_block); }
+  // The tags follow them, each use's size a multiple of their alignment.
+  std::span<const u128> tags() const {
+    static_assert(sizeof(LocatorUse) % alignof(u128) == 0);
+    return {m_counts[kTags] == 0 ? nullptr : reinterpret_cast<const u128*>(m_block + m_counts[kUses] * sizeof(LocatorUse)),
+            m_counts[kTags]};
+  }
+  // The block's first lines: its uses and tags, and the first items of most segments.
+  void prefetch() const {
+    const size_t head = std::min<size_t>(m_counts[kUses] * sizeof(LocatorUse) + m_counts[kTags] * sizeof(u128), 192);
+    for (size_t at = 0; at <= head; at += 64) __builtin_prefetch(m_block + at);
+  }
 
  private:
   // The lists in the block's order, the widest alignment first; each starts where the one before
@@ -961,9 +971,10 @@ struct RunOutput {
   // segments one by one.
   bool reusable = true;
   std::vector<SegmentRef> segments;
-  // The segments' own keys: a run taken whole keeps their entries as used, which the next edit's
-  // run of the same segments and the look ahead of new segments ask for.
-  std::vector<u128> keys;
+  // The segments' own entries: a run taken whole keeps them as used, which the next edit's run of
+  // the same segments and the look ahead of new segments ask for. Held, they are kept without a
+  // lookup of each key under its table's lock.
+  std::vector<std::shared_ptr<const SegmentCache::Entry>> entries;
   // How many segments from the first look back past the run's start at the tags before it: those
   // after segments that put nothing but tags into the sink (a lone paragraph break after a block).
   uint32_t exposed = 1;
@@ -1042,6 +1053,14 @@ const LocatorUse& lead_use(const RunOutput& run) {
   __builtin_unreachable();
 }
 
+// Asks for each segment's output of the run, then for its block's first lines, each list's loads
+// side by side: the check of the uses after the first and then the hit read them in turn, a
+// compile or more after they were made. The lead's check comes first, before any other track's.
+void prefetch_outputs(const RunOutput& run) {
+  for (const SegmentRef& seg : run.segments) __builtin_prefetch(seg.get());
+  for (const SegmentRef& seg : run.segments) seg->prefetch();
+}
+
 struct RunUsesTrack {
   using Call = RunUsesCall;
   using Base = SplitLocator;
@@ -1049,7 +1068,10 @@ struct RunUsesTrack {
   // asks this of every run, and comparing costs a fraction of hashing the counts again.
   static u128 replay(const SplitLocator& locator, const RunUsesCall& call) {
     const RunOutput& run = *call.run;
-    if (!call.rest) return locator.disambiguator(lead_use(run).key);
+    if (!call.rest) {
+      prefetch_outputs(run);
+      return locator.disambiguator(lead_use(run).key);
+    }
     if (rest_held(locator, run)) return run.answer;
     return run_answer(run, [&](const LocatorUse& use) { return locator.disambiguator(use.key); });
   }
@@ -1138,7 +1160,7 @@ SourceResult<void> realize_run(RealizeState& state, std::span<const Content> chi
   // segment looks back at the tags before it: the run's own, or, while the segments before it put
   // nothing but tags into the sink, also those before the run, which a hit checks as it checks the
   // first segment's.
-  auto one_by_one = [&](RunOutput* record) -> SourceResult<void> {
+  auto one_by_one = [&](RunOutput* record, std::vector<u128>* keys) -> SourceResult<void> {
     size_t at = begin;
     size_t scanned = state.sink.size();
     bool past_tags = false;
@@ -1160,7 +1182,7 @@ SourceResult<void> realize_run(RealizeState& state, std::span<const Content> chi
       if (record) {
         if (took && taken) {
           record->segments.push_back(std::move(taken));
-          record->keys.push_back(key);
+          keys->push_back(key);
         } else {
           record->reusable = false;
         }
@@ -1176,14 +1198,22 @@ SourceResult<void> realize_run(RealizeState& state, std::span<const Content> chi
       [&](Engine& tracked, memo::Recorder<RunUsesCall>* locator_recorder) -> SourceResult<RunRef> {
         ran = true;
         auto record = std::make_shared<RunOutput>();
+        std::vector<u128> keys;
         {
           EngineSwap swap(state, tracked);
-          RUNEL_TRY(one_by_one(record.get()));
+          RUNEL_TRY(one_by_one(record.get(), &keys));
         }
         if (!record->reusable) {
           record->segments.clear();
-          record->keys.clear();
           return RunRef(std::move(record));
+        }
+        record->entries.reserve(keys.size());
+        for (size_t k = 0; k < keys.size(); k++) {
+          const SegmentRef& taken = record->segments[k];
+          auto entry = segment_cache().entry_where(keys[k], [&](const Memoized<SegmentRef>& out) {
+            return out.result.is_ok() && out.result.value() == taken;
+          });
+          if (entry) record->entries.push_back(std::move(entry));
         }
         // Each key as it stood before the run: the first segment to place an element with it
         // found it so, and the later ones follow from the segments before them.
@@ -1217,9 +1247,9 @@ SourceResult<void> realize_run(RealizeState& state, std::span<const Content> chi
     return {};
   }
   const RunOutput& run = *out.result.value();
-  if (!run.reusable || run.segments.size() != ends.size()) return one_by_one(nullptr);
+  if (!run.reusable || run.segments.size() != ends.size()) return one_by_one(nullptr, nullptr);
   for (size_t k = 0; k < run.exposed; k++) {
-    if (tags_conflict(state.sink, run.segments[k]->view().tags)) return one_by_one(nullptr);
+    if (tags_conflict(state.sink, run.segments[k]->tags())) return one_by_one(nullptr, nullptr);
   }
   out.effects.apply(state.engine->sink);
   // The layout iterations of an edit meet the same runs at about the same time: the first to
@@ -1227,7 +1257,7 @@ SourceResult<void> realize_run(RealizeState& state, std::span<const Content> chi
   const uint32_t round = memo::detail::g_eviction_round.load(std::memory_order_relaxed);
   if (run.kept_in.load(std::memory_order_relaxed) != round &&
       run.kept_in.exchange(round, std::memory_order_relaxed) != round) {
-    segment_cache().keep(run.keys);
+    segment_cache().keep_entries(run.entries);
   }
   // The segments' outputs were last read a compile or an iteration ago: each is asked for two
   // segments ahead of its turn, and its lists one ahead, once the output itself is in.
@@ -1246,9 +1276,10 @@ SourceResult<void> realize_run(RealizeState& state, std::span<const Content> chi
     // The run holds its segments' outputs: one handle for all, which the iterations laid out side
     // by side would otherwise count up and down on shared lines segment by segment.
     take_output(state, seg, nullptr, nullptr, styles);
-    g_reused.fetch_add(1, std::memory_order_relaxed);
     at = ends[k];
   }
+  // Once a run: the iterations laid out side by side count on one shared line.
+  g_reused.fetch_add(ends.size(), std::memory_order_relaxed);
   state.arenas.kept.push_back(out.result.value());
   return {};
 }

@@ -156,6 +156,29 @@ class Cache final : public CacheBase {
     }
   }
 
+  // The newest of the key's entries whose output `pick` takes, none if none does: for a caller
+  // that holds the entries it leans on and counts them as used with `keep_entries`, with no lookup.
+  template <class Pick>
+  std::shared_ptr<const Entry> entry_where(u128 key, Pick&& pick) const {
+    const Table& table = table_of(key);
+    std::shared_lock lock(table.mutex);
+    const size_t at = table.position(key);
+    if (at == 0) return nullptr;
+    const Slot& slot = table.keyed[at - 1].slot;
+    for (size_t i = slot.size(); i-- > 0;) {
+      if (pick(slot.at(i)->out)) return slot.at(i);
+    }
+    return nullptr;
+  }
+
+  // `keep` of entries the caller holds (`entry_where`); one that left the cache meanwhile stays out.
+  // Last read a compile ago, their lines are all asked for before the first is written, so a long
+  // list waits about as long as for one.
+  void keep_entries(std::span<const std::shared_ptr<const Entry>> entries) const {
+    for (const std::shared_ptr<const Entry>& entry : entries) __builtin_prefetch(&entry->used, 1);
+    for (const std::shared_ptr<const Entry>& entry : entries) touch(*entry);
+  }
+
   size_t size() const override {
     size_t total = 0;
     m_tables.each([&](const Table& table) {
