@@ -963,7 +963,8 @@ def element_source_text(elem, func_idents):
                 out.append(f"void {f}_materialize(Content& content, StyleChain styles) {{")
                 out.append(f"  if ({pre}_of(content).{m}) return;")
                 out.append(f"  {t} value = {ty}::get_{a}(styles);")
-                out.append(f"  static_cast<ElemBox<{ty}>*>(content.raw_box_mut())->elem.{m} = std::move(value);")
+                out.append(f"  auto& slot = static_cast<ElemBox<{ty}>*>(content.raw_box_mut())->elem.{m};")
+                out.append(f"  fill_unset_field<{t}, {f}_default_cell>(slot, std::move(value));")
                 out.append("}")
             else:
                 out.append(f"std::optional<Value> {f}_get_with_styles(const Content& content, StyleChain) {{")

@@ -384,6 +384,42 @@ TEST(ModelBCatalogue, ParagraphLinesLiveInTheStylesAlone) {
   EXPECT_EQ(margin.error()[0].message.str(), "expected `start`, `left`, `right`, or `end`, found center");
 }
 
+// Filling in an unset field kept out of line: every element left at the default shares one
+// record, which a change through one of them does not reach; a value from a rule gets its own.
+TEST(ModelBCatalogue, MaterializedDefaultsShareOneRecord) {
+  const FieldVtable& limits = field_named(ParElem::vtable(), "justification-limits");
+  auto limits_of = [](const Content& par) -> const auto& { return unpack<ParElem>(par).justification_limits; };
+  Content a = construct_with(ParElem::vtable(), {pos(text("a"))}).value();
+  Content b = construct_with(ParElem::vtable(), {pos(text("b"))}).value();
+  limits.materialize(a, StyleChain());
+  limits.materialize(b, StyleChain());
+  ASSERT_TRUE(limits_of(a) && limits_of(b));
+  EXPECT_EQ(&*limits_of(a), &*limits_of(b));
+  EXPECT_EQ(*limits_of(a), JustificationLimits::default_());
+
+  // It reads, compares and hashes as the default given to the element itself.
+  Content given = construct_with(ParElem::vtable(), {pos(text("a"))}).value();
+  unpack_mut<ParElem>(given).justification_limits = JustificationLimits::default_();
+  EXPECT_NE(&*limits_of(given), &*limits_of(a));
+  EXPECT_EQ(given, a);
+  EXPECT_EQ(hash128(given), hash128(a));
+  EXPECT_EQ(shown(limits.get(given)), shown(limits.get(a)));
+
+  // A change through one element gives it a record of its own.
+  Content changed = a;
+  unpack_mut<ParElem>(changed).justification_limits->tracking = std::nullopt;
+  unpack_mut<ParElem>(changed).justification_limits->spacing = std::nullopt;
+  EXPECT_EQ(*limits_of(b), JustificationLimits::default_());
+  EXPECT_NE(*limits_of(changed), JustificationLimits::default_());
+
+  Value tracking = dict({{"tracking", dict({{"min", length(Length(Em(-0.01)))}, {"max", length(Length(Em(0.02)))}})}});
+  Styles rule = set(ParElem::vtable(), {named("justification-limits", tracking)});
+  Content ruled = construct_with(ParElem::vtable(), {pos(text("c"))}).value();
+  limits.materialize(ruled, StyleChain(rule));
+  EXPECT_NE(&*limits_of(ruled), &*limits_of(a));
+  EXPECT_EQ(shown(limits.get(ruled)), kDefaultSpacingInnerTracking);
+}
+
 TEST(ModelBCatalogue, JustificationLimitsFoldPartByPart) {
   Value tracking = dict({{"tracking", dict({{"min", length(Length(Em(-0.01)))}, {"max", length(Length(Em(0.02)))}})}});
   Value spacing = dict({{"spacing", dict({{"min", Value(Ratio(0.5))}, {"max", Value(Ratio(2.0))}})}});

@@ -72,6 +72,41 @@ TEST(Sparse, CopiesShareTheValueUntilOneChanges) {
   EXPECT_FALSE(a.has_value());  // NOLINT: the moved-from slot is empty
 }
 
+TEST(Sparse, LastingCellsAreSharedAndNeverChanged) {
+  const Text* lasting = new Text(Text::lasting(SharedString("kept")));
+  Text copy = *lasting;
+  EXPECT_EQ(&*std::as_const(copy), &**lasting);
+  {
+    Text more = copy;  // copies and releases leave the cell alone
+  }
+  Text assigned = copy;
+  assigned = SharedString("assigned");
+  Text changed = copy;
+  *changed = "changed";
+  Text emplaced = copy;
+  emplaced.emplace("emplaced");
+  EXPECT_EQ(*assigned, "assigned");
+  EXPECT_EQ(*changed, "changed");
+  EXPECT_EQ(*emplaced, "emplaced");
+  EXPECT_NE(&*std::as_const(changed), &**lasting);
+  EXPECT_EQ(**lasting, "kept");
+
+  // It reads, compares and hashes as a counted slot of the same value.
+  Text counted = SharedString("kept");
+  EXPECT_EQ(copy, counted);
+  EXPECT_EQ(copy, SharedString("kept"));
+  EXPECT_EQ(copy.to_optional(), std::optional<SharedString>("kept"));
+  StableHasher a, b;
+  stable_hash(a, copy);
+  stable_hash(b, counted);
+  EXPECT_EQ(a.finish(), b.finish());
+
+  delete lasting;  // the slot goes; the cell stays for its copies
+  EXPECT_EQ(*copy, "kept");
+  copy.reset();
+  EXPECT_FALSE(copy.has_value());
+}
+
 TEST(Sparse, ComparesWithOptionalsAndValues) {
   const std::optional<SharedString> none;
   const std::optional<SharedString> x("x");

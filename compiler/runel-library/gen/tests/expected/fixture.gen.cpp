@@ -197,7 +197,8 @@ std::optional<Value> note_elem_urgent_get_from_styles(StyleChain styles) {
 void note_elem_urgent_materialize(Content& content, StyleChain styles) {
   if (note_elem_of(content).urgent) return;
   bool value = NoteElem::get_urgent(styles);
-  static_cast<ElemBox<NoteElem>*>(content.raw_box_mut())->elem.urgent = std::move(value);
+  auto& slot = static_cast<ElemBox<NoteElem>*>(content.raw_box_mut())->elem.urgent;
+  fill_unset_field<bool, note_elem_urgent_default_cell>(slot, std::move(value));
 }
 bool note_elem_urgent_eq(const Content& a, const Content& b) {
   return note_elem_of(a).urgent == note_elem_of(b).urgent;
@@ -223,7 +224,8 @@ std::optional<Value> note_elem_level_get_from_styles(StyleChain styles) {
 void note_elem_level_materialize(Content& content, StyleChain styles) {
   if (note_elem_of(content).level) return;
   int64_t value = NoteElem::get_level(styles);
-  static_cast<ElemBox<NoteElem>*>(content.raw_box_mut())->elem.level = std::move(value);
+  auto& slot = static_cast<ElemBox<NoteElem>*>(content.raw_box_mut())->elem.level;
+  fill_unset_field<int64_t, note_elem_level_default_cell>(slot, std::move(value));
 }
 bool note_elem_level_eq(const Content& a, const Content& b) { return note_elem_of(a).level == note_elem_of(b).level; }
 
@@ -269,7 +271,8 @@ std::optional<Value> note_elem_tone_get_from_styles(StyleChain styles) {
 void note_elem_tone_materialize(Content& content, StyleChain styles) {
   if (note_elem_of(content).tone) return;
   NoteTone value = NoteElem::get_tone(styles);
-  static_cast<ElemBox<NoteElem>*>(content.raw_box_mut())->elem.tone = std::move(value);
+  auto& slot = static_cast<ElemBox<NoteElem>*>(content.raw_box_mut())->elem.tone;
+  fill_unset_field<NoteTone, note_elem_tone_default_cell>(slot, std::move(value));
 }
 bool note_elem_tone_eq(const Content& a, const Content& b) { return note_elem_of(a).tone == note_elem_of(b).tone; }
 

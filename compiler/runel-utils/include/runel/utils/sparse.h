@@ -11,8 +11,13 @@
 // never sees a change made through another. A reference from a mutable accessor is therefore only
 // good until the slot is next copied. Like content, slots may be copied and released from any
 // thread; a slot itself is changed by one thread at a time.
+//
+// A slot made by `lasting` holds a cell that is never counted nor freed: one value that many
+// records keep (a field's default, say) then costs them no cell of their own, and their copies no
+// atomic on a line every thread shares.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -33,14 +38,19 @@ class Sparse {
   Sparse(T&& value) : m_cell(new Cell(std::move(value))) {}
   Sparse(std::optional<T>&& value) : m_cell(value ? new Cell(std::move(*value)) : nullptr) {}
   Sparse(const std::optional<T>& value) : m_cell(value ? new Cell(*value) : nullptr) {}
-  Sparse(const Sparse& other) : m_cell(other.m_cell) {
-    if (m_cell) m_cell->refs.retain();
-  }
+  Sparse(const Sparse& other) : m_cell(other.m_cell) { retain(m_cell); }
   Sparse(Sparse&& other) noexcept : m_cell(std::exchange(other.m_cell, nullptr)) {}
   ~Sparse() { release(m_cell); }
 
+  // A slot holding `value` in a cell that lives as long as the process; its copies share it.
+  static Sparse lasting(const T& value) {
+    Sparse slot;
+    slot.m_cell = reinterpret_cast<Cell*>(reinterpret_cast<uintptr_t>(new Cell(value)) | kLasting);
+    return slot;
+  }
+
   Sparse& operator=(const Sparse& other) {
-    if (other.m_cell) other.m_cell->refs.retain();
+    retain(other.m_cell);
     release(std::exchange(m_cell, other.m_cell));
     return *this;
   }
@@ -55,7 +65,7 @@ class Sparse {
   template <class U = T>
     requires std::is_constructible_v<T, U&&> && (!std::is_same_v<std::remove_cvref_t<U>, Sparse>)
   Sparse& operator=(U&& value) {
-    if (m_cell && m_cell->refs.is_unique()) {
+    if (is_own(m_cell)) {
       m_cell->value = std::forward<U>(value);
     } else {
       release(std::exchange(m_cell, new Cell(std::forward<U>(value))));
@@ -73,35 +83,35 @@ class Sparse {
 
   bool has_value() const { return m_cell != nullptr; }
   explicit operator bool() const { return m_cell != nullptr; }
-  const T& operator*() const { return m_cell->value; }
+  const T& operator*() const { return cell(m_cell)->value; }
   T& operator*() { return own(); }
-  const T* operator->() const { return &m_cell->value; }
+  const T* operator->() const { return &cell(m_cell)->value; }
   T* operator->() { return &own(); }
   template <class U>
   T value_or(U&& fallback) const {
-    return m_cell ? m_cell->value : static_cast<T>(std::forward<U>(fallback));
+    return m_cell ? cell(m_cell)->value : static_cast<T>(std::forward<U>(fallback));
   }
   // The value as an optional, for callers that take one.
-  std::optional<T> to_optional() const { return m_cell ? std::optional<T>(m_cell->value) : std::nullopt; }
+  std::optional<T> to_optional() const { return m_cell ? std::optional<T>(cell(m_cell)->value) : std::nullopt; }
 
   // Hashes as the optional it stands for.
   template <class Hasher>
   void hash(Hasher& h) const {
     h.write_usize(m_cell ? 1 : 0);
-    if (m_cell) stable_hash(h, m_cell->value);
+    if (m_cell) stable_hash(h, cell(m_cell)->value);
   }
 
   friend bool operator==(const Sparse& a, const Sparse& b) {
     if (!a.m_cell || !b.m_cell) return a.m_cell == b.m_cell;
-    return a.m_cell->value == b.m_cell->value;
+    return cell(a.m_cell)->value == cell(b.m_cell)->value;
   }
   // Exact overloads, so that std::optional's templates (which would compare a Sparse as a value)
   // never win.
   friend bool operator==(const Sparse& a, const std::optional<T>& b) {
     if (!a.m_cell || !b) return !a.m_cell && !b;
-    return a.m_cell->value == *b;
+    return cell(a.m_cell)->value == *b;
   }
-  friend bool operator==(const Sparse& a, const T& b) { return a.m_cell && a.m_cell->value == b; }
+  friend bool operator==(const Sparse& a, const T& b) { return a.m_cell && cell(a.m_cell)->value == b; }
   friend bool operator==(const Sparse& a, std::nullopt_t) { return !a.m_cell; }
 
  private:
@@ -112,12 +122,21 @@ class Sparse {
     T value;
   };
 
-  static void release(Cell* cell) {
-    if (cell && cell->refs.release()) delete cell;
+  // The low bit of a lasting cell's address, which is never counted.
+  static constexpr uintptr_t kLasting = 1;
+  static bool is_counted(Cell* c) { return c != nullptr && (reinterpret_cast<uintptr_t>(c) & kLasting) == 0; }
+  static Cell* cell(Cell* c) { return reinterpret_cast<Cell*>(reinterpret_cast<uintptr_t>(c) & ~kLasting); }
+  // Whether the slot holds a counted cell no other slot shares.
+  static bool is_own(Cell* c) { return is_counted(c) && c->refs.is_unique(); }
+  static void retain(Cell* c) {
+    if (is_counted(c)) c->refs.retain();
+  }
+  static void release(Cell* c) {
+    if (is_counted(c) && c->refs.release()) delete c;
   }
   // The value for changing, in a cell that no other slot shares. Must hold a value.
   T& own() {
-    if (!m_cell->refs.is_unique()) release(std::exchange(m_cell, new Cell(std::as_const(m_cell->value))));
+    if (!is_own(m_cell)) release(std::exchange(m_cell, new Cell(std::as_const(cell(m_cell)->value))));
     return m_cell->value;
   }
 

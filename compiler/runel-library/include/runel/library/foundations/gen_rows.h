@@ -7,9 +7,12 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "runel/library/foundations/native_func.h"
+#include "runel/utils/sparse.h"
 
 namespace runel {
 
@@ -26,6 +29,21 @@ std::optional<Value> field_no_value_with_styles(const Content& content, StyleCha
 std::optional<Value> field_no_style_value(StyleChain styles);
 void field_nothing_to_materialize(Content& content, StyleChain styles);
 bool field_always_equal(const Content& a, const Content& b);
+
+// Fills a field left unset with its value from the styles. A field kept out of line shares one
+// lasting record of its default where the value is the default, as it is for nearly every
+// element: a record per element and field came to megabytes in a long document.
+template <class T, const T& (*Default)()>
+void fill_unset_field(FieldSlot<T>& slot, T value) {
+  if constexpr (std::is_same_v<FieldSlot<T>, Sparse<T>>) {
+    static const Sparse<T> lasting_default = Sparse<T>::lasting(Default());
+    if (value == *lasting_default) {
+      slot = lasting_default;
+      return;
+    }
+  }
+  slot = std::move(value);
+}
 
 // One parameter of a native function, constant-initialised; the file is the function's.
 struct NativeParamRow {
