@@ -632,6 +632,41 @@ TEST(PagedIntrospector, PagesLikeAnEarlierBuildsAnswerAsAFreshIndex) {
   memo::evict(0);
 }
 
+// A compile that keeps nothing for the next one indexes its pages into compact tables: positions
+// by the elements' own locations, and the ends as a list that becomes the key map only when a
+// locator is asked. Its answers, hashed ones included, are those of a build that keeps its maps.
+TEST(PagedIntrospector, ABuildThatKeepsNothingAnswersAsOneThatKeepsItsMaps) {
+  Content a = sym(1, "a");
+  const std::vector<std::pair<const char*, std::vector<Page>>> cases = {
+      {"split over pages", {FrameBuilder().elem(sym(9)).start(a, Point(Abs::pt(2), Abs::pt(3))).page(),
+                            FrameBuilder().start(a).elem(sym(2, "a")).end(1, 7).page()}},
+      {"an end before its start", {FrameBuilder().end(1, 7).elem(sym(2)).page(),
+                                   FrameBuilder().start(a).elem(sym(3)).end(1, 7).page()}},
+      {"ends without a start, repeated ends", {FrameBuilder().end(5, 7).page(), Page(),
+                                               FrameBuilder().start(sym(1)).elem(sym(2)).end(1, 1).end(1, 7).page()}},
+      {"nested blocks and a shared key", {FrameBuilder().start(block(4)).elem(sym(1)).start(block(5)).elem(sym(2)).end(5, 7).page(),
+                                          FrameBuilder().elem(sym(3)).end(4, 7).start(block(6)).end(6, 6).page()}},
+  };
+  for (const auto& [name, pages] : cases) {
+    SCOPED_TRACE(name);
+    memo::evict(0);
+    PagedIntrospector kept = build(pages);
+    memo::set_drops_stale(true);
+    PagedIntrospector compact = build(pages);
+    // Asked twice: the first locator call makes the key map.
+    const std::vector<std::string> first = answers(compact);
+    const std::vector<std::string> hashed = hashed_answers(compact);
+    memo::set_drops_stale(false);
+    EXPECT_EQ(first, answers(kept));
+    EXPECT_EQ(answers(compact), answers(kept));
+    EXPECT_EQ(hashed, hashed_answers(kept));
+    EXPECT_EQ(locations(compact.query(Selector::label(Label::from_name("a")))),
+              locations(kept.query(Selector::label(Label::from_name("a")))));
+    EXPECT_EQ(compact.element_count(), kept.element_count());
+  }
+  memo::evict(0);
+}
+
 TEST(PagedIntrospector, ManyThreadsQueryOneIntrospector) {
   PagedIntrospector in = nested();
   std::vector<std::thread> threads;

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -66,7 +68,7 @@ struct IndexShape {
   // first element query: a document queries a few kinds among thousands of elements, each many
   // times an iteration, and walking them all for every kind costs more than one grouping pass.
   std::once_flag kinds_once;
-  absl::flat_hash_map<const ContentVtable*, std::vector<size_t>> kinds;
+  absl::flat_hash_map<const ContentVtable*, std::vector<uint32_t>> kinds;
 
   // Notes an end with the key at `location`, after those noted before it.
   void add_key(u128 key, Location location) {
@@ -159,6 +161,46 @@ class IndexElems {
   size_t m_size = 0;
 };
 using HeadingNumbers = absl::flat_hash_map<Location, Str, IntrospectLocationHash>;
+
+// The positions in an element list of its elements, hashed and compared by the elements' own
+// locations: a slot holds a position alone, where a map by location held the location and the
+// span beside it, eight times the room.
+struct ElemSlotHash {
+  using is_transparent = void;
+  const IndexElems* elems;
+  size_t operator()(Location location) const { return static_cast<size_t>(location.raw()); }
+  size_t operator()(uint32_t i) const { return (*this)(*(*elems)[i].first.header().location); }
+};
+struct ElemSlotEq {
+  using is_transparent = void;
+  const IndexElems* elems;
+  bool operator()(uint32_t a, uint32_t b) const { return a == b; }
+  bool operator()(uint32_t i, Location location) const { return *(*elems)[i].first.header().location == location; }
+  bool operator()(Location location, uint32_t i) const { return (*this)(i, location); }
+};
+using ElemSlots = absl::flat_hash_set<uint32_t, ElemSlotHash, ElemSlotEq>;
+
+// An end as a compact build keeps it: its key, and the position of its element in the element
+// list, or with `kLoneEnd` set, the place of its location among the ends met before their
+// element's start or without one. Twenty bytes, where an entry of the key map took 32.
+struct CompactEnd {
+  static constexpr uint32_t kLoneEnd = uint32_t{1} << 31;
+  uint32_t key[4];
+  uint32_t at;
+
+  static CompactEnd of(u128 key, uint32_t at) {
+    CompactEnd end;
+    std::memcpy(end.key, &key, sizeof(end.key));
+    end.at = at;
+    return end;
+  }
+  u128 key_value() const {
+    u128 out;
+    std::memcpy(&out, key, sizeof(out));
+    return out;
+  }
+};
+static_assert(sizeof(CompactEnd) == 20);
 using SpanOverlay = absl::flat_hash_map<Location, ElemSpan, IntrospectLocationHash>;
 using KeyOverlay = absl::flat_hash_map<u128, absl::InlinedVector<Location, 1>, IntrospectWordHash>;
 
@@ -172,7 +214,8 @@ struct PagedIntrospector::Index {
         elems_index(shape->elems_index),
         labels(shape->labels),
         kinds_once(shape->kinds_once),
-        kinds(shape->kinds) {}
+        kinds(shape->kinds),
+        elem_slots(0, ElemSlotHash{held_elems.get()}, ElemSlotEq{held_elems.get()}) {}
   Index(const Index&) = delete;
   Index& operator=(const Index&) = delete;
 
@@ -192,6 +235,17 @@ struct PagedIntrospector::Index {
   // the locations of keys (none for none).
   SpanOverlay span_overlay;
   KeyOverlay key_overlay;
+  // A build that leaves nothing for later builds (a compile that keeps nothing) fills these in
+  // place of the shape's element and key maps, which each iteration's introspector held at
+  // 2.2 MB apiece at 1,000 sections through the next iteration's layout: the elements' positions
+  // by location, each element's end count, and the ends in walk order, made the key map only
+  // when a locator is first asked (a measurement).
+  bool compact = false;
+  ElemSlots elem_slots;
+  std::vector<uint32_t> elem_ends;
+  mutable std::once_flag ends_once;
+  mutable std::vector<CompactEnd> ends;
+  mutable std::vector<Location> lone_end_locations;
   std::shared_ptr<QueryCache> held_queries = std::make_shared<QueryCache>();
   QueryCache& queries = *held_queries;
   // The query cache of the index whose maps and elements this one took, and the element kinds of
@@ -215,25 +269,33 @@ struct PagedIntrospector::Index {
   size_t pages = 1;
 
   // The element's span, none when it is not in the document.
-  const ElemSpan* span(Location location) const {
+  std::optional<ElemSpan> span(Location location) const {
+    if (compact) {
+      auto it = elem_slots.find(location);
+      if (it == elem_slots.end()) return std::nullopt;
+      return ElemSpan{*it, elem_ends[*it]};
+    }
     if (!span_overlay.empty()) {
       if (auto it = span_overlay.find(location); it != span_overlay.end()) {
-        return it->second.index == kNoIndex ? nullptr : &it->second;
+        return it->second.index == kNoIndex ? std::nullopt : std::optional<ElemSpan>(it->second);
       }
     }
     auto it = elems_index.find(location);
-    return it == elems_index.end() || it->second.index == kNoIndex ? nullptr : &it->second;
+    return it == elems_index.end() || it->second.index == kNoIndex ? std::nullopt : std::optional<ElemSpan>(it->second);
   }
   // The locations of the ends with the key, in document order; empty when there are none.
   std::span<const Location> key_locations(u128 key) const {
+    if (compact) keys_from_ends();
     if (!key_overlay.empty()) {
       if (auto it = key_overlay.find(key); it != key_overlay.end()) return it->second;
     }
     return shape->key_locations(key);
   }
+  // A compact build's key map, made from its ends once.
+  void keys_from_ends() const;
   // The element's position in `elems`, kNoIndex when it is not in the document.
   size_t index_of(Location location) const {
-    const ElemSpan* found = span(location);
+    const std::optional<ElemSpan> found = span(location);
     return found ? found->index : kNoIndex;
   }
   const std::pair<Content, PagedPosition>* entry(Location location) const {
@@ -243,7 +305,7 @@ struct PagedIntrospector::Index {
   // The index of a query result's element, which always carries a location.
   size_t index_of_content(const Content& content) const;
   // The positions of the elements of this kind, none when there are none.
-  const std::vector<size_t>* of_kind(Element element);
+  const std::vector<uint32_t>* of_kind(Element element);
 
   // Whether the call answers as it did of the introspector whose answers this one took.
   bool answers_as_before(const IntrospectorCall& call) const;

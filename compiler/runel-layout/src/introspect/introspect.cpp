@@ -21,6 +21,7 @@
 #include "runel/timing/timing.h"
 #include "runel/utils/fatal.h"
 #include "runel/utils/prefetch.h"
+#include "runel/utils/shrink.h"
 
 namespace runel {
 
@@ -68,6 +69,9 @@ class IntrospectBuilder {
   // `finish` make it: an end met before its element's start is overwritten by that start.
   void reserve_direct(size_t starts, size_t ends);
   void index_direct(std::span<const WalkStep> steps, NonZero<uint64_t> page);
+  // The same into the compact tables, for a build that leaves nothing for later ones.
+  void reserve_compact(size_t starts, size_t ends);
+  void index_compact(std::span<const WalkStep> steps, NonZero<uint64_t> page);
 
  private:
   void visit_events(IntrospectEventList events);
@@ -415,8 +419,7 @@ std::unique_ptr<PagedIntrospector::Index> index_on(const Skeleton& skeleton,
   // under its new name: a renaming may swap two names.
   std::vector<std::pair<Location, std::optional<ElemSpan>>> spans;
   for (const auto& [from, to] : renamed) {
-    const ElemSpan* was = index->span(from);
-    spans.emplace_back(to, was ? std::optional<ElemSpan>(*was) : std::nullopt);
+    spans.emplace_back(to, index->span(from));
   }
   // Every key whose list names a renamed location, and every renamed key.
   std::vector<u128> touched;
@@ -447,8 +450,8 @@ std::unique_ptr<PagedIntrospector::Index> index_on(const Skeleton& skeleton,
     for (const WalkStep& step : walks[p]->steps) {
       if (step.op != WalkOp::Start) continue;
       // An element met on an earlier page, or earlier on this one, stands where it was first met.
-      const ElemSpan* span = index->span(step.location);
-      if (span == nullptr || span->index != i) continue;
+      const std::optional<ElemSpan> span = index->span(step.location);
+      if (!span || span->index != i) continue;
       PagedPosition position{page, step.pos};
       const bool changed = !elems[i].first.ptr_eq(*step.elem);
       if (changed) {
@@ -517,6 +520,51 @@ void IntrospectBuilder::index_direct(std::span<const WalkStep> steps, NonZero<ui
     if (!m_index.elems_index.try_emplace(step.location, ElemSpan{i, i + 1}).second) continue;
     if (const BoxLabel& label = step.elem->header().label) m_index.labels[*label].push_back(i);
     m_index.elems.emplace_back(*step.elem, PagedPosition{page, step.pos});
+  }
+}
+
+void IntrospectBuilder::reserve_compact(size_t starts, size_t ends) {
+  m_index.compact = true;
+  m_index.elem_slots.reserve(starts);
+  m_index.elems.reserve(starts);
+  m_index.elem_ends.reserve(starts);
+  m_index.ends.reserve(ends);
+}
+
+void IntrospectBuilder::index_compact(std::span<const WalkStep> steps, NonZero<uint64_t> page) {
+  // As in `index_direct`: the places a few steps ahead are asked for early.
+  constexpr size_t kAhead = 8;
+  PagedIntrospector::Index& index = m_index;
+  for (size_t n = 0; n < steps.size(); n++) {
+    if (n + kAhead < steps.size()) {
+      const WalkStep& next = steps[n + kAhead];
+      index.elem_slots.prefetch(next.location);
+      if (next.op == WalkOp::Start) prefetch_for_write(&next.elem->raw_box()->refs);
+    }
+    const WalkStep& step = steps[n];
+    if (step.op == WalkOp::End) {
+      uint32_t at = 0;
+      if (auto it = index.elem_slots.find(step.location); it != index.elem_slots.end()) {
+        at = *it;
+        index.elem_ends[at] = static_cast<uint32_t>(index.elems.size());
+      } else {
+        at = CompactEnd::kLoneEnd | static_cast<uint32_t>(index.lone_end_locations.size());
+        index.lone_end_locations.push_back(step.location);
+      }
+      index.ends.push_back(CompactEnd::of(step.key, at));
+      continue;
+    }
+    // An element split over several frames keeps the position of its first start.
+    const size_t i = index.elems.size();
+    bool fresh = false;
+    index.elem_slots.lazy_emplace(step.location, [&](const ElemSlots::constructor& make) {
+      fresh = true;
+      make(static_cast<uint32_t>(i));
+    });
+    if (!fresh) continue;
+    if (const BoxLabel& label = step.elem->header().label) index.labels[*label].push_back(i);
+    index.elems.emplace_back(*step.elem, PagedPosition{page, step.pos});
+    index.elem_ends.push_back(static_cast<uint32_t>(i + 1));
   }
 }
 
@@ -651,13 +699,18 @@ PagedIntrospector PagedIntrospector::new_(std::span<const Page> pages) {
     }
     std::vector<size_t> begins;
     if (skeletal) begins.reserve(walks.size() + 1);
-    // Each walk no cache keeps goes once indexed; the index holds handles of its elements.
-    builder.reserve_direct(starts, ends);
+    // Each walk no cache keeps goes once indexed; the index holds handles of its elements. A
+    // build that leaves no skeleton keeps its tables compact; positions are 32-bit there.
+    const bool compact = !skeletal && starts < CompactEnd::kLoneEnd && ends < CompactEnd::kLoneEnd;
+    if (compact) builder.reserve_compact(starts, ends);
+    else builder.reserve_direct(starts, ends);
     for (std::shared_ptr<const PageWalk>& walk : walks) {
       if (skeletal) begins.push_back(index->elems.size());
-      builder.index_direct(walk->steps, *NonZero<uint64_t>::make(number++));
+      if (compact) builder.index_compact(walk->steps, *NonZero<uint64_t>::make(number++));
+      else builder.index_direct(walk->steps, *NonZero<uint64_t>::make(number++));
       if (!skeletal) walk.reset();
     }
+    if (compact) shrink_exact(index->lone_end_locations);
     if (skeletal) {
       begins.push_back(index->elems.size());
       index->pages = pages.size();
@@ -680,6 +733,21 @@ PagedIntrospector PagedIntrospector::new_(std::span<const Page> pages) {
   }
   index->pages = pages.empty() ? 1 : pages.size();
   return PagedIntrospector(std::move(index));
+}
+
+void PagedIntrospector::Index::keys_from_ends() const {
+  std::call_once(ends_once, [this] {
+    shape->keys.reserve(ends.size());
+    for (const CompactEnd& end : ends) {
+      const bool lone = (end.at & CompactEnd::kLoneEnd) != 0;
+      const Location location =
+          lone ? lone_end_locations[end.at & ~CompactEnd::kLoneEnd] : *elems[end.at].first.header().location;
+      shape->add_key(end.key_value(), location);
+    }
+    // Read no more: the map answers from here on.
+    std::vector<CompactEnd>().swap(ends);
+    std::vector<Location>().swap(lone_end_locations);
+  });
 }
 
 std::optional<PagedPosition> PagedIntrospector::paged_position(Location location) const {

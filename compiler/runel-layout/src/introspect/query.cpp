@@ -6,6 +6,7 @@
 #include "runel/layout/introspect.h"
 #include "runel/library/introspection/tracked_introspector.h"
 #include "runel/utils/fatal.h"
+#include "runel/utils/shrink.h"
 #include "runel/utils/stack.h"
 
 namespace runel {
@@ -63,10 +64,12 @@ size_t PagedIntrospector::Index::index_of_content(const Content& content) const 
   return index_of(*location);
 }
 
-const std::vector<size_t>* PagedIntrospector::Index::of_kind(Element element) {
-  // Several page runs may query at once: the first one groups, the others wait for it.
+const std::vector<uint32_t>* PagedIntrospector::Index::of_kind(Element element) {
+  // Several page runs may query at once: the first one groups, the others wait for it. The
+  // lists stay as long as the index: each is fitted to its length once grouped.
   std::call_once(kinds_once, [this] {
-    for (size_t i = 0; i < elems.size(); i++) kinds[&elems[i].first.elem().vtable()].push_back(i);
+    for (size_t i = 0; i < elems.size(); i++) kinds[&elems[i].first.vtable()].push_back(static_cast<uint32_t>(i));
+    for (auto& [kind, positions] : kinds) shrink_exact(positions);
   });
   auto it = kinds.find(&element.vtable());
   return it == kinds.end() ? nullptr : &it->second;
@@ -197,9 +200,9 @@ QueryResult PagedIntrospector::query_keyed(const Selector& selector, std::option
     switch (selector.kind()) {
       case Selector::Kind::Elem: {
         QueryResult out;
-        const std::vector<size_t>* kind = m_index->of_kind(selector.as<Selector::Elem>()->element);
+        const std::vector<uint32_t>* kind = m_index->of_kind(selector.as<Selector::Elem>()->element);
         if (kind == nullptr) return out;
-        for (size_t i : *kind) {
+        for (uint32_t i : *kind) {
           if (selector.matches(index.elems[i].first)) out.push(index.elems[i].first);
         }
         return out;
@@ -275,7 +278,7 @@ QueryResult PagedIntrospector::query_keyed(const Selector& selector, std::option
         for (const Content& ancestor : ancestors.as_slice()) {
           size_t start = kNoIndex;
           size_t end = kNoIndex;
-          if (const ElemSpan* span = index.span(*ancestor.header().location)) {
+          if (const std::optional<ElemSpan> span = index.span(*ancestor.header().location)) {
             start = span->index;
             end = span->end;
           }
