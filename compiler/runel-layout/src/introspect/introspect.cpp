@@ -307,16 +307,28 @@ bool same_label(const BoxLabel& a, const BoxLabel& b) {
 }
 
 // A renaming one to one, with the names that stay: a name met again must map as before, both ways.
+// Nearly every name of a changed page stays: those are only listed, and checked against the few
+// renamed ones once all are added (`consistent`), instead of each costing two lookups.
 template <class Name, class Hash>
 class Renaming {
  public:
   bool add(Name from, Name to) {
+    if (from == to) {
+      m_kept.push_back(from);
+      return true;
+    }
     auto [ahead, fresh_ahead] = m_ahead.try_emplace(from, to);
     if (!fresh_ahead && ahead->second != to) return false;
     auto [back, fresh_back] = m_back.try_emplace(to, from);
     if (!fresh_back && back->second != from) return false;
-    if (fresh_ahead && from != to) m_renamed.emplace_back(from, to);
+    if (fresh_ahead) m_renamed.emplace_back(from, to);
     return true;
+  }
+  // Whether no name that stays is also renamed, or has another renamed to it.
+  bool consistent() const {
+    if (m_renamed.empty()) return true;
+    return std::none_of(m_kept.begin(), m_kept.end(),
+                        [&](const Name& name) { return m_ahead.contains(name) || m_back.contains(name); });
   }
   const std::vector<std::pair<Name, Name>>& renamed() const { return m_renamed; }
   // Whether a name of a page outside the renamed ones takes part in a renaming.
@@ -327,6 +339,7 @@ class Renaming {
     return false;
   }
   Name map(Name name) const {
+    if (m_renamed.empty()) return name;
     auto it = m_ahead.find(name);
     return it == m_ahead.end() ? name : it->second;
   }
@@ -335,6 +348,7 @@ class Renaming {
   absl::flat_hash_map<Name, Name, Hash> m_ahead;
   absl::flat_hash_map<Name, Name, Hash> m_back;
   std::vector<std::pair<Name, Name>> m_renamed;
+  std::vector<Name> m_kept;
 };
 
 // Whether the walk's steps are the skeleton walk's, renamed: the same operations, kinds and labels.
@@ -379,6 +393,7 @@ std::unique_ptr<PagedIntrospector::Index> index_on(const Skeleton& skeleton,
   for (size_t p : changed) {
     if (!aligned(*skeleton.walks[p], *walks[p], locations, keys)) return nullptr;
   }
+  if (!locations.consistent() || !keys.consistent()) return nullptr;
   const auto& renamed = locations.renamed();
   const auto& rekeyed = keys.renamed();
   if (skeleton.span_overlay.size() + skeleton.key_overlay.size() + 2 * renamed.size() + 2 * rekeyed.size() > kOverlaid) {
@@ -458,11 +473,13 @@ std::unique_ptr<PagedIntrospector::Index> index_on(const Skeleton& skeleton,
         index->changed_kinds.insert(&step.elem->vtable());
         if (const BoxLabel& label = step.elem->header().label) index->changed_labels.insert(*label);
       }
+      // The same element at the same place is the entry as it is: writing it would copy its chunk.
       if (changed || !same_place(elems[i].second, position)) {
         index->moved.insert(step.location);
         if (const BoxLocation& was = elems[i].first.header().location) index->moved.insert(*was);
+        elems.set(i, {*step.elem, position});
       }
-      elems.set(i++, {*step.elem, position});
+      i++;
     }
     if (i != skeleton.begins[p + 1]) fatal("internal error: a page of the same shape placed other elements");
   }
