@@ -93,6 +93,10 @@ void run_jobs(size_t count, JobRef job) {
   arena_of(concurrency).execute(run);
 }
 
+void run_isolated(JobRef job) {
+  tbb::this_task_arena::isolate([&] { job.call(job.object, 0); });
+}
+
 void merge_job_sinks(Sink& outer, std::span<Sink> sinks) {
   // The slot keeps an empty sink; the job's own key set is dropped, as `extend` checks again.
   for (Sink& slot : sinks) outer.extend_from_sink(std::exchange(slot, Sink()));

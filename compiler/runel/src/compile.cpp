@@ -263,9 +263,7 @@ SourceResult<PagedDocument> compile_loop(const World& world, const TraceTarget& 
     // Which iterations are laid out, under the lock, for the checks between neighbours.
     std::mutex laid_out;
     std::array<bool, kMaxIterations> done{};
-    // The last first: it is the likely output, which the taker waits for.
-    for_each_index(prior.len + 1, [&](size_t i) {
-      const size_t k = prior.len - i;
+    auto lay_out_ahead = [&](size_t k) {
       TimingScope timing(kIterationNames[k]);
       ahead[k] = layouts.run(k == 0 ? static_cast<const Introspector&>(EmptyIntrospector::shared())
                                     : *prior.introspectors[k - 1]);
@@ -291,11 +289,21 @@ SourceResult<PagedDocument> compile_loop(const World& world, const TraceTarget& 
       // layouts still running. Should it not be the output after all, its export is for another
       // document than the output's and is not taken.
       const size_t first = taker != nullptr && k == prior.len ? 1 : 0;
-      // The last iteration to end waits for its checks alone: they share the pool it leaves.
+      // The last iteration to end waits for its checks alone: they share the pool it leaves. The
+      // export waits for its own jobs alone: a check it took meanwhile would hold the likely output
+      // up, where another thread could take it.
       for_each_index(first + count, [&](size_t i) {
-        if (i < first) return taker->take(document);
+        if (i < first) return run_isolated([&] { taker->take(document); });
         checks.ask_ahead(*ready[i - first].first, *ready[i - first].second);
       });
+    };
+    // The last first: it is the likely output, which the taker waits for. Its thread takes none
+    // of the others while it waits for its own jobs: the likely output would wait a whole layout,
+    // which a thread of the pool takes as soon as it is free.
+    for_each_index(prior.len + 1, [&](size_t i) {
+      const size_t k = prior.len - i;
+      if (k == prior.len) return run_isolated([&] { lay_out_ahead(k); });
+      lay_out_ahead(k);
     });
   }
 

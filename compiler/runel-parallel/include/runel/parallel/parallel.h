@@ -70,6 +70,8 @@ struct EngineJobRef {
 void run_forked_jobs(Engine& outer, size_t count, EngineJobRef job);
 // The same, leaving `outer` as it was: the jobs' sinks and records are dropped.
 void run_warm_jobs(const Engine& outer, size_t count, EngineJobRef job);
+// Calls `job` with index 0 on the calling thread, isolated from the jobs queued around it.
+void run_isolated(JobRef job);
 }  // namespace detail
 
 // How many threads the pool may run jobs on now: a few by default, fewer when a caller limits the
@@ -83,6 +85,14 @@ template <class F>
 void for_each_index(size_t count, F&& job) {
   using Job = std::remove_reference_t<F>;
   detail::run_jobs(count, {&job, [](void* object, size_t i) { (*static_cast<Job*>(object))(i); }});
+}
+
+// `job()` runs on the calling thread, which meanwhile runs no job of the pool but those `job` starts:
+// while it waits for those, it takes none that was queued before, however long.
+template <class F>
+void run_isolated(F&& job) {
+  using Job = std::remove_reference_t<F>;
+  detail::run_isolated({&job, [](void* object, size_t) { (*static_cast<Job*>(object))(); }});
 }
 
 // `job(Engine&, const T&)` runs exactly once per item, possibly on several threads at once. No
