@@ -112,14 +112,12 @@ void BM_Bbox100(benchmark::State& state) {
   TextItem item{.font = font.instantiate(variant(400), Abs::pt(11), FontVariations{}),
                 .size = Abs::pt(11),
                 .fill = Color(ProcessColor::luma(0)),
-                .stroke = std::nullopt,
                 .lang = Lang::english(),
                 .region = std::nullopt,
                 .text = SharedString(),
                 .glyphs = std::move(glyphs),
-                .offsets = {},
                 .spans = {},
-                .exact_advances = {}};
+                .extras = {}};
   for (size_t i = 0; i < item.glyphs.size(); i++) item.set_advance(i, Em(0.5));
   for (auto _ : state) benchmark::DoNotOptimize(item.bbox());
 }

@@ -57,8 +57,8 @@ Font load(const char* file) {
 }
 
 FrameItem line(const FontInstance& font, std::string_view text) {
-  TextItem item{font, Abs::pt(10), Paint(Color(ProcessColor::luma(0))), std::nullopt, Lang::english(), std::nullopt,
-                SharedString(text), {}, {}, {}, {}};
+  TextItem item{font, Abs::pt(10), Paint(Color(ProcessColor::luma(0))), Lang::english(), std::nullopt,
+                SharedString(text), {}, {}, {}};
   for (size_t i = 0; i < text.size(); ++i) {
     hb_codepoint_t glyph = 0;
     hb_font_get_nominal_glyph(font.ttf(), static_cast<unsigned char>(text[i]), &glyph);

@@ -43,7 +43,6 @@ std::shared_ptr<const TextItem> text_run(std::string_view bytes) {
   auto item = std::make_shared<TextItem>(TextItem{font(),
                                                   Abs::pt(10),
                                                   Paint(Color(ProcessColor::luma(0))),
-                                                  std::nullopt,
                                                   Lang::english(),
                                                   std::nullopt,
                                                   SharedString(text),

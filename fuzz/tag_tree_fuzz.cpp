@@ -129,8 +129,8 @@ std::shared_ptr<const TextItem> text_run(bool german) {
     return Font::new_(Bytes::from_vec(std::move(data)), 0)->instantiate(FontVariant{}, Abs::pt(10), {});
   }();
   Lang lang = german ? Lang{{'d', 'e', ' '}, 2} : Lang::english();
-  auto item = std::make_shared<TextItem>(TextItem{font, Abs::pt(10), Paint(Color(ProcessColor::luma(0))), std::nullopt,
-                                                  lang, std::nullopt, SharedString("abc"), {}});
+  auto item = std::make_shared<TextItem>(TextItem{font, Abs::pt(10), Paint(Color(ProcessColor::luma(0))), lang,
+                                                  std::nullopt, SharedString("abc"), {}});
   for (uint16_t i = 0; i < 3; ++i) {
     TextGlyph g;
     g.id = static_cast<uint16_t>(i + 1);

@@ -29,14 +29,12 @@ inline TextItem text_item(const Font& font, double size, std::string text, std::
   TextItem item{.font = font.instantiate(FontVariant{}, Abs::pt(size), FontVariations{}),
                 .size = Abs::pt(size),
                 .fill = std::move(fill),
-                .stroke = std::nullopt,
                 .lang = Lang::english(),
                 .region = std::nullopt,
                 .text = SharedString(text),
                 .glyphs = {},
-                .offsets = {},
                 .spans = {},
-                .exact_advances = {}};
+                .extras = {}};
   for (size_t i = 0; i < advances.size(); i++) {
     TextGlyph glyph;
     glyph.id = static_cast<uint16_t>(i + 1);

@@ -60,11 +60,9 @@ FrameItem text(std::vector<SpannedGlyph> spanned) {
   TextItem item{font.instantiate(FontVariant{}, pt(10), {}),
                 pt(10),
                 Paint(Color(ProcessColor::luma(0))),
-                std::nullopt,
                 Lang::english(),
                 std::nullopt,
                 SharedString("x"),
-                {},
                 {},
                 {},
                 {}};

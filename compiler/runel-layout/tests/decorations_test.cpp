@@ -307,14 +307,12 @@ class Runs {
         .font = font(),
         .size = size,
         .fill = Paint(Color(ProcessColor::luma(0.0f, 1.0f))),
-        .stroke = std::nullopt,
         .lang = Lang::english(),
         .region = std::nullopt,
         .text = SharedString(std::string(glyphs, 'A')),
         .glyphs = {},
-        .offsets = {},
         .spans = {},
-        .exact_advances = {},
+        .extras = {},
     };
     for (size_t i = 0; i < glyphs; i++) {
       TextGlyph glyph;

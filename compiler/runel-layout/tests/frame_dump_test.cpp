@@ -45,11 +45,9 @@ TEST(FrameDump, GroupsShowTheirTransformAndTextItsHiddenCharacters) {
              FrameItem{TextItem{font.instantiate(FontVariant{}, Abs::pt(10), {}),
                                                                  Abs::pt(10),
                                                                  Paint(Color(ProcessColor::luma(0))),
-                                                                 std::nullopt,
                                                                  Lang::english(),
                                                                  std::nullopt,
                                                                  SharedString("a\u00ad\"b\""),
-                                                                 {},
                                                                  {},
                                                                  {},
                                                                  {}}});

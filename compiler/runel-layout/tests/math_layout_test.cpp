@@ -66,17 +66,16 @@ TEST(MathRuns, VerticalPartsKeepTheirOwnAdvances) {
   TextItem item{.font = font.instantiate(FontVariant{}, Abs::pt(10), {}),
                 .size = Abs::pt(10),
                 .fill = Color(ProcessColor::luma(0)),
-                .stroke = std::nullopt,
                 .lang = Lang::english(),
                 .region = std::nullopt,
                 .text = SharedString("("),
                 .glyphs = std::vector<TextGlyph>(2),
-                .offsets = {GlyphOffsets{Em(0), Em(0.5), Em(0)}, GlyphOffsets{Em(0), Em(0.5), Em(0)}},
                 .spans = {},
-                .exact_advances = {}};
+                .extras = {}};
+  item.set_offsets({GlyphOffsets{Em(0), Em(0.5), Em(0)}, GlyphOffsets{Em(0), Em(0.5), Em(0)}});
   const Em advances[] = {Em(0.1234567), Em(0.25)};
   for (size_t i = 0; i < 2; i++) item.set_advance(i, advances[i]);
-  ASSERT_FALSE(item.exact_advances.empty());
+  ASSERT_FALSE(item.exact_advances().empty());
   Frame frame = MathFragment(GlyphFragment(std::move(item))).into_frame();
   std::vector<Em> drawn;
   for (const auto& [pos, entry] : frame.items()) {

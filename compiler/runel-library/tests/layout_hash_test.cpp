@@ -25,14 +25,12 @@ TextItem text_item(const Font& font, FontVariations variations = {}, std::option
   return TextItem{.font = font.instantiate(FontVariant{}, Abs::pt(10), variations),
                   .size = Abs::pt(10),
                   .fill = Color(ProcessColor::luma(0)),
-                  .stroke = std::nullopt,
                   .lang = Lang::english(),
                   .region = region,
                   .text = SharedString("A"),
                   .glyphs = {},
-                  .offsets = {},
                   .spans = {},
-                  .exact_advances = {}};
+                  .extras = {}};
 }
 
 u128 frame_of(FrameItem item) {

@@ -30,14 +30,13 @@ TextItem item(Abs size, const std::vector<Glyph>& glyphs, std::vector<GlyphOffse
   TextItem out{.font = font.instantiate(FontVariant{}, size, FontVariations{}),
                .size = size,
                .fill = Color(ProcessColor::luma(0)),
-               .stroke = std::nullopt,
                .lang = Lang::english(),
                .region = std::nullopt,
                .text = SharedString("A"),
                .glyphs = {},
-               .offsets = kept_offsets(std::move(offsets)),
                .spans = {},
-               .exact_advances = {}};
+               .extras = {}};
+  out.set_offsets(kept_offsets(std::move(offsets)));
   for (size_t i = 0; i < glyphs.size(); i++) {
     TextGlyph record;
     record.id = glyphs[i].id;
@@ -114,10 +113,10 @@ TEST(TextItem, AdvancesReadBackExactly) {
     std::vector<Glyph> glyphs;
     for (double advance : c.advances) glyphs.push_back(glyph(kA, advance));
     TextItem text = item(Abs::pt(10), glyphs);
-    EXPECT_EQ(!text.exact_advances.empty(), c.exact_kept);
+    EXPECT_EQ(!text.exact_advances().empty(), c.exact_kept);
     // Built glyph by glyph: the exact advances grow with the records.
     if (c.exact_kept) {
-      EXPECT_EQ(text.exact_advances.size(), text.glyphs.size());
+      EXPECT_EQ(text.exact_advances().size(), text.glyphs.size());
     }
     TextItem::Advances advance = text.advances();
     Em sum;
@@ -378,6 +377,48 @@ TEST(TextItem, OffsetsAreKeptOnlyWhenOneIsSet) {
   EXPECT_NE(hash128(none), hash128(raised));
   EXPECT_EQ(raised.offsets_of(1).y_offset, Em(0.3));
   EXPECT_EQ(none.offsets_of(1).y_offset, Em(0));
+}
+
+// The stroke, the offsets and the exact advances share one record: each is set and cleared apart
+// from the others, a copy keeps its own lists, and a run whose three are cleared again hashes as
+// one that never had them.
+TEST(TextItem, StrokeOffsetsAndExactAdvancesAreSetApart) {
+  const std::vector<Glyph> glyphs = {glyph(kA, 0.5), glyph(kA, 0.25)};
+  const TextItem plain = item(Abs::pt(10), glyphs);
+  EXPECT_FALSE(plain.stroke());
+  EXPECT_TRUE(plain.offsets().empty());
+  EXPECT_TRUE(plain.exact_advances().empty());
+
+  TextItem run = plain;
+  run.set_stroke(FixedStroke::default_());
+  run.set_offsets({{Em(0), Em(0), Em(0.3)}, {Em(0.1), Em(0), Em(0)}});
+  run.set_advance(1, Em(0.1234567));
+  ASSERT_TRUE(run.stroke());
+  EXPECT_EQ(run.offsets_of(0).y_offset, Em(0.3));
+  EXPECT_EQ(run.advance_of(0), Em(0.5));
+  EXPECT_EQ(run.advance_of(1), Em(0.1234567));
+
+  TextItem copy = run;
+  copy.set_offsets({});
+  copy.set_exact_advances({});
+  EXPECT_EQ(&*copy.stroke(), &*run.stroke());
+  EXPECT_EQ(run.offsets().size(), 2u);
+  EXPECT_EQ(run.exact_advances().size(), 2u);
+  EXPECT_EQ(copy.offsets_of(0).y_offset, Em(0));
+
+  TextItem cleared = run;
+  cleared.set_stroke(std::nullopt);
+  EXPECT_FALSE(cleared.stroke());
+  EXPECT_EQ(cleared.offsets().size(), 2u);
+  EXPECT_EQ(cleared.advance_of(1), Em(0.1234567));
+  cleared.set_offsets({});
+  cleared.set_exact_advances({});  // the records held none while the exact advances were kept
+  cleared.set_advance(0, Em(0.5));
+  cleared.set_advance(1, Em(0.25));
+  EXPECT_TRUE(cleared.exact_advances().empty());
+  EXPECT_EQ(hash128(cleared), hash128(plain));
+  EXPECT_NE(hash128(copy), hash128(plain));
+  EXPECT_NE(hash128(run), hash128(copy));
 }
 
 // A glyph takes the last stretch starting at or before it; glyphs before the first have no source.

@@ -134,10 +134,11 @@ std::vector<pw::Glyph> writer_glyphs(const TextItem& text) {
     o.location = span.raw();
   }
   // Nearly every run has none.
-  if (!text.offsets.empty())
+  const std::span<const GlyphOffsets> offsets = text.offsets();
+  if (!offsets.empty())
     for (size_t i = 0; i < n; i++) {
-      out[i].x_offset = static_cast<float>(text.offsets[i].x_offset.get()) * size;
-      out[i].y_offset = static_cast<float>(text.offsets[i].y_offset.get()) * size;
+      out[i].x_offset = static_cast<float>(offsets[i].x_offset.get()) * size;
+      out[i].y_offset = static_cast<float>(offsets[i].y_offset.get()) * size;
     }
   return out;
 }
@@ -258,8 +259,8 @@ SourceResult<void> handle_text(FrameContext& fc, const FrameItem& item, pw::Surf
   pw::Fill fill{paint.color, static_cast<float>(paint.alpha) / 255.0f, pw::FillRule::NonZero};
   std::optional<pw::Stroke> stroke;
   std::optional<pw::PatternId> stroke_pattern, stroke_alpha;
-  if (text.stroke)
-    stroke = RUNEL_TRY(convert_stroke(ec, *text.stroke, true, nullptr, surface, state, span, &stroke_pattern,
+  if (text.stroke())
+    stroke = RUNEL_TRY(convert_stroke(ec, *text.stroke(), true, nullptr, surface, state, span, &stroke_pattern,
                                       &stroke_alpha));
 
   float size = to_pt(text.size);

@@ -105,7 +105,7 @@ TEST(PdfDrawing, StrokesCarryTheirDash) {
   EXPECT_NE(content.find(" 0 0 m 50 0 l S "), std::string::npos) << content;
   // Stroked glyphs take the whole line style too, not only the width.
   auto text = std::make_shared<TextItem>(*run(instance(libertinus(false)), "ab"));
-  text->stroke = dashed;
+  text->set_stroke(dashed);
   Frame frame = Frame::hard(Size(Abs::pt(100), Abs::pt(100)));
   frame.push(Point(Abs::pt(10), Abs::pt(20)), FrameItem{*text});
   std::string glyphs = page_tokens(export_ok(document_of({page_of(frame)})), 0);

@@ -541,7 +541,7 @@ TEST(PdfNavigation, WriterErrorsBecomeDiagnostics) {
   auto line = std::make_shared<TextItem>(*run(font, "x"));
   line->text = SharedString(text);
   line->glyphs.clear();
-  line->exact_advances.clear();
+  line->set_exact_advances({});
   const std::shared_ptr<const TextItem> x = run(font, "x");
   for (uint16_t i = 0; i < 8192; ++i) {
     TextGlyph g = x->glyphs[0];

@@ -111,11 +111,9 @@ std::shared_ptr<const TextItem> run(const FontInstance& font, std::string_view t
   auto item = std::make_shared<TextItem>(TextItem{font,
                                                   size,
                                                   Paint(Color(ProcessColor::luma(0))),
-                                                  std::nullopt,
                                                   Lang::english(),
                                                   std::nullopt,
                                                   SharedString(text),
-                                                  {},
                                                   {},
                                                   {},
                                                   {}});
@@ -136,7 +134,7 @@ std::shared_ptr<const TextItem> run(const FontInstance& font, std::string_view t
     offsets.push_back({Em(static_cast<double>(pos[i].x_offset) / x_scale), Em(0),
                        Em(static_cast<double>(pos[i].y_offset) / y_scale)});
   }
-  item->offsets = kept_offsets(std::move(offsets));
+  item->set_offsets(kept_offsets(std::move(offsets)));
   hb_buffer_destroy(buffer);
   return item;
 }

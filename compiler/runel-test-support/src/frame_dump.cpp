@@ -97,7 +97,7 @@ void dump_text(std::string& out, const std::string& indent, Point pos, const Tex
   out += indent + fmt::format("text at {} {} {} {}pt width {} {}", point(pos), info.family, info.variant.weight.value,
                               pt(text.size), pt(text.width()), quoted(text.text.view()));
   if (!(text.fill == Paint(Color(ProcessColor::luma(0))))) out += " fill " + text.fill.repr().str();
-  if (text.stroke) out += stroke(*text.stroke);
+  if (text.stroke()) out += stroke(*text.stroke());
   out += "\n";
   Em x;
   TextItem::Advances advance = text.advances();

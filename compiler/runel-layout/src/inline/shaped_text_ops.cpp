@@ -170,16 +170,17 @@ Frame ShapedText::build(Engine& engine, const SpanMap& spans, double justificati
         .font = *first.font,
         .size = first.size,
         .fill = fill,
-        .stroke = stroke,
         .lang = lang,
         .region = region,
         .text = SharedString(text.substr(group_start - text_offset, group_end - group_start)),
         .glyphs = std::move(out),
-        .offsets = std::move(offsets),
         // Copied at their count when they spilled: a run's stretches stay as long as its page does.
         .spans = item_spans.size() > 1 ? GlyphSpans(item_spans) : std::move(item_spans),
-        .exact_advances = std::move(exact),
+        .extras = {},
     };
+    item.set_stroke(stroke);
+    item.set_offsets(std::move(offsets));
+    item.set_exact_advances(std::move(exact));
     Abs w = item.width();
     FrameItem shared(std::move(item));
     frame.push(Point(x, y), shared);

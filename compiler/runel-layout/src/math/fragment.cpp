@@ -142,7 +142,7 @@ Frame MathFragment::into_frame() && {
       frame.set_baseline(ascent);
       Abs pen = ascent + g.shift + g.align;
       bool vertical = false;
-      for (const GlyphOffsets& pair : g.item.offsets) vertical |= pair.y_advance.get() != 0.0;
+      for (const GlyphOffsets& pair : g.item.offsets()) vertical |= pair.y_advance.get() != 0.0;
       if (!vertical) {
         frame.push(Point(Abs::zero(), pen), FrameItem{std::move(g.item)});
       } else {
@@ -152,12 +152,12 @@ Frame MathFragment::into_frame() && {
           const GlyphOffsets pair = g.item.offsets_of(i);
           TextItem part = g.item;
           part.glyphs.assign(1, g.item.glyphs[i]);
-          if (!part.exact_advances.empty()) part.exact_advances = {g.item.exact_advances[i]};
+          if (!part.exact_advances().empty()) part.set_exact_advances({g.item.exact_advances()[i]});
           const Span span = g.item.span_of(i);
           const int32_t offset = int32_t{g.item.span_offset_of(i)} - int32_t{g.item.glyphs[i].range.start};
           part.spans.clear();
           if (!span.is_detached()) part.spans.push_back(GlyphSpan{.start = 0, .offset = offset, .span = span});
-          part.offsets = kept_offsets({GlyphOffsets{.x_offset = pair.x_offset, .y_advance = Em(0.0), .y_offset = Em(0.0)}});
+          part.set_offsets(kept_offsets({GlyphOffsets{.x_offset = pair.x_offset, .y_advance = Em(0.0), .y_offset = Em(0.0)}}));
           frame.push(Point(Abs::zero(), pen - pair.y_offset.at(g.item.size)),
                      FrameItem{std::move(part)});
           pen -= pair.y_advance.at(g.item.size);

@@ -129,8 +129,8 @@ void assemble(Engine& engine, GlyphFragment& glyph, std::span<const hb_ot_math_g
     offsets.push_back(pair);
   }
   glyph.item.glyphs = std::move(records);
-  glyph.item.exact_advances = std::move(exact);
-  glyph.item.offsets = kept_offsets(std::move(offsets));
+  glyph.item.set_exact_advances(std::move(exact));
+  glyph.item.set_offsets(kept_offsets(std::move(offsets)));
   glyph.italics_correction = italics;
   glyph.extended = true;
   if (vertical) {
@@ -369,15 +369,17 @@ std::optional<GlyphFragment> build_glyph_fragment(Engine& engine, StyleChain sty
   GlyphFragment out(TextItem{.font = shaped->font,
                              .size = TextElem::resolved_size(styles),
                              .fill = TextElem::get_fill(styles).as_decoration(),
-                             .stroke = std::nullopt,
                              .lang = lang,
                              .region = region,
                              .text = SharedString(text),
                              .glyphs = shaped->glyphs,
-                             .offsets = shaped->offsets,
                              .spans = {},
-                             .exact_advances = shaped->exact_advances});
-  if (std::optional<Stroke> given = TextElem::get_stroke(styles)) out.item.stroke = given->resolve(styles).unwrap_or_default();
+                             .extras = {}});
+  out.item.set_offsets(shaped->offsets);
+  out.item.set_exact_advances(shaped->exact_advances);
+  if (std::optional<Stroke> given = TextElem::get_stroke(styles)) {
+    out.item.set_stroke(given->resolve(styles).unwrap_or_default());
+  }
   out.shift = TextElem::get_baseline(styles).resolve(styles);
   out.modifiers = FrameModifiers::from_styles(styles);
   out.class_ = cls;
@@ -622,9 +624,9 @@ void stretch_glyph(Engine& engine, GlyphFragment& glyph, Abs target, Abs shortfa
       double upem = math_metrics::units_per_em(glyph.item.font);
       record.id = static_cast<uint16_t>(best);
       glyph.item.glyphs.assign(1, record);
-      glyph.item.exact_advances.clear();
+      glyph.item.set_exact_advances({});
       glyph.item.set_advance(0, Em(math_metrics::finite(hb_font_get_glyph_h_advance(font, best) / upem)));
-      glyph.item.offsets.clear();
+      glyph.item.set_offsets({});
       glyph.update_metrics();
     }
   }

@@ -208,7 +208,7 @@ SourceResult<void> layout_radical(const MathRadicalItem& radical, MathContext& c
   Abs ka = math_metrics::em_at(c->radical_kern_after_degree, s);
   double ratio = c->radical_degree_bottom_raise;
   Paint paint = sign.glyph() ? sign.glyph()->item.fill.get() : TextElem::get_fill(sign_styles).as_decoration();
-  std::optional<FixedStroke> outline = sign.glyph() ? sign.glyph()->item.stroke : std::nullopt;
+  std::optional<FixedStroke> outline = sign.glyph() ? sign.glyph()->item.stroke() : std::nullopt;
   Frame sign_frame = std::move(sign).into_frame();
   std::optional<Frame> index;
   if (radical.index) {

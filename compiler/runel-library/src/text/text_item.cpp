@@ -187,6 +187,38 @@ RunFill::RunFill(Paint paint) {
   m_block = last;
 }
 
+const RunStroke& RunExtras::no_stroke() {
+  static const RunStroke none;
+  return none;
+}
+
+RunExtras::Block& RunExtras::block() {
+  if (!m_block) m_block = std::make_unique<Block>();
+  return *m_block;
+}
+
+void RunExtras::drop_if_empty() {
+  if (m_block && !m_block->stroke && m_block->offsets.empty() && m_block->exact_advances.empty()) m_block.reset();
+}
+
+void RunExtras::set_stroke(RunStroke stroke) {
+  if (!stroke && !m_block) return;
+  block().stroke = std::move(stroke);
+  drop_if_empty();
+}
+
+void RunExtras::set_offsets(std::vector<GlyphOffsets> offsets) {
+  if (offsets.empty() && !m_block) return;
+  block().offsets = std::move(offsets);
+  drop_if_empty();
+}
+
+void RunExtras::set_exact_advances(std::vector<Em> advances) {
+  if (advances.empty() && !m_block) return;
+  block().exact_advances = std::move(advances);
+  drop_if_empty();
+}
+
 GlyphSpans::GlyphSpans(std::initializer_list<GlyphSpan> list) { assign(list.begin(), list.size()); }
 
 GlyphSpans::GlyphSpans(const std::vector<GlyphSpan>& list) { assign(list.data(), list.size()); }
@@ -267,8 +299,8 @@ const GlyphSpan* TextItem::stretch_of_searching(size_t i) const {
 
 TextItem::Advances::Advances(const TextItem& item)
     : m_glyphs(item.glyphs),
-      m_exact(item.exact_advances.data()),
-      m_exact_count(item.exact_advances.size()),
+      m_exact(item.exact_advances().data()),
+      m_exact_count(item.exact_advances().size()),
       m_units_per_em(item.font.metrics().units_per_em) {}
 
 std::optional<int16_t> TextItem::whole_units(Em advance, double units_per_em) {
@@ -308,19 +340,19 @@ void TextItem::append_glyph(TextGlyphs& glyphs, std::vector<Em>& exact, TextGlyp
 
 void TextItem::set_advance(size_t i, Em advance) {
   const double units_per_em = font.metrics().units_per_em;
-  if (exact_advances.empty()) {
+  if (exact_advances().empty()) {
     if (std::optional<int16_t> whole = whole_units(advance, units_per_em)) {
       glyphs.set_advance(i, *whole);
       return;
     }
   }
   // The first time, every glyph's advance moves over; later, those of the glyphs added since.
-  if (exact_advances.size() < glyphs.size()) {
-    std::vector<Em> exact(exact_advances.begin(), exact_advances.end());
+  if (exact_advances().size() < glyphs.size()) {
+    std::vector<Em> exact(exact_advances().begin(), exact_advances().end());
     keep_exact(glyphs, exact, units_per_em);
-    exact_advances = std::move(exact);
+    set_exact_advances(std::move(exact));
   }
-  exact_advances[i] = advance;
+  extras.set_exact_advance(i, advance);
 }
 
 Abs TextItem::width() const {
@@ -388,8 +420,9 @@ void TextItem::hash(StableHasher& h) const {
   font.hash(h);
   h.write_u64(std::bit_cast<uint64_t>(size.to_raw()));
   fill.hash(h);
-  h.write_usize(stroke ? 1 : 0);
-  if (stroke) stroke->hash(h);
+  const RunStroke& run_stroke = stroke();
+  h.write_usize(run_stroke ? 1 : 0);
+  if (run_stroke) run_stroke->hash(h);
   h.write_length_prefix(lang.bytes.size());
   h.write(lang.bytes.data(), lang.bytes.size());
   h.write_u8(lang.len);
@@ -426,12 +459,14 @@ void TextItem::hash(StableHasher& h) const {
     for (size_t k = 0; k < n; k++) range_chunk[k] = clusters.range(i + k);
     h.write(range_chunk.data(), n * sizeof(TextGlyph::Range));
   }
-  h.write_length_prefix(offsets.size());
-  h.write(offsets.data(), offsets.size() * sizeof(GlyphOffsets));
+  const std::span<const GlyphOffsets> glyph_offsets = offsets();
+  h.write_length_prefix(glyph_offsets.size());
+  h.write(glyph_offsets.data(), glyph_offsets.size() * sizeof(GlyphOffsets));
   h.write_length_prefix(spans.size());
   h.write(spans.data(), spans.size() * sizeof(GlyphSpan));
-  h.write_length_prefix(exact_advances.size());
-  h.write(exact_advances.data(), exact_advances.size() * sizeof(Em));
+  const std::span<const Em> exact = exact_advances();
+  h.write_length_prefix(exact.size());
+  h.write(exact.data(), exact.size() * sizeof(Em));
 }
 
 }  // namespace runel

@@ -129,36 +129,6 @@ class GlyphSpans {
   Store m_store;
 };
 
-// One value per glyph of a run, or none, as nearly every run has: one pointer wide while empty,
-// where a vector would be three. A copy copies the values; any thread may read.
-template <class T>
-class PerGlyph {
- public:
-  PerGlyph() = default;
-  PerGlyph(std::vector<T> values)  // NOLINT: implicit like the vector it holds
-      : m_values(values.empty() ? nullptr : std::make_unique<std::vector<T>>(std::move(values))) {}
-  PerGlyph(std::initializer_list<T> values) : PerGlyph(std::vector<T>(values)) {}
-  PerGlyph(const PerGlyph& other) : PerGlyph(other.m_values ? *other.m_values : std::vector<T>()) {}
-  PerGlyph(PerGlyph&&) noexcept = default;
-  PerGlyph& operator=(const PerGlyph& other) {
-    if (this != &other) *this = PerGlyph(other);
-    return *this;
-  }
-  PerGlyph& operator=(PerGlyph&&) noexcept = default;
-
-  bool empty() const { return m_values == nullptr; }
-  size_t size() const { return m_values ? m_values->size() : 0; }
-  const T* data() const { return m_values ? m_values->data() : nullptr; }
-  const T* begin() const { return data(); }
-  const T* end() const { return data() + size(); }
-  const T& operator[](size_t i) const { return (*m_values)[i]; }
-  T& operator[](size_t i) { return (*m_values)[i]; }
-  void clear() { m_values.reset(); }
-
- private:
-  std::unique_ptr<std::vector<T>> m_values;
-};
-
 // A glyph's offsets and vertical advance, font-relative, y pointing up.
 struct GlyphOffsets {
   Em x_offset;
@@ -423,6 +393,49 @@ class RunStroke {
   CountedPtr<Block, &RunStroke::destroy> m_block;
 };
 
+// What nearly every run lacks, behind one pointer: a stroke; shaping offsets, one per glyph (only
+// marks, the justification of some scripts and math move glyphs); and exact advances, one per
+// glyph (only where an advance is no whole number of the font's units that fits a record). In the
+// run itself the three took two more words of the most numerous record but one. A copy copies the
+// lists and shares the stroke; any thread may read.
+class RunExtras {
+ public:
+  RunExtras() = default;
+  RunExtras(const RunExtras& other) : m_block(other.m_block ? std::make_unique<Block>(*other.m_block) : nullptr) {}
+  RunExtras(RunExtras&&) noexcept = default;
+  RunExtras& operator=(const RunExtras& other) {
+    if (this != &other) *this = RunExtras(other);
+    return *this;
+  }
+  RunExtras& operator=(RunExtras&&) noexcept = default;
+
+  const RunStroke& stroke() const { return m_block ? m_block->stroke : no_stroke(); }
+  std::span<const GlyphOffsets> offsets() const {
+    return m_block ? std::span<const GlyphOffsets>(m_block->offsets) : std::span<const GlyphOffsets>();
+  }
+  std::span<const Em> exact_advances() const {
+    return m_block ? std::span<const Em>(m_block->exact_advances) : std::span<const Em>();
+  }
+  // Each frees the block once it holds nothing.
+  void set_stroke(RunStroke stroke);
+  void set_offsets(std::vector<GlyphOffsets> offsets);
+  void set_exact_advances(std::vector<Em> advances);
+  // Glyph `i`'s exact advance, which must be kept.
+  void set_exact_advance(size_t i, Em advance) { m_block->exact_advances[i] = advance; }
+
+ private:
+  struct Block {
+    RunStroke stroke;
+    std::vector<GlyphOffsets> offsets;
+    std::vector<Em> exact_advances;
+  };
+  static const RunStroke& no_stroke();
+  Block& block();
+  void drop_if_empty();
+
+  std::unique_ptr<Block> m_block;
+};
+
 struct TextItem {
   // A box in the frame's coordinates (y down): `p0` the bottom-left corner, `p1` the top-right one.
   struct Rect {
@@ -433,21 +446,26 @@ struct TextItem {
   FontInstance font;
   Abs size;
   RunFill fill;
-  RunStroke stroke;
   Lang lang;
   std::optional<Region> region;
   // The text the glyphs stand for.
   SharedString text;
   TextGlyphs glyphs;
-  // One per glyph, or none when all are zero, as for nearly every run: shaping offsets only marks
-  // and justification only some scripts, and only math moves glyphs vertically. Kept in each
-  // glyph, they would make the most numerous record of a document twice as large.
-  PerGlyph<GlyphOffsets> offsets;
   // The glyphs' sources, by rising start; none for glyphs that come from no source.
   GlyphSpans spans;
+  // The stroke, the offsets and the exact advances: read and set them through the calls below.
+  RunExtras extras;
+
+  const RunStroke& stroke() const { return extras.stroke(); }
+  void set_stroke(RunStroke stroke) { extras.set_stroke(std::move(stroke)); }
+  // One per glyph, or none when all are zero, as for nearly every run (see `kept_offsets`). Kept in
+  // each glyph, they would make the most numerous record of a document twice as large.
+  std::span<const GlyphOffsets> offsets() const { return extras.offsets(); }
+  void set_offsets(std::vector<GlyphOffsets> offsets) { extras.set_offsets(std::move(offsets)); }
   // One per glyph, or none when every advance is a whole number of the font's units that fits a
   // record (`TextGlyph::advance`), as nearly every shaped glyph's is. Written by `set_advance`.
-  PerGlyph<Em> exact_advances;
+  std::span<const Em> exact_advances() const { return extras.exact_advances(); }
+  void set_exact_advances(std::vector<Em> advances) { extras.set_exact_advances(std::move(advances)); }
 
   // Reads advances with the font's units per em looked up once, for a walk over many glyphs.
   class Advances {
@@ -480,7 +498,7 @@ struct TextItem {
   // Sets glyph `i`'s advance: in its record where it is a whole number of the font's units that
   // fits one, else in `exact_advances`, which from then on holds every glyph's (and the records none).
   void set_advance(size_t i, Em advance);
-  GlyphOffsets offsets_of(size_t i) const { return offsets.empty() ? GlyphOffsets{} : offsets[i]; }
+  GlyphOffsets offsets_of(size_t i) const { return offsets().empty() ? GlyphOffsets{} : offsets()[i]; }
   // The span of glyph `i`: its stretch's, detached before the first stretch.
   Span span_of(size_t i) const {
     const GlyphSpan* stretch = stretch_of(i);
@@ -514,8 +532,9 @@ struct TextItem {
 
 // One per run of a page: a change that grows it is meant, not found. Its list of source stretches
 // spares every glyph a span, and holds a run's one stretch without an allocation of its own. With
-// its shared count a run takes 112 bytes, a size class of its own; 8 more take the next, 128.
-static_assert(sizeof(TextItem) <= 104);
+// its shared count a run takes 96 bytes, a size class of its own; 8 more take the next, 112.
+static_assert(sizeof(TextItem) <= 88);
+static_assert(sizeof(RunExtras) == sizeof(void*));
 static_assert(sizeof(GlyphSpans) == 16);
 static_assert(sizeof(TextGlyphs) == 16);
 static_assert(sizeof(TextGlyphs::Packed) == 4);
