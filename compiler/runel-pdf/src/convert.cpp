@@ -226,6 +226,18 @@ std::shared_ptr<const TagTrace> guessed_trace(const PdfOptions& options, const L
   return trace;
 }
 
+// The pages the last export with kept pages recorded anew, by index: an edit most often changes
+// the page the one before it changed, whose recording the drawing would otherwise wait for.
+struct LastFresh {
+  std::mutex mutex;
+  std::vector<uint32_t> pages;
+};
+
+LastFresh& last_fresh() {
+  static auto* last = new LastFresh;
+  return *last;
+}
+
 // What was written since `before`.
 PageTrace::Part written_since(const pw::Surface& surface, size_t before) {
   return PageTrace::Part{std::string(surface.content().substr(before)), surface.marked()};
@@ -511,7 +523,8 @@ size_t item_weight(const Frame& frame) {
 // otherwise (`Tracing::missed`). `made_before` are the records an export that gave up made.
 SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer, Tracing& tracing,
                                  const std::shared_ptr<const TagTrace>& guess,
-                                 std::span<const Kept> made_before) {
+                                 std::span<const Kept> made_before,
+                                 std::span<const std::pair<Location, SharedString>> extra) {
   TimingScope scope("convert pages");
   auto build_tags = [&]() -> SourceResult<void> {
     if (!writer.settings().tagged) return {};
@@ -530,6 +543,7 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer, Tracin
   // into the tag tree while walking.
   bool alone = settings.ua == 0 && settings.pdfa == 11 && (ec.options.keep_pages || slots > 1);
   if (!alone) {
+    register_destinations(ec, writer, extra);
     RUNEL_TRY(build_tags());
     for (size_t i : exported) {
       PageTagging untraced;
@@ -597,13 +611,58 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer, Tracin
     auto start = guess->words.begin() + (j == 0 ? 0 : guess->ends[j - 1]);
     return std::equal(words.begin(), words.end(), start, guess->words.begin() + guess->ends[j]);
   };
+  // Links go to the named destinations, which the first job to need them registers while the
+  // others wait: a page recorded before needs none.
+  std::once_flag registering;
+  auto registered = [&] { std::call_once(registering, [&] { register_destinations(ec, writer, extra); }); };
+  // The pages the last export recorded anew are what walkers record first, beside the drawing of
+  // the pages before them: taken in order, they came after dozens of kept pages, and the drawing
+  // waited for them. The drawing takes them in order, as it takes any page it reaches unrecorded:
+  // taken first, the recording held it up where no walker came for the pages before. `taken` says
+  // which pages are a job's already.
+  std::vector<uint32_t> hinted;
+  if (ec.options.keep_pages) {
+    LastFresh& last = last_fresh();
+    std::lock_guard lock(last.mutex);
+    for (uint32_t j : last.pages)
+      if (j < count) hinted.push_back(j);
+  }
+  std::vector<std::atomic<uint8_t>> taken(hinted.empty() ? 0 : count);
+  // Records page `j`, taken by this job.
+  auto record = [&](size_t j) {
+    if (!stop.load(std::memory_order_relaxed)) {
+      size_t i = exported[j];
+      prepared[j] = prepare_page(ec, settings, pages[i], ec.page_map.at(i), placeholder);
+      if (!prepared[j].fresh && std::find(made_before.begin(), made_before.end(), prepared[j].kept) != made_before.end())
+        prepared[j].fresh = true;
+      if (find_targets && prepared[j].kept) {
+        registered();
+        const std::vector<KeptLink>& links = prepared[j].kept->links;
+        prepared[j].targets.reserve(links.size());
+        for (const KeptLink& link : links) prepared[j].targets.push_back(link_target(ec, *link.dest));
+      }
+    }
+    ready[j].store(1, std::memory_order_release);
+    ready[j].notify_all();
+  };
+  // Records a hinted page nobody took; false when none is left.
+  auto claim_hinted = [&] {
+    for (uint32_t j : hinted) {
+      if (taken[j].exchange(1, std::memory_order_relaxed)) continue;
+      record(j);
+      return true;
+    }
+    return false;
+  };
   // Takes the next page nobody took and records it; false when none is left, or while the pages
-  // taken and not drawn hold the budget's items.
+  // taken and not drawn hold the budget's items. Pages are hinted only where no budget holds.
   auto claim = [&] {
     size_t j = 0;
     if (weights.empty()) {
-      j = next.fetch_add(1, std::memory_order_relaxed);
-      if (j >= count) return false;
+      do {
+        j = next.fetch_add(1, std::memory_order_relaxed);
+        if (j >= count) return false;
+      } while (!taken.empty() && taken[j].exchange(1, std::memory_order_relaxed));
     } else {
       std::lock_guard lock(claiming);
       j = next.load(std::memory_order_relaxed);
@@ -612,19 +671,7 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer, Tracin
       pending += weights[j];
       next.store(j + 1, std::memory_order_relaxed);
     }
-    if (!stop.load(std::memory_order_relaxed)) {
-      size_t i = exported[j];
-      prepared[j] = prepare_page(ec, settings, pages[i], ec.page_map.at(i), placeholder);
-      if (!prepared[j].fresh && std::find(made_before.begin(), made_before.end(), prepared[j].kept) != made_before.end())
-        prepared[j].fresh = true;
-      if (find_targets && prepared[j].kept) {
-        const std::vector<KeptLink>& links = prepared[j].kept->links;
-        prepared[j].targets.reserve(links.size());
-        for (const KeptLink& link : links) prepared[j].targets.push_back(link_target(ec, *link.dest));
-      }
-    }
-    ready[j].store(1, std::memory_order_release);
-    ready[j].notify_all();
+    record(j);
     return true;
   };
   // Until page `j` is recorded, records the next free one, waiting only for a page another job is
@@ -717,8 +764,13 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer, Tracin
   SourceResult<void> drawn_result;
   // Counted once the export is sure to be made from what it drew.
   uint64_t kept_pages = 0;
+  // The pages recorded anew, the next export's hints: a few, as an edit that moves many pages
+  // moves others the next time.
+  constexpr size_t kHints = 4;
+  std::vector<uint32_t> fresh_at;
   // Draws the pages in order once the tree is built.
   auto draw = [&] {
+    registered();
     // Records made while the tree is built wait for the drawing, a page's content each: without
     // kept pages, where most are made anew, walkers keep to `ahead` pages from the start. At 1,000
     // sections they would otherwise record every page before the first is drawn, a tenth of the
@@ -773,6 +825,7 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer, Tracin
         else
           tracing.made = nullptr;
       }
+      if (prepared[j].fresh && fresh_at.size() < kHints) fresh_at.push_back(static_cast<uint32_t>(j));
       prepared[j] = Prepared();
       // A drawn page holds its record until it is compressed: when the walkers fall behind (a
       // loaded machine), the drawing compresses what waits beyond `ahead` pages itself.
@@ -814,6 +867,8 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer, Tracin
   };
   for_each_index(std::min(slots, count), [&](size_t k) {
     if (k == 0) return draw();
+    while (claim_hinted()) {
+    }
     if (k == 1 && guessing)
       while (check_next()) {
       }
@@ -826,6 +881,13 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer, Tracin
     return {};
   }
   g_pages_kept.fetch_add(kept_pages, std::memory_order_relaxed);
+  // An export that recorded nothing anew leaves the hints: the next edit is likely where the last
+  // one was.
+  if (ec.options.keep_pages && drawn_result.is_ok() && !fresh_at.empty()) {
+    LastFresh& last = last_fresh();
+    std::lock_guard lock(last.mutex);
+    last.pages = std::move(fresh_at);
+  }
   // The guessed trace is used as one found by its key would be.
   if (guessing && drawn_result.is_ok()) trace_cache().call(guess->key, [&] { return guess; });
   if (tracing.made && drawn_result.is_ok()) {
@@ -913,8 +975,6 @@ SourceResult<std::vector<uint8_t>> convert_once(const PagedDocument& document, c
     else
       ++ec.skipped_pages;
   }
-  register_destinations(ec, writer, extra);
-
   if (tagged_output(options) && options.page_ranges)
     return Err(detached_error("cannot enable tagged PDF and export a page range"));
 
@@ -925,7 +985,7 @@ SourceResult<std::vector<uint8_t>> convert_once(const PagedDocument& document, c
   SourceResult<void> converted;
   for_each_index(2, [&](size_t k) {
     if (k == 0)
-      converted = convert_pages(ec, writer, tracing, guess, made_before);
+      converted = convert_pages(ec, writer, tracing, guess, made_before, extra);
     else
       outline = build_outline(ec);
   });

@@ -287,6 +287,39 @@ TEST(CompilePdf, EditsOfOnePageAmongKeptOnesGiveTheFilesOfACold) {
   }
 }
 
+// The export records first the pages the last one recorded anew: each edit here changes a page
+// other than the last edit's, and two drop or bring back pages past it, yet every warm file is a
+// cold compile's.
+TEST(CompilePdf, EditsMovingFromPageToPageGiveTheFilesOfACold) {
+  auto page = [](const std::string& words) { return words + ", see #link(<end>)[the end].\n\n#pagebreak()\n\n"; };
+  const std::string tail = "= End <end>\n\nLast page.\n";
+  auto document = [&](std::vector<std::string> pages) {
+    std::string text;
+    for (const std::string& words : pages) text += page(words);
+    return text + tail;
+  };
+  const std::string texts[] = {
+      document({"One", "Two", "Three", "Four"}),
+      document({"One", "Two", "Three", "Four XQZ"}),
+      document({"One", "Two"}),
+      document({"One MARK", "Two"}),
+      document({"One MARK", "Two", "Three again", "Four"}),
+      document({"One", "Two", "Three", "Four"}),
+  };
+  Project project(texts[0]);
+  std::vector<std::vector<uint8_t>> warm;
+  for (const std::string& text : texts) {
+    project.world().set_main_text(text);
+    warm.push_back(pdf_of(compile_pdf(project.world())));
+  }
+  for (size_t i = 0; i < std::size(texts); ++i) {
+    SCOPED_TRACE(i);
+    memo::evict(0);
+    project.write(texts[i]);
+    EXPECT_EQ(warm[i], pdf_of(compile_pdf(project.world())));
+  }
+}
+
 // The pages' numbers as the page counter gave them.
 std::vector<uint64_t> page_numbers(const PdfCompile& run) {
   std::vector<uint64_t> out;
