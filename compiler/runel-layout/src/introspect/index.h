@@ -293,10 +293,18 @@ struct PagedIntrospector::Index {
   }
   // A compact build's key map, made from its ends once.
   void keys_from_ends() const;
-  // The element's position in `elems`, kNoIndex when it is not in the document.
+  // The element's position in `elems`, kNoIndex when it is not in the document. Asked in every
+  // step of a search in document order: it builds no span.
   size_t index_of(Location location) const {
-    const std::optional<ElemSpan> found = span(location);
-    return found ? found->index : kNoIndex;
+    if (compact) {
+      auto it = elem_slots.find(location);
+      return it == elem_slots.end() ? kNoIndex : *it;
+    }
+    if (!span_overlay.empty()) {
+      if (auto it = span_overlay.find(location); it != span_overlay.end()) return it->second.index;
+    }
+    auto it = elems_index.find(location);
+    return it == elems_index.end() ? kNoIndex : it->second.index;
   }
   const std::pair<Content, PagedPosition>* entry(Location location) const {
     size_t i = index_of(location);
