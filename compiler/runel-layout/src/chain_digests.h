@@ -5,7 +5,9 @@
 // chain asked of one instance lives: keep an instance to one key and drop it with the key.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <optional>
 #include <tuple>
 
 #include <absl/container/flat_hash_map.h>
@@ -29,6 +31,29 @@ class ChainDigests {
   Link m_last{nullptr, 0, nullptr};
   u128 m_last_digest = 0;
   bool m_has_last = false;
+};
+
+// The same digests for a run of a flow's children, which mostly stand on one of a few links (the
+// flow's chain, or a heading's or a block's own link over it): the last links asked are kept with
+// their digests, so a chain on a kept link, or on a link of its own over one, hashes that link
+// alone, and no table is asked. Links are told apart as above, so the chains must live while it
+// does.
+class RecentChainDigests {
+ public:
+  u128 of(const StyleChain& chain);
+
+ private:
+  static constexpr size_t kKept = 8;
+  struct Kept {
+    StyleChain link;
+    u128 digest = 0;
+  };
+  std::optional<u128> find(const StyleChain& link) const;
+  u128 keep(const StyleChain& link, u128 digest);
+
+  std::array<Kept, kKept> m_kept;
+  size_t m_count = 0;
+  size_t m_next = 0;
 };
 
 }  // namespace runel

@@ -1,10 +1,13 @@
 #include "runel/layout/layout_keys.h"
 
+#include <array>
 #include <bit>
+#include <vector>
 
 #include "chain_digests.h"
 
 #include "runel/library/foundations/content.h"
+#include "runel/library/foundations/value_hash.h"
 #include "runel/library/layout/layout_hash.h"
 #include "runel/library/layout/regions.h"
 
@@ -18,6 +21,16 @@ void hash_past_first(StableHasher& h, const Regions& regions) {
   Regions past_first = regions;
   past_first.size.y = Abs::zero();
   hash_regions(h, past_first);
+}
+
+// One link's digest: its entries, then the digest of the chain outside it when there is one.
+u128 link_digest(std::span<const HashedStyle> head, bool has_tail, u128 outer) {
+  StableHasher h;
+  h.write_length_prefix(head.size());
+  for (const HashedStyle& entry : head) h.write_u128(entry.hash128());
+  h.write_u8(has_tail ? 1 : 0);
+  if (has_tail) h.write_u128(outer);
+  return h.finish128();
 }
 
 }  // namespace
@@ -35,12 +48,7 @@ u128 ChainDigests::of(const StyleChain& chain) {
   }
   // The outer links first, each once: a chain is a few links deep, so the recursion stays shallow.
   const u128 outer = tail != nullptr ? of(*tail) : 0;
-  StableHasher h;
-  h.write_length_prefix(head.size());
-  for (const HashedStyle& entry : head) h.write_u128(entry.hash128());
-  h.write_u8(tail != nullptr ? 1 : 0);
-  if (tail != nullptr) h.write_u128(outer);
-  const u128 digest = h.finish128();
+  const u128 digest = link_digest(head, tail != nullptr, outer);
   m_links.emplace(link, digest);
   m_last = link;
   m_last_digest = digest;
@@ -48,9 +56,36 @@ u128 ChainDigests::of(const StyleChain& chain) {
   return digest;
 }
 
+u128 RecentChainDigests::of(const StyleChain& chain) {
+  if (std::optional<u128> known = find(chain)) return *known;
+  u128 outer = 0;
+  if (const StyleChain* tail = chain.tail()) {
+    std::optional<u128> known = find(*tail);
+    outer = known ? *known : keep(*tail, chain_digest(*tail));
+  }
+  return keep(chain, chain_digest_over(chain, outer));
+}
+
+std::optional<u128> RecentChainDigests::find(const StyleChain& link) const {
+  for (size_t i = 0; i < m_count; i++) {
+    if (m_kept[i].link.same_link(link)) return m_kept[i].digest;
+  }
+  return std::nullopt;
+}
+
+u128 RecentChainDigests::keep(const StyleChain& link, u128 digest) {
+  if (m_count < kKept) {
+    m_kept[m_count++] = Kept{link, digest};
+  } else {
+    m_kept[m_next] = Kept{link, digest};
+    m_next = (m_next + 1) % kKept;
+  }
+  return digest;
+}
+
 u128 document_key(const Content& content, StyleChain styles) {
   StableHasher h;
-  content.hash(h);
+  h.write_u128(content_digest(content));
   hash_style_chain(h, styles);
   return h.finish128();
 }
@@ -64,7 +99,7 @@ u128 page_run_key(std::span<const std::pair<const Content*, StyleChain>> childre
   const StyleChain* last = nullptr;
   u128 chain = 0;
   for (const auto& [content, styles] : children) {
-    content->hash(h);
+    h.write_u128(content_digest(*content));
     if (last == nullptr || !styles.same_link(*last)) chain = chains.of(styles);
     last = &styles;
     h.write_u128(chain);
@@ -76,7 +111,7 @@ u128 page_run_key(std::span<const std::pair<const Content*, StyleChain>> childre
 u128 fragment_key(const Content& content, StyleChain styles, const Regions& regions, uint64_t columns,
                   Rel<Abs> gutter) {
   StableHasher h;
-  content.hash(h);
+  h.write_u128(content_digest(content));
   hash_style_chain(h, styles);
   hash_past_first(h, regions);
   h.write_usize(columns);
@@ -86,9 +121,13 @@ u128 fragment_key(const Content& content, StyleChain styles, const Regions& regi
 }
 
 u128 block_key(const Content& block, StyleChain styles, Size region, Axes<bool> expand) {
+  return block_key(block, chain_digest(styles), region, expand);
+}
+
+u128 block_key(const Content& block, u128 chain, Size region, Axes<bool> expand) {
   StableHasher h;
-  block.hash(h);
-  hash_style_chain(h, styles);
+  h.write_u128(content_digest(block));
+  h.write_u128(chain);
   write_abs_of_key(h, region.x);
   write_abs_of_key(h, region.y);
   h.write_u8(expand.x ? 1 : 0);
@@ -102,7 +141,7 @@ u128 breakable_block_key(const Content& block, StyleChain styles, const Regions&
 
 u128 breakable_block_key(const Content& block, u128 chain, u128 regions) {
   StableHasher h;
-  block.hash(h);
+  h.write_u128(content_digest(block));
   h.write_u128(chain);
   h.write_u128(regions);
   return h.finish128();
@@ -114,10 +153,30 @@ u128 past_first_digest(const Regions& regions) {
   return h.finish128();
 }
 
+u128 chain_digest_over(StyleChain styles, u128 outer) {
+  return link_digest(styles.head(), styles.tail() != nullptr, outer);
+}
+
 u128 chain_digest(StyleChain styles) {
-  StableHasher h;
-  hash_style_chain(h, styles);
-  return h.finish128();
+  // The links from the outermost in, as `ChainDigests::of` takes them: the first few on the stack.
+  constexpr size_t kNear = 16;
+  std::array<const StyleChain*, kNear> near;
+  std::vector<const StyleChain*> far;
+  size_t count = 0;
+  for (const StyleChain* link = &styles; link != nullptr; link = link->tail()) {
+    if (count < kNear) {
+      near[count] = link;
+    } else {
+      far.push_back(link);
+    }
+    count++;
+  }
+  u128 digest = 0;
+  for (size_t i = count; i-- > 0;) {
+    const StyleChain* link = i < kNear ? near[i] : far[i - kNear];
+    digest = link_digest(link->head(), link->tail() != nullptr, digest);
+  }
+  return digest;
 }
 
 u128 paragraph_key(const Content& par, StyleChain styles, Size region, bool expand,
@@ -133,7 +192,7 @@ u128 paragraph_key(const Content& par, u128 chain, Size region, bool expand, std
 
 void write_paragraph_key(StableHasher& h, const Content& par, u128 chain, Size region, bool expand,
                          std::optional<ParSituation> situation) {
-  par.hash(h);
+  h.write_u128(content_digest(par));
   h.write_u128(chain);
   write_abs_of_key(h, region.x);
   write_abs_of_key(h, region.y);
@@ -150,7 +209,7 @@ u128 inline_key(std::span<const std::pair<const Content*, StyleChain>> children,
   const StyleChain* last = nullptr;
   u128 chain = 0;
   for (const auto& [content, styles] : children) {
-    content->hash(h);
+    h.write_u128(content_digest(*content));
     if (last == nullptr || !styles.same_link(*last)) {
       StableHasher c;
       hash_style_chain(c, styles);

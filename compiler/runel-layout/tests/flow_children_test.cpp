@@ -12,6 +12,7 @@
 #include "../src/chain_digests.h"
 #include "../src/flow/flow_parts.h"
 #include "document_fixture.h"
+#include "runel/layout/layout_keys.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/layout/container.gen.h"
 #include "runel/library/text/text_elem.h"
@@ -327,15 +328,72 @@ TEST(FlowChildren, ChainDigestsAskedInTurnsAreEachChainsOwn) {
   const std::vector<const StyleChain*> turns = {&on_root, &lone,   &on_root, &other, &deeper, &root,
                                                 &deeper,  &on_root, &other,   &lone,  &lone,   &root};
   ChainDigests chains;
+  RecentChainDigests recent;
   std::vector<u128> seen;
   for (const StyleChain* chain : turns) {
     const u128 digest = chains.of(*chain);
     ChainDigests fresh;
     EXPECT_EQ(digest, fresh.of(*chain));
+    EXPECT_EQ(digest, chain_digest(*chain));
+    EXPECT_EQ(digest, recent.of(*chain));
     seen.push_back(digest);
   }
   std::sort(seen.begin(), seen.end());
   EXPECT_EQ(std::unique(seen.begin(), seen.end()) - seen.begin(), 5);
+}
+
+// More links than the recent digests keep, asked in turns that push the first ones out and bring
+// them back, each on a link of its own over the same chain or over one another: each digest is
+// the chain's own.
+TEST(FlowChildren, RecentChainDigestsPastTheirKeptLinksAreEachChainsOwn) {
+  const Styles base = Styles::from(TextElem::set_size(TextSize{Length(Abs::pt(10))}));
+  const StyleChain root(base);
+  std::vector<Styles> own;
+  for (int i = 0; i < 12; i++) own.push_back(Styles::from(TextElem::set_size(TextSize{Length(Abs::pt(i + 11))})));
+  std::vector<StyleChain> over_root;
+  over_root.reserve(own.size());
+  for (const Styles& styles : own) over_root.push_back(root.chain(styles));
+  std::vector<StyleChain> over_each;
+  over_each.reserve(own.size());
+  for (size_t i = 0; i < own.size(); i++) over_each.push_back(over_root[i].chain(own[(i + 1) % own.size()]));
+  RecentChainDigests recent;
+  std::vector<u128> seen;
+  for (int round = 0; round < 2; round++) {
+    for (size_t i = 0; i < own.size(); i++) {
+      const std::vector<const StyleChain*> turn = {&over_root[i], &root, &over_each[i], &over_root[(i + 5) % own.size()]};
+      for (const StyleChain* chain : turn) {
+        const u128 digest = recent.of(*chain);
+        EXPECT_EQ(digest, chain_digest(*chain)) << round << " " << i;
+        seen.push_back(digest);
+      }
+    }
+  }
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(std::unique(seen.begin(), seen.end()) - seen.begin(), 1 + 2 * static_cast<std::ptrdiff_t>(own.size()));
+}
+
+// A chain deeper than the links `chain_digest` keeps on the stack: the same digest as the
+// instance's, and one link less or one entry changed deep down is another digest.
+TEST(FlowChildren, DeepChainsDigestLinkByLink) {
+  std::vector<Styles> entries;
+  for (int i = 0; i < 40; i++) entries.push_back(Styles::from(TextElem::set_size(TextSize{Length(Abs::pt(i + 1))})));
+  auto build = [&](size_t depth, std::vector<StyleChain>& links) {
+    links.reserve(depth);
+    links.emplace_back(entries[0]);
+    for (size_t i = 1; i < depth; i++) links.push_back(links.back().chain(entries[i]));
+  };
+  std::vector<StyleChain> deep;
+  build(entries.size(), deep);
+  std::vector<StyleChain> shorter;
+  build(entries.size() - 1, shorter);
+  ChainDigests chains;
+  const u128 digest = chain_digest(deep.back());
+  EXPECT_EQ(digest, chains.of(deep.back()));
+  EXPECT_NE(digest, chain_digest(shorter.back()));
+  entries[2] = Styles::from(TextElem::set_size(TextSize{Length(Abs::pt(99))}));
+  std::vector<StyleChain> changed;
+  build(entries.size(), changed);
+  EXPECT_NE(digest, chain_digest(changed.back()));
 }
 
 }  // namespace runel::flow_children_test

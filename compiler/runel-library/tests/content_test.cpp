@@ -117,6 +117,38 @@ TEST(Content, EqualityComparesKindAndFieldsOnly) {
   }
 }
 
+// The digest keys take for a content: one for each record the hash tells apart, the same from a
+// fresh box of the same record.
+TEST(Content, DigestsTellApartWhatTheHashTellsApart) {
+  auto variants = [] {
+    return std::vector<Content>{
+        num(1),
+        num(2),
+        pack(EmptyA{}),
+        pack(EmptyB{}),
+        num(1).labelled(Label::from_name("intro")),
+        num(1).labelled(Label::from_name("outro")),
+        num(1).located(Location(7)),
+        num(1).located(Location(static_cast<u128>(7) << 64)),
+        num(1).labelled(Label::from_name("intro")).located(Location(7)),
+        num(1).guarded(3),
+        num(1).guarded(4),
+        num(1).guarded(70),
+        num(1).guarded(3).guarded(70),
+        num(1).spanned(Span::from_raw(0x0001'0000'0000'0005)),
+        num(1).spanned(Span::from_raw(0x0001'0000'0000'0006)),
+    };
+  };
+  const std::vector<Content> first = variants();
+  const std::vector<Content> again = variants();
+  for (size_t i = 0; i < first.size(); i++) {
+    EXPECT_EQ(content_digest(first[i]), content_digest(again[i])) << i;
+    for (size_t j = i + 1; j < first.size(); j++) {
+      EXPECT_NE(content_digest(first[i]), content_digest(first[j])) << i << " vs " << j;
+    }
+  }
+}
+
 TEST(Content, HashesTheSameThroughEveryHasherAndPrintsItsElement) {
   Content c = num(4).labelled(Label::from_name("x")).guarded(65);
   StableHasher direct;

@@ -31,6 +31,7 @@
 #include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/sequence.h"
 #include "runel/library/foundations/styled.h"
+#include "runel/library/foundations/value_hash.h"
 #include "runel/library/gen/model/emph.gen.h"
 #include "runel/library/gen/model/enum.gen.h"
 #include "runel/library/gen/model/list.gen.h"
@@ -421,11 +422,7 @@ SourceResult<void> realize_plain(RealizeState& state, std::span<const Content> c
   return {};
 }
 
-u128 child_digest(const Content& child) {
-  StableHasher h;
-  child.hash(h);
-  return h.finish128();
-}
+u128 child_digest(const Content& child) { return content_digest(child); }
 
 // The same child: the same box (held by a kept sequence, so unchanged), element and span, which
 // are all that the child's hash reads.

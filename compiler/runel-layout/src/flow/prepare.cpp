@@ -21,9 +21,11 @@
 #include <algorithm>
 #include <bit>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "../chain_digests.h"
 #include "flow_parts.h"
 #include "layout_memo.h"
 #include "runel/layout/flow_par.h"
@@ -199,24 +201,17 @@ PreparedFlow prepare_children(Engine& engine, std::span<const RealizedPair> pair
   // holds, and making the keys of a long flow one after the other held the flow's thread.
   std::vector<uint8_t> holds(children.size());
   std::vector<PreparedKey> keys(children.size());
-  // Neighbouring children mostly stand on one link: its digest is made once for the run of them.
   // An editor's compile keeps the paragraphs' keys for the next; a compile with no next one does not.
   const bool keeps_keys = !memo::drops_stale();
   const u128 engine_part = keeps_keys ? memoized_key(StableHasher(), engine) : 0;
-  auto digest_of = [](const PreparedChild& child, std::optional<StyleChain>& last_chain, u128& chain) {
-    if (!last_chain || !last_chain->same_link(child.styles)) {
-      chain = chain_digest(child.styles);
-      last_chain = child.styles;
-    }
-    return chain;
-  };
+  // A part's children stand on links of one chain (a heading or block on a link of its own over
+  // the flow's): each link is hashed once per part, not once per child that stands under it.
   in_parts(children.size(), kPartChildren, [&](size_t, size_t begin, size_t end) {
-    std::optional<StyleChain> last_chain;
-    u128 chain = 0;
+    RecentChainDigests chains;
     for (size_t i = begin; i < end; i++) {
       const PreparedChild& child = children[i];
       if (!child.situation) continue;
-      const u128 digest = digest_of(child, last_chain, chain);
+      const u128 digest = chains.of(child.styles);
       keys[i] = {child.elem, *child.situation, digest,
                  prepared_par_key(*child.elem, digest, base, regions.expand.x, *child.situation, engine, engine_part,
                                   keeps_keys)};
@@ -241,8 +236,7 @@ PreparedFlow prepare_children(Engine& engine, std::span<const RealizedPair> pair
   if (held > 0) {
     const u128 past_first = past_first_digest(breakable_regions);
     in_parts(children.size(), kPartChildren, [&](size_t, size_t begin, size_t end) {
-      std::optional<StyleChain> last_chain;
-      u128 chain = 0;
+      RecentChainDigests chains;
       for (size_t i = begin; i < end; i++) {
         PreparedChild& child = children[i];
         if (child.situation) continue;
@@ -253,10 +247,10 @@ PreparedFlow prepare_children(Engine& engine, std::span<const RealizedPair> pair
         }
         child.breakable = kind == BlockPrep::Breakable;
         if (child.breakable) {
-          const u128 key = breakable_block_key(*child.elem, digest_of(child, last_chain, chain), past_first);
+          const u128 key = breakable_block_key(*child.elem, chains.of(child.styles), past_first);
           holds[i] = breakable_block_cache().contains_keeping(layout_memo_key(key, engine));
         } else {
-          const u128 key = block_key(*child.elem, child.styles, block_region.size, block_region.expand);
+          const u128 key = block_key(*child.elem, chains.of(child.styles), block_region.size, block_region.expand);
           holds[i] = layout_holds(block_cache(), layout_memo_key(key, engine), engine, &child.locator);
         }
       }

@@ -20,7 +20,9 @@
 
 #include "../chain_digests.h"
 #include "flow_parts.h"
+#include "runel/layout/layout_keys.h"
 #include "runel/library/engine/memoized.h"
+#include "runel/library/foundations/value_hash.h"
 #include "runel/library/introspection/split_locator.h"
 #include "runel/library/layout/layout_hash.h"
 #include "runel/memo/cache.h"
@@ -46,11 +48,6 @@ void write_align(StableHasher& h, Axes<AxisAlignment> align) {
   h.write_u8(static_cast<uint8_t>(align.x));
   h.write_u8(static_cast<uint8_t>(align.y));
 }
-u128 chain_hash(StyleChain styles) {
-  StableHasher h;
-  hash_style_chain(h, styles);
-  return h.finish128();
-}
 
 // A block or placed element is known by its locator's local part only while the locator hangs off
 // the region's link; a float without a location is known by its record's address, which a later
@@ -60,7 +57,7 @@ bool hash_block(StableHasher& h, const FlowBlock& block, const LocatorLink* link
   h.write_u8(block.fr ? 1 : 0);
   if (block.fr) write_f64(h, block.fr->get());
   h.write_u128(block.locator.local());
-  block.elem->hash(h);
+  h.write_u128(content_digest(*block.elem));
   h.write_u128(chains.of(block.styles));
   write_align(h, block.align);
   h.write_u8(block.sticky ? 1 : 0);
@@ -77,7 +74,7 @@ bool hash_placed(StableHasher& h, const FlowPlaced& placed, const LocatorLink* l
   write_abs(h, placed.clearance);
   write_rel(h, placed.delta.x);
   write_rel(h, placed.delta.y);
-  placed.elem->hash(h);
+  h.write_u128(content_digest(*placed.elem));
   h.write_u128(chains.of(placed.styles));
   h.write_u128(placed.locator.local());
   return true;
@@ -708,7 +705,7 @@ u128 flow_config_digest(const FlowConfig& config) {
   using namespace region_memo;
   StableHasher key;
   key.write_u8(static_cast<uint8_t>(config.level));
-  key.write_u128(config.shared_digest ? *config.shared_digest : chain_hash(config.shared));
+  key.write_u128(config.shared_digest ? *config.shared_digest : chain_digest(config.shared));
   key.write_usize(config.column_count);
   write_abs(key, config.column_width);
   write_abs(key, config.gutter);
@@ -771,7 +768,7 @@ bool write_key(StableHasher& key, const FlowRemainder& remainder, const FlowConf
     if (!hash_placed(key, *floats.items[i], link, chains)) return false;
   }
   key.write_length_prefix(remainder.footnotes.size());
-  for (const Content& note : remainder.footnotes) note.hash(key);
+  for (const Content& note : remainder.footnotes) key.write_u128(content_digest(note));
   key.write_u8(remainder.footnote_rest ? 1 : 0);
   if (const std::optional<FootnoteRest>& rest = remainder.footnote_rest) {
     key.write_length_prefix(rest->frames.size());

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "runel/library/foundations/value_hash.h"
 #include "runel/library/layout/destination.h"
 #include "runel/library/layout/frame.h"
 #include "runel/library/text/text_item.h"
@@ -142,7 +143,7 @@ std::string Destination::debug() const {
 void Tag::hash(StableHasher& h) const {
   h.write_usize(static_cast<uint64_t>(kind()));
   if (const Start* start = as_start()) {
-    start->elem.hash(h);
+    h.write_u128(content_digest(start->elem));
   } else {
     h.write_u128(as_end()->location().raw());
     h.write_u128(as_end()->key());

@@ -44,9 +44,13 @@ class Arc;
 template <class H>
 void hash_args(H& h, std::span<const Arg> args);
 
-// A content: its span for now.
+// A content: its kind, header, field hash and span.
 template <class H>
 void hash_content(H& h, const Content& content);
+// The words `hash_content` writes, folded into 128 bits by multiplication instead of SipHash: a key
+// over many contents writes this for each. Equal records give equal digests; records that differ
+// anywhere give digests that differ but by chance, as their hashes do. Only this process reads it.
+u128 content_digest(const Content& content);
 // The entry count, then each entry's cached hash.
 template <class H>
 void hash_styles(H& h, const Styles& styles);
