@@ -63,7 +63,7 @@ SourceResult<Module> eval_source_impl(const World& world, const Library& library
 
   std::optional<ast::Markup> markup = ast::Markup::from_untyped(root);
   if (!markup) fatal("internal error: the root of a source must be markup");
-  Content content = RUNEL_TRY(eval_markup(vm, *markup));
+  Content content = RUNEL_TRY(main_file ? eval_main_markup(vm, *markup, id) : eval_markup(vm, *markup));
   if (vm.flow) return Err(Diagnostics{vm.flow->forbidden()});
 
   std::optional<std::string_view> stem = id->path.file_stem();

@@ -136,9 +136,8 @@ size_t reports(const Sink& sink) {
 
 SourceResult<Content> eval_body(Vm& vm, ast::Markup body) { return eval_markup(vm, body); }
 
-}  // namespace
-
-SourceResult<Content> eval_markup(Vm& vm, ast::Markup markup) {
+// The markup's items; with a trail, its runs are looked for there first.
+SourceResult<Content> eval_markup_along(Vm& vm, ast::Markup markup, markup_reuse::Trail* trail) {
   std::optional<FlowEvent> held = std::exchange(vm.flow, std::nullopt);
   const bool runs = !vm.inspected && markup_reuse::keeping();
   // Most bodies of strong or emphasised text, headings and items are one text: its content is the
@@ -171,11 +170,17 @@ SourceResult<Content> eval_markup(Vm& vm, ast::Markup markup) {
   size_t made_reports = 0;
   auto keep_made = [&](size_t at) {
     if (at + 1 != made_end || !made_alone || reports(vm.engine.sink) != made_reports) return;
-    markup_reuse::keep_run(children.subspan(made_begin, made_end - made_begin),
-                           std::span<const Content>(items).subspan(made_from), &vm);
+    const std::span<const SyntaxNode> run = children.subspan(made_begin, made_end - made_begin);
+    const std::span<const Content> contents = std::span<const Content>(items).subspan(made_from);
+    if (trail != nullptr) {
+      trail->keep(run, contents, &vm);
+    } else {
+      markup_reuse::keep_run(run, contents, &vm);
+    }
   };
+  // A trail asks for what its next runs hold itself.
   markup_reuse::LookAhead ahead(children);
-  if (runs) ahead.reach(0);
+  if (runs && trail == nullptr) ahead.reach(0);
   // By index, so that a kept run is skipped without casting each of its children.
   for (size_t at = 0; at < children.size(); at = std::max(at + 1, kept_end)) {
     if (vm.engine.route.cancelled()) return Err(Route::cancelled_at(markup.span()));
@@ -183,14 +188,16 @@ SourceResult<Content> eval_markup(Vm& vm, ast::Markup markup) {
     if (!item) continue;
     const ast::Expr expr = *item;
     if (runs && at >= made_end) {
-      if (std::optional<size_t> kept = markup_reuse::find_run(children, at, items, &vm)) {
-        ahead.reach(*kept);
+      const std::optional<size_t> kept =
+          trail != nullptr ? trail->find(at, items, &vm) : markup_reuse::find_run(children, at, items, &vm);
+      if (kept) {
+        if (trail == nullptr) ahead.reach(*kept);
         kept_end = *kept;
         continue;
       }
       const size_t end = markup_reuse::run_end(children, at);
       if (end > at) {
-        ahead.reach(end);
+        if (trail == nullptr) ahead.reach(end);
         made_begin = at;
         made_end = end;
         made_from = items.size();
@@ -235,6 +242,18 @@ SourceResult<Content> eval_markup(Vm& vm, ast::Markup markup) {
   }
   Content content = RUNEL_TRY(wrap_rules(vm, std::move(items), std::move(pending)));
   if (held) vm.flow = std::move(held);
+  return content;
+}
+
+}  // namespace
+
+SourceResult<Content> eval_markup(Vm& vm, ast::Markup markup) { return eval_markup_along(vm, markup, nullptr); }
+
+SourceResult<Content> eval_main_markup(Vm& vm, ast::Markup markup, FileId file) {
+  if (vm.inspected || !markup_reuse::keeping()) return eval_markup(vm, markup);
+  markup_reuse::Trail trail(file, markup.to_untyped().children());
+  SourceResult<Content> content = eval_markup_along(vm, markup, &trail);
+  if (content.is_ok() && !vm.flow) trail.save();
   return content;
 }
 

@@ -9,6 +9,9 @@ namespace runel {
 // The markup's expressions as one sequence; a label attaches to the content before it, a set or
 // show rule styles the rest.
 SourceResult<Content> eval_markup(Vm& vm, ast::Markup markup);
+// The same for the top level of a main file evaluated again: it follows the runs the evaluation
+// before took, in order, where it can.
+SourceResult<Content> eval_main_markup(Vm& vm, ast::Markup markup, FileId file);
 
 Content eval_text(ast::Text node);
 Content eval_space(ast::Space node);

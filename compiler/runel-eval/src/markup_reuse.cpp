@@ -1,6 +1,7 @@
 #include "markup_reuse.h"
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -15,6 +16,15 @@
 #include "runel/utils/prefetch.h"
 
 namespace runel::markup_reuse {
+
+// What a run gave, shared by its entry in the store and the trails that took it.
+struct KeptRun;
+
+// A run looked for: the span of the child it starts at, and what was found or kept for it there.
+struct Trail::Step {
+  uint64_t key;
+  std::shared_ptr<const KeptRun> run;
+};
 
 namespace {
 
@@ -36,6 +46,8 @@ struct NodeEntry {
   NamesDigest digest = nullptr;
 };
 
+}  // namespace
+
 // A node of a run that is found again only while its names digest as they did.
 struct NamedCheck {
   NamesDigest digest;
@@ -44,11 +56,21 @@ struct NamedCheck {
   std::vector<const SyntaxNode*> names;
 };
 
-struct RunEntry {
+struct KeptRun {
   // Hold their records, as a node entry does.
   std::vector<SyntaxNode> children;
   std::vector<Content> contents;
   std::vector<NamedCheck> named;
+};
+
+namespace {
+
+struct RunEntry {
+  std::shared_ptr<const KeptRun> run;
+};
+
+struct TrailEntry {
+  std::shared_ptr<const std::vector<Trail::Step>> steps;
 };
 
 struct LabelledEntry {
@@ -81,6 +103,8 @@ using Nodes = Aged<const SyntaxNode*, NodeEntry>;
 // Keyed by the span of the run's first child: its children give its length.
 using Runs = Aged<uint64_t, RunEntry>;
 using Labelled = Aged<LabelledKey, LabelledEntry>;
+// By main file.
+using Trails = Aged<uint16_t, TrailEntry>;
 
 // The main files evaluated since the store was last emptied, emptied with it.
 struct Evaluated {};
@@ -94,6 +118,7 @@ struct Store {
   Nodes nodes{kName, {.aging = memo::Aging::Emptied}};
   Runs runs{kName, {.aging = memo::Aging::Emptied}};
   Labelled labelled{kName, {.aging = memo::Aging::Emptied}};
+  Trails trails{kName, {.aging = memo::Aging::Emptied}};
   Files files{"markup_reuse_files", {.aging = memo::Aging::Emptied}};
 };
 
@@ -125,6 +150,7 @@ void next_generation() {
   s.nodes.turn(1, &gone);
   s.runs.turn(1, &gone);
   s.labelled.turn(1, &gone);
+  s.trails.turn(1, &gone);
   if (gone.empty()) return;
   memo::release_later(std::move(gone));
 }
@@ -336,30 +362,49 @@ size_t run_end(std::span<const SyntaxNode> children, size_t at) {
   return end - at >= kShortestRun ? end : at;
 }
 
-std::optional<size_t> find_run(std::span<const SyntaxNode> children, size_t at, std::vector<Content>& items,
-                               const void* context) {
-  // Most children that start no run say so by their kind, without the store's lock.
-  if (at >= children.size() || !run_kind(children[at])) return std::nullopt;
-  Store& s = store();
-  auto reader = s.runs.read();
-  const Runs::Entry* found = run_entry(reader, children, at);
-  if (!found) return std::nullopt;
-  const std::vector<SyntaxNode>& kept = found->value.children;
+namespace {
+
+// Where the kept run ends when it is the run the children cut at `at` now, and the same.
+std::optional<size_t> run_holds(const KeptRun& run, std::span<const SyntaxNode> children, size_t at,
+                                const void* context) {
+  const std::vector<SyntaxNode>& kept = run.children;
   const size_t end = at + kept.size();
   if (end > children.size() || !same_children(children.subspan(at, kept.size()), kept)) return std::nullopt;
   // The same children cut the run where they did before, unless what follows it changed: the walk
   // must still go on over its last child and stop behind it.
   if (stops_at(children, at, end - 1) || !stops_at(children, at, end)) return std::nullopt;
   // The digests only read the names and what they stand for, never the store.
-  for (const NamedCheck& named : found->value.named) {
+  for (const NamedCheck& named : run.named) {
     if (named.digest(context, named.names) != std::optional<u128>(named.bound)) return std::nullopt;
   }
+  return end;
+}
+
+// As `find_run`, with the run found, when it was.
+std::optional<size_t> find_kept_run(std::span<const SyntaxNode> children, size_t at, std::vector<Content>& items,
+                                    const void* context, std::shared_ptr<const KeptRun>* taken) {
+  // Most children that start no run say so by their kind, without the store's lock.
+  if (at >= children.size() || !run_kind(children[at])) return std::nullopt;
+  Store& s = store();
+  auto reader = s.runs.read();
+  const Runs::Entry* found = run_entry(reader, children, at);
+  if (!found) return std::nullopt;
+  const KeptRun& run = *found->value.run;
+  const std::optional<size_t> end = run_holds(run, children, at, context);
+  if (!end) return std::nullopt;
   reader.mark(*found);
   // The counts the copies write were asked for when the evaluation reached the run before.
-  const RunEntry& entry = found->value;
-  items.insert(items.end(), entry.contents.begin(), entry.contents.end());
+  items.insert(items.end(), run.contents.begin(), run.contents.end());
   s.runs.hit();
+  if (taken != nullptr) *taken = found->value.run;
   return end;
+}
+
+}  // namespace
+
+std::optional<size_t> find_run(std::span<const SyntaxNode> children, size_t at, std::vector<Content>& items,
+                               const void* context) {
+  return find_kept_run(children, at, items, context, nullptr);
 }
 
 void LookAhead::reach(size_t at) {
@@ -373,7 +418,7 @@ void LookAhead::reach(size_t at) {
     // A kept run is taken to end where it did: a guess, which only decides what is asked for.
     size_t end;
     if (const Runs::Entry* found = run_entry(reader, m_children, m_next)) {
-      const RunEntry& entry = found->value;
+      const KeptRun& entry = *found->value.run;
       prefetch_lines(entry.children.data(), entry.children.size() * sizeof(SyntaxNode));
       prefetch_lines(entry.contents.data(), entry.contents.size() * sizeof(Content));
       end = std::min(m_next + entry.children.size(), m_children.size());
@@ -391,14 +436,18 @@ void LookAhead::reach(size_t at) {
   // reference in a box that an edit seldom finds in cache.
   if (m_count > 0) {
     if (const Runs::Entry* found = run_entry(reader, m_children, m_runs[m_first].first)) {
-      for (const Content& content : found->value.contents) prefetch_for_write(&content.raw_box()->refs);
+      for (const Content& content : found->value.run->contents) prefetch_for_write(&content.raw_box()->refs);
     }
   }
 }
 
-void keep_run(std::span<const SyntaxNode> run, std::span<const Content> contents, const void* context) {
+namespace {
+
+// As `keep_run`, with what was kept, if it was.
+std::shared_ptr<const KeptRun> keep_run_of(std::span<const SyntaxNode> run, std::span<const Content> contents,
+                                           const void* context) {
   for (const SyntaxNode& child : run) {
-    if (!reusable(child)) return;
+    if (!reusable(child)) return nullptr;
   }
   Store& s = store();
   std::vector<NamedCheck> named;
@@ -409,18 +458,124 @@ void keep_run(std::span<const SyntaxNode> run, std::span<const Content> contents
     for (const SyntaxNode& child : run) {
       if (child.kind() != SyntaxKind::Equation) continue;
       const Nodes::Entry* found = reader.find(record_of(child));
-      if (!found || !reader.current(*found)) return;
+      if (!found || !reader.current(*found)) return nullptr;
       const NodeEntry& entry = found->value;
       if (entry.digest == nullptr ||
           !holds(entry, child, [&](const NodeEntry& kept) { return kept.digest(context, kept.names); })) {
-        return;
+        return nullptr;
       }
       named.push_back(NamedCheck{entry.digest, entry.bound, entry.names});
     }
   }
-  RunEntry entry{std::vector<SyntaxNode>(run.begin(), run.end()), std::vector<Content>(contents.begin(), contents.end()),
-                 std::move(named)};
-  s.runs.write().assign(run.front().span().raw(), std::move(entry));
+  auto kept = std::make_shared<const KeptRun>(KeptRun{std::vector<SyntaxNode>(run.begin(), run.end()),
+                                                     std::vector<Content>(contents.begin(), contents.end()),
+                                                     std::move(named)});
+  s.runs.write().assign(run.front().span().raw(), RunEntry{kept});
+  return kept;
+}
+
+}  // namespace
+
+void keep_run(std::span<const SyntaxNode> run, std::span<const Content> contents, const void* context) {
+  (void)keep_run_of(run, contents, context);
+}
+
+Trail::Trail(FileId file, std::span<const SyntaxNode> children) : m_file(file), m_children(children) {
+  {
+    auto reader = store().trails.read();
+    if (const Trails::Entry* found = reader.find(file.raw())) m_last = found->value.steps;
+  }
+  if (m_last) {
+    m_taken.reserve(m_last->size() + 16);
+    prefetch_after(0);
+  }
+}
+
+Trail::~Trail() = default;
+
+struct Trail::Index {
+  absl::flat_hash_map<uint64_t, size_t> steps;
+};
+
+std::optional<size_t> Trail::locate(uint64_t key) {
+  if (!m_last) return std::nullopt;
+  const std::vector<Step>& last = *m_last;
+  // Nearly always the next step; past an edit that dropped runs, one further on: each miss in a
+  // row looks twice as far.
+  constexpr size_t kNear = 16;
+  constexpr size_t kLost = 8;
+  if (!m_index) {
+    const size_t near = std::min(last.size(), m_cursor + (kNear << m_lost));
+    for (size_t k = m_cursor; k < near; k++) {
+      if (last[k].key == key) {
+        m_lost = 0;
+        return k;
+      }
+    }
+    // Children the trail has not met are an edit's new ones, a few runs in a row; after more, the
+    // steps are found by key.
+    if (++m_lost < kLost) return std::nullopt;
+  }
+  if (!m_index) {
+    m_index = std::make_unique<Index>();
+    m_index->steps.reserve(last.size());
+    for (size_t k = 0; k < last.size(); k++) m_index->steps.emplace(last[k].key, k);
+  }
+  const auto found = m_index->steps.find(key);
+  if (found == m_index->steps.end() || found->second < m_cursor) return std::nullopt;
+  return found->second;
+}
+
+void Trail::prefetch_after(size_t at) const {
+  // The trail's steps are read in turn; what each run holds is asked for a few runs ahead: first
+  // its record, then its lists, then the counts its copies write.
+  const std::vector<Step>& last = *m_last;
+  if (at + 9 < last.size() && last[at + 9].run) prefetch_lines(last[at + 9].run.get(), sizeof(KeptRun));
+  if (at + 5 < last.size() && last[at + 5].run) {
+    const KeptRun& run = *last[at + 5].run;
+    prefetch_lines(run.children.data(), run.children.size() * sizeof(SyntaxNode));
+    prefetch_lines(run.contents.data(), run.contents.size() * sizeof(Content));
+  }
+  if (at + 2 < last.size() && last[at + 2].run) {
+    for (const Content& content : last[at + 2].run->contents) prefetch_for_write(&content.raw_box()->refs);
+  }
+}
+
+std::optional<size_t> Trail::find(size_t at, std::vector<Content>& items, const void* context) {
+  if (at >= m_children.size() || !run_kind(m_children[at])) return std::nullopt;
+  const uint64_t key = m_children[at].span().raw();
+  if (const std::optional<size_t> step = locate(key)) {
+    m_cursor = *step + 1;
+    prefetch_after(*step);
+    const std::shared_ptr<const KeptRun>& run = (*m_last)[*step].run;
+    // Nothing started a kept run here last time, and nothing was kept here since.
+    if (!run) {
+      m_taken.push_back(Step{key, nullptr});
+      return std::nullopt;
+    }
+    if (const std::optional<size_t> end = run_holds(*run, m_children, at, context)) {
+      items.insert(items.end(), run->contents.begin(), run->contents.end());
+      store().runs.hit();
+      m_taken.push_back(Step{key, run});
+      return end;
+    }
+  }
+  std::shared_ptr<const KeptRun> found;
+  const std::optional<size_t> end = find_kept_run(m_children, at, items, context, &found);
+  m_taken.push_back(Step{key, std::move(found)});
+  return end;
+}
+
+void Trail::keep(std::span<const SyntaxNode> run, std::span<const Content> contents, const void* context) {
+  std::shared_ptr<const KeptRun> kept = keep_run_of(run, contents, context);
+  // The run was made where the last step found none.
+  if (kept && !m_taken.empty() && m_taken.back().key == run.front().span().raw()) m_taken.back().run = std::move(kept);
+}
+
+void Trail::save() {
+  auto steps = std::make_shared<const std::vector<Step>>(std::move(m_taken));
+  m_taken.clear();
+  store().trails.write().assign(m_file.raw(), TrailEntry{std::move(steps)});
 }
 
 }  // namespace runel::markup_reuse

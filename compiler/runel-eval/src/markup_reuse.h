@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -82,6 +84,43 @@ std::optional<size_t> find_run(std::span<const SyntaxNode> children, size_t at, 
 // Keeps what the run gave, `contents` (its labels attached within it, and nothing reported): unless
 // one of its nodes may not be kept, or an equation in it was not kept by this evaluation.
 void keep_run(std::span<const SyntaxNode> run, std::span<const Content> contents, const void* context);
+
+// The runs a main file's top-level markup looked for last time, in order, each with what it found
+// or kept: an edit's evaluation of it takes each unchanged run from here, by comparing its first
+// child with the one expected next, instead of looking it up in the store, and asks the store only
+// where the two part. What it takes passes the same checks as a run found in the store, so the
+// contents are the same either way.
+class Trail {
+ public:
+  struct Step;
+  // The trail the last evaluation of `file`'s top level left, over its `children` now.
+  Trail(FileId file, std::span<const SyntaxNode> children);
+  ~Trail();
+  Trail(const Trail&) = delete;
+  Trail& operator=(const Trail&) = delete;
+
+  // As `find_run`.
+  std::optional<size_t> find(size_t at, std::vector<Content>& items, const void* context);
+  // As `keep_run`, for the run that starts where the last miss was.
+  void keep(std::span<const SyntaxNode> run, std::span<const Content> contents, const void* context);
+  // The evaluation is through: the next one of the file starts from what this one looked for.
+  void save();
+
+ private:
+  // Where `key` is in the trail from the cursor on, if it is.
+  std::optional<size_t> locate(uint64_t key);
+  void prefetch_after(size_t at) const;
+
+  struct Index;
+  FileId m_file;
+  std::span<const SyntaxNode> m_children;
+  std::shared_ptr<const std::vector<Step>> m_last;
+  // The next step expected; the steps by key, made once the trail seems lost.
+  size_t m_cursor = 0;
+  size_t m_lost = 0;
+  std::unique_ptr<Index> m_index;
+  std::vector<Step> m_taken;
+};
 
 // Asks for the entries that finding the runs a little ahead of the evaluation will read: an edit
 // finds them a compile after it last touched them, and otherwise waits for each in turn. Only

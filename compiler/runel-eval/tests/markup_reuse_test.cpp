@@ -149,6 +149,64 @@ TEST(MarkupReuse, RunsOfPlainMarkupEvaluateAsIfNothingWereKept) {
   }
 }
 
+// Edits in a row that drop or add many runs at once: the runs after them still come back as the
+// boxes made before, though only the evaluation before last took them, and each evaluation gives
+// what one that keeps nothing gives.
+TEST(MarkupReuse, RunsAfterManyDroppedOrAddedOnesComeBack) {
+  // Sixty paragraphs of ten strong words, about 21 children each: a run holds two or so.
+  auto paragraph = [](const std::string& stem) {
+    std::string text;
+    for (int word = 0; word < 10; word++) text += "*" + stem + std::to_string(word) + "* w ";
+    return text + "\n\n";
+  };
+  std::string text;
+  for (int par = 0; par < 60; par++) text += paragraph("s" + std::to_string(par) + "x");
+  std::string added;
+  for (int par = 0; par < 20; par++) added += paragraph("n" + std::to_string(par) + "x");
+  memo::evict(0);
+  MemoryWorld world(test_support::test_library(), "/markup-reuse-many.rnl", text);
+  Source source = world.source(world.main()).release_value();
+  const std::vector<Content> kept = strongs(eval_kept(world, source));
+  ASSERT_EQ(kept.size(), 600u);
+  struct Case {
+    const char* from;
+    const char* to;  // the end of the replaced text; null for `from` alone
+    std::string with;
+    // Where the strongs of paragraph 40 are now.
+    size_t forty_at;
+  };
+  const Case cases[] = {
+      {"*s0x0*", nullptr, "*s0y0*", 400},
+      {"*s59x9*", nullptr, "*s59y9*", 400},
+      // Twenty paragraphs, some twenty runs, dropped.
+      {"*s10x0*", "*s30x0*", "", 200},
+      // And twenty new ones in their place.
+      {"*s30x0*", nullptr, added + "*s30x0*", 400},
+      {"*s59x8*", nullptr, "*s59x8* *more*", 400},
+  };
+  Sink sink;
+  Route route = Route::root();
+  TraceTarget no_target;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from);
+    const std::string now(source.text());
+    const size_t at = now.find(c.from);
+    ASSERT_NE(at, std::string::npos);
+    const size_t end = c.to != nullptr ? now.find(c.to) : at + std::strlen(c.from);
+    source.edit({at, end}, c.with);
+    const Content reused = eval_content(world, source);
+    SourceResult<Module> fresh = eval_uncached(world, test_support::test_library(), no_target, sink, route, source);
+    ASSERT_TRUE(fresh.is_ok());
+    EXPECT_TRUE(reused == fresh.value().content());
+    EXPECT_EQ(hash_of(reused), hash_of(fresh.value().content()));
+    const std::vector<Content> after = strongs(reused);
+    ASSERT_GE(after.size(), c.forty_at + 100);
+    // Paragraphs 40 to 49: ten paragraphs or more away from each edit, past the runs it touched
+    // and those cut anew until the cut meets the old one again.
+    for (size_t i = 0; i < 100; i++) EXPECT_TRUE(after[c.forty_at + i].ptr_eq(kept[400 + i])) << i;
+  }
+}
+
 // An evaluated string's words carry the span of the call: the same span with another text is
 // evaluated anew.
 TEST(MarkupReuse, OneSpanWithAnotherTextIsEvaluatedAgain) {
