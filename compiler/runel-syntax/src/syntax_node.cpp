@@ -690,7 +690,10 @@ std::vector<SyntaxNodeAccess::RunDigest> SyntaxNodeAccess::find_runs(std::span<c
   RunStore& store = run_store();
   std::lock_guard lock(store.mutex);
   const uint64_t round = ++store.round;
-  std::erase_if(store.runs, [&](const auto& entry) { return round - entry.second.used > RunStore::kRounds; });
+  // The sweep walks every entry, most of them cold: one round in four is enough to bound the table.
+  if (round % RunStore::kRounds == 0) {
+    std::erase_if(store.runs, [&](const auto& entry) { return round - entry.second.used > RunStore::kRounds; });
+  }
   // The run after a kept one is looked up, and its list asked for, before the kept one is compared:
   // the lists were last read a compile ago.
   auto look_up = [&](size_t start) {
