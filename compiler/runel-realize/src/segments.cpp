@@ -46,6 +46,7 @@
 #include "runel/library/layout/layout_hash.h"
 #include "runel/library/model/document_info.h"
 #include "runel/memo/entry_age.h"
+#include "runel/memo/eviction.h"
 #include "runel/memo/recorder.h"
 #include "runel/memo/release.h"
 #include "runel/parallel/parallel.h"
@@ -162,8 +163,14 @@ class KeptSegment {
   }
   // The block's first lines: its uses and tags, and the first items of most segments.
   void prefetch() const {
-    const size_t head = std::min<size_t>(m_counts[kUses] * sizeof(LocatorUse) + m_counts[kTags] * sizeof(u128), 192);
+    const size_t head = std::min<size_t>(items_offset(), 192);
     for (size_t at = 0; at <= head; at += 64) __builtin_prefetch(m_block + at);
+  }
+  // The first lines of its items, which follow the tags.
+  void prefetch_items() const {
+    const size_t from = items_offset();
+    const size_t end = from + std::min<size_t>(m_counts[kItems] * sizeof(SegmentOutput::Item), 256);
+    for (size_t at = from; at < end; at += 64) __builtin_prefetch(m_block + at);
   }
 
  private:
@@ -190,6 +197,11 @@ class KeptSegment {
     }
     offsets[kLists] = size;
     return offsets;
+  }
+  // Where the items start: the uses and tags before them end on their alignment.
+  size_t items_offset() const {
+    static_assert(sizeof(LocatorUse) % alignof(SegmentOutput::Item) == 0 && sizeof(u128) % alignof(SegmentOutput::Item) == 0);
+    return m_counts[kUses] * sizeof(LocatorUse) + m_counts[kTags] * sizeof(u128);
   }
   template <class T>
   T* at(const Offsets& offsets, List list) const {
@@ -968,9 +980,13 @@ struct RunOutput {
   // segments one by one.
   bool reusable = true;
   std::vector<SegmentRef> segments;
-  // The segments' own entries: a run taken whole keeps them as used, which the next edit's run of
-  // the same segments and the look ahead of new segments ask for. Held, they are kept without a
-  // lookup of each key under its table's lock.
+  // The segments' own keys: a run taken whole keeps their entries as used, which the next edit's
+  // run of the same segments and the look ahead of new segments ask for.
+  std::vector<u128> keys;
+  // Those entries themselves, held by compiles that keep their caches: kept without a lookup of
+  // each key under its table's lock. A one-shot compile holds none: its realization keeps its
+  // runs to the export's end, and through them the entries, whose records the emptied caches
+  // would otherwise free before then (1.4 MB at 1,000 sections).
   std::vector<std::shared_ptr<const SegmentCache::Entry>> entries;
   // How many segments from the first look back past the run's start at the tags before it: those
   // after segments that put nothing but tags into the sink (a lone paragraph break after a block).
@@ -1157,7 +1173,7 @@ SourceResult<void> realize_run(RealizeState& state, std::span<const Content> chi
   // segment looks back at the tags before it: the run's own, or, while the segments before it put
   // nothing but tags into the sink, also those before the run, which a hit checks as it checks the
   // first segment's.
-  auto one_by_one = [&](RunOutput* record, std::vector<u128>* keys) -> SourceResult<void> {
+  auto one_by_one = [&](RunOutput* record) -> SourceResult<void> {
     size_t at = begin;
     size_t scanned = state.sink.size();
     bool past_tags = false;
@@ -1179,7 +1195,7 @@ SourceResult<void> realize_run(RealizeState& state, std::span<const Content> chi
       if (record) {
         if (took && taken) {
           record->segments.push_back(std::move(taken));
-          keys->push_back(key);
+          record->keys.push_back(key);
         } else {
           record->reusable = false;
         }
@@ -1195,22 +1211,24 @@ SourceResult<void> realize_run(RealizeState& state, std::span<const Content> chi
       [&](Engine& tracked, memo::Recorder<RunUsesCall>* locator_recorder) -> SourceResult<RunRef> {
         ran = true;
         auto record = std::make_shared<RunOutput>();
-        std::vector<u128> keys;
         {
           EngineSwap swap(state, tracked);
-          RUNEL_TRY(one_by_one(record.get(), &keys));
+          RUNEL_TRY(one_by_one(record.get()));
         }
         if (!record->reusable) {
           record->segments.clear();
+          record->keys.clear();
           return RunRef(std::move(record));
         }
-        record->entries.reserve(keys.size());
-        for (size_t k = 0; k < keys.size(); k++) {
-          const SegmentRef& taken = record->segments[k];
-          auto entry = segment_cache().entry_where(keys[k], [&](const Memoized<SegmentRef>& out) {
-            return out.result.is_ok() && out.result.value() == taken;
-          });
-          if (entry) record->entries.push_back(std::move(entry));
+        if (!memo::drops_stale()) {
+          record->entries.reserve(record->keys.size());
+          for (size_t k = 0; k < record->keys.size(); k++) {
+            const SegmentRef& taken = record->segments[k];
+            auto entry = segment_cache().entry_where(record->keys[k], [&](const Memoized<SegmentRef>& out) {
+              return out.result.is_ok() && out.result.value() == taken;
+            });
+            if (entry) record->entries.push_back(std::move(entry));
+          }
         }
         // Each key as it stood before the run: the first segment to place an element with it
         // found it so, and the later ones follow from the segments before them.
@@ -1244,9 +1262,9 @@ SourceResult<void> realize_run(RealizeState& state, std::span<const Content> chi
     return {};
   }
   const RunOutput& run = *out.result.value();
-  if (!run.reusable || run.segments.size() != ends.size()) return one_by_one(nullptr, nullptr);
+  if (!run.reusable || run.segments.size() != ends.size()) return one_by_one(nullptr);
   for (size_t k = 0; k < run.exposed; k++) {
-    if (tags_conflict(state.sink, run.segments[k]->tags())) return one_by_one(nullptr, nullptr);
+    if (tags_conflict(state.sink, run.segments[k]->tags())) return one_by_one(nullptr);
   }
   out.effects.apply(state.engine->sink);
   // The layout iterations of an edit meet the same runs at about the same time: the first to
@@ -1254,18 +1272,21 @@ SourceResult<void> realize_run(RealizeState& state, std::span<const Content> chi
   const uint32_t round = memo::detail::g_eviction_round.load(std::memory_order_relaxed);
   if (run.kept_in.load(std::memory_order_relaxed) != round &&
       run.kept_in.exchange(round, std::memory_order_relaxed) != round) {
-    segment_cache().keep_entries(run.entries);
+    if (run.entries.empty()) {
+      segment_cache().keep(run.keys);
+    } else {
+      segment_cache().keep_entries(run.entries);
+    }
   }
-  // The segments' outputs were last read a compile or an iteration ago: each is asked for two
-  // segments ahead of its turn, and its lists one ahead, once the output itself is in.
-  auto lists_of = [](const KeptSegment& seg) { seg.prefetch(); };
-  if (!run.segments.empty()) lists_of(*run.segments[0]);
-  if (run.segments.size() > 1) __builtin_prefetch(run.segments[1].get());
+  // The segments' outputs were last read a compile or an iteration ago. The check above asked for
+  // each output and its uses, when the run has uses; its items are asked for two segments ahead of
+  // their turn, the output itself three.
+  for (size_t k = 0; k < 2 && k < run.segments.size(); k++) run.segments[k]->prefetch_items();
   size_t at = begin;
   for (size_t k = 0; k < ends.size(); k++) {
     const SegmentView seg = run.segments[k]->view();
-    if (k + 2 < run.segments.size()) __builtin_prefetch(run.segments[k + 2].get());
-    if (k + 1 < run.segments.size()) lists_of(*run.segments[k + 1]);
+    if (k + 3 < run.segments.size()) __builtin_prefetch(run.segments[k + 3].get());
+    if (k + 2 < run.segments.size()) run.segments[k + 2]->prefetch_items();
     if (plan && seg.introspects && !ran_ahead.empty() && ran_ahead[at] != 0) {
       note_planned(plan, state, seg, at, ends[k] - at);
     }
