@@ -379,6 +379,30 @@ TEST(ParallelCompile, RegionsLaidOutAheadFromStartsPastNewChildren) {
   EXPECT_GT(regions_found_ahead(*world, CacheUse::OneShot, eight, wanted), wanted);
 }
 
+// A one-shot compile words a long flow's children a window at a time, ahead of its front, and lets
+// the words behind the front go. Regions in later windows, and regions that read across two, must
+// still find the entries laid out ahead, keyed as the flow's own calls key them.
+TEST(ParallelCompile, RegionsOfAFlowWordedInWindowsFindTheirEntriesLaidOutAhead) {
+  std::string text =
+      "#set page(height: 16cm, width: 10cm, margin: 1cm)\n#set heading(numbering: \"1.\")\n#outline()\n"
+      "#colbreak()\n";
+  // Some 18,000 children, three to a short paragraph: more than one window holds.
+  for (int s = 1; s <= 8; ++s) {
+    std::string n = std::to_string(s);
+    text += "= Part " + n + " <part" + n + ">\nSee @part" + std::to_string(s > 1 ? s - 1 : 1) + ".\n\n";
+    text += "#for k in range(750) [x #parbreak()]\n\n";
+  }
+  std::unique_ptr<MemoryWorld> world = compile_test::project("/parallel/windows.rnl", text);
+  Compiled one = compiled_at(1, *world, CacheUse::OneShot);
+  Compiled eight = compiled_at(8, *world, CacheUse::OneShot);
+  Compiled kept = compiled_at(8, *world, CacheUse::Keep);
+  ASSERT_GT(one.pages, 200u);
+  EXPECT_TRUE(eight.pdf == one.pdf) << "the files differ";
+  EXPECT_TRUE(kept.pdf == one.pdf) << "the files differ";
+  const uint64_t wanted = one.counts["layout_region"].first + one.pages / 2;
+  EXPECT_GT(regions_found_ahead(*world, CacheUse::OneShot, eight, wanted), wanted);
+}
+
 // A long flow's children are collected in parts on the pool: its warnings come in the order of one
 // collection and stop where that one stops, at the first error, even with parts after it.
 TEST(ParallelCompile, AFlowCollectedInPartsWarnsAndFailsAsOneCollection) {

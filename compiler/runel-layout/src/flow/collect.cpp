@@ -506,7 +506,7 @@ std::vector<Part> plan_parts(std::span<const RealizedPair> pairs, const Prepared
 std::optional<SourceResult<std::vector<FlowChild>>> collect_in_parts(Engine& engine, FlowArena& arena,
                                                                      std::span<const RealizedPair> pairs,
                                                                      const Locator& locator, Size base, bool expand,
-                                                                     const PreparedFlow& prepared) {
+                                                                     PreparedFlow& prepared) {
   const size_t count = part_count(pairs.size(), kPartPairs);
   if (count < 2) return std::nullopt;
   std::vector<Part> parts = plan_parts(pairs, prepared, count);
@@ -548,8 +548,17 @@ std::optional<SourceResult<std::vector<FlowChild>>> collect_in_parts(Engine& eng
       }
     }
     outs[p].emplace(collector(forked.engine(), arenas[p]).run(FlowLevel::Block));
+    // The parts are joined at a one-shot compile's peak, beside the whole: each gives back the
+    // room its growth left first (at 1,000 sections a quarter of its size).
+    if (!outer && outs[p]->is_ok()) {
+      std::vector<FlowChild>& out = outs[p]->value();
+      std::vector<FlowChild>(out.begin(), out.end()).swap(out);
+    }
     sinks[p] = forked.take_sink();
   });
+  // Past the parts nothing reads the preparation: at 1,000 sections its keys and locators were
+  // 0.9 MB of the peak, where the children are joined.
+  prepared = PreparedFlow();
   size_t merged = parts.size();
   for (size_t p = 0; p < parts.size(); p++) {
     if (outs[p]->is_err()) {
@@ -567,6 +576,9 @@ std::optional<SourceResult<std::vector<FlowChild>>> collect_in_parts(Engine& eng
   for (size_t p = 0; p < parts.size(); p++) {
     const std::vector<FlowChild>& part = outs[p]->value();
     children.insert(children.end(), part.begin(), part.end());
+    // Each part goes once copied: at 1,000 sections the parts beside the whole were 2.9 MB of the
+    // peak, where a later iteration's collection ends.
+    outs[p].reset();
     arena.lines.absorb(std::move(arenas[p].lines));
     arena.blocks.absorb(std::move(arenas[p].blocks));
     arena.placed.absorb(std::move(arenas[p].placed));
@@ -580,14 +592,17 @@ std::optional<SourceResult<std::vector<FlowChild>>> collect_in_parts(Engine& eng
 SourceResult<std::vector<FlowChild>> collect_children(Engine& engine, FlowArena& arena,
                                                       std::span<const RealizedPair> pairs, const Locator& locator,
                                                       Size base, bool expand, FlowLevel level,
-                                                      const PreparedFlow* prepared) {
+                                                      PreparedFlow* prepared) {
   TimingScope timing("collect");
   if (prepared != nullptr && level != FlowLevel::Inline) {
     if (auto parted = collect_in_parts(engine, arena, pairs, locator, base, expand, *prepared)) {
       return std::move(*parted);
     }
   }
-  return FlowCollector(engine, arena, pairs, locator, base, expand, prepared).run(level);
+  SourceResult<std::vector<FlowChild>> children =
+      FlowCollector(engine, arena, pairs, locator, base, expand, prepared).run(level);
+  if (prepared != nullptr) *prepared = PreparedFlow();
+  return children;
 }
 
 void push_lines(std::vector<FlowChild>& out, FlowArena& arena, std::vector<Frame> lines, StyleChain styles,

@@ -411,11 +411,12 @@ struct PreparedFlow {
 // child took a prepared locator is collected in parts on the pool, with the effects and the first
 // error of one collection, in order; where an editor compiles again, a part of plain paragraphs,
 // blocks and spacing takes its paragraphs' children from the record an earlier collection kept
-// for the same keys and locators while that record's inputs answer alike.
+// for the same keys and locators while that record's inputs answer alike. The preparation is
+// emptied once the children are collected.
 SourceResult<std::vector<FlowChild>> collect_children(Engine& engine, FlowArena& arena,
                                                       std::span<const std::pair<const Content*, StyleChain>> pairs,
                                                       const Locator& locator, Size base, bool expand, FlowLevel level,
-                                                      const PreparedFlow* prepared = nullptr);
+                                                      PreparedFlow* prepared = nullptr);
 
 // Lays the paragraphs among `pairs`, and their blocks where every region has the same full height,
 // out in parallel ahead of the flow (with the locator that collection splits), so that
@@ -498,13 +499,20 @@ struct FlowWords {
   const LocatorLink* link = nullptr;
   // In the order of the children, each from where the one before ends.
   std::vector<Part> parts;
+  // The parts before this one are released.
+  size_t released = 0;
+
+  // Frees the words of the parts that end at or before child `front`. A flow's regions read its
+  // children from their front on, and the front only moves on: at 1,000 sections the words were
+  // 6 MB of the peak, at the end of the last region, where nothing reads them any more.
+  void release_before(size_t front);
 };
 
 namespace region_memo {
 
 // The words of the flow's children for regions whose locators hang off `link`, made in parts on
 // the pool; none when they would not fit the parts' offsets.
-std::shared_ptr<const FlowWords> make_flow_words(std::span<const FlowChild> flow, const LocatorLink* link);
+std::shared_ptr<FlowWords> make_flow_words(std::span<const FlowChild> flow, const LocatorLink* link);
 // The same words made child after child, after their count; none when a child has none.
 std::optional<std::vector<uint64_t>> children_words(std::span<const FlowChild> children, const LocatorLink* link,
                                                     ChainDigests& chains);
@@ -516,7 +524,7 @@ struct RegionHistory {
   std::shared_ptr<ChainDigests> chains;
   // The flow's children, whose words the first region that asks makes once for all (`words`).
   std::span<const FlowChild> flow;
-  std::shared_ptr<const FlowWords> words;
+  std::shared_ptr<FlowWords> words;
   // How many regions in a row, up to the last, were composed anew rather than found in the memo.
   size_t misses_in_row = 0;
 };

@@ -85,7 +85,40 @@ bool fits_at_any_height_above(std::span<const FlowChild> children) {
   });
 }
 
+// The words of a page flow's children in a compile with no next compile, made for a window of the
+// children from the front on rather than for all of them at the first region: at 1,000 sections
+// the whole flow's were 6 MB, made at once on top of what the iteration before left, at the
+// third iteration's peak. A region that reads past the window hashes its children itself, with
+// the same answer.
+class WordWindow {
+ public:
+  // Words the flow's children from `front` on, unless the window still reaches far enough past it.
+  void cover(RegionHistory& history, std::span<const FlowChild> children, size_t front, const LocatorLink* link) {
+    if (m_end == children.size() || front + kAhead <= m_end) return;
+    m_end = std::min(children.size(), front + kChildren);
+    history.words = region_memo::make_flow_words(children.subspan(front, m_end - front), link);
+    // Past the words' offsets the regions hash their children themselves.
+    if (!history.words) m_end = children.size();
+  }
+
+ private:
+  // About 140 of the bench document's pages, and more than a page reads before the next window.
+  static constexpr size_t kChildren = 16384;
+  static constexpr size_t kAhead = 4096;
+  size_t m_end = 0;
+};
+
 }  // namespace
+
+void FlowWords::release_before(size_t front) {
+  for (; released < parts.size(); released++) {
+    Part& part = parts[released];
+    if (part.first + part.child_count > front) break;
+    part.words.reset();
+    part.child_starts.reset();
+    std::vector<uint32_t>().swap(part.unworded);
+  }
+}
 
 u128 unit_key() {
   // Asked for every region of every flow: hashed once.
@@ -211,7 +244,15 @@ SourceResult<Fragment> flow_regions(Engine& engine, std::span<const RealizedPair
   FlowRemainder remainder;
   remainder.children = children;
   RegionHistory history;
-  if (level == FlowLevel::Page && memo::enabled()) history.flow = children;
+  // An editor's regions mostly hit, and their words are made once for the whole flow, as the first
+  // region asks. A compile with no next one words the children in windows ahead of the front.
+  const bool worded = level == FlowLevel::Page && memo::enabled();
+  std::optional<WordWindow> window;
+  if (worded && memo::drops_stale()) {
+    window.emplace();
+  } else if (worded) {
+    history.flow = children;
+  }
   RegionPlanner planner(config, regions, children_locator, children);
   // A page flow's regions are the long part of a page run, timed apart from its collection.
   std::optional<TimingScope> composing;
@@ -236,8 +277,14 @@ SourceResult<Fragment> flow_regions(Engine& engine, std::span<const RealizedPair
     // Only page flows are worth the memo: a nested flow is memoised as a whole.
     if (level == FlowLevel::Page) {
       planner.before_region(engine, frames.size(), locator, regions, history);
+      if (window) window->cover(history, children, children.size() - remainder.children.size(), region.outer());
       frames.push_back(RUNEL_TRY(compose_page_region(engine, remainder, config, region, regions, history)));
       planner.after_region(remainder);
+      if (history.words) {
+        const size_t front = children.size() - remainder.children.size();
+        const auto first = static_cast<size_t>(history.words->children - children.data());
+        if (front > first) history.words->release_before(front - first);
+      }
     } else {
       frames.push_back(RUNEL_TRY(compose_region(engine, remainder, config, region, regions, nullptr, &demand)));
     }

@@ -493,7 +493,7 @@ bool same_read(std::span<const FlowChild> read, const LocatorLink* link, ChainDi
 // The words of the flow's children for regions whose locators hang off `link`, made in parts on
 // the pool, each part with digests of its own. The parts stay apart: joining them held the flow's
 // thread while it copied every word once more.
-std::shared_ptr<const FlowWords> make_flow_words(std::span<const FlowChild> flow, const LocatorLink* link) {
+std::shared_ptr<FlowWords> make_flow_words(std::span<const FlowChild> flow, const LocatorLink* link) {
   constexpr size_t kPartChildren = 256;
   auto out = std::make_shared<FlowWords>();
   out->children = flow.data();
