@@ -52,8 +52,9 @@ u128 paragraph_key(const Content& par, u128 chain, Size region, bool expand, std
 // What `paragraph_key` hashes, written into `h`: a caller completes it by more parts in one hasher.
 void write_paragraph_key(StableHasher& h, const Content& par, u128 chain, Size region, bool expand,
                          std::optional<ParSituation> situation);
-// The chain's entries, link by link, as one digest: each link's entries and the digest of the
-// chain outside it, so that the digest `ChainDigests` makes of a chain is this one.
+// The chain's entries, link by link, as one digest: each link's entries' hashes and the digest of
+// the chain outside it, folded without a second hash, so that the digest `ChainDigests` makes of
+// a chain is this one.
 u128 chain_digest(StyleChain styles);
 // The same from the digest of the chain outside the innermost link (0 when there is none).
 u128 chain_digest_over(StyleChain styles, u128 outer);
