@@ -102,9 +102,10 @@ class WordWindow {
   }
 
  private:
-  // About 140 of the bench document's pages, and more than a page reads before the next window.
+  // About 140 of the bench document's pages, and what eight of them read before the next window:
+  // the children from the front to the old window's end are worded again.
   static constexpr size_t kChildren = 16384;
-  static constexpr size_t kAhead = 4096;
+  static constexpr size_t kAhead = 1024;
   size_t m_end = 0;
 };
 
