@@ -597,19 +597,22 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer, Tracin
   const bool find_targets = traceable && !ec.late_links;
   // Drawing on a guessed trace, each page's key words are checked against the trace's before the
   // page is drawn.
-  std::optional<DocumentTagKey> guessed_key;
-  if (guess && traceable && guess->traces.size() == count && guess->ends.size() == count) {
-    guessed_key.emplace(ec.document, settings, count, guess->words.size());
-    if (guessed_key->head() != guess->head) guessed_key.reset();
+  std::optional<GuessCheck> guessed_key;
+  if (guess && traceable && guess->traces.size() == count && guess->ends.size() == count &&
+      guess->pages.size() == count && DocumentTagKey(ec.document, settings, count, 0).head() == guess->head) {
+    std::vector<const PageTagKey*> guessed;
+    guessed.reserve(count);
+    for (const Kept& page : guess->pages)
+      if (page && page->tags) guessed.push_back(&*page->tags);
+    if (guessed.size() == count) guessed_key.emplace(ec.document, settings, std::move(guessed), guess->words, guess->ends);
   }
   const bool guessing = guessed_key.has_value();
-  // Whether page `j`, recorded, tags as the guessed trace says, the pages before it having done so.
+  // Whether page `j`, recorded, tags as the guessed trace says, the pages before it having done so
+  // (each is checked once, in order).
   auto tags_as_guessed = [&](size_t j) {
     const Kept& kept = prepared[j].kept;
     if (!kept || !kept->tags) return false;
-    std::span<const uint32_t> words = guessed_key->add(*kept->tags);
-    auto start = guess->words.begin() + (j == 0 ? 0 : guess->ends[j - 1]);
-    return std::equal(words.begin(), words.end(), start, guess->words.begin() + guess->ends[j]);
+    return guessed_key->next_fits(*kept->tags);
   };
   // Links go to the named destinations, which the first job to need them registers while the
   // others wait: a page recorded before needs none.

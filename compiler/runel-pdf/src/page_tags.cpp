@@ -251,4 +251,46 @@ u128 document_tag_key(const PagedDocument& document, const pw::Settings& setting
   return key.finish();
 }
 
+GuessCheck::GuessCheck(const PagedDocument& document, const pw::Settings& settings,
+                       std::vector<const PageTagKey*> guessed, std::span<const uint32_t> words,
+                       std::span<const uint32_t> ends)
+    : m_document(document), m_settings(settings), m_guessed(std::move(guessed)), m_words(words), m_ends(ends) {}
+
+GuessCheck::~GuessCheck() = default;
+
+bool GuessCheck::names_renamed(const std::vector<Location>& locations) const {
+  if (m_renamed.empty()) return false;
+  for (Location location : locations) {
+    if (!(m_renamed_bits >> (static_cast<uint64_t>(location.raw()) & 63) & 1)) continue;
+    if (std::find(m_renamed.begin(), m_renamed.end(), location) != m_renamed.end()) return true;
+  }
+  return false;
+}
+
+bool GuessCheck::next_fits(const PageTagKey& page) {
+  const size_t j = m_next++;
+  if (j >= m_guessed.size() || j >= m_ends.size()) return false;
+  const PageTagKey& then = *m_guessed[j];
+  const bool same_locations = &page == &then || page.locations == then.locations;
+  if (same_locations && page.key == then.key && !names_renamed(page.locations)) return true;
+  if (!m_key) m_key = std::make_unique<DocumentTagKey>(m_document, m_settings, m_guessed.size(), m_words.size());
+  // The pages since the last one added named their guessed pages' locations.
+  for (; m_keyed < j; ++m_keyed) m_key->add(*m_guessed[m_keyed]);
+  std::span<const uint32_t> words = m_key->add(page);
+  ++m_keyed;
+  const size_t start = j == 0 ? 0 : m_ends[j - 1];
+  if (start > m_ends[j] || m_ends[j] > m_words.size()) return false;
+  if (!std::equal(words.begin(), words.end(), m_words.begin() + start, m_words.begin() + m_ends[j])) return false;
+  // Equal words name as many locations.
+  if (!same_locations)
+    for (size_t i = 0; i < page.locations.size(); ++i) {
+      if (page.locations[i] == then.locations[i]) continue;
+      for (Location location : {page.locations[i], then.locations[i]}) {
+        m_renamed.push_back(location);
+        m_renamed_bits |= uint64_t{1} << (static_cast<uint64_t>(location.raw()) & 63);
+      }
+    }
+  return true;
+}
+
 }  // namespace runel::pdf_export

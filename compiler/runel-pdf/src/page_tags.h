@@ -53,4 +53,40 @@ class DocumentTagKey {
 u128 document_tag_key(const PagedDocument& document, const pw::Settings& settings,
                       std::span<const PageTagKey* const> pages);
 
+// Checks an export's pages in order against a guessed document key's words (`words`, each page's
+// ending at `ends`), which its pages' keys (`guessed`) gave. The pages checked so far gave the
+// guess's words, so every location keeps the guess's place but those a page named where its
+// guessed page named another ("renamed", both of them): a page with its guessed page's key and
+// locations, none renamed, gives the guess's words with no table of places. Others are checked with
+// the table, made from the guessed pages at the first of them. The document key of an edit's export
+// names thousands of locations, and most pages are their guessed pages.
+class GuessCheck {
+ public:
+  // What the spans and pointers name, and `document` and `settings`, outlive the check.
+  GuessCheck(const PagedDocument& document, const pw::Settings& settings, std::vector<const PageTagKey*> guessed,
+             std::span<const uint32_t> words, std::span<const uint32_t> ends);
+  ~GuessCheck();
+  GuessCheck(const GuessCheck&) = delete;
+  GuessCheck& operator=(const GuessCheck&) = delete;
+
+  // Whether the next page, `page`, gives the guess's words; false past the guessed pages.
+  bool next_fits(const PageTagKey& page);
+
+ private:
+  bool names_renamed(const std::vector<Location>& locations) const;
+
+  const PagedDocument& m_document;
+  const pw::Settings& m_settings;
+  std::vector<const PageTagKey*> m_guessed;
+  std::span<const uint32_t> m_words;
+  std::span<const uint32_t> m_ends;
+  size_t m_next = 0;
+  std::unique_ptr<DocumentTagKey> m_key;
+  // The pages added to `m_key`.
+  size_t m_keyed = 0;
+  std::vector<Location> m_renamed;
+  // A bit per low six bits of the renamed locations: most locations are told apart without a search.
+  uint64_t m_renamed_bits = 0;
+};
+
 }  // namespace runel::pdf_export

@@ -1,6 +1,7 @@
 // The document's tag key: which pages name the same elements, apart from what the locations are.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "page_tags.h"
@@ -61,6 +62,71 @@ TEST(PdfPageTags, DocumentKeyKeepsThousandsOfCollidingLocationsApart) {
   EXPECT_EQ(key_of(chained(colliding, 0)), plain);
   EXPECT_NE(key_of(chained(colliding, 30)), plain);
   EXPECT_EQ(key_of(chained(colliding, 30)), key_of(chained(spread, 30)));
+}
+
+// Pages as their keys: each page's key word and locations.
+using Pages = std::vector<std::pair<u128, std::vector<u128>>>;
+
+std::vector<pe::PageTagKey> page_keys(const Pages& pages) {
+  std::vector<pe::PageTagKey> keys(pages.size());
+  for (size_t p = 0; p < pages.size(); ++p) {
+    keys[p].key = pages[p].first;
+    for (u128 raw : pages[p].second) keys[p].locations.push_back(Location(raw));
+  }
+  return keys;
+}
+
+// The document key's words of `keys` and where each page's end.
+std::pair<std::vector<uint32_t>, std::vector<uint32_t>> words_of(const std::vector<pe::PageTagKey>& keys) {
+  pe::DocumentTagKey key(PagedDocument{}, pw::Settings{}, keys.size(), 0);
+  std::vector<uint32_t> ends;
+  for (const pe::PageTagKey& page : keys) {
+    key.add(page);
+    ends.push_back(static_cast<uint32_t>(key.words().size()));
+  }
+  return {key.words(), ends};
+}
+
+// The check without the table answers as the table would: each page fits while the words of the
+// pages so far are the guess's.
+TEST(PdfPageTags, GuessCheckAnswersAsTheWholeKeyWould) {
+  const Pages guess = {{7, {1, 2}}, {8, {2, 3}}, {9, {4}}, {7, {3, 5}}};
+  struct Case {
+    const char* name;
+    Pages pages;
+  };
+  const Case cases[] = {
+      {"the guess", guess},
+      {"a new location for a new one", {{7, {1, 6}}, {8, {6, 3}}, {9, {4}}, {7, {3, 5}}}},
+      {"renamed, then the old name again", {{7, {1, 6}}, {8, {2, 3}}, {9, {4}}, {7, {3, 5}}}},
+      {"renamed, a page between, then the old name", {{7, {1, 2}}, {8, {2, 6}}, {9, {4}}, {7, {3, 5}}}},
+      {"renamed on the last page", {{7, {1, 2}}, {8, {2, 3}}, {9, {4}}, {7, {3, 6}}}},
+      {"a page's key", {{7, {1, 2}}, {8, {2, 3}}, {10, {4}}, {7, {3, 5}}}},
+      {"a location shared with another page", {{7, {1, 2}}, {8, {1, 3}}, {9, {4}}, {7, {3, 5}}}},
+      {"a location more", {{7, {1, 2}}, {8, {2, 3, 6}}, {9, {4}}, {7, {3, 5}}}},
+      {"a page more", {{7, {1, 2}}, {8, {2, 3}}, {9, {4}}, {7, {3, 5}}, {7, {5}}}},
+  };
+  const std::vector<pe::PageTagKey> guessed = page_keys(guess);
+  const auto [words, ends] = words_of(guessed);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<pe::PageTagKey> pages = page_keys(c.pages);
+    const auto [own_words, own_ends] = words_of(pages);
+    std::vector<const pe::PageTagKey*> refs;
+    for (const pe::PageTagKey& page : guessed) refs.push_back(&page);
+    PagedDocument document;
+    pw::Settings settings;
+    pe::GuessCheck check(document, settings, refs, words, ends);
+    for (size_t p = 0; p < pages.size(); ++p) {
+      SCOPED_TRACE(p);
+      bool same = p < ends.size() && own_ends[p] == ends[p] &&
+                  std::equal(own_words.begin(), own_words.begin() + own_ends[p], words.begin());
+      // The guessed page itself, as a record kept from the guess names it.
+      const pe::PageTagKey& page = c.pages == guess ? guessed[p] : pages[p];
+      EXPECT_EQ(check.next_fits(page), same);
+      if (!same) break;
+    }
+  }
 }
 
 }  // namespace page_tags_test
