@@ -15,7 +15,7 @@ inline size_t content_record_words(const Content& content, uint64_t (&out)[9]) {
   const ContentHeader& header = content.header();
   const uint64_t low = header.lifecycle.low();
   size_t n = 0;
-  out[n++] = reinterpret_cast<uintptr_t>(&content.vtable());
+  out[n++] = element_word(content.vtable());
   out[n++] = (header.label ? 1 : 0) | (header.location ? 2 : 0) | (low != 0 ? 4 : 0);
   if (header.label) out[n++] = header.label->name().raw();
   if (header.location) {

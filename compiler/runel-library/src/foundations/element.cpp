@@ -9,6 +9,10 @@
 
 namespace runel {
 
+namespace detail {
+const char g_element_anchor = 0;
+}  // namespace detail
+
 const char kCapabilityMarker = 0;
 
 std::span<const ContentVtable* const> element_catalogue() {

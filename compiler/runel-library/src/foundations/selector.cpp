@@ -426,7 +426,7 @@ void Selector::hash(H& h) const {
     switch (sel.kind()) {
       case Kind::Elem: {
         const Elem& elem = std::get<Elem>(sel.m_repr);
-        h.write_usize(reinterpret_cast<uintptr_t>(&elem.element.vtable()));
+        h.write_usize(element_word(elem.element.vtable()));
         h.write_usize(elem.fields ? 1 : 0);
         if (!elem.fields) break;
         h.write_length_prefix(elem.fields->size());

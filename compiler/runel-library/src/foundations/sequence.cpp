@@ -130,7 +130,7 @@ bool same_record(const Content& a, const Content& b) {
 
 // Ends a run after about one child in 16.
 bool ends_run(const Content& child) {
-  const uint64_t mixed = (reinterpret_cast<uintptr_t>(&child.vtable()) ^ child.span().raw()) * 0x9E3779B97F4A7C15ull;
+  const uint64_t mixed = (element_word(child.vtable()) ^ child.span().raw()) * 0x9E3779B97F4A7C15ull;
   return (mixed >> 60) == 0;
 }
 

@@ -41,7 +41,7 @@ Recipe* Style::recipe_mut() {
 void Style::hash(StableHasher& h) const {
   h.write_usize(m_v.index());
   if (const Property* property = this->property()) {
-    h.write_usize(reinterpret_cast<uintptr_t>(property->element));
+    h.write_usize(element_word(*property->element));
     h.write_u8(property->field);
     property->value.hash(h);
     h.write_u64(property->span.raw());

@@ -245,7 +245,7 @@ class Walker {
     h.write_usize(static_cast<uint64_t>(func.kind()));
     switch (func.kind()) {
       case Func::Kind::Native: return h.write_usize(reinterpret_cast<uintptr_t>(func.native_data()));
-      case Func::Kind::Element: return h.write_usize(reinterpret_cast<uintptr_t>(&func.element()->vtable()));
+      case Func::Kind::Element: return h.write_usize(element_word(func.element()->vtable()));
       case Func::Kind::Closure: return h.write_u128(closure_hash(*func.closure()));
       case Func::Kind::PluginFunc: {
         const PluginFunc& plugin = *func.plugin_func();
@@ -298,7 +298,7 @@ void hash_content(H& h, const Content& content) {
       return;
     }
   }
-  h.write_usize(reinterpret_cast<uintptr_t>(&content.vtable()));
+  h.write_usize(element_word(content.vtable()));
   h.write_u64(parts);
   if (header.label) h.write_u64(header.label->name().raw());
   if (header.location) h.write_u128(header.location->raw());
@@ -333,7 +333,7 @@ u128 content_digest(const Content& content) {
     x = fold_product(x ^ a ^ 0xA0761D6478BD642FULL, b ^ 0xE7037ED1A0B428DBULL);
     y = fold_product(y ^ b ^ 0x8EBC6AF09C88C6E3ULL, a ^ 0x589965CC75374CC3ULL);
   };
-  mix(reinterpret_cast<uintptr_t>(&content.vtable()), content.span().raw());
+  mix(element_word(content.vtable()), content.span().raw());
   mix(label, header.lifecycle.low());
   mix(static_cast<uint64_t>(location), static_cast<uint64_t>(location >> 64));
   std::span<const uint64_t> high = header.lifecycle.high().words();

@@ -31,6 +31,17 @@
 namespace runel {
 
 struct ContentVtable;
+
+namespace detail {
+extern const char g_element_anchor;
+}  // namespace detail
+
+// An element's record as hashes write it: its offset from a fixed object of the program, where
+// its address moves from run to run. Equal content then hashes alike in every run of a build,
+// and so do the runs that content hashes cut a sequence into, which decide what an edit reuses.
+inline uint64_t element_word(const ContentVtable& vtable) {
+  return reinterpret_cast<uintptr_t>(&vtable) - reinterpret_cast<uintptr_t>(&detail::g_element_anchor);
+}
 class Alignment;
 enum class ArtifactKind : uint8_t;
 struct Length;
