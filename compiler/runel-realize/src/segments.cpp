@@ -1120,8 +1120,10 @@ RunCache& run_cache() {
 constexpr size_t kShortestRun = 2;
 constexpr size_t kLongestRun = 32;
 
-// The ends of the segments of the run that starts at `begin`, which ends where `ends_run` says;
-// fewer than `kShortestRun` when no run starts there.
+// The ends of the segments of the run that starts at `begin`, which ends after about one segment in
+// 16, by its digest, and never before its second: where one digest ends runs, a document made of
+// its equal paragraphs (their digests are one) would otherwise have none. Fewer than
+// `kShortestRun` when no run starts there.
 void run_extent(std::span<const Content> children, std::span<const u128> digests, const SegmentHeads* heads,
                 size_t begin, std::vector<size_t>& ends) {
   ends.clear();
@@ -1129,7 +1131,7 @@ void run_extent(std::span<const Content> children, std::span<const u128> digests
     std::optional<size_t> known = heads ? heads->end_of(at) : std::nullopt;
     const size_t end = known ? *known : segment_end(children, at);
     ends.push_back(end);
-    if ((static_cast<uint64_t>(digests[at] >> 64) >> 60) == 0) break;
+    if (ends.size() >= kShortestRun && (static_cast<uint64_t>(digests[at] >> 64) >> 60) == 0) break;
     at = end;
   }
 }
