@@ -15,6 +15,8 @@
 #include <string_view>
 #include <thread>
 
+#include "runel/memo/entry_age.h"
+
 namespace runel::memo {
 
 namespace {
@@ -22,13 +24,16 @@ namespace {
 // What the releasing thread does with one hand-over: an eviction first, when one is asked for,
 // of the entries older than `max_age` or, with `unused`, of those unused this round, and of every
 // entry of the caches named in `emptied`; before those, of the entries unused this round of the
-// caches named in `unused_named`.
+// caches named in `unused_named`. With `max_age`, ages count from `round`, the round the eviction
+// started: this thread may come to a walk rounds later, and must not take what the caller used in
+// those rounds.
 struct Batch {
   Dropped dropped;
   std::optional<size_t> max_age;
   std::vector<std::string_view> emptied;
   bool unused = false;
   std::vector<std::string_view> unused_named{};
+  uint32_t round = 0;
 };
 
 class Releaser {
@@ -71,7 +76,11 @@ class Releaser {
       m_busy = true;
       lock.unlock();
       if (batch.unused) drop_unused_into(batch.dropped);
-      if (batch.max_age) walk_round_into(*batch.max_age, batch.dropped);
+      if (batch.max_age) {
+        // The rounds the caller started since it handed the eviction over: what they used stays.
+        const uint32_t since = detail::g_eviction_round.load(std::memory_order_relaxed) - batch.round;
+        walk_round_into(*batch.max_age + since, batch.dropped);
+      }
       for (std::string_view name : batch.unused_named) drop_unused_named_into(name, batch.dropped);
       for (std::string_view name : batch.emptied) evict_named_into(name, 0, batch.dropped);
       bool all_freed = free_records(batch.dropped);
@@ -135,7 +144,8 @@ void evict_later(size_t max_age) {
 void evict_later(size_t max_age, std::vector<std::string_view> emptied, Dropped dropped) {
   // Started here: the releasing thread may still be busy when the caller's next lookups come.
   start_round();
-  releaser().hand_over(Batch{std::move(dropped), max_age, std::move(emptied)});
+  releaser().hand_over(Batch{std::move(dropped), max_age, std::move(emptied), false, {},
+                             detail::g_eviction_round.load(std::memory_order_relaxed)});
 }
 
 void drop_unused_later() { releaser().hand_over(Batch{{}, std::nullopt, {}, true}); }

@@ -555,29 +555,56 @@ TEST(MemoRelease, DroppingTheUnusedByNameLeavesOtherCachesAndTheRound) {
   runel::memo::evict(0);
 }
 
+// Holds the releasing thread, once it comes to this record, until `go` is set.
+struct Blocker {
+  explicit Blocker(std::atomic<bool>* go) : go(go) {}
+  Blocker(const Blocker&) = delete;
+  ~Blocker() {
+    while (!go->load()) std::this_thread::yield();
+  }
+  std::atomic<bool>* go;
+};
+
+void hold_releasing_thread(std::atomic<bool>* go) {
+  runel::memo::Dropped blocking;
+  blocking.push_back(std::make_shared<const Blocker>(go));
+  runel::memo::release_later(std::move(blocking));
+}
+
 // An eviction handed over starts its round at once: a hit that comes while the releasing thread is
 // still busy counts for the new round, so the new round's unused entries are not taken for it.
 TEST(MemoRelease, AnEvictionHandedOverStartsItsRoundAtOnce) {
   Probes probes("test round at once");
   probes.lay_out(1);
   probes.lay_out(2);
-  // Holds the releasing thread until the hit below is done.
-  struct Blocker {
-    explicit Blocker(std::atomic<bool>* go) : go(go) {}
-    Blocker(const Blocker&) = delete;
-    ~Blocker() {
-      while (!go->load()) std::this_thread::yield();
-    }
-    std::atomic<bool>* go;
-  };
+  // Until the hit below is done.
   std::atomic<bool> go{false};
-  runel::memo::Dropped blocking;
-  blocking.push_back(std::make_shared<const Blocker>(&go));
-  runel::memo::release_later(std::move(blocking));
+  hold_releasing_thread(&go);
   runel::memo::evict_later(1, {}, {});
   probes.lay_out(1);
   go.store(true);
   runel::memo::drop_unused_later();
+  runel::memo::wait_released();
+  EXPECT_EQ(probes.cache.size(), 1u);
+  EXPECT_EQ(probes.destroyed.load(), 1);
+  runel::memo::evict(0);
+}
+
+// The releasing thread may come to a walk after the caller has started more rounds (a compile's
+// next iterations, the next compile): ages count from the round the eviction started, so what was
+// young enough then stays, and only what was too old goes.
+TEST(MemoRelease, AWalkComingRoundsLateAgesFromItsOwnRound) {
+  Probes probes("test late walk");
+  probes.lay_out(1);
+  runel::memo::evict(1);
+  probes.lay_out(2);
+  std::atomic<bool> go{false};
+  hold_releasing_thread(&go);
+  // As of its round, entry 1 is two rounds old and entry 2 one.
+  runel::memo::evict_later(1, {}, {});
+  runel::memo::start_round();
+  runel::memo::start_round();
+  go.store(true);
   runel::memo::wait_released();
   EXPECT_EQ(probes.cache.size(), 1u);
   EXPECT_EQ(probes.destroyed.load(), 1);
