@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -436,21 +437,32 @@ TEST(PagedIntrospector, UnpairedTagsAndEmptyPagesAreHarmless) {
   EXPECT_EQ(in.pages(), NonZero<uint64_t>::make(5));
 }
 
-// Pages without groups attached to a parent are indexed step by step; a page set with one goes
-// through spliced event lists. A parented group hanging off no element adds nothing, so adding one
-// to the last page must leave every answer alone.
-TEST(PagedIntrospector, PagesWithAndWithoutSplicedGroupsIndexAlike) {
+using PageSets = std::vector<std::pair<const char*, std::vector<Page>>>;
+
+// An element split over two pages and one whose end comes a page before its start, then `more`:
+// the page sets that the tables of different ways of indexing share.
+PageSets split_page_sets(PageSets more) {
   Content a = sym(1, "a");
-  const std::vector<std::pair<const char*, std::vector<Page>>> cases = {
+  PageSets sets = {
       {"split over pages", {FrameBuilder().elem(sym(9)).start(a, Point(Abs::pt(2), Abs::pt(3))).page(),
                             FrameBuilder().start(a).elem(sym(2, "a")).end(1, 7).page()}},
       {"an end before its start", {FrameBuilder().end(1, 7).elem(sym(2)).page(),
                                    FrameBuilder().start(a).elem(sym(3)).end(1, 7).page()}},
+  };
+  sets.insert(sets.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+  return sets;
+}
+
+// Pages without groups attached to a parent are indexed step by step; a page set with one goes
+// through spliced event lists. A parented group hanging off no element adds nothing, so adding one
+// to the last page must leave every answer alone.
+TEST(PagedIntrospector, PagesWithAndWithoutSplicedGroupsIndexAlike) {
+  const PageSets cases = split_page_sets({
       {"unpaired and repeated ends", {FrameBuilder().end(5, 5).page(), Page(),
                                       FrameBuilder().start(sym(1)).elem(sym(2)).end(1, 1).end(1, 1).page()}},
       {"nested blocks", {FrameBuilder().start(block(4)).elem(sym(1)).start(block(5)).elem(sym(2)).end(5, 5).page(),
                          FrameBuilder().elem(sym(3)).end(4, 4).page()}},
-  };
+  });
   Selector all = Selector::any_of({kSyms, kBlocks});
   for (const auto& [name, pages] : cases) {
     SCOPED_TRACE(name);
@@ -646,17 +658,12 @@ TEST(PagedIntrospector, PagesLikeAnEarlierBuildsAnswerAsAFreshIndex) {
 // by the elements' own locations, and the ends as a list that becomes the key map only when a
 // locator is asked. Its answers, hashed ones included, are those of a build that keeps its maps.
 TEST(PagedIntrospector, ABuildThatKeepsNothingAnswersAsOneThatKeepsItsMaps) {
-  Content a = sym(1, "a");
-  const std::vector<std::pair<const char*, std::vector<Page>>> cases = {
-      {"split over pages", {FrameBuilder().elem(sym(9)).start(a, Point(Abs::pt(2), Abs::pt(3))).page(),
-                            FrameBuilder().start(a).elem(sym(2, "a")).end(1, 7).page()}},
-      {"an end before its start", {FrameBuilder().end(1, 7).elem(sym(2)).page(),
-                                   FrameBuilder().start(a).elem(sym(3)).end(1, 7).page()}},
+  const PageSets cases = split_page_sets({
       {"ends without a start, repeated ends", {FrameBuilder().end(5, 7).page(), Page(),
                                                FrameBuilder().start(sym(1)).elem(sym(2)).end(1, 1).end(1, 7).page()}},
       {"nested blocks and a shared key", {FrameBuilder().start(block(4)).elem(sym(1)).start(block(5)).elem(sym(2)).end(5, 7).page(),
                                           FrameBuilder().elem(sym(3)).end(4, 7).start(block(6)).end(6, 6).page()}},
-  };
+  });
   for (const auto& [name, pages] : cases) {
     SCOPED_TRACE(name);
     memo::evict(0);
