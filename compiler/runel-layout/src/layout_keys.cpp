@@ -23,30 +23,18 @@ void hash_past_first(StableHasher& h, const Regions& regions) {
   hash_regions(h, past_first);
 }
 
-// The 128-bit product of two words, its halves folded into one.
-[[gnu::always_inline]] inline uint64_t fold_words(uint64_t a, uint64_t b) {
-  const u128 product = static_cast<u128>(a) * b;
-  return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
-}
-
 // One link's digest: its entry count and whether a chain lies outside it, its entries' hashes in
 // order, then the digest of that chain (0 when there is none). The entries' hashes are SipHash's
-// already, so they are folded rather than hashed again: by one product a pair of words, in two
-// lanes whose other constants and order of the pair keep them apart, as `content_digest` folds.
+// already, so they are folded rather than hashed again.
 u128 link_digest(std::span<const HashedStyle> head, bool has_tail, u128 outer) {
-  uint64_t x = 0x452821E638D01377ULL;
-  uint64_t y = 0xBE5466CF34E90C6CULL;
-  auto mix = [&](uint64_t a, uint64_t b) {
-    x = fold_words(x ^ a ^ 0xA0761D6478BD642FULL, b ^ 0xE7037ED1A0B428DBULL);
-    y = fold_words(y ^ b ^ 0x8EBC6AF09C88C6E3ULL, a ^ 0x589965CC75374CC3ULL);
-  };
-  mix(head.size(), has_tail ? 1 : 0);
+  FoldedLanes lanes{0x452821E638D01377ULL, 0xBE5466CF34E90C6CULL};
+  lanes.mix(head.size(), has_tail ? 1 : 0);
   for (const HashedStyle& entry : head) {
     const u128 hash = entry.hash128();
-    mix(static_cast<uint64_t>(hash), static_cast<uint64_t>(hash >> 64));
+    lanes.mix(static_cast<uint64_t>(hash), static_cast<uint64_t>(hash >> 64));
   }
-  mix(static_cast<uint64_t>(outer), static_cast<uint64_t>(outer >> 64));
-  return static_cast<u128>(y) << 64 | x;
+  lanes.mix(static_cast<uint64_t>(outer), static_cast<uint64_t>(outer >> 64));
+  return static_cast<u128>(lanes.y) << 64 | lanes.x;
 }
 
 }  // namespace

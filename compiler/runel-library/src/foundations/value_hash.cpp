@@ -308,41 +308,25 @@ void hash_content(H& h, const Content& content) {
   write_span(h, content.span());
 }
 
-namespace {
-
-// The 128-bit product of two words, its halves folded into one.
-[[gnu::always_inline]] inline uint64_t fold_product(uint64_t a, uint64_t b) {
-  const u128 product = static_cast<u128>(a) * b;
-  return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
-}
-
-}  // namespace
-
 u128 content_digest(const Content& content) {
   const ContentHeader& header = content.header();
   // A missing label or location reads as 0, which no label or location is, so the words tell
   // the same as the hash's presence word and the parts that follow it.
   const uint64_t label = header.label ? header.label->name().raw() : 0;
   const u128 location = header.location ? header.location->raw() : 0;
-  // Two lanes take the words in pairs, each pair by one product whose halves are folded: the
-  // lanes' other constants and order of the pair make them independent. The field hash is
-  // SipHash's already and goes over them last.
-  uint64_t x = 0x243F6A8885A308D3ULL;
-  uint64_t y = 0x13198A2E03707344ULL;
-  auto mix = [&](uint64_t a, uint64_t b) {
-    x = fold_product(x ^ a ^ 0xA0761D6478BD642FULL, b ^ 0xE7037ED1A0B428DBULL);
-    y = fold_product(y ^ b ^ 0x8EBC6AF09C88C6E3ULL, a ^ 0x589965CC75374CC3ULL);
-  };
-  mix(element_word(content.vtable()), content.span().raw());
-  mix(label, header.lifecycle.low());
-  mix(static_cast<uint64_t>(location), static_cast<uint64_t>(location >> 64));
+  // The field hash is SipHash's already and goes over the lanes last.
+  FoldedLanes lanes{0x243F6A8885A308D3ULL, 0x13198A2E03707344ULL};
+  lanes.mix(element_word(content.vtable()), content.span().raw());
+  lanes.mix(label, header.lifecycle.low());
+  lanes.mix(static_cast<uint64_t>(location), static_cast<uint64_t>(location >> 64));
   std::span<const uint64_t> high = header.lifecycle.high().words();
   if (!high.empty()) [[unlikely]] {
-    mix(high.size(), 0);
-    for (uint64_t word : high) mix(word, 0);
+    lanes.mix(high.size(), 0);
+    for (uint64_t word : high) lanes.mix(word, 0);
   }
   const u128 fields = content.elem_hash();
-  return (static_cast<u128>(y ^ static_cast<uint64_t>(fields >> 64)) << 64) | (x ^ static_cast<uint64_t>(fields));
+  return (static_cast<u128>(lanes.y ^ static_cast<uint64_t>(fields >> 64)) << 64) |
+         (lanes.x ^ static_cast<uint64_t>(fields));
 }
 
 template <class H>

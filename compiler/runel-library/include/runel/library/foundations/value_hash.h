@@ -10,6 +10,7 @@
 // stack. The stream is a cache key only: the language's equality never looks at it.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 
@@ -47,7 +48,26 @@ void hash_args(H& h, std::span<const Arg> args);
 // A content: its kind, header, field hash and span.
 template <class H>
 void hash_content(H& h, const Content& content);
-// The words `hash_content` writes, folded into 128 bits by multiplication instead of SipHash: a key
+// Two lanes of 64 bits that take words in pairs, each pair by one 128-bit product whose halves are
+// folded: the lanes' other constants and order of the pair keep them apart. Far cheaper than
+// SipHash, for digests only this process reads, over words that are hashes already or records.
+struct FoldedLanes {
+  uint64_t x;
+  uint64_t y;
+
+  [[gnu::always_inline]] void mix(uint64_t a, uint64_t b) {
+    x = fold(x ^ a ^ 0xA0761D6478BD642FULL, b ^ 0xE7037ED1A0B428DBULL);
+    y = fold(y ^ b ^ 0x8EBC6AF09C88C6E3ULL, a ^ 0x589965CC75374CC3ULL);
+  }
+
+ private:
+  [[gnu::always_inline]] static uint64_t fold(uint64_t a, uint64_t b) {
+    const u128 product = static_cast<u128>(a) * b;
+    return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+  }
+};
+
+// The words `hash_content` writes, folded into 128 bits by `FoldedLanes` instead of SipHash: a key
 // over many contents writes this for each. Equal records give equal digests; records that differ
 // anywhere give digests that differ but by chance, as their hashes do. Only this process reads it.
 u128 content_digest(const Content& content);
