@@ -15,6 +15,9 @@ namespace runel {
 
 namespace {
 void write_abs_of_key(StableHasher& h, Abs v) { h.write_u64(std::bit_cast<uint64_t>(v.to_raw())); }
+uint64_t abs_word(Abs v) { return std::bit_cast<uint64_t>(v.to_raw()); }
+void mix_u128(FoldedLanes& lanes, u128 v) { lanes.mix(static_cast<uint64_t>(v), static_cast<uint64_t>(v >> 64)); }
+u128 lanes_digest(const FoldedLanes& lanes) { return static_cast<u128>(lanes.y) << 64 | lanes.x; }
 
 // The regions but their first height, which the fragment and breakable-block memos track.
 void hash_past_first(StableHasher& h, const Regions& regions) {
@@ -128,15 +131,15 @@ u128 block_key(const Content& block, StyleChain styles, Size region, Axes<bool> 
   return block_key(block, chain_digest(styles), region, expand);
 }
 
+// A flow's preparation keys every block it holds on an edit: the block's key folds digests and a
+// few words rather than hashing them again.
 u128 block_key(const Content& block, u128 chain, Size region, Axes<bool> expand) {
-  StableHasher h;
-  h.write_u128(content_digest(block));
-  h.write_u128(chain);
-  write_abs_of_key(h, region.x);
-  write_abs_of_key(h, region.y);
-  h.write_u8(expand.x ? 1 : 0);
-  h.write_u8(expand.y ? 1 : 0);
-  return h.finish128();
+  FoldedLanes lanes{0xA4093822299F31D0ULL, 0x082EFA98EC4E6C89ULL};
+  mix_u128(lanes, content_digest(block));
+  mix_u128(lanes, chain);
+  lanes.mix(abs_word(region.x), abs_word(region.y));
+  lanes.mix((expand.x ? 1 : 0) | (expand.y ? 2 : 0), 0);
+  return lanes_digest(lanes);
 }
 
 u128 breakable_block_key(const Content& block, StyleChain styles, const Regions& regions) {
@@ -144,11 +147,11 @@ u128 breakable_block_key(const Content& block, StyleChain styles, const Regions&
 }
 
 u128 breakable_block_key(const Content& block, u128 chain, u128 regions) {
-  StableHasher h;
-  h.write_u128(content_digest(block));
-  h.write_u128(chain);
-  h.write_u128(regions);
-  return h.finish128();
+  FoldedLanes lanes{0x7A3B15AC78437155ULL, 0xC0AC29B7C97C50DDULL};
+  mix_u128(lanes, content_digest(block));
+  mix_u128(lanes, chain);
+  mix_u128(lanes, regions);
+  return lanes_digest(lanes);
 }
 
 u128 past_first_digest(const Regions& regions) {

@@ -11,6 +11,7 @@
 
 #include "first_height.h"
 #include "runel/library/engine/memoized.h"
+#include "runel/library/foundations/value_hash.h"
 #include "runel/library/introspection/split_locator.h"
 #include "runel/parallel/parallel.h"
 
@@ -39,10 +40,20 @@ FittedCache& breakable_block_cache();
 
 // The full key that `memoized_layout` files a body of `key` under for `engine`: a caller that looks
 // it up ahead hands it on with `memoized_layout_at`.
+// Both are digests already, so they are folded, not hashed again: a flow's preparation makes one
+// for every block it holds.
+inline u128 layout_memo_key_over(u128 key, u128 engine_part) {
+  FoldedLanes lanes{0x3F84D5B5B5470917ULL, 0x9216D5D98979FB1BULL};
+  lanes.mix(static_cast<uint64_t>(key), static_cast<uint64_t>(key >> 64));
+  lanes.mix(static_cast<uint64_t>(engine_part), static_cast<uint64_t>(engine_part >> 64));
+  return static_cast<u128>(lanes.y) << 64 | lanes.x;
+}
+// The engine's part of `layout_memo_key`, the same for every key of one engine.
+inline u128 layout_engine_part(const Engine& engine) {
+  return engine_key_digest(engine, pin_of(untrack(engine.world)));
+}
 inline u128 layout_memo_key(u128 key, const Engine& engine) {
-  StableHasher full;
-  full.write_u128(key);
-  return memoized_key(std::move(full), engine);
+  return layout_memo_key_over(key, layout_engine_part(engine));
 }
 
 template <class T, class Body>

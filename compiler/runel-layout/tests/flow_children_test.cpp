@@ -11,6 +11,7 @@
 
 #include "../src/chain_digests.h"
 #include "../src/flow/flow_parts.h"
+#include "../src/layout_memo.h"
 #include "document_fixture.h"
 #include "runel/layout/layout_keys.h"
 #include "runel/library/foundations/packed.h"
@@ -394,6 +395,54 @@ TEST(FlowChildren, DeepChainsDigestLinkByLink) {
   std::vector<StyleChain> changed;
   build(entries.size(), changed);
   EXPECT_NE(digest, chain_digest(changed.back()));
+}
+
+// Block keys fold their inputs: each input changed alone (the content, the chain, either side of
+// the region, either expansion, the regions past the first) is another key, and equal inputs give
+// the same one. The full key tells its block key from the engine's part, also when the two swap.
+TEST(FlowChildren, BlockKeysTellApartEachOfTheirInputs) {
+  const Content block = BlockElem::packed(TextElem::packed(Str("a")));
+  const Content other = BlockElem::packed(TextElem::packed(Str("b")));
+  const Content copy = BlockElem::packed(TextElem::packed(Str("a")));
+  const u128 chain = chain_digest(StyleChain());
+  const u128 other_chain = u128{1} << 64 | 7;
+  const Size region = pt(100, 200);
+  const Axes<bool> expand(true, false);
+  const std::vector<u128> unbreakable = {
+      block_key(block, chain, region, expand),
+      block_key(other, chain, region, expand),
+      block_key(block, other_chain, region, expand),
+      block_key(block, chain, pt(101, 200), expand),
+      block_key(block, chain, pt(100, 201), expand),
+      block_key(block, chain, pt(200, 100), expand),
+      block_key(block, chain, region, Axes<bool>(false, false)),
+      block_key(block, chain, region, Axes<bool>(true, true)),
+      block_key(block, chain, region, Axes<bool>(false, true)),
+  };
+  const u128 past_first = u128{3} << 64 | 9;
+  const std::vector<u128> breakable = {
+      breakable_block_key(block, chain, past_first),
+      breakable_block_key(other, chain, past_first),
+      breakable_block_key(block, other_chain, past_first),
+      breakable_block_key(block, chain, past_first + 1),
+      breakable_block_key(block, past_first, chain),
+  };
+  for (const std::vector<u128>* keys : {&unbreakable, &breakable}) {
+    for (size_t i = 0; i < keys->size(); i++) {
+      for (size_t j = i + 1; j < keys->size(); j++) EXPECT_NE((*keys)[i], (*keys)[j]) << i << " " << j;
+    }
+  }
+  EXPECT_EQ(block_key(copy, chain, region, expand), unbreakable[0]);
+  EXPECT_EQ(block_key(block, StyleChain(), region, expand), unbreakable[0]);
+  EXPECT_EQ(breakable_block_key(copy, chain, past_first), breakable[0]);
+  const u128 key = unbreakable[0];
+  const u128 engine = breakable[0];
+  const std::vector<u128> full = {layout_memo_key_over(key, engine), layout_memo_key_over(engine, key),
+                                  layout_memo_key_over(key + 1, engine), layout_memo_key_over(key, engine + 1),
+                                  layout_memo_key_over(key, 0), layout_memo_key_over(0, engine)};
+  for (size_t i = 0; i < full.size(); i++) {
+    for (size_t j = i + 1; j < full.size(); j++) EXPECT_NE(full[i], full[j]) << i << " " << j;
+  }
 }
 
 }  // namespace runel::flow_children_test

@@ -1146,9 +1146,14 @@ StableHasher run_key_hasher(const RealizeState& state, std::span<const u128> dig
     keys[k] = known ? *known : segment_head(digests.subspan(at, ends[k] - at)).finish128();
     at = ends[k];
   }
+  // The heads are digests already: folded, they go into the hasher as one.
+  FoldedLanes lanes{0x6A09E667F3BCC908ULL, 0xBB67AE8584CAA73BULL};
+  for (size_t k = 0; k < ends.size(); k++) {
+    lanes.mix(static_cast<uint64_t>(keys[k]), static_cast<uint64_t>(keys[k] >> 64));
+  }
   StableHasher h;
   h.write_length_prefix(ends.size());
-  h.write(keys.data(), ends.size() * sizeof(u128));
+  h.write_u128(static_cast<u128>(lanes.y) << 64 | lanes.x);
   write_start(h, state, chain);
   return h;
 }

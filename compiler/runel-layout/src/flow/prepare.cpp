@@ -235,6 +235,7 @@ PreparedFlow prepare_children(Engine& engine, std::span<const RealizedPair> pair
   // them. Numbered ones whose numbers changed (a new introspector) are laid out ahead.
   if (held > 0) {
     const u128 past_first = past_first_digest(breakable_regions);
+    const u128 block_engine = layout_engine_part(engine);
     in_parts(children.size(), kPartChildren, [&](size_t, size_t begin, size_t end) {
       RecentChainDigests chains;
       for (size_t i = begin; i < end; i++) {
@@ -248,10 +249,10 @@ PreparedFlow prepare_children(Engine& engine, std::span<const RealizedPair> pair
         child.breakable = kind == BlockPrep::Breakable;
         if (child.breakable) {
           const u128 key = breakable_block_key(*child.elem, chains.of(child.styles), past_first);
-          holds[i] = breakable_block_cache().contains_keeping(layout_memo_key(key, engine));
+          holds[i] = breakable_block_cache().contains_keeping(layout_memo_key_over(key, block_engine));
         } else {
           const u128 key = block_key(*child.elem, chains.of(child.styles), block_region.size, block_region.expand);
-          holds[i] = layout_holds(block_cache(), layout_memo_key(key, engine), engine, &child.locator);
+          holds[i] = layout_holds(block_cache(), layout_memo_key_over(key, block_engine), engine, &child.locator);
         }
       }
     });

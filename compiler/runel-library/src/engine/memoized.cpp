@@ -21,7 +21,7 @@ struct EnginePart {
 
 }  // namespace
 
-void write_engine_key(StableHasher& key, const Engine& engine, uint64_t pin) {
+u128 engine_key_digest(const Engine& engine, uint64_t pin) {
   // Which parts the engine has, and whether its world is pinned, as bits of one word.
   const uint64_t parts = (engine.library != nullptr ? 1 : 0) | (engine.world != nullptr ? 2 : 0) |
                          (engine.introspector != nullptr ? 4 : 0) | (engine.trace_target != nullptr ? 8 : 0) |
@@ -38,7 +38,11 @@ void write_engine_key(StableHasher& key, const Engine& engine, uint64_t pin) {
     if (pin != 0) h.write_u64(pin);
     last = EnginePart{parts, library, routines, pin, h.finish128(), true};
   }
-  key.write_u128(last.digest);
+  return last.digest;
+}
+
+void write_engine_key(StableHasher& key, const Engine& engine, uint64_t pin) {
+  key.write_u128(engine_key_digest(engine, pin));
 }
 
 }  // namespace runel

@@ -16,9 +16,11 @@ namespace runel {
 
 namespace {
 
+// Each content as its digest, which takes every word its record hash takes: an edit's checks ask
+// the same lists again, and each of their contents cost SipHash over its record.
 void hash_content_list(StableHasher& h, const QueryResult& list) {
   h.write_length_prefix(list.size());
-  for (const Content& content : list) hash_content(h, content);
+  for (const Content& content : list) h.write_u128(content_digest(content));
 }
 
 template <class T, class F>

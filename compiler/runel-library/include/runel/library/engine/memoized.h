@@ -41,6 +41,8 @@ inline constexpr size_t kIntrospectorTrack = 1;
 // world, introspector and trace target the engine has (a missing part records nothing, so an entry
 // made without it would otherwise validate against any) and the world's pin (`pin_of`), if any.
 void write_engine_key(StableHasher& key, const Engine& engine, uint64_t pin);
+// What `write_engine_key` writes: one digest of those parts, which a key of its own making folds in.
+u128 engine_key_digest(const Engine& engine, uint64_t pin);
 
 // The cache key `memoized_entry` files a body under: `key` completed by the engine's part.
 inline u128 memoized_key(StableHasher key, const Engine& engine) {
