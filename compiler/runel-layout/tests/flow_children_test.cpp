@@ -256,62 +256,133 @@ TEST(FlowChildren, ABlockWhoseStartWouldBeEmptyMovesOnWhole) {
   }
 }
 
-// The region memo compares a flow's words, made in parts on the pool, with words made child after
-// child. Blocks put more words than a part makes room for ahead, so each part grows while it
-// writes; placed children have no words. Tags of elements with and without a label, a location
-// and spilled lifecycle bits, and lines with and without a baseline, take the other paths.
-TEST(FlowChildren, TheFlowsWordsInPartsAreThoseOfEachChildAlone) {
-  ChildRun run("/children/words.rnl");
+// A flow of every kind of child: blocks put more words than a part makes room for ahead, placed
+// children have no words, and tags of elements with and without a label, a location and spilled
+// lifecycle bits, and lines with and without a baseline, take the other paths.
+struct MixedFlow {
+  explicit MixedFlow(ChildRun& run) {
+    for (size_t i = 0; i < 1500; i++) {
+      if (i % 97 == 5) {
+        flow.push_back(flow::FlowChild::of_placed(&placed));
+      } else if (i % 11 == 1) {
+        Content elem = Content::sequence({});
+        if (i % 3 == 0) elem = std::move(elem).located(Location(u128{i}));
+        if (i % 4 == 0) elem = std::move(elem).labelled(Label::from_name("words"));
+        if (i % 5 == 0) elem = std::move(elem).guarded(70 + i % 3);
+        flow.push_back(flow::FlowChild::of_tag(&tags.emplace_back(Tag::start(std::move(elem)))));
+      } else if (i % 11 == 2) {
+        flow.push_back(flow::FlowChild::of_tag(&tags.emplace_back(Tag::end(Location(u128{i}), u128{i * 3}))));
+      } else if (i % 13 == 3) {
+        Frame frame = Frame::soft(Size(Abs::pt(100), Abs::pt(double(i % 17))));
+        if (i % 2 == 0) frame.set_baseline(Abs::pt(double(i % 5)));
+        lines.push_back(flow::FlowLine{std::move(frame), Axes<AxisAlignment>(AxisAlignment::Start, AxisAlignment::End),
+                                       Abs::pt(double(i % 23))});
+        flow.push_back(flow::FlowChild::of_line(&lines.back()));
+      } else if (i % 7 == 0) {
+        flow.push_back(flow::FlowChild::rel_spacing(Rel<Abs>(Ratio(), Abs::pt(double(i))), 0));
+      } else {
+        const flow::FlowBlock& block =
+            run.block(BlockBody(BlockSingleCallback{Content::empty(), counting_single}), false);
+        flow.push_back(flow::FlowChild::of_block(&block, i % 3 == 0));
+      }
+    }
+  }
+
   const flow::FlowPlaced placed{};
   std::deque<Tag> tags;
   std::deque<flow::FlowLine> lines;
   std::vector<flow::FlowChild> flow;
-  for (size_t i = 0; i < 1500; i++) {
-    if (i % 97 == 5) {
-      flow.push_back(flow::FlowChild::of_placed(&placed));
-    } else if (i % 11 == 1) {
-      Content elem = Content::sequence({});
-      if (i % 3 == 0) elem = std::move(elem).located(Location(u128{i}));
-      if (i % 4 == 0) elem = std::move(elem).labelled(Label::from_name("words"));
-      if (i % 5 == 0) elem = std::move(elem).guarded(70 + i % 3);
-      flow.push_back(flow::FlowChild::of_tag(&tags.emplace_back(Tag::start(std::move(elem)))));
-    } else if (i % 11 == 2) {
-      flow.push_back(flow::FlowChild::of_tag(&tags.emplace_back(Tag::end(Location(u128{i}), u128{i * 3}))));
-    } else if (i % 13 == 3) {
-      Frame frame = Frame::soft(Size(Abs::pt(100), Abs::pt(double(i % 17))));
-      if (i % 2 == 0) frame.set_baseline(Abs::pt(double(i % 5)));
-      lines.push_back(flow::FlowLine{std::move(frame), Axes<AxisAlignment>(AxisAlignment::Start, AxisAlignment::End), Abs::pt(double(i % 23))});
-      flow.push_back(flow::FlowChild::of_line(&lines.back()));
-    } else if (i % 7 == 0) {
-      flow.push_back(flow::FlowChild::rel_spacing(Rel<Abs>(Ratio(), Abs::pt(double(i))), 0));
+};
+
+// Each child's words in a part, checked against the words made for that child alone: `next` is
+// the part's first child in the flow.
+void expect_words_of_each_child(const flow::FlowWords::Part& part, std::span<const flow::FlowChild> flow,
+                                size_t& next) {
+  ChainDigests chains;
+  for (size_t k = 0; k < part.starts().size(); k++, next++) {
+    const std::span<const uint64_t> all = part.all_words();
+    const size_t end = k + 1 < part.starts().size() ? part.starts()[k + 1] : all.size();
+    const std::vector<uint64_t> words(all.begin() + part.starts()[k], all.begin() + end);
+    const bool unworded = std::binary_search(part.unworded.begin(), part.unworded.end(), next);
+    std::optional<std::vector<uint64_t>> alone =
+        flow::region_memo::children_words(flow.subspan(next, 1), nullptr, chains);
+    EXPECT_EQ(unworded, flow[next].kind == flow::FlowChild::Kind::Placed) << next;
+    EXPECT_EQ(unworded, !alone) << next;
+    if (alone) {
+      EXPECT_EQ(words, std::vector<uint64_t>(alone->begin() + 1, alone->end())) << next;
     } else {
-      const flow::FlowBlock& block = run.block(BlockBody(BlockSingleCallback{Content::empty(), counting_single}), false);
-      flow.push_back(flow::FlowChild::of_block(&block, i % 3 == 0));
+      EXPECT_TRUE(words.empty()) << next;
     }
   }
+}
+
+// The region memo compares a flow's words, made in parts on the pool, with words made child after
+// child.
+TEST(FlowChildren, TheFlowsWordsInPartsAreThoseOfEachChildAlone) {
+  ChildRun run("/children/words.rnl");
+  MixedFlow mixed(run);
+  const std::vector<flow::FlowChild>& flow = mixed.flow;
   std::shared_ptr<const flow::FlowWords> made = flow::region_memo::make_flow_words(flow, nullptr);
   ASSERT_NE(made, nullptr);
-  ChainDigests chains;
   size_t next = 0;
   for (const flow::FlowWords::Part& part : made->parts) {
     ASSERT_EQ(part.first, next);
-    for (size_t k = 0; k < part.starts().size(); k++, next++) {
-      const std::span<const uint64_t> all = part.all_words();
-      const size_t end = k + 1 < part.starts().size() ? part.starts()[k + 1] : all.size();
-      const std::vector<uint64_t> words(all.begin() + part.starts()[k], all.begin() + end);
-      const bool unworded = std::binary_search(part.unworded.begin(), part.unworded.end(), next);
-      std::optional<std::vector<uint64_t>> alone =
-          flow::region_memo::children_words(std::span<const flow::FlowChild>(flow).subspan(next, 1), nullptr, chains);
-      EXPECT_EQ(unworded, flow[next].kind == flow::FlowChild::Kind::Placed) << next;
-      EXPECT_EQ(unworded, !alone) << next;
-      if (alone) {
-        EXPECT_EQ(words, std::vector<uint64_t>(alone->begin() + 1, alone->end())) << next;
-      } else {
-        EXPECT_TRUE(words.empty()) << next;
-      }
-    }
+    expect_words_of_each_child(part, flow, next);
   }
   EXPECT_EQ(next, flow.size());
+}
+
+// A flow's part words its children as they are collected, taking the words of the paragraphs a
+// kept record gave it from that record: runs of plain children, each from somewhere inside the
+// record's words, beside children worded anew. Every child's words must be its own, where the
+// runs start at the part's front, next to each other or at its end.
+TEST(FlowChildren, APartsWordsTakenFromKeptRunsAreThoseOfEachChildAlone) {
+  ChildRun run("/children/kept_words.rnl");
+  MixedFlow mixed(run);
+  const std::span<const flow::FlowChild> flow(mixed.flow);
+  // The runs: stretches of plain children cut to at most 5, two of each three kept.
+  std::vector<std::pair<size_t, size_t>> runs;
+  for (size_t i = 0; i < flow.size();) {
+    size_t end = i;
+    while (end < flow.size() && end - i < 5 && flow::block_of(flow[end]) == nullptr &&
+           flow::placed_of(flow[end]) == nullptr)
+      end++;
+    if (end > i) runs.emplace_back(i, end);
+    i = std::max(end, i + 1);
+  }
+  ASSERT_GT(runs.size(), 20u);
+  // One record of all kept runs' words, as a kept part holds them.
+  std::vector<flow::FlowChild> record;
+  std::vector<std::pair<size_t, size_t>> kept_runs;  // the run, and where it starts in the record
+  for (size_t r = 0; r < runs.size(); r++) {
+    if (r % 3 == 2) continue;
+    kept_runs.emplace_back(r, record.size());
+    record.insert(record.end(), flow.begin() + runs[r].first, flow.begin() + runs[r].second);
+  }
+  std::vector<uint64_t> words;
+  std::vector<uint32_t> starts;
+  ASSERT_TRUE(flow::region_memo::plain_words(record, words, starts));
+  ASSERT_EQ(starts.size(), record.size());
+  std::vector<uint64_t> none;
+  std::vector<uint32_t> no_starts;
+  EXPECT_FALSE(flow::region_memo::plain_words(flow, none, no_starts)) << "blocks and placed children hang off a link";
+  for (size_t from : {size_t{0}, runs[2].first, runs[runs.size() / 2].first + 1}) {
+    SCOPED_TRACE(from);
+    std::vector<flow::region_memo::KeptWords> kept;
+    for (const auto& [r, at] : kept_runs) {
+      if (runs[r].first < from) continue;
+      const size_t count = runs[r].second - runs[r].first;
+      const size_t stop = at + count == starts.size() ? words.size() : starts[at + count];
+      kept.push_back({runs[r].first - from, std::span<const uint64_t>(words).subspan(starts[at], stop - starts[at]),
+                      std::span<const uint32_t>(starts).subspan(at, count)});
+    }
+    flow::FlowWords::Part part;
+    flow::region_memo::word_part(part, flow.subspan(from), nullptr, kept);
+    ASSERT_EQ(part.starts().size(), flow.size() - from);
+    for (uint32_t& at : part.unworded) at += static_cast<uint32_t>(from);
+    size_t next = from;
+    expect_words_of_each_child(part, flow, next);
+  }
 }
 
 // The digests of one instance, asked in turns of chains that share their entries or their outer

@@ -403,6 +403,32 @@ TEST(ParallelCompile, RegionsOfAFlowWordedInWindowsFindTheirEntriesLaidOutAhead)
   EXPECT_GT(regions_found_ahead(*world, CacheUse::OneShot, eight, wanted), wanted);
 }
 
+// A long flow's parts make the region memo's words of their children as they collect them, a part
+// taken whole from its record with its paragraphs' words as that record keeps them. After a letter
+// changed late in the flow, every other page's region must still find its entry, and the file must
+// be a cold compile's.
+TEST(ParallelCompile, AnEditInAFlowCollectedInPartsLeavesTheOtherRegionsToTheMemo) {
+  std::string text =
+      "#set page(height: 10cm, width: 10cm, margin: 1cm, numbering: \"1\")\n"
+      "#set heading(numbering: \"1.\")\n";
+  for (int p = 1; p <= 480; ++p) {
+    if (p % 40 == 1) text += "= Part " + std::to_string(p / 40 + 1) + "\n\n";
+    text += "Paragraph " + std::to_string(p) + " has a few words, long enough to wrap over two lines.\n\n";
+  }
+  std::unique_ptr<MemoryWorld> world = compile_test::project("/parallel/edited.rnl", text);
+  Compiled cold = compiled_at(8, *world);
+  ASSERT_GT(cold.pages, 20u);
+  text[text.find("Paragraph 470 has") + 12] = 'Q';
+  world->add_source("/parallel/edited.rnl", text);
+  Compiled edited = compiled_at(8, *world, CacheUse::Keep, true);
+  const uint64_t iterations = edited.counts["layout_document"].second;
+  ASSERT_GE(iterations, 1u);
+  // Each iteration composes the edited page, and at most a few more where two threads met.
+  EXPECT_LE(edited.counts["layout_region"].second, 3 * iterations);
+  EXPECT_GE(edited.counts["layout_region"].first, iterations * (edited.pages - 3));
+  EXPECT_TRUE(compiled_at(8, *world).pdf == edited.pdf) << "the files differ";
+}
+
 // A long flow's children are collected in parts on the pool: its warnings come in the order of one
 // collection and stop where that one stops, at the first error, even with parts after it.
 TEST(ParallelCompile, AFlowCollectedInPartsWarnsAndFailsAsOneCollection) {

@@ -96,6 +96,11 @@ struct KeptPart {
   TypedArena<FlowLine> lines;
   std::vector<FlowChild> children;
   std::vector<uint32_t> ends;
+  // The region memo's words of the children, with each child's start among them: a part is
+  // taken whole on each of an edit's iterations, and its lines word alike every time. Empty
+  // when a child is not worded alone.
+  std::vector<uint64_t> words;
+  std::vector<uint32_t> starts;
 };
 
 // Parts of long flows whose paragraphs all held: on an edit the unchanged ones are taken whole
@@ -158,6 +163,9 @@ class FlowCollector {
   }
   // Whether the paragraphs met were not those `replay_from`'s record was made of.
   bool replay_failed() const { return m_replay_failed; }
+  // The words of the paragraphs taken from the record, where their children went among those
+  // collected.
+  std::vector<region_memo::KeptWords> take_kept_words() { return std::move(m_kept_words); }
 
  private:
   SourceResult<void> collect_inline() {
@@ -245,6 +253,13 @@ class FlowCollector {
     m_next_key++;
     const uint32_t begin = m_replayed == 0 ? 0 : m_replay->ends[m_replayed - 1];
     const uint32_t end = m_replay->ends[m_replayed++];
+    if (!m_replay->starts.empty() && end > begin) {
+      const std::span<const uint32_t> starts = std::span<const uint32_t>(m_replay->starts).subspan(begin, end - begin);
+      const size_t stop = end == m_replay->starts.size() ? m_replay->words.size() : m_replay->starts[end];
+      m_kept_words.push_back({m_out.size(),
+                              std::span<const uint64_t>(m_replay->words).subspan(starts.front(), stop - starts.front()),
+                              starts});
+    }
     m_out.insert(m_out.end(), m_replay->children.begin() + begin, m_replay->children.begin() + end);
     m_situation = ParSituation::Consecutive;
   }
@@ -347,6 +362,7 @@ class FlowCollector {
   const KeptPart* m_replay = nullptr;
   size_t m_replayed = 0;
   bool m_replay_failed = false;
+  std::vector<region_memo::KeptWords> m_kept_words;
 };
 
 // The digest of the resolution of the link a flow's children hang off.
@@ -384,6 +400,7 @@ u128 kept_part_key(std::span<const PreparedKey> keys, std::span<const Taken> loc
 // not fit the part, which is then collected as it stands.
 template <class MakeCollector>
 std::optional<SourceResult<std::vector<FlowChild>>> collect_kept(Engine& engine, u128 key, FlowArena& arena,
+                                                                 std::vector<region_memo::KeptWords>& words,
                                                                  MakeCollector&& make) {
   Memoized<std::shared_ptr<const KeptPart>> entry = memoized_entry_at<std::shared_ptr<const KeptPart>>(
       kept_part_cache(), key, engine, [&](Engine& tracked) -> SourceResult<std::shared_ptr<const KeptPart>> {
@@ -401,6 +418,10 @@ std::optional<SourceResult<std::vector<FlowChild>>> collect_kept(Engine& engine,
           kept->children.insert(kept->children.end(), children.begin() + begin, children.begin() + end);
           kept->ends.push_back(static_cast<uint32_t>(kept->children.size()));
         }
+        if (!region_memo::plain_words(kept->children, kept->words, kept->starts)) {
+          std::vector<uint64_t>().swap(kept->words);
+          std::vector<uint32_t>().swap(kept->starts);
+        }
         return std::shared_ptr<const KeptPart>(std::move(kept));
       });
   if (!entry.result.is_ok()) return std::nullopt;
@@ -411,6 +432,7 @@ std::optional<SourceResult<std::vector<FlowChild>>> collect_kept(Engine& engine,
   if (out.is_err() || replay.replay_failed()) return std::nullopt;
   entry.effects.apply(engine.sink);
   arena.kept.push_back(kept);
+  words = replay.take_kept_words();
   return out;
 }
 
@@ -506,7 +528,8 @@ std::vector<Part> plan_parts(std::span<const RealizedPair> pairs, const Prepared
 std::optional<SourceResult<std::vector<FlowChild>>> collect_in_parts(Engine& engine, FlowArena& arena,
                                                                      std::span<const RealizedPair> pairs,
                                                                      const Locator& locator, Size base, bool expand,
-                                                                     PreparedFlow& prepared) {
+                                                                     PreparedFlow& prepared,
+                                                                     std::shared_ptr<FlowWords>* words) {
   const size_t count = part_count(pairs.size(), kPartPairs);
   if (count < 2) return std::nullopt;
   std::vector<Part> parts = plan_parts(pairs, prepared, count);
@@ -523,6 +546,10 @@ std::optional<SourceResult<std::vector<FlowChild>>> collect_in_parts(Engine& eng
   // iterations find the paragraphs' entries, and the kept records would only add to its peak.
   std::optional<u128> outer;
   if (memo::enabled() && !memo::drops_stale()) outer = locator_outer_digest(locator);
+  // Each part words its children while they are at hand on its thread, instead of the flow's
+  // first region wording them all in another round on the pool.
+  std::unique_ptr<FlowWords::Part[]> worded;
+  if (words != nullptr && outer) worded = std::make_unique<FlowWords::Part[]>(parts.size());
   for_each_index(parts.size(), [&](size_t p) {
     const Part& part = parts[p];
     const bool last = p + 1 == parts.size();
@@ -541,13 +568,18 @@ std::optional<SourceResult<std::vector<FlowChild>>> collect_in_parts(Engine& eng
       const u128 key = kept_part_key(keys.subspan(part.key, key_end - part.key),
                                      locators.subspan(part.taken, taken_end - part.taken), *outer, part.situation,
                                      base, expand, forked.engine());
-      if (auto kept = collect_kept(forked.engine(), key, arenas[p], collector)) {
+      std::vector<region_memo::KeptWords> kept_words;
+      if (auto kept = collect_kept(forked.engine(), key, arenas[p], kept_words, collector)) {
         outs[p].emplace(std::move(*kept));
         sinks[p] = forked.take_sink();
+        if (worded && outs[p]->is_ok()) {
+          region_memo::word_part(worded[p], outs[p]->value(), locator.outer(), kept_words);
+        }
         return;
       }
     }
     outs[p].emplace(collector(forked.engine(), arenas[p]).run(FlowLevel::Block));
+    if (worded && outs[p]->is_ok()) region_memo::word_part(worded[p], outs[p]->value(), locator.outer(), {});
     // The parts are joined at a one-shot compile's peak, beside the whole: each gives back the
     // room its growth left first (at 1,000 sections a quarter of its size).
     if (!outer && outs[p]->is_ok()) {
@@ -573,8 +605,25 @@ std::optional<SourceResult<std::vector<FlowChild>>> collect_in_parts(Engine& eng
   for (const auto& out : outs) total += out->value().size();
   std::vector<FlowChild> children;
   children.reserve(total);
+  std::shared_ptr<FlowWords> made;
+  if (worded && total <= UINT32_MAX) {
+    made = std::make_shared<FlowWords>();
+    made->link = locator.outer();
+    made->parts.reserve(parts.size());
+  }
   for (size_t p = 0; p < parts.size(); p++) {
     const std::vector<FlowChild>& part = outs[p]->value();
+    if (made && !part.empty()) {
+      FlowWords::Part& own = worded[p];
+      // Offsets past 32 bits would not fit the starts: such a flow is worded region by region.
+      if (own.word_count > UINT32_MAX) {
+        made.reset();
+      } else {
+        own.first = children.size();
+        for (uint32_t& at : own.unworded) at += static_cast<uint32_t>(own.first);
+        made->parts.push_back(std::move(own));
+      }
+    }
     children.insert(children.end(), part.begin(), part.end());
     // Each part goes once copied: at 1,000 sections the parts beside the whole were 2.9 MB of the
     // peak, where a later iteration's collection ends.
@@ -584,6 +633,7 @@ std::optional<SourceResult<std::vector<FlowChild>>> collect_in_parts(Engine& eng
     arena.placed.absorb(std::move(arenas[p].placed));
     for (auto& kept : arenas[p].kept) arena.kept.push_back(std::move(kept));
   }
+  if (words != nullptr) *words = std::move(made);
   return SourceResult<std::vector<FlowChild>>(std::move(children));
 }
 
@@ -591,11 +641,12 @@ std::optional<SourceResult<std::vector<FlowChild>>> collect_in_parts(Engine& eng
 
 SourceResult<std::vector<FlowChild>> collect_children(Engine& engine, FlowArena& arena,
                                                       std::span<const RealizedPair> pairs, const Locator& locator,
-                                                      Size base, bool expand, FlowLevel level,
-                                                      PreparedFlow* prepared) {
+                                                      Size base, bool expand, FlowLevel level, PreparedFlow* prepared,
+                                                      std::shared_ptr<FlowWords>* words) {
   TimingScope timing("collect");
+  if (words != nullptr) words->reset();
   if (prepared != nullptr && level != FlowLevel::Inline) {
-    if (auto parted = collect_in_parts(engine, arena, pairs, locator, base, expand, *prepared)) {
+    if (auto parted = collect_in_parts(engine, arena, pairs, locator, base, expand, *prepared, words)) {
       return std::move(*parted);
     }
   }

@@ -404,6 +404,8 @@ struct PreparedFlow {
   const Content* fresh = nullptr;
 };
 
+struct FlowWords;
+
 // The children of one flow, paragraphs already broken into lines against `base` (the column
 // width and the first region's full height). A paragraph met in the situation and on a chain of
 // the digest that the next prepared key was made for takes that key; the children take the
@@ -412,11 +414,14 @@ struct PreparedFlow {
 // error of one collection, in order; where an editor compiles again, a part of plain paragraphs,
 // blocks and spacing takes its paragraphs' children from the record an earlier collection kept
 // for the same keys and locators while that record's inputs answer alike. The preparation is
-// emptied once the children are collected.
+// emptied once the children are collected. `words`, when given, gets the region memo's words of
+// the children (for regions whose locators hang off `locator`'s link) where the parts made them
+// beside their children; their `children` and `count` are left for the caller to set.
 SourceResult<std::vector<FlowChild>> collect_children(Engine& engine, FlowArena& arena,
                                                       std::span<const std::pair<const Content*, StyleChain>> pairs,
                                                       const Locator& locator, Size base, bool expand, FlowLevel level,
-                                                      PreparedFlow* prepared = nullptr);
+                                                      PreparedFlow* prepared = nullptr,
+                                                      std::shared_ptr<FlowWords>* words = nullptr);
 
 // Lays the paragraphs among `pairs`, and their blocks where every region has the same full height,
 // out in parallel ahead of the flow (with the locator that collection splits), so that
@@ -516,6 +521,25 @@ std::shared_ptr<FlowWords> make_flow_words(std::span<const FlowChild> flow, cons
 // The same words made child after child, after their count; none when a child has none.
 std::optional<std::vector<uint64_t>> children_words(std::span<const FlowChild> children, const LocatorLink* link,
                                                     ChainDigests& chains);
+
+// The words of children whose words hang off no link (no block or placed element), in order,
+// with where each child's start among them; false when a child is not of those.
+bool plain_words(std::span<const FlowChild> children, std::vector<uint64_t>& words, std::vector<uint32_t>& starts);
+
+// Children of a part whose words were made before: from child `begin` of the part on, one child
+// a start (offsets into the record the words were taken from, the first at `words`' front).
+struct KeptWords {
+  size_t begin = 0;
+  std::span<const uint64_t> words;
+  std::span<const uint32_t> starts;
+};
+
+// Words some consecutive children of a flow into `part` as `make_flow_words` words a part of
+// them, taking the words of `kept` (in order of `begin`) as they stand. `part.first` stays 0,
+// and `unworded` counts from the part's first child: the caller moves both to the flow's
+// offsets.
+void word_part(FlowWords::Part& part, std::span<const FlowChild> children, const LocatorLink* link,
+               std::span<const KeptWords> kept);
 
 }  // namespace region_memo
 

@@ -237,20 +237,27 @@ SourceResult<Fragment> flow_regions(Engine& engine, std::span<const RealizedPair
   Locator children_locator = locator.next_inner(unit_key());
   const bool counted = level == FlowLevel::Page && page_flow_collecting();
   PreparedFlow prepared = prepare_children(engine, pairs, children_locator, config, regions);
+  // An editor's regions mostly hit, and their words are made once for the whole flow: by the
+  // parts of its collection, else as the first region asks. A compile with no next one words the
+  // children in windows ahead of the front.
+  const bool worded = level == FlowLevel::Page && memo::enabled();
+  std::shared_ptr<FlowWords> collected_words;
   SourceResult<std::vector<FlowChild>> collected =
-      collect_children(engine, arena, pairs, children_locator, base, regions.expand.x, level, &prepared);
+      collect_children(engine, arena, pairs, children_locator, base, regions.expand.x, level, &prepared,
+                       worded && !memo::drops_stale() ? &collected_words : nullptr);
   page_flow_collected(counted);
   std::vector<FlowChild> children = RUNEL_TRY(std::move(collected));
 
   FlowRemainder remainder;
   remainder.children = children;
   RegionHistory history;
-  // An editor's regions mostly hit, and their words are made once for the whole flow, as the first
-  // region asks. A compile with no next one words the children in windows ahead of the front.
-  const bool worded = level == FlowLevel::Page && memo::enabled();
   std::optional<WordWindow> window;
   if (worded && memo::drops_stale()) {
     window.emplace();
+  } else if (worded && collected_words) {
+    collected_words->children = children.data();
+    collected_words->count = children.size();
+    history.words = std::move(collected_words);
   } else if (worded) {
     history.flow = children;
   }

@@ -197,6 +197,11 @@ class WordWriter {
   }
   void put(uint64_t word) { *m_at++ = word; }
   void put_abs(Abs v) { put(std::bit_cast<uint64_t>(v.to_raw())); }
+  // Words made before, after `room` for them.
+  void put_words(std::span<const uint64_t> words) {
+    if (!words.empty()) std::memcpy(m_at, words.data(), words.size() * sizeof(uint64_t));
+    m_at += words.size();
+  }
   size_t size() const { return static_cast<size_t>(m_at - m_base); }
   void truncate(size_t size) { m_at = m_base + size; }
   // Moves the words into an allocation of their count, the room left given back.
@@ -534,6 +539,53 @@ std::shared_ptr<FlowWords> make_flow_words(std::span<const FlowChild> flow, cons
     if (part.word_count > UINT32_MAX) return nullptr;
   }
   return out;
+}
+
+bool plain_words(std::span<const FlowChild> children, std::vector<uint64_t>& words, std::vector<uint32_t>& starts) {
+  ChainDigests chains;
+  WordList list(words);
+  starts.reserve(starts.size() + children.size());
+  for (const FlowChild& child : children) {
+    if (block_of(child) != nullptr || placed_of(child) != nullptr) return false;
+    const size_t start = list.size();
+    if (start > UINT32_MAX) return false;
+    starts.push_back(static_cast<uint32_t>(start));
+    if (!hash_child(list, child, nullptr, chains)) return false;
+  }
+  return true;
+}
+
+void word_part(FlowWords::Part& part, std::span<const FlowChild> children, const LocatorLink* link,
+               std::span<const KeptWords> kept) {
+  const size_t count = children.size();
+  part.first = 0;
+  part.child_starts = std::make_unique_for_overwrite<uint32_t[]>(count);
+  part.child_count = count;
+  uint32_t* const starts = part.child_starts.get();
+  const FlowChild* const own = children.data();
+  ChainDigests chains;
+  WordWriter list(part, 8 * count + WordWriter::kRoom);
+  size_t next = 0;
+  for (size_t k = 0; k < count;) {
+    if (next < kept.size() && kept[next].begin == k) [[likely]] {
+      const KeptWords& run = kept[next++];
+      list.room(run.words.size() + WordWriter::kRoom);
+      const size_t at = list.size();
+      const uint32_t from = run.starts.empty() ? 0 : run.starts.front();
+      for (size_t j = 0; j < run.starts.size(); j++) starts[k + j] = static_cast<uint32_t>(at + (run.starts[j] - from));
+      list.put_words(run.words);
+      k += run.starts.size();
+      continue;
+    }
+    list.room(WordWriter::kRoom);
+    const size_t start = list.size();
+    starts[k] = static_cast<uint32_t>(start);
+    if (!hash_child(list, own[k], link, chains)) [[unlikely]] {
+      list.truncate(start);
+      part.unworded.push_back(static_cast<uint32_t>(k));
+    }
+    k++;
+  }
 }
 
 // The children from the region's front to the flow's end, the link their locators hang off and
