@@ -1,5 +1,7 @@
 // Finishing a document: what needs the writer's own types is made plain here, from the sources
 // that finish its parts (finish.h), and the plain result goes to the qpdf serialiser.
+#include <oneapi/tbb/parallel_for.h>
+
 #include <algorithm>
 #include <iterator>
 #include <memory>
@@ -34,6 +36,7 @@ serial::Page plain_page(PageRecord& record) {
   out.trim_box = s.trim_box;
   if (s.label) out.label = serial::Label{static_cast<uint8_t>(s.label->style), s.label->prefix, s.label->start};
   out.content = std::move(record.content);
+  out.links.reserve(record.links.size());
   for (LinkAnnotation& link : record.links) out.links.push_back(plain_link(link));
   out.mcids = record.mcids;
   return out;
@@ -173,25 +176,35 @@ Result<std::vector<uint8_t>, WriterError> Document::finish() && {
     pattern.deflated = true;
   }
   for (auto [form, luminosity] : state.soft_masks) input.soft_masks.push_back({form, luminosity});
-  for (size_t k = 0; k < state.pages.size(); ++k) {
-    serial::Page& page = input.pages.emplace_back(plain_page(state.pages[k]));
+  // Each page from its own record alone.
+  input.pages.resize(state.pages.size());
+  auto plain = [&](size_t k) {
+    serial::Page& page = input.pages[k];
+    page = plain_page(state.pages[k]);
     const KnownStretch& known = state.pages[k].known;
     if (!deflate) {
       page.content = whole_content(std::move(page.content), known);
-      continue;
+      return;
     }
     EarlyPage* early = k < state.early.size() ? state.early[k].get() : nullptr;
     const Deflated& packed = early ? early->packed : encoded.pages[k];
     if (!packed->bytes) {
       page.content = early ? whole_content(std::move(early->plain), early->known)
                            : whole_content(std::move(page.content), known);
-      continue;
+      return;
     }
     // Held where it is kept: the file is the only copy made of it.
     page.kept = std::shared_ptr<const std::string>(packed, &*packed->bytes);
     page.kept_hash = packed->hash;
     page.deflated = true;
-  }
+  };
+  // An edit's pages side by side: their links and streams were last read when they were drawn, and
+  // one thread going through them waits on memory for most of it. A file compiled once, whose peak
+  // counts more than a tenth of a millisecond, makes them in order as they were.
+  if (m_settings.keep_structure_streams)
+    tbb::parallel_for(size_t{0}, state.pages.size(), plain);
+  else
+    for (size_t k = 0; k < state.pages.size(); ++k) plain(k);
   for (const auto& d : state.dests) input.dests.push_back({d->name, plain_point(d->at)});
   for (OutlineItem& o : state.outline) input.outline.push_back({std::move(o.title), plain_point(o.at), o.parent});
   for (EmbeddedFile& f : state.files) {

@@ -252,22 +252,32 @@ class StructAppender {
     // The content streams as they were compressed, copied once more only into the file. Where each
     // goes follows from the sizes alone, so the pages are copied side by side: an edit's streams
     // were last read an export ago, and one thread copying them waits on memory for most of it.
-    std::vector<std::string> heads(page_count);
+    // The streams' heads in one text, page `p`'s from head_at[p] on: a string each was most of
+    // this loop.
+    std::string head_text;
+    head_text.reserve(64 * page_count);
+    std::vector<size_t> head_at(page_count + 1);
     std::vector<size_t> content_offsets(page_count);
     size_t end = contents_start;
     for (size_t p = 0; p < page_count; ++p) {
       const Page& page = m_input.pages[p];
       std::string_view content = bytes(page);
-      heads[p] = std::to_string(m_contents[p]) + " 0 obj\n<< /Length " + std::to_string(content.size()) +
-                 (page.deflated ? " /Filter /FlateDecode" : "") + " >>\nstream\n";
+      head_at[p] = head_text.size();
+      integer(head_text, m_contents[p]);
+      head_text.append(" 0 obj\n<< /Length ");
+      integer(head_text, content.size());
+      if (page.deflated) head_text.append(" /Filter /FlateDecode");
+      head_text.append(" >>\nstream\n");
       content_offsets[p] = end;
-      end += heads[p].size();
+      end += head_text.size() - head_at[p];
       if (!file.sink) known.push_back(KnownPart{end, content.size(), page.kept ? page.kept_hash : fold_hash(content)});
       end += content.size() + kStreamEnd.size();
       // Each stream ends on a multiple of kContentAlign: an edit that changes a page's stream by a few
       // bytes mostly leaves every offset after it, and the cross-reference stream found as it was.
       end += (kContentAlign - (end - contents_start) % kContentAlign) % kContentAlign;
     }
+    head_at[page_count] = head_text.size();
+    auto head = [&](size_t p) { return std::string_view(head_text).substr(head_at[p], head_at[p + 1] - head_at[p]); };
     // The padding after a stream: spaces, then a line feed.
     auto pad = [](uint8_t* from, uint8_t* stop) {
       if (from >= stop) return;
@@ -280,7 +290,7 @@ class StructAppender {
       for (size_t p = 0; p < page_count; ++p) {
         const Page& page = m_input.pages[p];
         std::string_view content = bytes(page);
-        put(out, heads[p]);
+        put(out, head(p));
         file.add_known(content, page.kept ? page.kept_hash : fold_hash(content), known);
         put(out, kStreamEnd);
         size_t stop = p + 1 < page_count ? content_offsets[p + 1] : end;
@@ -294,7 +304,8 @@ class StructAppender {
         std::string_view content = bytes(m_input.pages[p]);
         uint8_t* w = out.data() + content_offsets[p];
         uint8_t* const stop = p + 1 < page_count ? out.data() + content_offsets[p + 1] : out.data() + end;
-        w = std::copy(heads[p].begin(), heads[p].end(), w);
+        std::string_view h = head(p);
+        w = std::copy(h.begin(), h.end(), w);
         w = std::copy(content.begin(), content.end(), w);
         w = std::copy(kStreamEnd.begin(), kStreamEnd.end(), w);
         pad(w, stop);
