@@ -267,22 +267,86 @@ bool GuessCheck::names_renamed(const std::vector<Location>& locations) const {
   return false;
 }
 
+const PageTagKey& GuessCheck::checked(size_t k) {
+  while (m_differed_keyed < m_differed.size() && m_differed[m_differed_keyed].first < k) ++m_differed_keyed;
+  if (m_differed_keyed < m_differed.size() && m_differed[m_differed_keyed].first == k)
+    return m_differed[m_differed_keyed].second;
+  return *m_guessed[k];
+}
+
+bool GuessCheck::found_in_pages_before(size_t j, size_t start, const PageTagKey& page) {
+  std::span<const uint32_t> wanted = m_words.subspan(start, m_ends[j] - start);
+  const size_t n = page.locations.size();
+  if (wanted.size() != 5 + n || wanted[4] != n) return false;
+  for (int w = 0; w < 4; ++w)
+    if (wanted[w] != static_cast<uint32_t>(page.key >> (32 * w))) return false;
+  // The pages before gave the guess's words, so their places are the guess's.
+  for (; m_counted < j; ++m_counted) {
+    size_t from = m_counted == 0 ? 0 : m_ends[m_counted - 1];
+    if (from + 5 > m_ends[m_counted]) return false;
+    for (size_t w = from + 5; w < m_ends[m_counted]; ++w) m_count = std::max(m_count, m_words[w] + 1);
+  }
+  absl::flat_hash_map<Location, uint32_t, tags::LocationKeyHash> index;
+  index.reserve(n);
+  // A bit per twelve bits of each location's hash: most locations of the pages before are told
+  // apart from the page's without a lookup.
+  std::array<uint64_t, 64> bits{};
+  auto bit = [](Location location) {
+    return static_cast<size_t>((tags::LocationKeyHash{}(location) * 0x9E3779B97F4A7C15ull) >> 52);
+  };
+  for (size_t i = 0; i < n; ++i) {
+    index.emplace(page.locations[i], static_cast<uint32_t>(i));
+    size_t b = bit(page.locations[i]);
+    bits[b / 64] |= uint64_t{1} << (b % 64);
+  }
+  constexpr uint32_t kNone = UINT32_MAX;
+  std::vector<uint32_t> found(n, kNone);
+  size_t differed = 0;
+  for (size_t k = 0; k < j; ++k) {
+    const std::vector<Location>* locations = &m_guessed[k]->locations;
+    for (; differed < m_differed.size() && m_differed[differed].first <= k; ++differed)
+      if (m_differed[differed].first == k) locations = &m_differed[differed].second.locations;
+    size_t from = (k == 0 ? 0 : m_ends[k - 1]) + 5;
+    if (from + locations->size() != m_ends[k]) return false;
+    for (size_t i = 0; i < locations->size(); ++i) {
+      Location location = (*locations)[i];
+      size_t b = bit(location);
+      if (!(bits[b / 64] >> (b % 64) & 1)) continue;
+      auto it = index.find(location);
+      if (it != index.end() && found[it->second] == kNone) found[it->second] = m_words[from + i];
+    }
+  }
+  uint32_t next_new = m_count;
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t place = found[i] != kNone ? found[i] : next_new++;
+    if (wanted[5 + i] != place) return false;
+  }
+  return true;
+}
+
 bool GuessCheck::next_fits(const PageTagKey& page) {
+  constexpr size_t kSearches = 3;
   const size_t j = m_next++;
   if (j >= m_guessed.size() || j >= m_ends.size()) return false;
   const PageTagKey& then = *m_guessed[j];
   const bool same_locations = &page == &then || page.locations == then.locations;
   if (same_locations && page.key == then.key && !names_renamed(page.locations)) return true;
-  if (!m_key) m_key = std::make_unique<DocumentTagKey>(m_document, m_settings, m_guessed.size(), m_words.size());
-  // The pages since the last one added named their guessed pages' locations.
-  for (; m_keyed < j; ++m_keyed) m_key->add(*m_guessed[m_keyed]);
-  std::span<const uint32_t> words = m_key->add(page);
-  ++m_keyed;
   const size_t start = j == 0 ? 0 : m_ends[j - 1];
   if (start > m_ends[j] || m_ends[j] > m_words.size()) return false;
-  if (!std::equal(words.begin(), words.end(), m_words.begin() + start, m_words.begin() + m_ends[j])) return false;
+  if (!m_key && m_searched < kSearches) {
+    ++m_searched;
+    if (!found_in_pages_before(j, start, page)) return false;
+  } else {
+    if (!m_key) m_key = std::make_unique<DocumentTagKey>(m_document, m_settings, m_guessed.size(), m_words.size());
+    // The pages since the last one added gave the guess's words with the locations they were
+    // checked with.
+    for (; m_keyed < j; ++m_keyed) m_key->add(checked(m_keyed));
+    std::span<const uint32_t> words = m_key->add(page);
+    ++m_keyed;
+    if (!std::equal(words.begin(), words.end(), m_words.begin() + start, m_words.begin() + m_ends[j])) return false;
+  }
   // Equal words name as many locations.
-  if (!same_locations)
+  if (!same_locations) {
     for (size_t i = 0; i < page.locations.size(); ++i) {
       if (page.locations[i] == then.locations[i]) continue;
       for (Location location : {page.locations[i], then.locations[i]}) {
@@ -290,6 +354,9 @@ bool GuessCheck::next_fits(const PageTagKey& page) {
         m_renamed_bits |= uint64_t{1} << (static_cast<uint64_t>(location.raw()) & 63);
       }
     }
+    // Only pages before the table is made are read as checked: the table has the others.
+    if (!m_key) m_differed.emplace_back(j, page);
+  }
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "convert.h"
@@ -57,9 +58,10 @@ u128 document_tag_key(const PagedDocument& document, const pw::Settings& setting
 // ending at `ends`), which its pages' keys (`guessed`) gave. The pages checked so far gave the
 // guess's words, so every location keeps the guess's place but those a page named where its
 // guessed page named another ("renamed", both of them): a page with its guessed page's key and
-// locations, none renamed, gives the guess's words with no table of places. Others are checked with
-// the table, made from the guessed pages at the first of them. The document key of an edit's export
-// names thousands of locations, and most pages are their guessed pages.
+// locations, none renamed, gives the guess's words with no table of places. The first few others are
+// checked by looking for their own locations among the pages' before them, and the rest with the
+// table, made from the pages before at the first of them. The document key of an edit's export
+// names thousands of locations, most pages are their guessed pages, and one or two are not.
 class GuessCheck {
  public:
   // What the spans and pointers name, and `document` and `settings`, outlive the check.
@@ -74,6 +76,13 @@ class GuessCheck {
 
  private:
   bool names_renamed(const std::vector<Location>& locations) const;
+  // Whether page `j`, whose words start at `start` among the guess's, gives the guess's words:
+  // each of its locations at the place the first page before it naming it has, or else at the
+  // next new place.
+  bool found_in_pages_before(size_t j, size_t start, const PageTagKey& page);
+  // Page `k` as it was checked: its own key where it fitted with other locations than its guessed
+  // page's, else the guessed page's.
+  const PageTagKey& checked(size_t k);
 
   const PagedDocument& m_document;
   const pw::Settings& m_settings;
@@ -87,6 +96,16 @@ class GuessCheck {
   std::vector<Location> m_renamed;
   // A bit per low six bits of the renamed locations: most locations are told apart without a search.
   uint64_t m_renamed_bits = 0;
+  // The pages checked without the table; past a few the table is made, as each search reads the
+  // locations of every page before.
+  size_t m_searched = 0;
+  // The pages that fitted with other locations than their guessed pages', in page order, and the
+  // first of them not yet added to the table.
+  std::vector<std::pair<size_t, PageTagKey>> m_differed;
+  size_t m_differed_keyed = 0;
+  // How many distinct places the pages before `m_counted` named.
+  uint32_t m_count = 0;
+  size_t m_counted = 0;
 };
 
 }  // namespace runel::pdf_export

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <vector>
 
 #include "page_tags.h"
@@ -87,8 +88,30 @@ std::pair<std::vector<uint32_t>, std::vector<uint32_t>> words_of(const std::vect
   return {key.words(), ends};
 }
 
-// The check without the table answers as the table would: each page fits while the words of the
-// pages so far are the guess's.
+// Checks `pages` against `guess` page by page, as the export does, and expects each answer to be
+// what the whole key's words say: a page fits while the words of the pages so far are the guess's.
+void expect_check_answers_as_the_whole_key(const Pages& guess, const Pages& pages) {
+  const std::vector<pe::PageTagKey> guessed = page_keys(guess);
+  const auto [words, ends] = words_of(guessed);
+  const std::vector<pe::PageTagKey> own = page_keys(pages);
+  const auto [own_words, own_ends] = words_of(own);
+  std::vector<const pe::PageTagKey*> refs;
+  for (const pe::PageTagKey& page : guessed) refs.push_back(&page);
+  PagedDocument document;
+  pw::Settings settings;
+  pe::GuessCheck check(document, settings, refs, words, ends);
+  for (size_t p = 0; p < pages.size(); ++p) {
+    SCOPED_TRACE(p);
+    bool same = p < ends.size() && own_ends[p] == ends[p] &&
+                std::equal(own_words.begin(), own_words.begin() + own_ends[p], words.begin());
+    // The guessed page itself, as a record kept from the guess names it.
+    const pe::PageTagKey& page = pages == guess ? guessed[p] : own[p];
+    EXPECT_EQ(check.next_fits(page), same);
+    if (!same) break;
+  }
+}
+
+// The check without the table answers as the table would.
 TEST(PdfPageTags, GuessCheckAnswersAsTheWholeKeyWould) {
   const Pages guess = {{7, {1, 2}}, {8, {2, 3}}, {9, {4}}, {7, {3, 5}}};
   struct Case {
@@ -105,27 +128,50 @@ TEST(PdfPageTags, GuessCheckAnswersAsTheWholeKeyWould) {
       {"a location shared with another page", {{7, {1, 2}}, {8, {1, 3}}, {9, {4}}, {7, {3, 5}}}},
       {"a location more", {{7, {1, 2}}, {8, {2, 3, 6}}, {9, {4}}, {7, {3, 5}}}},
       {"a page more", {{7, {1, 2}}, {8, {2, 3}}, {9, {4}}, {7, {3, 5}}, {7, {5}}}},
+      {"two locations swapped", {{7, {2, 1}}, {8, {2, 3}}, {9, {4}}, {7, {3, 5}}}},
+      {"a page's own location named by a page before", {{7, {1, 4}}, {8, {4, 3}}, {9, {4}}, {7, {3, 5}}}},
   };
-  const std::vector<pe::PageTagKey> guessed = page_keys(guess);
-  const auto [words, ends] = words_of(guessed);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<pe::PageTagKey> pages = page_keys(c.pages);
-    const auto [own_words, own_ends] = words_of(pages);
-    std::vector<const pe::PageTagKey*> refs;
-    for (const pe::PageTagKey& page : guessed) refs.push_back(&page);
-    PagedDocument document;
-    pw::Settings settings;
-    pe::GuessCheck check(document, settings, refs, words, ends);
-    for (size_t p = 0; p < pages.size(); ++p) {
-      SCOPED_TRACE(p);
-      bool same = p < ends.size() && own_ends[p] == ends[p] &&
-                  std::equal(own_words.begin(), own_words.begin() + own_ends[p], words.begin());
-      // The guessed page itself, as a record kept from the guess names it.
-      const pe::PageTagKey& page = c.pages == guess ? guessed[p] : pages[p];
-      EXPECT_EQ(check.next_fits(page), same);
-      if (!same) break;
+    expect_check_answers_as_the_whole_key(guess, c.pages);
+  }
+}
+
+// Edits of generated guesses, most of them renaming a page's new locations (which fits), so that
+// many pages in a row fit with other locations than their guessed pages': past the few checked
+// without it, the table is made from the pages as they were checked.
+TEST(PdfPageTags, GuessCheckAnswersAsTheWholeKeyWouldAfterManyRenamedPages) {
+  std::mt19937 random(20270102);
+  auto below = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    Pages guess(3 + below(10));
+    for (auto& [key, locations] : guess) {
+      key = 7 + below(2);
+      for (uint32_t n = 1 + below(4); locations.size() < n;) {
+        u128 location = 1 + below(12);
+        if (std::find(locations.begin(), locations.end(), location) == locations.end()) locations.push_back(location);
+      }
     }
+    Pages pages = guess;
+    std::vector<u128> seen;
+    u128 fresh = 1000;
+    for (auto& [key, locations] : pages) {
+      std::vector<u128> named = locations;
+      uint32_t edit = below(10);
+      for (u128& location : locations) {
+        bool first = std::find(seen.begin(), seen.end(), location) == seen.end();
+        // A location first named here renamed to one no page names; another edit rarely.
+        if (edit < 6 && first) location = fresh++;
+        else if (edit == 6 && below(3) == 0) location = 1 + below(12);
+      }
+      if (edit == 7 && below(4) == 0) key = 9;
+      seen.insert(seen.end(), named.begin(), named.end());
+      std::vector<u128> distinct = locations;
+      std::sort(distinct.begin(), distinct.end());
+      if (std::adjacent_find(distinct.begin(), distinct.end()) != distinct.end()) locations = named;
+    }
+    expect_check_answers_as_the_whole_key(guess, pages);
   }
 }
 
