@@ -2,6 +2,7 @@
 // field accesses and operators, with the code run that blocks and code strings evaluate.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,25 @@ std::optional<SourceResult<void>> push_markup_item(Vm& vm, ast::Expr expr, std::
 // The same for a markup of this item alone, in an evaluation that keeps nothing: the content goes
 // to `out`.
 std::optional<SourceResult<void>> markup_item_alone(Vm& vm, ast::Expr expr, std::optional<Content>& out);
+
+// While it lives, the digests that tell whether a kept equation or table call still stands for the
+// same values look each name of `vm`'s top level up once, for as long as its top scope neither
+// grows nor moves and no scope is entered: every equation and table call of a main file's markup
+// asks the same few names again. A binding's value is read each time, so a name bound again in
+// place is seen.
+class TopNames {
+ public:
+  explicit TopNames(const Vm& vm);
+  ~TopNames();
+  TopNames(const TopNames&) = delete;
+  TopNames& operator=(const TopNames&) = delete;
+
+  struct Names;
+
+ private:
+  std::unique_ptr<Names> m_names;
+  Names* m_outer;
+};
 
 // One error with this message at `span`.
 Diagnostics error_at(Span span, SharedString message);

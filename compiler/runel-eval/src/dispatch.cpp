@@ -1,5 +1,7 @@
 // The expression dispatcher: one switch over the expression kinds.
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -225,17 +227,60 @@ bool equation_names(const SyntaxNode& equation, std::vector<const SyntaxNode*>& 
   return true;
 }
 
+}  // namespace
+
+struct TopNames::Names {
+  explicit Names(const Vm& of) : vm(&of) {}
+  const Vm* vm;
+  // The top scope the bindings were found in, as it was.
+  const Scope::Entry* entries = nullptr;
+  size_t size = 0;
+  // A few names, in code and in math; a null binding for a name bound nowhere.
+  struct Known {
+    std::string name;
+    bool in_math;
+    const Binding* binding;
+  };
+  std::vector<Known> known;
+};
+
+namespace {
+
+thread_local TopNames::Names* t_top_names = nullptr;
+
+// The binding `name` stands for, as `Scopes::find` or, in math, `Scopes::find_in_math` answer it.
+const Binding* find_name(const Vm& vm, std::string_view name, bool in_math) {
+  TopNames::Names* names = t_top_names;
+  if (names == nullptr || names->vm != &vm || !vm.scopes.pushed().empty()) {
+    return in_math ? vm.scopes.find_in_math(name) : vm.scopes.find(name);
+  }
+  const Scope& top = vm.scopes.top();
+  if (names->entries != top.begin() || names->size != top.size()) {
+    names->known.clear();
+    names->entries = top.begin();
+    names->size = top.size();
+  }
+  // A document's equations and tables name a handful: a short list is searched faster than a table.
+  for (const TopNames::Names::Known& known : names->known) {
+    if (known.in_math == in_math && known.name == name) return known.binding;
+  }
+  const Binding* binding = in_math ? vm.scopes.find_in_math(name) : vm.scopes.find(name);
+  constexpr size_t kKnown = 32;
+  if (names->known.size() < kKnown) names->known.push_back({std::string(name), in_math, binding});
+  return binding;
+}
+
 // The digest of the values an equation's identifiers stand for, in order; none when one is unbound
 // or deprecated.
 std::optional<u128> equation_digest(const Vm& vm, std::span<const SyntaxNode* const> names) {
   StableHasher h;
   for (const SyntaxNode* name : names) {
-    HintedResult<const Binding*> found = vm.scopes.get_in_math(name->leaf_text().view());
-    if (found.is_err() || found.value()->deprecation() != nullptr) return std::nullopt;
+    const Binding* found = find_name(vm, name->leaf_text().view(), true);
+    if (found == nullptr || found->deprecation() != nullptr) return std::nullopt;
     h.write_str(name->leaf_text().view());
     // The digest is only compared with earlier digests in this process, so a predefined
     // symbol, the most common binding here, is written as its table's address.
-    const Value& value = found.value()->value();
+    const Value& value = found->value();
     std::span<const VariantEntry> table;
     if (value.kind() == ValueKind::Symbol) table = value.as<Symbol>().predefined_table();
     h.write_u8(table.empty() ? 0 : 1);
@@ -260,9 +305,9 @@ bool builds_from_args(const Element& element) {
 // The element a call's callee names: an identifier, or a field of one, bound to such an element.
 std::optional<Element> callee_element(const Vm& vm, const SyntaxNode& callee) {
   if (callee.kind() == SyntaxKind::Ident) {
-    HintedResult<const Binding*> found = vm.scopes.get(callee.leaf_text().view());
-    if (found.is_err() || found.value()->deprecation() != nullptr) return std::nullopt;
-    const Value& value = found.value()->value();
+    const Binding* found = find_name(vm, callee.leaf_text().view(), false);
+    if (found == nullptr || found->deprecation() != nullptr) return std::nullopt;
+    const Value& value = found->value();
     if (value.kind() != ValueKind::Func) return std::nullopt;
     return value.as<Func>().element();
   }
@@ -352,6 +397,16 @@ template <std::optional<u128> (*Digest)(const Vm&, std::span<const SyntaxNode* c
 std::optional<u128> digest_with(const void* vm, std::span<const SyntaxNode* const> names) {
   return Digest(*static_cast<const Vm*>(vm), names);
 }
+
+}  // namespace
+
+TopNames::TopNames(const Vm& vm) : m_names(std::make_unique<Names>(vm)), m_outer(t_top_names) {
+  t_top_names = m_names.get();
+}
+
+TopNames::~TopNames() { t_top_names = m_outer; }
+
+namespace {
 
 // Evaluates an item that may recurse, with room on the stack, and hands its content to `put`
 // straight from the result: one move of the content instead of two.

@@ -252,6 +252,7 @@ SourceResult<Content> eval_markup(Vm& vm, ast::Markup markup) { return eval_mark
 SourceResult<Content> eval_main_markup(Vm& vm, ast::Markup markup, FileId file) {
   if (vm.inspected || !markup_reuse::keeping()) return eval_markup(vm, markup);
   markup_reuse::Trail trail(file, markup.to_untyped().children());
+  const TopNames names(vm);
   SourceResult<Content> content = eval_markup_along(vm, markup, &trail);
   if (content.is_ok() && !vm.flow) trail.save();
   return content;

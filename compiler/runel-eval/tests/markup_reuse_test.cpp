@@ -365,6 +365,52 @@ TEST(MarkupReuse, APlainTableCallIsKeptWhileItsNamesStandForTableParts) {
   }
 }
 
+// A name bound anew between two equations or table calls, within one evaluation: in place, by
+// assignment, or as a new name of the top scope hiding the library's, in runs and outside them.
+// The ones after it are made anew, the ones before it come back, as an evaluation that kept
+// nothing gives.
+TEST(MarkupReuse, ANameBoundAnewBetweenTwoUsesIsSeenByTheLaterOnes) {
+  std::string text = "#let foo = [F]\n\n";
+  for (int par = 0; par < 4; par++) {
+    const std::string n = std::to_string(par);
+    for (int word = 0; word < 20; word++) text += "word" + std::to_string(par * 100 + word) + " ";
+    text += "$ alpha + foo $ and *strong " + n + "* end.\n\n$ foo + alpha $\n\n";
+    text += "#table(columns: 1, table.header[H], [c" + n + "])\n\n";
+  }
+  struct Case {
+    const char* before;
+    const char* bound;
+  };
+  const Case cases[] = {
+      {"word200", "#let alpha = [X]\n\n"},
+      {"word200", "#let foo = [G]\n\n"},
+      {"word100", "#{ foo = [H] }\n\n"},
+      {"word300", "#let table = grid\n\n"},
+      {"word300", "#let table = table.with(stroke: none)\n\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bound);
+    memo::evict(0);
+    MemoryWorld world(test_support::test_library(), "/markup-reuse-bound.rnl", text);
+    Source source = world.source(world.main()).release_value();
+    const Content before = eval_kept(world, source);
+    const size_t at = text.find(c.before);
+    ASSERT_NE(at, std::string::npos);
+    source.edit({at, at}, c.bound);
+    const Content reused = eval_content(world, source);
+    const Content again = eval_content(world, source);
+    memo::evict(0);
+    const Content fresh = eval_content(world, source);
+    EXPECT_TRUE(reused == fresh);
+    EXPECT_EQ(hash_of(reused), hash_of(fresh));
+    EXPECT_EQ(hash_of(again), hash_of(fresh));
+    // The first paragraph's strong, before every edit, is the box made before.
+    ASSERT_FALSE(strongs(before).empty());
+    ASSERT_FALSE(strongs(reused).empty());
+    EXPECT_TRUE(strongs(reused).front().ptr_eq(strongs(before).front()));
+  }
+}
+
 // What a run reported when it was evaluated is reported again when it is not: a run that warned is
 // evaluated every time, as are runs whose label reaches back past their start.
 TEST(MarkupReuse, ARunThatWarnedWarnsOnEveryEvaluation) {
