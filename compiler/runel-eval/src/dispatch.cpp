@@ -230,16 +230,19 @@ bool equation_names(const SyntaxNode& equation, std::vector<const SyntaxNode*>& 
 }  // namespace
 
 struct TopNames::Names {
-  explicit Names(const Vm& of) : vm(&of) {}
+  explicit Names(const Vm& of) : vm(&of) { known.reserve(kKnown); }
+  static constexpr size_t kKnown = 32;
   const Vm* vm;
   // The top scope the bindings were found in, as it was.
   const Scope::Entry* entries = nullptr;
   size_t size = 0;
-  // A few names, in code and in math; a null binding for a name bound nowhere.
+  // A few names, in code and in math; a null binding for a name bound nowhere. The hash of a
+  // library binding's value, once asked: the library's values never change.
   struct Known {
     std::string name;
     bool in_math;
     const Binding* binding;
+    std::optional<u128> value_hash;
   };
   std::vector<Known> known;
 };
@@ -248,11 +251,17 @@ namespace {
 
 thread_local TopNames::Names* t_top_names = nullptr;
 
+// A name's binding, and where its value's hash is kept when it may be.
+struct FoundName {
+  const Binding* binding;
+  std::optional<u128>* value_hash = nullptr;
+};
+
 // The binding `name` stands for, as `Scopes::find` or, in math, `Scopes::find_in_math` answer it.
-const Binding* find_name(const Vm& vm, std::string_view name, bool in_math) {
+FoundName find_name(const Vm& vm, std::string_view name, bool in_math) {
   TopNames::Names* names = t_top_names;
   if (names == nullptr || names->vm != &vm || !vm.scopes.pushed().empty()) {
-    return in_math ? vm.scopes.find_in_math(name) : vm.scopes.find(name);
+    return {in_math ? vm.scopes.find_in_math(name) : vm.scopes.find(name)};
   }
   const Scope& top = vm.scopes.top();
   if (names->entries != top.begin() || names->size != top.size()) {
@@ -260,14 +269,19 @@ const Binding* find_name(const Vm& vm, std::string_view name, bool in_math) {
     names->entries = top.begin();
     names->size = top.size();
   }
+  // Outside the top scope, with no scope entered, a binding is the library's.
+  auto of = [&](TopNames::Names::Known& known) {
+    const auto* at = reinterpret_cast<const char*>(known.binding);
+    const bool local = at >= reinterpret_cast<const char*>(top.begin()) && at < reinterpret_cast<const char*>(top.end());
+    return FoundName{known.binding, known.binding != nullptr && !local ? &known.value_hash : nullptr};
+  };
   // A document's equations and tables name a handful: a short list is searched faster than a table.
-  for (const TopNames::Names::Known& known : names->known) {
-    if (known.in_math == in_math && known.name == name) return known.binding;
+  for (TopNames::Names::Known& known : names->known) {
+    if (known.in_math == in_math && known.name == name) return of(known);
   }
   const Binding* binding = in_math ? vm.scopes.find_in_math(name) : vm.scopes.find(name);
-  constexpr size_t kKnown = 32;
-  if (names->known.size() < kKnown) names->known.push_back({std::string(name), in_math, binding});
-  return binding;
+  if (names->known.size() == TopNames::Names::kKnown) return {binding};
+  return of(names->known.emplace_back(TopNames::Names::Known{std::string(name), in_math, binding, std::nullopt}));
 }
 
 // The digest of the values an equation's identifiers stand for, in order; none when one is unbound
@@ -275,17 +289,26 @@ const Binding* find_name(const Vm& vm, std::string_view name, bool in_math) {
 std::optional<u128> equation_digest(const Vm& vm, std::span<const SyntaxNode* const> names) {
   StableHasher h;
   for (const SyntaxNode* name : names) {
-    const Binding* found = find_name(vm, name->leaf_text().view(), true);
-    if (found == nullptr || found->deprecation() != nullptr) return std::nullopt;
+    const FoundName found = find_name(vm, name->leaf_text().view(), true);
+    if (found.binding == nullptr || found.binding->deprecation() != nullptr) return std::nullopt;
     h.write_str(name->leaf_text().view());
     // The digest is only compared with earlier digests in this process, so a predefined
-    // symbol, the most common binding here, is written as its table's address.
-    const Value& value = found->value();
+    // symbol, the most common binding here, is written as its table's address, and another value
+    // as its own hash.
+    const Value& value = found.binding->value();
     std::span<const VariantEntry> table;
     if (value.kind() == ValueKind::Symbol) table = value.as<Symbol>().predefined_table();
     h.write_u8(table.empty() ? 0 : 1);
     if (table.empty()) {
-      value.hash(h);
+      if (found.value_hash != nullptr && *found.value_hash) {
+        h.write_u128(**found.value_hash);
+        continue;
+      }
+      StableHasher own;
+      value.hash(own);
+      const u128 hash = own.finish128();
+      if (found.value_hash != nullptr) *found.value_hash = hash;
+      h.write_u128(hash);
     } else {
       h.write_usize(reinterpret_cast<uintptr_t>(table.data()));
       h.write_usize(table.size());
@@ -305,7 +328,7 @@ bool builds_from_args(const Element& element) {
 // The element a call's callee names: an identifier, or a field of one, bound to such an element.
 std::optional<Element> callee_element(const Vm& vm, const SyntaxNode& callee) {
   if (callee.kind() == SyntaxKind::Ident) {
-    const Binding* found = find_name(vm, callee.leaf_text().view(), false);
+    const Binding* found = find_name(vm, callee.leaf_text().view(), false).binding;
     if (found == nullptr || found->deprecation() != nullptr) return std::nullopt;
     const Value& value = found->value();
     if (value.kind() != ValueKind::Func) return std::nullopt;
