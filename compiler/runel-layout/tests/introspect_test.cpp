@@ -538,6 +538,10 @@ std::vector<std::string> answers(const PagedIntrospector& in) {
 std::vector<std::string> hashed_answers(const PagedIntrospector& in) {
   const Label a = Label::from_name("a");
   const Selector all = Selector::any_of({kSyms, kBlocks});
+  // Symbols by their text: which match follows the elements, not their kinds.
+  FieldFilters text_x;
+  text_x.push(FieldFilter{*SymbolElem::vtable().field_id("text"), Value(Str("x"))});
+  const Selector xs = Selector::elem(SymbolElem::vtable(), std::move(text_x));
   std::vector<IntrospectorCall> calls;
   auto call = [&](IntrospectorOp op) -> IntrospectorCall& { return calls.emplace_back(op); };
   auto select = [&](IntrospectorOp op, const Selector& s) -> IntrospectorCall& {
@@ -559,7 +563,9 @@ std::vector<std::string> hashed_answers(const PagedIntrospector& in) {
     select(IntrospectorOp::Query, all.within(locatable(loc(at))));
     select(IntrospectorOp::QueryFirst, kSyms.after(locatable(loc(at)), false));
     select(IntrospectorOp::Query, kBlocks.before(locatable(loc(at)), true));
-    for (const Selector& s : {kSyms, kBlocks}) select(IntrospectorOp::QueryCountBefore, s).set_location(here);
+    for (const Selector& s : {kSyms, kBlocks, xs, loc(1), Selector::any_of({xs, kBlocks})}) {
+      select(IntrospectorOp::QueryCountBefore, s).set_location(here);
+    }
     for (IntrospectorOp op : {IntrospectorOp::Page, IntrospectorOp::Position, IntrospectorOp::PageNumbering,
                               IntrospectorOp::PageSupplement, IntrospectorOp::Document}) {
       call(op).set_location(here);
@@ -596,8 +602,16 @@ TEST(PagedIntrospector, PagesLikeAnEarlierBuildsAnswerAsAFreshIndex) {
     std::vector<Page> edited;
     bool kept;
   };
+  Page numbered = second;
+  numbered.numbering = Numbering::pattern(Str("i"));
+  Page supplemented = third;
+  supplemented.supplement = SymbolElem::packed("S");
   const std::vector<Case> cases = {
       {"the same pages", {first, second, third}, true},
+      // The same frames: each page keeps its elements, yet its number or supplement reads otherwise.
+      {"a page numbered", {first, numbered, third}, true},
+      {"a page's supplement changed", {first, second, supplemented}, true},
+      {"an element changed in place", {first, FrameBuilder().start(a).elem(SymbolElem::packed("y").located(Location(u128{2}))).end(1, 7).page(), third}, true},
       {"every page made anew", {FrameBuilder().elem(sym(9)).start(a, here).page(),
                                 FrameBuilder().start(a).elem(sym(2)).end(1, 7).page(),
                                 FrameBuilder().start(block(4)).elem(sym(3)).end(4, 4).page()},

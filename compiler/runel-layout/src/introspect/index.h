@@ -264,6 +264,10 @@ struct PagedIntrospector::Index {
   absl::flat_hash_set<Label, IntrospectLabelHash> changed_labels;
   std::vector<std::optional<Numbering>> page_numberings;
   std::vector<Content> page_supplements;
+  // Whether every page's numbering, and every page's supplement, is the one the introspector
+  // whose answers this one took gave that page.
+  bool numberings_as_before = false;
+  bool supplements_as_before = false;
   absl::flat_hash_set<Location, IntrospectLocationHash> link_targets;
   HeadingNumbers heading_numbers;
   size_t pages = 1;
@@ -319,6 +323,9 @@ struct PagedIntrospector::Index {
   bool answers_as_before(const IntrospectorCall& call) const;
   // Whether the selector matches the elements it matched there, in the same places.
   bool selects_as_before(const Selector& selector, size_t depth) const;
+  // Whether the selector matches elements at the same positions in document order as there, the
+  // elements themselves changed or not.
+  bool counts_as_before(const Selector& selector, size_t depth) const;
 };
 
 // The index in `elems` of every element of the lists that `query` gives for the sources 0 to

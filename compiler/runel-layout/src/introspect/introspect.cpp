@@ -258,6 +258,9 @@ struct Skeleton {
   std::shared_ptr<const IntrospectorCache> answers;
   SpanOverlay span_overlay;
   KeyOverlay key_overlay;
+  // What each page's numbering and supplement were.
+  std::vector<std::optional<Numbering>> page_numberings;
+  std::vector<Content> page_supplements;
 };
 
 // The skeletons of the last few builds, newest last: a compile's iterations each leave one, and
@@ -350,6 +353,29 @@ class Renaming {
   std::vector<std::pair<Name, Name>> m_renamed;
   std::vector<Name> m_kept;
 };
+
+// Whether two numberings hash alike: patterns compare as they hash, functions are hashed.
+bool same_numbering(const std::optional<Numbering>& a, const std::optional<Numbering>& b) {
+  if (!a || !b) return a.has_value() == b.has_value();
+  const NumberingPattern* x = a->as_pattern();
+  const NumberingPattern* y = b->as_pattern();
+  if (x != nullptr || y != nullptr) return x != nullptr && y != nullptr && *x == *y;
+  StableHasher f;
+  StableHasher g;
+  a->hash(f);
+  b->hash(g);
+  return f.finish128() == g.finish128();
+}
+
+// The same box under the same span and kind hashes alike.
+bool same_handle(const Content& a, const Content& b) {
+  return a.ptr_eq(b) && &a.vtable() == &b.vtable() && a.span().raw() == b.span().raw();
+}
+
+template <class T, class Same>
+bool all_same(const std::vector<T>& a, const std::vector<T>& b, Same same) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), same);
+}
 
 // Whether the walk's steps are the skeleton walk's, renamed: the same operations, kinds and labels.
 bool aligned(const PageWalk& was, const PageWalk& now, Renaming<Location, IntrospectLocationHash>& locations,
@@ -498,6 +524,8 @@ void keep_skeleton(const PagedIntrospector::Index& index, std::vector<std::share
   skeleton->answers = std::move(answers);
   skeleton->span_overlay = index.span_overlay;
   skeleton->key_overlay = index.key_overlay;
+  skeleton->page_numberings = index.page_numberings;
+  skeleton->page_supplements = index.page_supplements;
   skeletons().keep(std::move(skeleton));
 }
 
@@ -706,6 +734,8 @@ PagedIntrospector PagedIntrospector::new_(std::span<const Page> pages) {
         skeletons().hit();
         shared->page_numberings = std::move(index->page_numberings);
         shared->page_supplements = std::move(index->page_supplements);
+        shared->numberings_as_before = all_same(shared->page_numberings, kept[k]->page_numberings, same_numbering);
+        shared->supplements_as_before = all_same(shared->page_supplements, kept[k]->page_supplements, same_handle);
         shared->heading_numbers = std::move(index->heading_numbers);
         shared->pages = pages.size();
         PagedIntrospector out(std::move(shared));

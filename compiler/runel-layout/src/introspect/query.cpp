@@ -113,13 +113,41 @@ bool PagedIntrospector::Index::selects_as_before(const Selector& selector, size_
   return false;
 }
 
+bool PagedIntrospector::Index::counts_as_before(const Selector& selector, size_t depth) const {
+  if (depth > kAsBeforeDepth) return false;
+  auto all = [&](const std::vector<Selector>& members) {
+    return std::all_of(members.begin(), members.end(),
+                       [&](const Selector& member) { return counts_as_before(member, depth + 1); });
+  };
+  switch (selector.kind()) {
+    // Each position keeps its element's kind and label, so only a filter on fields can match
+    // otherwise, and only on an element of its kind made anew.
+    case Selector::Kind::Elem: {
+      const Selector::Elem& elem = *selector.as<Selector::Elem>();
+      return !elem.fields || elem.fields->empty() || !changed_kinds.contains(&elem.element.vtable());
+    }
+    case Selector::Kind::Location: return !renamed.contains(*selector.as<Location>());
+    case Selector::Kind::Label:
+    case Selector::Kind::Regex:
+    case Selector::Kind::Can: return true;
+    case Selector::Kind::Or: return all(*selector.as<Selector::Or>()->selectors);
+    case Selector::Kind::And: return all(*selector.as<Selector::And>()->selectors);
+    // Their bounds are found by the elements themselves.
+    case Selector::Kind::Before:
+    case Selector::Kind::After:
+    case Selector::Kind::Within: return selects_as_before(selector, depth);
+  }
+  return false;
+}
+
 bool PagedIntrospector::Index::answers_as_before(const IntrospectorCall& call) const {
   switch (call.op()) {
     case IntrospectorOp::Query:
     case IntrospectorOp::QueryFirst:
     case IntrospectorOp::QueryUnique: return selects_as_before(*call.selector(), 0);
     // An element's index moves only with its location's name.
-    case IntrospectorOp::QueryCountBefore: return !renamed.contains(*call.location()) && selects_as_before(*call.selector(), 0);
+    case IntrospectorOp::QueryCountBefore:
+      return !renamed.contains(*call.location()) && counts_as_before(*call.selector(), 0);
     case IntrospectorOp::QueryLabel: return !changed_labels.contains(*call.label());
     // Every start keeps its label.
     case IntrospectorOp::LabelCount: return true;
@@ -133,9 +161,11 @@ bool PagedIntrospector::Index::answers_as_before(const IntrospectorCall& call) c
     case IntrospectorOp::Pages: return true;
     case IntrospectorOp::Page: return !renamed.contains(*call.location());
     case IntrospectorOp::Position: return !renamed.contains(*call.location()) && !moved.contains(*call.location());
-    // Comparing a page's numbering or supplement costs about as much as hashing it anew.
+    // The location stays on its page.
     case IntrospectorOp::PageNumbering:
-    case IntrospectorOp::PageSupplement: return false;
+      return numberings_as_before && !renamed.contains(*call.location());
+    case IntrospectorOp::PageSupplement:
+      return supplements_as_before && !renamed.contains(*call.location());
     // Always nothing here.
     case IntrospectorOp::LinkAnchor:
     case IntrospectorOp::Document:
