@@ -698,6 +698,32 @@ TEST(PagedIntrospector, ABuildThatKeepsNothingAnswersAsOneThatKeepsItsMaps) {
   memo::evict(0);
 }
 
+// A finished one-shot compile lets its document's hashed answers and queries go before the export:
+// every answer stays, and whoever shares the hashed answers still reads them.
+TEST(PagedIntrospector, DroppedCachesLeaveTheAnswersAndTheirSharers) {
+  // Built as such a compile builds it: no skeleton shares its answers.
+  memo::set_drops_stale(true);
+  PagedIntrospector in = nested();
+  memo::set_drops_stale(false);
+  const std::vector<std::string> plain = answers(in);
+  const std::vector<std::string> hashed = hashed_answers(in);
+  const IntrospectorCall pages(IntrospectorOp::Pages);
+  const u128 pages_answer = replay_introspector_call(in, pages, pages.hash128());
+  const std::shared_ptr<const IntrospectorCache> shared = in.shared_cache();
+  const QueryResult syms = in.query(kSyms);
+
+  in.drop_caches();
+  EXPECT_EQ(shared.use_count(), 1);
+  EXPECT_EQ(kept_answer(*shared, pages.hash128()), pages_answer);
+  EXPECT_NE(in.query(kSyms).as_slice().data(), syms.as_slice().data());
+  EXPECT_EQ(answers(in), plain);
+  EXPECT_EQ(hashed_answers(in), hashed);
+  // Answers hashed after the drop go to a cache of its own.
+  EXPECT_NE(in.shared_cache(), shared);
+  EXPECT_EQ(kept_answer(*in.shared_cache(), pages.hash128()), pages_answer);
+  memo::evict(0);
+}
+
 TEST(PagedIntrospector, ManyThreadsQueryOneIntrospector) {
   PagedIntrospector in = nested();
   std::vector<std::thread> threads;

@@ -74,6 +74,9 @@ PdfCompile compile_pdf(const World& world, const PdfOptions& options, CacheUse c
     memo::return_freed_pages_soon();
     memo::evict_later(0);
     forget_realized_sequences();
+    // The export asks the document's introspector a few plain calls: the answers the iterations
+    // hashed and their queries are read no more.
+    if (run.compile.output.is_ok()) run.compile.output.value().introspector->drop_caches();
   }
   run.compile_ms = ms_since(start);
   if (run.compile.output.is_ok()) {

@@ -42,6 +42,7 @@ class QueryCache {
  public:
   std::optional<QueryResult> get(u128 hash) const;
   void insert(u128 hash, QueryResult result);
+  void clear();
 
  private:
   mutable std::shared_mutex m_lock;

@@ -201,6 +201,16 @@ void QueryCache::insert(u128 hash, QueryResult result) {
   m_entries.insert_or_assign(hash, std::move(result));
 }
 
+void QueryCache::clear() {
+  std::unique_lock lock(m_lock);
+  absl::flat_hash_map<u128, QueryResult, IntrospectWordHash>().swap(m_entries);
+}
+
+void PagedIntrospector::drop_caches() const {
+  drop_cache();
+  m_index->queries.clear();
+}
+
 QueryResult PagedIntrospector::query(const Selector& selector) const {
   if (t_query_depth > 0 && is_composite(selector)) return query_keyed(selector, std::nullopt);
   return query_keyed(selector, hash128(selector));

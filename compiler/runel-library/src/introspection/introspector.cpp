@@ -40,6 +40,8 @@ IntrospectorCache& Introspector::cache() const {
 
 std::shared_ptr<const IntrospectorCache> Introspector::shared_cache() const { return shared_cache_ref(); }
 
+void Introspector::drop_cache() const { delete m_cache.exchange(nullptr, std::memory_order_acq_rel); }
+
 const std::shared_ptr<IntrospectorCache>& Introspector::shared_cache_ref() const {
   std::shared_ptr<IntrospectorCache>* cache = m_cache.load(std::memory_order_acquire);
   if (cache != nullptr) return *cache;

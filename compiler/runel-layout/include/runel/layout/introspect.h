@@ -62,6 +62,10 @@ class PagedIntrospector final : public Introspector {
   // The numbers the heading at the location was laid out with, for the bookmarks: the headings
   // the queries give carry none. Nothing for another element or a heading without numbers.
   const Str* heading_numbers(Location location) const;
+  // Lets the hashed answers and the query cache go, for an owner that asks only plain calls from
+  // now on and few of them: a finished one-shot compile, whose export asks a handful of queries and
+  // positions. Answers stay the same; no other thread may ask meanwhile.
+  void drop_caches() const;
   // How many elements the pages locate, an element split over frames once: what a walk of the
   // pages' start tags may reserve for.
   size_t element_count() const;

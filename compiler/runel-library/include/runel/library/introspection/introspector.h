@@ -86,6 +86,11 @@ class Introspector {
   IntrospectorCache& cache() const;
   // The same answers, shared: whoever holds them may read them after this introspector is gone.
   std::shared_ptr<const IntrospectorCache> shared_cache() const;
+  // Lets this introspector's share of the answers go, for an owner that tracks no more calls of
+  // it (a finished one-shot compile's document, read only by its export); a later `cache()`
+  // starts an empty one. Whoever holds `shared_cache` keeps the answers. No thread may read
+  // `cache()` meanwhile.
+  void drop_cache() const;
   // The answer hash an earlier introspector's kept answers hold for the call, when what differs
   // between its document and this one cannot reach the call's answer; none by default. Asked
   // before a call is answered anew.
