@@ -1,10 +1,12 @@
 // Finishing a document: what needs the writer's own types is made plain here, from the sources
 // that finish its parts (finish.h), and the plain result goes to the qpdf serialiser.
 #include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_group.h>
 
 #include <algorithm>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "finish.h"
@@ -61,6 +63,41 @@ serial::Separation plain_separation(const Separation& s) {
   return {s.all, s.name, static_cast<serial::Space>(s.alternate.space), s.alternate.components};
 }
 
+// The font as the file writes it; false, with `error` set, when its subset failed.
+bool plain_font(const FontUse& use, const std::shared_ptr<const Subset>& cached, bool bare, serial::Font& font,
+                std::optional<WriterError>& error) {
+  const auto& subset = cached->file;
+  if (subset.is_err()) {
+    error.emplace();
+    error->kind = WriterError::Kind::Font;
+    error->font = use.font;
+    error->reason = subset.error();
+    return false;
+  }
+  const Font& f = *use.font;
+  font.name = tagged_name(use);
+  font.cff = f.is_cff();
+  font.bare = font.cff && bare;
+  font.italic = f.is_italic();
+  std::copy(f.bbox(), f.bbox() + 4, font.bbox.begin());
+  font.ascent = f.ascender();
+  font.descent = f.descender();
+  font.cap_height = f.cap_height();
+  font.file = std::shared_ptr<const std::vector<uint8_t>>(cached, &subset.value());
+  font.deflated = cached->deflated;
+  font.file_hash = cached->hash;
+  font.advances.reserve(use.glyphs.size());
+  for (uint32_t g : use.glyphs) font.advances.emplace_back(g, f.advance(g));
+  font.to_unicode = to_unicode(use);
+  return true;
+}
+
+// Work done beside the caller's, waited for on every way out.
+struct Beside {
+  tbb::task_group group;
+  ~Beside() { group.wait(); }
+};
+
 }  // namespace
 
 Result<std::vector<uint8_t>, WriterError> Document::finish() && {
@@ -72,34 +109,19 @@ Result<std::vector<uint8_t>, WriterError> Document::finish() && {
   bool deflate = deflates(m_settings);
   start_encoding();
   Encoded encoded = take_encoding(state);
-  for (size_t k = 0; k < state.fonts.size(); ++k) {
-    const FontUse& use = state.fonts[k];
-    const std::shared_ptr<const Subset>& cached = encoded.subsets[k];
-    const auto& subset = cached->file;
-    if (subset.is_err()) {
-      WriterError error;
-      error.kind = WriterError::Kind::Font;
-      error.font = use.font;
-      error.reason = subset.error();
-      return Err(std::move(error));
-    }
-    const Font& f = *use.font;
-    serial::Font& font = input.fonts.emplace_back();
-    font.name = tagged_name(use);
-    font.cff = f.is_cff();
-    font.bare = font.cff && bare_cff(m_settings);
-    font.italic = f.is_italic();
-    std::copy(f.bbox(), f.bbox() + 4, font.bbox.begin());
-    font.ascent = f.ascender();
-    font.descent = f.descender();
-    font.cap_height = f.cap_height();
-    font.file = std::shared_ptr<const std::vector<uint8_t>>(cached, &subset.value());
-    font.deflated = cached->deflated;
-    font.file_hash = cached->hash;
-    font.advances.reserve(use.glyphs.size());
-    for (uint32_t g : use.glyphs) font.advances.emplace_back(g, f.advance(g));
-    font.to_unicode = to_unicode(use);
-  }
+  // The fonts' names, advances and maps are made beside the pages' plain records, and waited for
+  // before anything returns: the first font that failed is the error, as it is checked first.
+  input.fonts.resize(state.fonts.size());
+  std::optional<WriterError> font_error;
+  Beside fonts;
+  fonts.group.run([&, bare = bare_cff(m_settings)] {
+    for (size_t k = 0; k < state.fonts.size(); ++k)
+      if (!plain_font(state.fonts[k], encoded.subsets[k], bare, input.fonts[k], font_error)) return;
+  });
+  auto fonts_failed = [&] {
+    fonts.group.wait();
+    return font_error.has_value();
+  };
 
   input.version = m_settings.version;
   input.ua = m_settings.ua != 0;
@@ -127,6 +149,7 @@ Result<std::vector<uint8_t>, WriterError> Document::finish() && {
   for (const ImageRef& image : state.images) {
     // Samples of 16 bits came with PDF 1.5.
     if (image->bits == 16 && m_settings.version == 0) {
+      if (fonts_failed()) return Err(std::move(*font_error));
       WriterError error;
       error.kind = WriterError::Kind::SixteenBitImage;
       error.image = image;
@@ -205,6 +228,7 @@ Result<std::vector<uint8_t>, WriterError> Document::finish() && {
     tbb::parallel_for(size_t{0}, state.pages.size(), plain);
   else
     for (size_t k = 0; k < state.pages.size(); ++k) plain(k);
+  if (fonts_failed()) return Err(std::move(*font_error));
   for (const auto& d : state.dests) input.dests.push_back({d->name, plain_point(d->at)});
   for (OutlineItem& o : state.outline) input.outline.push_back({std::move(o.title), plain_point(o.at), o.parent});
   for (EmbeddedFile& f : state.files) {

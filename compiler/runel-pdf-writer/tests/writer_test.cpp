@@ -1041,6 +1041,27 @@ TEST(PdfWriter, ImagesAreRefusedWithAReason) {
   }
 }
 
+// Both fail a PDF 1.4 file: the font is checked first, however its map and names are made.
+TEST(PdfWriter, AFaceThatDoesNotSubsetIsReportedBeforeASixteenBitImage) {
+  auto bytes = std::make_shared<std::vector<uint8_t>>(junk_cff_face());
+  FontRef font = Font::new_(bytes, *bytes, 0, {});
+  ASSERT_TRUE(font);
+  ImageRef image = image_from_source(TestSource(1, 1, 1, 16, {0x12, 0x34}), false).value();
+  Settings settings;
+  settings.version = 0;
+  Document doc(settings);
+  Surface surface = doc.start_page(*PageSettings::from_wh(100, 100));
+  surface.draw_image(image, 10, 10);
+  surface.set_fill(Fill{});
+  std::vector<Glyph> glyphs{Glyph{1, 0, 1, 5, 0, 0, 0}, Glyph{2, 1, 2, 5, 0, 0, 0}};
+  surface.draw_glyphs(0, 50, glyphs, font, "ab", 10, false);
+  surface.finish();
+  Finished finished = std::move(doc).finish();
+  ASSERT_TRUE(finished.is_err());
+  EXPECT_EQ(finished.error().kind, WriterError::Kind::Font);
+  EXPECT_EQ(finished.error().font, font);
+}
+
 TEST(PdfWriter, OneObjectPerImageAndSixteenBitsNeedPdf15) {
   ImageRef image = image_from_source(TestSource(1, 1, 1, 16, {0x12, 0x34}), false).value();
   for (uint8_t version : {uint8_t{0}, uint8_t{3}}) {
