@@ -79,6 +79,43 @@ TEST(SplitLocator, CountsSurviveGrowthAndRemovalsAmongKeysThatShareAHome) {
   EXPECT_EQ(split.next_inner(key(0, 1)).local(), SplitLocator(7, nullptr).next_inner(key(0, 1)).local());
 }
 
+// A stretch's uses at once answer and write as the same calls one key at a time would, also among
+// keys that share a home, across growth and for a use that leaves its key at no children.
+TEST(SplitLocator, AStretchsUsesCheckAndAdvanceAsOneKeyAtATime) {
+  auto key = [](uint64_t a, uint64_t b) { return static_cast<u128>(a) << 64 | b; };
+  SplitLocator empty(7, nullptr);
+  EXPECT_TRUE(empty.at_firsts(std::vector<KeyUse>{{key(1, 2), 0, 1}, {key(2, 1), 0, 3}}));
+  EXPECT_FALSE(empty.at_firsts(std::vector<KeyUse>{{key(1, 2), 0, 1}, {key(2, 1), 1, 3}}));
+
+  SplitLocator batched(7, nullptr);
+  SplitLocator single(7, nullptr);
+  std::vector<KeyUse> uses;
+  for (uint64_t i = 0; i < 40; i++) uses.push_back({key(i, i + 1), i % 3, 1 + i % 2});
+  for (uint64_t i = 0; i < 40; i += 4) uses.push_back({key(i + 1, i), 0, 2});
+  for (int round = 0; round < 2; round++) {
+    // The second round finds every key where the first left it.
+    if (round == 1) {
+      for (KeyUse& use : uses) use.first = single.disambiguator(use.key);
+      uses.push_back({key(9, 9), 0, 0});
+    }
+    EXPECT_EQ(batched.at_firsts(uses), round == 1);
+    batched.advance(uses);
+    for (const KeyUse& use : uses) single.set_disambiguator(use.key, use.first + use.count);
+    ASSERT_EQ(batched.key_count(), single.key_count());
+    for (const KeyUse& use : uses) EXPECT_EQ(batched.disambiguator(use.key), single.disambiguator(use.key));
+  }
+  std::vector<KeyUse> stale = uses;
+  stale.back().first = 1;
+  EXPECT_FALSE(batched.at_firsts(stale));
+  stale = uses;
+  stale.front().first += 1;
+  EXPECT_FALSE(batched.at_firsts(stale));
+  // A use whose key ends at no children frees it.
+  batched.advance(std::vector<KeyUse>{{key(0, 1), 0, 0}});
+  EXPECT_EQ(batched.disambiguator(key(0, 1)), 0u);
+  EXPECT_EQ(batched.key_count(), single.key_count() - 1);
+}
+
 TEST(Locator, ANewKeyInFrontMovesNoExistingChild) {
   Harness h;
   SplitLocator before = Locator(1, nullptr).split();

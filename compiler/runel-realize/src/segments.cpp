@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cassert>
 #include <memory>
 #include <new>
@@ -59,11 +60,8 @@ namespace runel::realization {
 
 namespace segment_memo {
 
-struct LocatorUse {
-  u128 key;
-  uint64_t first;  // the key's disambiguator before the segment
-  uint64_t count;  // the elements the segment placed with it
-};
+// A key's disambiguator before the segment, and the elements the segment placed with it.
+using LocatorUse = KeyUse;
 
 // What a segment did beyond its pairs, and what a cached one hands out.
 struct SegmentOutput {
@@ -135,7 +133,8 @@ class KeptSegment {
   KeptSegment& operator=(const KeptSegment&) = delete;
 
   bool reusable() const { return m_reusable; }
-  SegmentView view() const {
+  // Inlined: a hit computes every kept segment's view, and a call spills most of it.
+  [[gnu::always_inline]] SegmentView view() const {
     const Offsets offsets = offsets_of(m_counts);
     return {m_reusable,
             m_outside,
@@ -186,12 +185,15 @@ class KeptSegment {
   static constexpr std::array<size_t, kLists> kAligns{
       alignof(LocatorUse), alignof(u128), alignof(SegmentOutput::Item), alignof(Styles), alignof(std::pair<bool, Styles>),
       alignof(OpenGroup), alignof(SegmentOutput::Node)};
+  static_assert(std::all_of(kAligns.begin(), kAligns.end(), [](size_t align) { return std::has_single_bit(align); }));
   // Where each list starts, and (last) the block's size.
   static Offsets offsets_of(const Counts& counts) {
+    // Unrolled, the alignments powers of two: every kept segment a hit takes computes them.
     Offsets offsets{};
     size_t size = 0;
+#pragma GCC unroll 8
     for (size_t list = 0; list < kLists; list++) {
-      size = (size + kAligns[list] - 1) / kAligns[list] * kAligns[list];
+      size = (size + kAligns[list] - 1) & ~(kAligns[list] - 1);
       offsets[list] = size;
       size += counts[list] * kSizes[list];
     }
@@ -312,6 +314,8 @@ SegmentCache& segment_cache() {
 std::atomic<uint64_t> g_reused{0};
 std::atomic<uint64_t> g_realized{0};
 std::atomic<uint64_t> g_loose{0};
+// The pairs the last realization of a top-level sequence added to its sink: only a size to reserve.
+std::atomic<size_t> g_top_level_pairs{0};
 
 // A miss's own realization, which its caller reads when the entry is only a marker.
 struct SegmentRun {
@@ -900,12 +904,22 @@ void take_output(RealizeState& state, const SegmentView& seg, std::shared_ptr<co
                      ? state.arenas.bump.copy(styles)
                      : state.arenas.bump.copy(nodes[node.parent]->chain(seg.links[node.link]));
     }
+    // Items in a row on one link onto one node (the words of a strong text) share their chain,
+    // made once.
+    uint32_t last_link = SegmentOutput::kOnCaller;
+    uint32_t last_node = 0;
+    StyleChain last;
     for (const SegmentOutput::Item& item : seg.items) {
       if (item.link == SegmentOutput::kOnCaller) {
         state.sink.emplace_back(&item.content, styles);
         continue;
       }
-      state.sink.emplace_back(&item.content, nodes[item.node]->chain(seg.links[item.link]));
+      if (item.link != last_link || item.node != last_node) {
+        last = nodes[item.node]->chain(seg.links[item.link]);
+        last_link = item.link;
+        last_node = item.node;
+      }
+      state.sink.emplace_back(&item.content, last);
     }
   } else {
     state.sink.insert(state.sink.end(), fresh->pairs.begin(), fresh->pairs.end());
@@ -955,9 +969,7 @@ SourceResult<bool> realize_segment(RealizeState& state, std::span<const Content>
   }
 
   if (plan && seg.introspects && (ran || ran_ahead)) note_planned(plan, state, seg, begin, children.size());
-  if (!ran) {
-    for (const LocatorUse& use : seg.uses) state.locator.set_disambiguator(use.key, use.first + use.count);
-  }
+  if (!ran) state.locator.advance(seg.uses);
   out.effects.apply(engine.sink);
   if (taken && seg.reusable) *taken = entry;
   if (seg.reusable) {
@@ -1101,9 +1113,7 @@ struct RunUsesTrack {
       std::span<const LocatorUse> uses = seg->uses();
       if (uses.empty()) continue;
       if (std::exchange(lead, false)) uses = uses.subspan(1);
-      for (const LocatorUse& use : uses) {
-        if (locator.disambiguator(use.key) != use.first) return false;
-      }
+      if (!locator.at_firsts(uses)) return false;
     }
     return true;
   }
@@ -1297,7 +1307,7 @@ SourceResult<void> realize_run(RealizeState& state, std::span<const Content> chi
     if (plan && seg.introspects && !ran_ahead.empty() && ran_ahead[at] != 0) {
       note_planned(plan, state, seg, at, ends[k] - at);
     }
-    for (const LocatorUse& use : seg.uses) state.locator.set_disambiguator(use.key, use.first + use.count);
+    state.locator.advance(seg.uses);
     // The run holds its segments' outputs: one handle for all, which the iterations laid out side
     // by side would otherwise count up and down on shared lines segment by segment.
     take_output(state, seg, nullptr, nullptr, styles);
@@ -1452,6 +1462,14 @@ SourceResult<void> realize_children(RealizeState& state, std::span<const Content
     heads = std::move(found.heads);
     if (found.keys > state.locator.key_count()) state.locator.reserve(found.keys);
   }
+  // The sink grows at once by what the last top-level sequence gave, and a little more for an
+  // edit's new pairs, instead of doubling (and copying its pairs) a dozen times.
+  const size_t sink_before = state.sink.size();
+  if (kept) {
+    if (const size_t hint = sm::g_top_level_pairs.load(std::memory_order_relaxed); hint > 0) {
+      state.sink.reserve(sink_before + hint + hint / 32 + 64);
+    }
+  }
   std::vector<u128> local;
   std::vector<size_t> run_ends;
   std::optional<u128> chain;
@@ -1525,7 +1543,10 @@ SourceResult<void> realize_children(RealizeState& state, std::span<const Content
     i = end;
   }
   if (plan) sm::child_digests().set_plan(*sequence, children, std::make_shared<const sm::AheadPlan>(std::move(*plan)));
-  if (kept) sm::child_digests().set_keys(*sequence, children, state.locator.key_count());
+  if (kept) {
+    sm::child_digests().set_keys(*sequence, children, state.locator.key_count());
+    sm::g_top_level_pairs.store(state.sink.size() - sink_before, std::memory_order_relaxed);
+  }
   return {};
 }
 

@@ -1,5 +1,6 @@
 #include "runel/library/introspection/locator.h"
 
+#include <algorithm>
 #include <bit>
 #include <new>
 
@@ -51,6 +52,34 @@ class Disambiguators {
       m_size++;
     }
     place->count = count;
+  }
+
+  bool at_firsts(std::span<const KeyUse> uses) const {
+    if (m_size == 0) {
+      return std::all_of(uses.begin(), uses.end(), [](const KeyUse& use) { return use.first == 0; });
+    }
+    for (const KeyUse& use : uses) {
+      if (find(use.key)->count != use.first) return false;
+    }
+    return true;
+  }
+
+  // Grown as `set` grows, use by use, so that the map ends as large as those calls leave it.
+  void advance(std::span<const KeyUse> uses) {
+    for (const KeyUse& use : uses) {
+      const uint64_t count = use.first + use.count;
+      if (count == 0) {
+        erase(use.key);
+        continue;
+      }
+      if (2 * (m_size + 1) > m_capacity) grow_for(m_size + 1);
+      Place* place = find(use.key);
+      if (place->count == 0) {
+        place->set_key(use.key);
+        m_size++;
+      }
+      place->count = count;
+    }
   }
 
   void reserve(size_t keys) { grow_for(keys); }
@@ -201,6 +230,12 @@ uint64_t SplitLocator::disambiguator(u128 key) const {
 void SplitLocator::set_disambiguator(u128 key, uint64_t count) {
   disambiguators(m_disambiguators).set(key, count);
 }
+
+bool SplitLocator::at_firsts(std::span<const KeyUse> uses) const {
+  return disambiguators(m_disambiguators).at_firsts(uses);
+}
+
+void SplitLocator::advance(std::span<const KeyUse> uses) { disambiguators(m_disambiguators).advance(uses); }
 
 size_t SplitLocator::key_count() const { return disambiguators(m_disambiguators).size(); }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <variant>
 
 #include "runel/library/introspection/locator.h"
@@ -58,6 +59,14 @@ class LocatorLink {
   mutable std::optional<Resolved> m_resolved;
 };
 
+// What a stretch of realization did with one key: the children the key had before it, and how many
+// it placed with the key.
+struct KeyUse {
+  u128 key;
+  uint64_t first;
+  uint64_t count;
+};
+
 // The disambiguators live in a hash map that stays in locator.cpp: its bytes are stored inline
 // here, so a split costs no allocation and a lookup no indirection, and the includers of this
 // header never read the map's templates. Neither copied nor moved: each call splits its own.
@@ -84,6 +93,10 @@ class SplitLocator {
   // checks and replays its uses of the disambiguators through them.
   uint64_t disambiguator(u128 key) const;
   void set_disambiguator(u128 key, uint64_t count);
+  // The same for a stretch's uses at once: whether every key has had `first` children, and
+  // setting each to `first + count`.
+  bool at_firsts(std::span<const KeyUse> uses) const;
+  void advance(std::span<const KeyUse> uses);
   // How many keys have had children, and room for `keys` of them without growing again.
   size_t key_count() const;
   void reserve(size_t keys);
