@@ -156,20 +156,27 @@ struct PageWalk {
   size_t ends = 0;
   // Groups attached to a parent element.
   size_t groups = 0;
-  // A bit for each location and end key the steps name, by the name's low bits: a page whose bit
-  // for a name is clear does not name it.
+  // Two bits for each location and end key the steps name, one by the name's low bits and one by
+  // those mixed: a page with either bit for a name clear does not name it.
   std::array<uint64_t, 16> names{};
   mutable std::atomic<uint32_t> age{0};
 };
 
-size_t name_bit(u128 name) { return static_cast<size_t>(name) & 1023; }
+// A page names about a hundred locations and keys: with one bit each, a quarter of the pages an
+// edit's renaming is checked against seemed to name one of its four names, and had every step
+// compared.
+std::array<size_t, 2> name_bits(u128 name) {
+  const auto low = static_cast<uint64_t>(name);
+  return {static_cast<size_t>(low & 1023), static_cast<size_t>((low * 0x9E3779B97F4A7C15ull) >> 54)};
+}
 bool may_name(const PageWalk& walk, u128 name) {
-  const size_t bit = name_bit(name);
-  return (walk.names[bit / 64] >> (bit % 64) & 1) != 0;
+  const auto [a, b] = name_bits(name);
+  return (walk.names[a / 64] >> (a % 64) & 1) != 0 && (walk.names[b / 64] >> (b % 64) & 1) != 0;
 }
 void add_name(PageWalk& walk, u128 name) {
-  const size_t bit = name_bit(name);
-  walk.names[bit / 64] |= uint64_t{1} << (bit % 64);
+  const auto [a, b] = name_bits(name);
+  walk.names[a / 64] |= uint64_t{1} << (a % 64);
+  walk.names[b / 64] |= uint64_t{1} << (b % 64);
 }
 
 // The walks of the pages of recent compiles, by their frame's items: a page made of the same
