@@ -576,6 +576,13 @@ void Trail::save() {
   auto steps = std::make_shared<const std::vector<Step>>(std::move(m_taken));
   m_taken.clear();
   store().trails.write().assign(m_file.raw(), TrailEntry{std::move(steps)});
+  // The trail before holds a count of every run it took, each a cold line by now: let them go off
+  // the evaluation's path.
+  if (m_last) {
+    memo::Dropped last;
+    last.push_back(std::move(m_last));
+    memo::release_later(std::move(last));
+  }
 }
 
 }  // namespace runel::markup_reuse
