@@ -243,6 +243,8 @@ struct TopNames::Names {
     bool in_math;
     const Binding* binding;
     std::optional<u128> value_hash;
+    // The element whose field the name is; none for a name of the scopes.
+    const void* owner = nullptr;
   };
   std::vector<Known> known;
 };
@@ -277,11 +279,26 @@ FoundName find_name(const Vm& vm, std::string_view name, bool in_math) {
   };
   // A document's equations and tables name a handful: a short list is searched faster than a table.
   for (TopNames::Names::Known& known : names->known) {
-    if (known.in_math == in_math && known.name == name) return of(known);
+    if (known.owner == nullptr && known.in_math == in_math && known.name == name) return of(known);
   }
   const Binding* binding = in_math ? vm.scopes.find_in_math(name) : vm.scopes.find(name);
   if (names->known.size() == TopNames::Names::kKnown) return {binding};
   return of(names->known.emplace_back(TopNames::Names::Known{std::string(name), in_math, binding, std::nullopt}));
+}
+
+// The field `name` of the element's scope, which never changes.
+const Binding* find_field(const Element& element, std::string_view name) {
+  TopNames::Names* names = t_top_names;
+  if (names == nullptr) return element.scope().get(name);
+  const void* owner = &element.vtable();
+  for (const TopNames::Names::Known& known : names->known) {
+    if (known.owner == owner && known.name == name) return known.binding;
+  }
+  const Binding* binding = element.scope().get(name);
+  if (names->known.size() < TopNames::Names::kKnown) {
+    names->known.push_back(TopNames::Names::Known{std::string(name), false, binding, std::nullopt, owner});
+  }
+  return binding;
 }
 
 // The digest of the values an equation's identifiers stand for, in order; none when one is unbound
@@ -317,12 +334,15 @@ std::optional<u128> equation_digest(const Vm& vm, std::span<const SyntaxNode* co
   return h.finish128();
 }
 
-// Whether the element's constructor makes its content from its arguments alone, reading and
-// reporting nothing else: the parts of a table.
-bool builds_from_args(const Element& element) {
+// Which of the elements whose constructor makes their content from its arguments alone, reading
+// and reporting nothing else (the parts of a table) the element is, counted from one; 0 for others.
+unsigned builds_from_args(const Element& element) {
   const ContentVtable* vtable = &element.vtable();
-  return vtable == &TableElem::vtable() || vtable == &TableHeader::vtable() || vtable == &TableCell::vtable() ||
-         vtable == &TableFooter::vtable();
+  if (vtable == &TableElem::vtable()) return 1;
+  if (vtable == &TableHeader::vtable()) return 2;
+  if (vtable == &TableCell::vtable()) return 3;
+  if (vtable == &TableFooter::vtable()) return 4;
+  return 0;
 }
 
 // The element a call's callee names: an identifier, or a field of one, bound to such an element.
@@ -339,7 +359,7 @@ std::optional<Element> callee_element(const Vm& vm, const SyntaxNode& callee) {
   if (parts.size() != 3 || parts[2].kind() != SyntaxKind::Ident) return std::nullopt;
   std::optional<Element> target = callee_element(vm, parts[0]);
   if (!target) return std::nullopt;
-  const Binding* field = target->scope().get(parts[2].leaf_text().view());
+  const Binding* field = find_field(*target, parts[2].leaf_text().view());
   if (field == nullptr || field->deprecation() != nullptr || field->value().kind() != ValueKind::Func) {
     return std::nullopt;
   }
@@ -405,13 +425,22 @@ bool call_names(const SyntaxNode& call, std::vector<const SyntaxNode*>& names) {
 
 // The digest of the elements the callees name, in order; none unless each names a table part.
 std::optional<u128> call_digest(const Vm& vm, std::span<const SyntaxNode* const> callees) {
+  // The parts named, three bits each under the count: the digest is the list itself while it
+  // fits, and compared only with earlier digests in this process.
+  constexpr size_t kExact = 38;
+  u128 parts = 0;
   StableHasher h;
   for (const SyntaxNode* callee : callees) {
     std::optional<Element> element = callee_element(vm, *callee);
-    if (!element || !builds_from_args(*element)) return std::nullopt;
-    // Compared only with earlier digests in this process.
-    h.write_usize(reinterpret_cast<uintptr_t>(&element->vtable()));
+    const unsigned part = element ? builds_from_args(*element) : 0;
+    if (part == 0) return std::nullopt;
+    if (callees.size() <= kExact) {
+      parts = parts << 3 | part;
+    } else {
+      h.write_u8(static_cast<uint8_t>(part));
+    }
   }
+  if (callees.size() <= kExact) return parts | static_cast<u128>(callees.size()) << 120;
   return h.finish128();
 }
 
