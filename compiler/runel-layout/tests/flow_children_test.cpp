@@ -17,6 +17,8 @@
 #include "runel/layout/layout_keys.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/layout/container.gen.h"
+#include "runel/library/gen/layout/place.gen.h"
+#include "runel/library/introspection/split_locator.h"
 #include "runel/library/text/text_elem.h"
 #include "runel/library/text/text_item.h"
 #include "runel/library/visualize/shape.h"
@@ -383,6 +385,36 @@ TEST(FlowChildren, APartsWordsTakenFromKeptRunsAreThoseOfEachChildAlone) {
     for (uint32_t& at : part.unworded) at += static_cast<uint32_t>(from);
     size_t next = from;
     expect_words_of_each_child(part, flow, next);
+  }
+}
+
+// A page flow's preparation takes its children's locators from its last preparation while their
+// spans are those it met then. Children a loop repeats share their spans and are told apart by how
+// many came before: whether the children change partway, at the front, at the end, or grow or
+// shrink, every locator must be the one a fresh split gives the children in order. Placed elements
+// take locators and are laid out by none of the preparation.
+TEST(FlowChildren, PreparedLocatorsAreThoseOfAFreshSplitAfterTheChildrenChange) {
+  ChildRun run("/children/taken.rnl");
+  auto placed = [](uint64_t n) { return pack(PlaceElem{}).spanned(Span::from_number(FileId::from_raw(9), n)); };
+  flow::FlowConfig config;
+  config.level = FlowLevel::Page;
+  const Regions regions{pt(100, 100), Abs::pt(100), Axes<bool>::splat(false), {}, std::nullopt};
+  const Locator locator(u128{0x7a4e11}, nullptr);
+  // How many children, and the one whose span differs from the loop's (none past the end).
+  const std::pair<size_t, size_t> cases[] = {{40, 40}, {40, 40}, {40, 25}, {40, 0}, {40, 39}, {30, 30}, {45, 45}};
+  for (const auto& [count, changed] : cases) {
+    SCOPED_TRACE(testing::Message() << count << " children, changed at " << changed);
+    std::vector<Content> contents;
+    for (size_t i = 0; i < count; i++) contents.push_back(placed(i == changed ? 7 : 1 + i % 2));
+    std::vector<std::pair<const Content*, StyleChain>> pairs;
+    for (const Content& content : contents) pairs.emplace_back(&content, StyleChain(run.styles()));
+    flow::PreparedFlow prepared = flow::prepare_children(run.engine(), pairs, locator, config, regions);
+    ASSERT_EQ(prepared.locators.size(), count);
+    SplitLocator fresh = locator.split();
+    for (size_t i = 0; i < count; i++) {
+      EXPECT_EQ(prepared.locators[i].first, &contents[i]);
+      EXPECT_EQ(prepared.locators[i].second.local(), fresh.next(contents[i].span().raw()).local()) << i;
+    }
   }
 }
 

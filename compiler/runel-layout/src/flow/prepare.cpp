@@ -20,6 +20,7 @@
 // when its entry no longer holds, a breakable one only when its key holds no entry.
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,8 @@
 #include "runel/layout/layout_keys.h"
 #include "runel/memo/cache.h"
 #include "runel/memo/enabled.h"
+#include "runel/memo/eviction.h"
+#include "runel/memo/store_impl.h"
 #include "runel/parallel/parallel.h"
 #include "runel/timing/timing.h"
 
@@ -64,11 +67,53 @@ BlockPrep block_prep(const PreparedChild& child) {
   return block.breakable_with(child.styles) ? BlockPrep::Breakable : BlockPrep::Unbreakable;
 }
 
+// The local parts a flow's split gave its children the last time it was prepared, with the spans
+// they were taken for, in order. Taking one hashes the child's span twice, child after child on
+// the flow's thread before any part starts; on an edit nearly every child keeps its span, and the
+// same split local and the same spans up to a child take the same local part.
+struct FlowTakenLocals {
+  std::vector<uint64_t> spans;
+  std::vector<u128> locals;
+};
+
+// By the split's local part; aged as the memo caches are, so that `memo::evict(0)` forgets them.
+class FlowTakenStore {
+ public:
+  std::shared_ptr<const FlowTakenLocals> find(u128 key) {
+    {
+      auto reader = m_store.read();
+      if (const auto* kept = reader.find(key)) {
+        reader.use(*kept);
+        m_store.hit();
+        return kept->value;
+      }
+    }
+    m_store.miss();
+    return nullptr;
+  }
+
+  void keep(u128 key, std::shared_ptr<const FlowTakenLocals> taken) { m_store.write().assign(key, std::move(taken)); }
+
+ private:
+  static constexpr size_t kFlowsKept = 64;
+  memo::Store<std::unordered_map<u128, memo::Held<std::shared_ptr<const FlowTakenLocals>>, memo::WordsHash>> m_store{
+      "flow_taken_locals", {.max_entries = kFlowsKept}};
+};
+
+// Never destroyed: it stays registered for eviction until the process ends.
+FlowTakenStore& flow_taken_store() {
+  static auto* const store = new FlowTakenStore();
+  return *store;
+}
+
 // The children as collection meets them: the same locator sequence (paragraphs, blocks and placed
 // elements each take the next one, noted in `locators`) and the same situations. Stops where
-// collection fails.
-std::vector<PreparedChild> children_ahead(std::span<const RealizedPair> pairs, SplitLocator& locator, bool blocks,
-                                          std::vector<std::pair<const Content*, Locator>>& locators) {
+// collection fails. `last`, when given, holds the local parts this split took before, which the
+// children take while their spans are those; `taken` gets this sequence's.
+std::vector<PreparedChild> children_ahead(std::span<const RealizedPair> pairs, SplitLocator& locator,
+                                          const LocatorLink* outer, bool blocks,
+                                          std::vector<std::pair<const Content*, Locator>>& locators,
+                                          const FlowTakenLocals* last, FlowTakenLocals* taken) {
   std::vector<PreparedChild> out;
   // The split's table of keys is sized once for the children that take a locator, instead of
   // growing from a few places by doubling.
@@ -80,8 +125,26 @@ std::vector<PreparedChild> children_ahead(std::span<const RealizedPair> pairs, S
   locator.reserve(locator.key_count() + taking);
   locators.reserve(locators.size() + taking);
   ParSituation situation = ParSituation::First;
+  if (taken != nullptr) {
+    taken->spans.reserve(taking);
+    taken->locals.reserve(taking);
+  }
+  size_t count = 0;
   auto next = [&](const Content* content) -> const Locator& {
-    return locators.emplace_back(content, locator.next(content->span().raw())).second;
+    const uint64_t span = content->span().raw();
+    if (last != nullptr && (count >= last->spans.size() || last->spans[count] != span)) {
+      // Past the first child that differs, the split takes its places itself, after taking
+      // those of the children before it.
+      for (size_t i = 0; i < count; i++) (void)locator.next(last->spans[i]);
+      last = nullptr;
+    }
+    const Locator at = last != nullptr ? Locator(last->locals[count], outer) : locator.next(span);
+    count++;
+    if (taken != nullptr) {
+      taken->spans.push_back(span);
+      taken->locals.push_back(at.local());
+    }
+    return locators.emplace_back(content, at).second;
   };
   for (const auto& [content, styles] : pairs) {
     if (content->is<ParElem>()) {
@@ -127,7 +190,19 @@ PreparedFlow prepare_children(Engine& engine, std::span<const RealizedPair> pair
   // Breakable blocks that the flow lays out unfiled would be laid out twice.
   const bool files_breakable = files_breakable_blocks(config.level);
   SplitLocator split = locator.split();
-  std::vector<PreparedChild> children = children_ahead(pairs, split, uniform, prepared.locators);
+  // An editor's next compile prepares its page flows again; a compile with no next one does not.
+  // Nested flows' locals are their links' own, which many share.
+  std::shared_ptr<const FlowTakenLocals> last;
+  std::optional<FlowTakenLocals> taken;
+  if (config.level == FlowLevel::Page && !memo::drops_stale()) {
+    last = flow_taken_store().find(split.local());
+    taken.emplace();
+  }
+  std::vector<PreparedChild> children =
+      children_ahead(pairs, split, locator.outer(), uniform, prepared.locators, last.get(), taken ? &*taken : nullptr);
+  if (taken && (!last || taken->spans != last->spans)) {
+    flow_taken_store().keep(split.local(), std::make_shared<const FlowTakenLocals>(std::move(*taken)));
+  }
   if (children.size() < 2) return prepared;
   TimingScope timing("prepare children");
   // What each child's entry says, looked up in parts on the pool: on an edit nearly every entry
