@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "font_fixtures.h"
+#include "runel/library/layout/frame.h"
 #include "runel/library/gen/text/text.gen.h"
 
 namespace runel {
@@ -510,6 +511,75 @@ TEST(TextItem, StretchesSurviveGrowthCopyAndMove) {
     single.clear();
     single.push_back(stretch(1));
     EXPECT_EQ(single, GlyphSpans{stretch(1)});
+  }
+}
+
+// A run placed in a frame keeps its records and stretches in the item's own block, compact where
+// that pays: it reads, hashes and copies as the run it was made from, and a copy taken out to be
+// changed leaves the placed run as it was.
+TEST(TextItem, RunInAFrameReadsAsTheRunItWasMadeFrom) {
+  auto record = [](size_t i, size_t distinct, bool in_order) {
+    const auto k = static_cast<uint16_t>(i % distinct);
+    const auto start = static_cast<uint16_t>(in_order ? i : 2 * i);
+    return TextGlyph{.advance = static_cast<int16_t>(k * 37 - 300), .range = {start, static_cast<uint16_t>(start + 1)},
+                     .id = static_cast<uint16_t>(k * 101 + 3)};
+  };
+  auto stretch = [](size_t i) {
+    return GlyphSpan{static_cast<uint32_t>(i * 3), static_cast<int32_t>(i) - 2, Span::from_raw(0x0001'0000'0000'0100 + i)};
+  };
+  struct Case {
+    const char* name;
+    size_t count;
+    size_t distinct;
+    bool in_order;
+    size_t stretches;
+    bool compact_first;
+    bool compact;
+  };
+  const Case cases[] = {
+      {"no glyphs", 0, 1, true, 0, false, false},
+      {"a short run, one stretch", 5, 5, true, 1, false, false},
+      {"a line of repeated letters, many stretches", 80, 20, true, 5, false, true},
+      {"clusters apart", 41, 5, false, 2, false, true},
+      {"compact before it is placed", 80, 20, true, 3, true, true},
+      {"every record distinct, grown with room to spare", 40, 40, false, 9, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<TextGlyph> expected;
+    TextItem run = item(Abs::pt(10), {});
+    for (size_t i = 0; i < c.count; i++) {
+      expected.push_back(record(i, c.distinct, c.in_order));
+      run.glyphs.push_back(expected.back());
+    }
+    if (c.compact_first) run.glyphs.compact();
+    for (size_t i = 0; i < c.stretches; i++) run.spans.push_back(stretch(i));
+    const TextItem made = run;
+
+    for (bool moved : {true, false}) {
+      SCOPED_TRACE(moved ? "moved in" : "copied in");
+      TextItem source = run;
+      FrameItem placed = moved ? FrameItem(std::move(source)) : FrameItem(static_cast<const TextItem&>(source));
+      const TextItem& in = *placed.as_text();
+      EXPECT_EQ(in.glyphs.is_compact(), c.compact);
+      EXPECT_EQ(in.glyphs.keeps_ranges(), !c.in_order && c.count > 0);
+      EXPECT_EQ(std::vector<TextGlyph>(in.glyphs.begin(), in.glyphs.end()), expected);
+      EXPECT_EQ(in.spans, made.spans);
+      for (size_t i = 0; i < c.count; i++) EXPECT_EQ(in.span_of(i), made.span_of(i)) << i;
+      EXPECT_EQ(hash128(in), hash128(made));
+      EXPECT_EQ(in.width(), made.width());
+
+      // Changed apart from the placed run, which a second item still shares.
+      FrameItem shared = placed;
+      TextItem out = in;
+      if (c.count > 0) out.glyphs.set_advance(0, 9);
+      out.glyphs.push_back(record(1, 1, true));
+      out.spans.push_back(stretch(c.stretches + 1));
+      out.spans.clear();
+      EXPECT_EQ(std::vector<TextGlyph>(shared.as_text()->glyphs.begin(), shared.as_text()->glyphs.end()), expected);
+      EXPECT_EQ(shared.as_text()->spans, made.spans);
+      EXPECT_EQ(hash128(*shared.as_text()), hash128(made));
+    }
   }
 }
 

@@ -163,8 +163,6 @@ Frame ShapedText::build(Engine& engine, const SpanMap& spans, double justificati
       TextItem::append_glyph(out, exact, record, x_advance, *first.font);
     }
     frame.set_size(Size(frame_width, frame.height()));
-    // The run is done: a page keeps it as long as it stays.
-    out.compact();
 
     TextItem item{
         .font = *first.font,
@@ -173,9 +171,10 @@ Frame ShapedText::build(Engine& engine, const SpanMap& spans, double justificati
         .lang = lang,
         .region = region,
         .text = SharedString(text.substr(group_start - text_offset, group_end - group_start)),
+        // The frame item keeps the records and stretches in the run's block, compact and at their
+        // count: a page keeps them as long as it stays.
         .glyphs = std::move(out),
-        // Copied at their count when they spilled: a run's stretches stay as long as its page does.
-        .spans = item_spans.size() > 1 ? GlyphSpans(item_spans) : std::move(item_spans),
+        .spans = std::move(item_spans),
         .extras = {},
     };
     item.set_stroke(stroke);

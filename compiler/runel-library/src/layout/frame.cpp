@@ -43,6 +43,31 @@ void free_payload(uintptr_t bits) {
   ::operator delete(static_cast<void*>(block), kHeadBytes<T> + sizeof(T));
 }
 
+// A run's block holds its glyph records and source stretches behind the run, compact where that
+// pays: one block per run, where the run, its records and its stretches took three.
+uintptr_t new_run_payload(TextItem&& text) {
+  static_assert(kHeadBytes<TextItem> == sizeof(RefCount) && sizeof(TextItem) % 8 == 0);
+  // Kept per thread: its records would be cleared on every run.
+  thread_local TextGlyphs::Plan plan;
+  text.glyphs.plan(plan);
+  const size_t glyph_bytes = TextGlyphs::placed_bytes(plan);
+  const size_t span_bytes = text.spans.placed_bytes();
+  char* block = static_cast<char*>(::operator new(sizeof(RefCount) + sizeof(TextItem) + glyph_bytes + span_bytes));
+  auto* payload = new (block + sizeof(RefCount)) TextItem(std::move(text));
+  new (block) RefCount();
+  char* tail = reinterpret_cast<char*>(payload + 1);
+  payload->glyphs.place(plan, tail);
+  payload->spans.place(tail + glyph_bytes);
+  return reinterpret_cast<uintptr_t>(payload) | (static_cast<uintptr_t>(FrameItem::Kind::Text) + 1);
+}
+
+// Its size follows from the records, but a block freed unsized needs no walk over them.
+void free_run_payload(uintptr_t bits) {
+  auto* payload = reinterpret_cast<TextItem*>(bits & ~uintptr_t{7});
+  payload->~TextItem();
+  ::operator delete(static_cast<void*>(reinterpret_cast<char*>(payload) - sizeof(RefCount)));
+}
+
 }  // namespace
 
 // Tags keep the low bits of their address clear for the kind.
@@ -53,8 +78,8 @@ FrameItem FrameItem::group(GroupItem g) {
   item.m_bits = new_payload<GroupItem>(Kind::Group, std::move(g));
   return item;
 }
-FrameItem::FrameItem(TextItem&& text) : m_bits(new_payload<TextItem>(Kind::Text, std::move(text))) {}
-FrameItem::FrameItem(const TextItem& text) : m_bits(new_payload<TextItem>(Kind::Text, text)) {}
+FrameItem::FrameItem(TextItem&& text) : m_bits(new_run_payload(std::move(text))) {}
+FrameItem::FrameItem(const TextItem& text) : m_bits(new_run_payload(TextItem(text))) {}
 FrameItem::FrameItem(Shape&& shape) : m_bits(new_payload<Shape>(Kind::Shape, std::move(shape))) {}
 FrameItem::FrameItem(const Shape& shape) : m_bits(new_payload<Shape>(Kind::Shape, shape)) {}
 FrameItem::FrameItem(ImageItem image) : m_bits(new_payload<ImageItem>(Kind::Image, std::move(image))) {}
@@ -64,7 +89,7 @@ void FrameItem::destroy(uintptr_t bits) {
   switch (low(bits)) {
     case 0: Tag::destroy(reinterpret_cast<const Tag::Head*>(bits)); break;
     case 1: free_payload<GroupItem>(bits); break;
-    case 2: free_payload<TextItem>(bits); break;
+    case 2: free_run_payload(bits); break;
     case 3: free_payload<Shape>(bits); break;
     case 4: free_payload<ImageItem>(bits); break;
     case 5: free_payload<LinkItem>(bits); break;

@@ -58,7 +58,7 @@ TextGlyphs::TextGlyphs(const TextGlyphs& other) {
     m_data = std::allocator<Packed>().allocate(words);
     std::memcpy(static_cast<void*>(m_data), other.m_data, words * sizeof(Packed));
     m_size = other.m_size;
-    m_cap = other.m_cap;
+    m_cap = other.m_cap & ~kPlaced;
     return;
   }
   regrow(other.m_size, other.has_ranges());
@@ -69,7 +69,7 @@ TextGlyphs::TextGlyphs(const TextGlyphs& other) {
 
 void TextGlyphs::release() {
   if (m_data == nullptr) return;
-  std::allocator<Packed>().deallocate(m_data, block_words());
+  if ((m_cap & kPlaced) == 0) std::allocator<Packed>().deallocate(m_data, block_words());
   m_data = nullptr;
   m_cap = 0;
 }
@@ -109,54 +109,95 @@ void TextGlyphs::push_back(const TextGlyph& glyph) {
   m_size++;
 }
 
-void TextGlyphs::compact() {
+void TextGlyphs::plan(Plan& plan) const {
+  plan.compact = false;
+  plan.count = 0;
+  plan.starts = false;
+  const bool ranges = has_ranges();
+  const size_t spread_words = m_size * (ranges ? 2 : 1);
+  plan.words = has_palette() ? block_words() : spread_words;
   // A short list gains nothing; past 255 distinct records a byte cannot name them, and a longer
   // line than the names' room here is left as it is.
-  constexpr size_t kLongest = 4096;
-  if (has_palette() || m_size < 8 || m_size > kLongest) return;
+  if (has_palette() || m_size < 8 || m_size > plan.names.size()) return;
   constexpr size_t kSlots = 512;
   constexpr uint8_t kFree = 0xFF;
   std::array<uint32_t, kSlots> words;
   std::array<uint8_t, kSlots> slot_names;
   slot_names.fill(kFree);
-  std::array<Packed, 255> palette;
-  std::array<uint8_t, kLongest> names;
-  const bool ranges = has_ranges();
   bool starts = ranges;
   for (size_t i = 0; starts && i + 1 < m_size; i++) starts = range_data()[i].end == range_data()[i + 1].start;
-  const size_t spread_words = m_size * (ranges ? 2 : 1);
   size_t count = 0;
   for (size_t i = 0; i < m_size; i++) {
     const auto word = std::bit_cast<uint32_t>(m_data[i]);
     size_t slot = (word * 0x9E3779B1u) >> (32 - 9);
     while (slot_names[slot] != kFree && words[slot] != word) slot = (slot + 1) % kSlots;
     if (slot_names[slot] == kFree) {
-      if (count == palette.size() || compact_words(m_size, count + 1, ranges, starts) >= spread_words) return;
+      if (count == plan.palette.size() || compact_words(m_size, count + 1, ranges, starts) >= spread_words) return;
       words[slot] = word;
       slot_names[slot] = static_cast<uint8_t>(count);
-      palette[count++] = m_data[i];
+      plan.palette[count++] = m_data[i];
     }
-    names[i] = slot_names[slot];
+    plan.names[i] = slot_names[slot];
   }
-  const size_t words_now = compact_words(m_size, count, ranges, starts);
-  Packed* block = std::allocator<Packed>().allocate(words_now);
+  plan.compact = true;
+  plan.count = count;
+  plan.starts = starts;
+  plan.words = compact_words(m_size, count, ranges, starts);
+}
+
+void TextGlyphs::write_planned(const Plan& plan, Packed* block) const {
+  if (!plan.compact) {
+    if (has_palette()) {
+      std::memcpy(static_cast<void*>(block), m_data, plan.words * sizeof(Packed));
+      return;
+    }
+    std::copy_n(m_data, m_size, block);
+    if (has_ranges()) std::copy_n(range_data(), m_size, reinterpret_cast<TextGlyph::Range*>(block + m_size));
+    return;
+  }
+  const size_t count = plan.count;
   block[0] = Packed{.advance = 0, .id = static_cast<uint16_t>(count)};
-  std::copy_n(palette.data(), count, block + 1);
+  std::copy_n(plan.palette.data(), count, block + 1);
   auto* names_out = reinterpret_cast<uint8_t*>(block + 1 + count);
-  std::copy_n(names.data(), m_size, names_out);
-  if (starts) {
+  std::copy_n(plan.names.data(), m_size, names_out);
+  if (plan.starts) {
     auto* starts_out = reinterpret_cast<uint16_t*>(names_out + m_size + (m_size & 1));
     for (size_t i = 0; i < m_size; i++) starts_out[i] = range_data()[i].start;
     starts_out[m_size] = range_data()[m_size - 1].end;
-  } else if (ranges) {
+  } else if (has_ranges()) {
     auto* ranges_out = reinterpret_cast<TextGlyph::Range*>(names_out + m_size + (m_size & 1));
     std::copy_n(range_data(), m_size, ranges_out);
   }
+}
+
+void TextGlyphs::compact() {
+  Plan plan;
+  this->plan(plan);
+  if (!plan.compact) return;
+  Packed* block = std::allocator<Packed>().allocate(plan.words);
+  write_planned(plan, block);
   const uint32_t size = m_size;
+  const bool ranges = has_ranges();
   release();
   m_data = block;
   m_size = size;
-  m_cap = size | kPalette | (ranges ? kRanges : 0) | (starts ? kStarts : 0);
+  m_cap = size | kPalette | (ranges ? kRanges : 0) | (plan.starts ? kStarts : 0);
+}
+
+void TextGlyphs::place(const Plan& plan, void* at) {
+  if (m_size == 0) {
+    release();
+    return;
+  }
+  auto* block = static_cast<Packed*>(at);
+  write_planned(plan, block);
+  const uint32_t size = m_size;
+  const bool ranges = has_ranges();
+  const uint32_t form = plan.compact ? kPalette | (plan.starts ? kStarts : 0) : m_cap & (kPalette | kStarts);
+  release();
+  m_data = block;
+  m_size = size;
+  m_cap = size | form | (ranges ? kRanges : 0) | kPlaced;
 }
 
 void TextGlyphs::append(const TextGlyph* from, size_t count) {
@@ -247,7 +288,7 @@ void GlyphSpans::take(GlyphSpans& other) noexcept {
 }
 
 void GlyphSpans::release() {
-  if (!holds_one()) delete[] m_store.many.data;
+  if (!holds_one() && !placed()) delete[] m_store.many.data;
   hold_many(0, 0, nullptr);
 }
 
@@ -264,6 +305,18 @@ void GlyphSpans::assign(const GlyphSpan* from, size_t count) {
 }
 
 void GlyphSpans::clear() { release(); }
+
+void GlyphSpans::place(void* at) {
+  const size_t count = placed_bytes() / sizeof(GlyphSpan);
+  if (count == 0) {
+    if (!holds_one()) release();
+    return;
+  }
+  auto* placed = static_cast<GlyphSpan*>(at);
+  std::uninitialized_copy_n(m_store.many.data, count, placed);
+  release();
+  hold_many(kPlaced | static_cast<uint32_t>(count), count, placed);
+}
 
 void GlyphSpans::note(size_t index, Span span, int32_t offset) {
   if (!empty() && back().span == span && back().offset == offset) return;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstddef>
 #include <initializer_list>
@@ -94,12 +95,20 @@ class GlyphSpans {
   // Starts a stretch at glyph `index` unless the last one has the same span and offset.
   void note(size_t index, Span span, int32_t offset);
 
+  // The bytes `place` takes: none for a stretch kept in the value.
+  size_t placed_bytes() const { return holds_one() ? 0 : size() * sizeof(GlyphSpan); }
+  // Moves the stretches into `at`, `placed_bytes()` bytes that outlive the list and that it never
+  // frees, as `TextGlyphs::place` does.
+  void place(void* at);
+
   friend bool operator==(const GlyphSpans& a, const GlyphSpans& b);
 
  private:
   // Set in the first word of the array form, over its capacity: a stretch kept in the value has a
   // glyph index there, which stays far below it.
   static constexpr uint32_t kMany = uint32_t{1} << 31;
+  // With `kMany`: the array lies in a block the list does not own (`place`).
+  static constexpr uint32_t kPlaced = uint32_t{1} << 30;
 
   // The array form; empty with no array. Its first two words sit where a stretch's start and
   // offset do, so either form reads the mark.
@@ -115,7 +124,8 @@ class GlyphSpans {
   };
 
   bool holds_one() const { return (m_store.one.start & kMany) == 0; }
-  uint32_t cap() const { return holds_one() ? 0 : m_store.many.start_or_cap & ~kMany; }
+  uint32_t cap() const { return holds_one() ? 0 : m_store.many.start_or_cap & ~(kMany | kPlaced); }
+  bool placed() const { return !holds_one() && (m_store.many.start_or_cap & kPlaced) != 0; }
   void release();
   void assign(const GlyphSpan* from, size_t count);
   // Moves `other`'s stretches here, into a list that holds none, and leaves `other` empty.
@@ -275,6 +285,23 @@ class TextGlyphs {
   // a later change spreads the records out again.
   void compact();
   bool is_compact() const { return has_palette(); }
+
+  // The form a finished list takes in a block of its owner's (`place`): compact where that takes
+  // less room, else its records at their count. Filled by `plan`.
+  struct Plan {
+    size_t words = 0;
+    size_t count = 0;
+    bool compact = false;
+    bool starts = false;
+    std::array<Packed, 255> palette;
+    std::array<uint8_t, 4096> names;
+  };
+  void plan(Plan& plan) const;
+  // The bytes the planned form takes, a multiple of 8.
+  static size_t placed_bytes(const Plan& plan) { return (plan.words * sizeof(Packed) + 7) & ~size_t{7}; }
+  // Moves the records into `at`, `placed_bytes(plan)` bytes that outlive the list and that it never
+  // frees: a run in a frame keeps them in its own block. A later change moves them out again.
+  void place(const Plan& plan, void* at);
   void assign(size_t count, const TextGlyph& glyph);
 
   friend bool operator==(const TextGlyphs& a, const TextGlyphs& b);
@@ -284,7 +311,9 @@ class TextGlyphs {
   static constexpr uint32_t kPalette = uint32_t{1} << 30;
   // With `kPalette` and `kRanges`: the clusters as their starts and the last end.
   static constexpr uint32_t kStarts = uint32_t{1} << 29;
-  static constexpr uint32_t kCapMask = kStarts - 1;
+  // The records lie in a block the list does not own (`place`).
+  static constexpr uint32_t kPlaced = uint32_t{1} << 28;
+  static constexpr uint32_t kCapMask = kPlaced - 1;
 
   bool has_ranges() const { return (m_cap & kRanges) != 0; }
   bool has_starts() const { return (m_cap & kStarts) != 0; }
@@ -317,6 +346,8 @@ class TextGlyphs {
   void spread() {
     if (has_palette()) regrow(m_size, has_ranges());
   }
+  // Writes the planned form into `block`.
+  void write_planned(const Plan& plan, Packed* block) const;
   void append(const TextGlyph* from, size_t count);
   // Room for `cap` glyphs, with the clusters kept apart when `ranges` (filled in order so far).
   void regrow(size_t cap, bool ranges);
@@ -531,8 +562,9 @@ struct TextItem {
 };
 
 // One per run of a page: a change that grows it is meant, not found. Its list of source stretches
-// spares every glyph a span, and holds a run's one stretch without an allocation of its own. With
-// its shared count a run takes 96 bytes, a size class of its own; 8 more take the next, 112.
+// spares every glyph a span, and holds a run's one stretch without an allocation of its own. In a
+// frame a run shares one block with its count, its records and its stretches: every 8 bytes here
+// are 8 more per run.
 static_assert(sizeof(TextItem) <= 88);
 static_assert(sizeof(RunExtras) == sizeof(void*));
 static_assert(sizeof(GlyphSpans) == 16);
