@@ -164,8 +164,9 @@ TEST(DisplayList, GroupsCarryTheirTransformPositionAndClip) {
   Frame inner = Frame::soft(Size(Abs::pt(10), Abs::pt(10)));
   inner.push(pt(1, 1), shape(Geometry::rect(Size(Abs::pt(2), Abs::pt(2))), Paint(red()), std::nullopt));
   GroupItem rotated(inner);
-  rotated.transform = Transform::rotate(Angle::deg(90));
-  rotated.transform.tx = Abs::pt(3);
+  Transform turn = Transform::rotate(Angle::deg(90));
+  turn.tx = Abs::pt(3);
+  rotated.transform = turn;
   rotated.clip = std::make_shared<const Curve>(Curve::rect(Size(Abs::pt(4), Abs::pt(4))));
   Frame frame = Frame::soft(Size(Abs::pt(100), Abs::pt(100)));
   frame.push(pt(10, 20), FrameItem::group(std::move(rotated)));

@@ -58,7 +58,7 @@ void walk(const Frame& frame, Point origin, PageContents& out) {
     Point at(origin.x + pos.x, origin.y + pos.y);
     out.items.push_back(PlacedItem{item.kind(), points(at.x), points(at.y)});
     if (const GroupItem* group = item.as_group()) {
-      walk(group->frame, Point(at.x + group->transform.tx, at.y + group->transform.ty), out);
+      walk(group->frame, Point(at.x + group->transform.get().tx, at.y + group->transform.get().ty), out);
       continue;
     }
     if (item.kind() != FrameItem::Kind::Text) continue;

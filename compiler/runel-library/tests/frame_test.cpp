@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -190,6 +191,41 @@ TEST(FrameTest, Wrapping) {
   EXPECT_EQ(g->frame.layer(), 2u);
   EXPECT_EQ(g->parent->location, Location(9));
   EXPECT_TRUE(g->transform.is_identity());
+}
+
+// A group keeps its transform and parent out of line: they read back bit for bit as set (a
+// negative zero is no identity), a copy's are its own, and an unset parent reads as none.
+TEST(FrameTest, GroupTransformAndParentReadBackAsSet) {
+  const Transform cases[] = {
+      Transform::identity(),
+      Transform::translate(Abs::raw(-0.0), Abs::raw(0.0)),
+      Transform::translate(Abs::raw(1), Abs::raw(2)),
+      Transform::scale(Ratio(2), Ratio(0.5)),
+  };
+  for (const Transform& t : cases) {
+    SCOPED_TRACE(t.debug());
+    GroupItem g(Frame::soft(sz(1, 1)));
+    EXPECT_TRUE(g.transform.is_identity());
+    EXPECT_FALSE(g.parent);
+    g.transform = t;
+    g.parent = GroupParent{Location(7), 2};
+    EXPECT_EQ(std::memcmp(&g.transform.get(), &t, sizeof(Transform)), 0);
+    EXPECT_EQ(g.transform.is_identity(), t.is_identity());
+
+    GroupItem copy = g;
+    copy.transform = Transform::translate(Abs::raw(5), Abs::raw(5));
+    copy.parent = std::nullopt;
+    EXPECT_EQ(std::memcmp(&g.transform.get(), &t, sizeof(Transform)), 0);
+    ASSERT_TRUE(g.parent.has_value());
+    EXPECT_EQ(g.parent->location, Location(7));
+    EXPECT_EQ((*g.parent).mode, 2);
+    EXPECT_FALSE(copy.parent);
+
+    GroupItem again = copy;
+    again = g;
+    EXPECT_EQ(again.transform, t);
+    EXPECT_EQ(again.parent->mode, 2);
+  }
 }
 
 TEST(FrameTest, HideKeepsTagsAndDropsEmptiedGroups) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <iterator>
 #include <new>
 
@@ -17,6 +18,9 @@ static_assert(sizeof(FrameItem) == 8);
 static_assert(sizeof(FrameEntry) == 24);
 // The header in front of a list's entries, in the same block.
 static_assert(sizeof(FrameItems) == 48 && alignof(FrameItems) == 16);
+// With its count a group takes 104 bytes, where it took 184: one per frame of more than a few items.
+static_assert(sizeof(GroupItem) <= 96);
+static_assert(sizeof(GroupTransform) == sizeof(void*) && sizeof(GroupParentSlot) == sizeof(void*));
 static_assert(offsetof(FrameItems, tail) == 40);
 
 namespace {
@@ -72,6 +76,18 @@ void free_run_payload(uintptr_t bits) {
 
 // Tags keep the low bits of their address clear for the kind.
 static_assert(alignof(Tag::Start) >= 8 && alignof(Tag::End) >= 8);
+
+GroupTransform& GroupTransform::operator=(const Transform& transform) {
+  // Only the exact identity goes without a block: any other, a negative zero too, is kept as given.
+  static_assert(sizeof(Transform) == 6 * sizeof(double));
+  const Transform identity = Transform::identity();
+  if (std::memcmp(&transform, &identity, sizeof(Transform)) == 0) {
+    m_value.reset();
+  } else {
+    m_value = std::make_unique<const Transform>(transform);
+  }
+  return *this;
+}
 
 FrameItem FrameItem::group(GroupItem g) {
   FrameItem item;

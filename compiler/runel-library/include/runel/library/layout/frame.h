@@ -153,12 +153,62 @@ struct GroupParent {
   uint8_t mode = 0;
 };
 
+// A group's transform, one word: nearly every group has none (the identity, kept as no block),
+// and in the group itself it took six. Reads as the transform; a copy copies it.
+class GroupTransform {
+ public:
+  GroupTransform() = default;
+  GroupTransform(const Transform& transform) { *this = transform; }  // NOLINT: implicit like the transform
+  GroupTransform(const GroupTransform& other) { *this = other.get(); }
+  GroupTransform(GroupTransform&&) noexcept = default;
+  GroupTransform& operator=(const GroupTransform& other) {
+    if (this != &other) *this = other.get();
+    return *this;
+  }
+  GroupTransform& operator=(GroupTransform&&) noexcept = default;
+  GroupTransform& operator=(const Transform& transform);
+
+  const Transform& get() const { return m_value ? *m_value : kIdentity; }
+  operator const Transform&() const { return get(); }  // NOLINT: reads as the transform
+  bool is_identity() const { return get().is_identity(); }
+  friend bool operator==(const GroupTransform& a, const GroupTransform& b) { return a.get() == b.get(); }
+  friend bool operator==(const GroupTransform& a, const Transform& b) { return a.get() == b; }
+
+ private:
+  static constexpr Transform kIdentity = Transform::identity();
+  std::unique_ptr<const Transform> m_value;
+};
+
+// A group's parent, one word where an optional took six: reads like the optional; a copy copies it.
+class GroupParentSlot {
+ public:
+  GroupParentSlot() = default;
+  GroupParentSlot(std::nullopt_t) {}  // NOLINT: implicit like the optional's
+  GroupParentSlot(GroupParent parent) : m_value(std::make_unique<const GroupParent>(parent)) {}  // NOLINT
+  GroupParentSlot(const GroupParentSlot& other)
+      : m_value(other.m_value ? std::make_unique<const GroupParent>(*other.m_value) : nullptr) {}
+  GroupParentSlot(GroupParentSlot&&) noexcept = default;
+  GroupParentSlot& operator=(const GroupParentSlot& other) {
+    if (this != &other) *this = GroupParentSlot(other);
+    return *this;
+  }
+  GroupParentSlot& operator=(GroupParentSlot&&) noexcept = default;
+
+  bool has_value() const { return m_value != nullptr; }
+  explicit operator bool() const { return has_value(); }
+  const GroupParent& operator*() const { return *m_value; }
+  const GroupParent* operator->() const { return m_value.get(); }
+
+ private:
+  std::unique_ptr<const GroupParent> m_value;
+};
+
 struct GroupItem {
   Frame frame;
-  Transform transform = Transform::identity();
+  GroupTransform transform;
   std::shared_ptr<const Curve> clip;
   std::optional<Label> label;
-  std::optional<GroupParent> parent;
+  GroupParentSlot parent;
 
   explicit GroupItem(Frame frame) : frame(std::move(frame)) {}
 };
