@@ -197,18 +197,6 @@ u128 paragraph_key(const Content& par, u128 chain, Size region, bool expand, std
   return h.finish128();
 }
 
-u128 paragraph_memo_key_over(const Content& par, u128 chain, Size region, bool expand,
-                             std::optional<ParSituation> situation, u128 engine_part) {
-  FoldedLanes lanes{0xD1310BA698DFB5ACULL, 0x2FFD72DBD01ADFB7ULL};
-  mix_u128(lanes, content_digest(par));
-  mix_u128(lanes, chain);
-  lanes.mix(abs_word(region.x), abs_word(region.y));
-  // The situation's value above the flags that say whether there is one and whether it expands.
-  lanes.mix((expand ? 1 : 0) | (situation ? 2 : 0) | (situation ? static_cast<uint64_t>(*situation) << 2 : 0), 0);
-  mix_u128(lanes, engine_part);
-  return lanes_digest(lanes);
-}
-
 void write_paragraph_key(StableHasher& h, const Content& par, u128 chain, Size region, bool expand,
                          std::optional<ParSituation> situation) {
   h.write_u128(content_digest(par));

@@ -13,7 +13,6 @@
 #include "../src/flow/flow_parts.h"
 #include "../src/layout_memo.h"
 #include "document_fixture.h"
-#include "runel/layout/inline_layout.h"
 #include "runel/layout/layout_keys.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/layout/container.gen.h"
@@ -501,10 +500,10 @@ TEST(FlowChildren, DeepChainsDigestLinkByLink) {
   EXPECT_NE(digest, chain_digest(changed.back()));
 }
 
-// Block and paragraph keys fold their inputs: each input changed alone (the content, the chain,
-// either side of the region, either expansion, the regions past the first, the situation or its
-// absence, the engine's part) is another key, and equal inputs give the same one. The full key tells its block key from the engine's part, also when the two swap.
-TEST(FlowChildren, BlockAndParagraphKeysTellApartEachOfTheirInputs) {
+// Block keys fold their inputs: each input changed alone (the content, the chain, either side of
+// the region, either expansion, the regions past the first) is another key, and equal inputs give
+// the same one. The full key tells its block key from the engine's part, also when the two swap.
+TEST(FlowChildren, BlockKeysTellApartEachOfTheirInputs) {
   const Content block = BlockElem::packed(TextElem::packed(Str("a")));
   const Content other = BlockElem::packed(TextElem::packed(Str("b")));
   const Content copy = BlockElem::packed(TextElem::packed(Str("a")));
@@ -531,23 +530,7 @@ TEST(FlowChildren, BlockAndParagraphKeysTellApartEachOfTheirInputs) {
       breakable_block_key(block, chain, past_first + 1),
       breakable_block_key(block, past_first, chain),
   };
-  const u128 engine_part = u128{5} << 64 | 11;
-  auto par_key = [&](const Content& par, u128 on, Size in, bool wide, std::optional<ParSituation> situation,
-                     u128 engine) { return paragraph_memo_key_over(par, on, in, wide, situation, engine); };
-  const std::vector<u128> paragraph = {
-      par_key(block, chain, region, false, ParSituation::First, engine_part),
-      par_key(other, chain, region, false, ParSituation::First, engine_part),
-      par_key(block, other_chain, region, false, ParSituation::First, engine_part),
-      par_key(block, chain, pt(101, 200), false, ParSituation::First, engine_part),
-      par_key(block, chain, pt(100, 201), false, ParSituation::First, engine_part),
-      par_key(block, chain, region, true, ParSituation::First, engine_part),
-      par_key(block, chain, region, false, ParSituation::Consecutive, engine_part),
-      par_key(block, chain, region, false, ParSituation::Other, engine_part),
-      par_key(block, chain, region, false, std::nullopt, engine_part),
-      par_key(block, chain, region, true, std::nullopt, engine_part),
-      par_key(block, chain, region, false, ParSituation::First, engine_part + 1),
-  };
-  for (const std::vector<u128>* keys : {&unbreakable, &breakable, &paragraph}) {
+  for (const std::vector<u128>* keys : {&unbreakable, &breakable}) {
     for (size_t i = 0; i < keys->size(); i++) {
       for (size_t j = i + 1; j < keys->size(); j++) EXPECT_NE((*keys)[i], (*keys)[j]) << i << " " << j;
     }
@@ -555,7 +538,6 @@ TEST(FlowChildren, BlockAndParagraphKeysTellApartEachOfTheirInputs) {
   EXPECT_EQ(block_key(copy, chain, region, expand), unbreakable[0]);
   EXPECT_EQ(block_key(block, StyleChain(), region, expand), unbreakable[0]);
   EXPECT_EQ(breakable_block_key(copy, chain, past_first), breakable[0]);
-  EXPECT_EQ(par_key(copy, chain, region, false, ParSituation::First, engine_part), paragraph[0]);
   const u128 key = unbreakable[0];
   const u128 engine = breakable[0];
   const std::vector<u128> full = {layout_memo_key_over(key, engine), layout_memo_key_over(engine, key),

@@ -53,7 +53,9 @@ SourceResult<Fragment> layout_par(Engine& engine, const Content& par, const Loca
 
 u128 paragraph_memo_key(const Content& par, u128 chain, Size region, bool expand,
                         std::optional<ParSituation> situation, const Engine& engine) {
-  return paragraph_memo_key_over(par, chain, region, expand, situation, layout_engine_part(engine));
+  StableHasher h;
+  write_paragraph_key(h, par, chain, region, expand, situation);
+  return memoized_key(std::move(h), engine);
 }
 
 SourceResult<Fragment> layout_par_at(Engine& engine, const Content& par, const Locator& locator, StyleChain styles,

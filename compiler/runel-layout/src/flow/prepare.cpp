@@ -19,6 +19,8 @@
 // stale with every new introspector: in a flow laid out before, an unbreakable block is prepared
 // when its entry no longer holds, a breakable one only when its key holds no entry.
 #include <algorithm>
+#include <bit>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -169,6 +171,70 @@ std::vector<PreparedChild> children_ahead(std::span<const RealizedPair> pairs, S
 // The fewest children worth a part of their own when looking their entries up.
 constexpr size_t kPartChildren = 128;
 
+// A paragraph's memo key as made for the content it was made of. On an edit nearly every
+// paragraph of a flow is the very content an earlier compile keyed (realization keeps the output
+// of unchanged segments), and hashing it again was the most of preparing it. The entry holds the
+// content, so its box neither changes nor is reused while the key is kept.
+struct HeldParKey {
+  Content par;
+  u128 chain = 0;
+  u128 engine = 0;
+  Size base;
+  bool expand = false;
+  ParSituation situation = ParSituation::First;
+  u128 memo_key = 0;
+
+  bool made_for(const Content& other, u128 other_chain, u128 other_engine, Size other_base, bool other_expand,
+                ParSituation other_situation) const {
+    return par.ptr_eq(other) && &par.vtable() == &other.vtable() && par.span().raw() == other.span().raw() &&
+           chain == other_chain && engine == other_engine && base == other_base && expand == other_expand &&
+           situation == other_situation;
+  }
+};
+
+memo::Cache<std::shared_ptr<const HeldParKey>>& held_par_keys() {
+  static auto* const cache = new memo::Cache<std::shared_ptr<const HeldParKey>>("flow_paragraph_key");
+  return *cache;
+}
+
+// Where a held key is filed: the box's address and the other inputs mixed, not hashed, since the
+// entry is compared whole before its key is taken.
+u128 held_par_slot(const Content& par, u128 chain, u128 engine, Size base, bool expand, ParSituation situation) {
+  uint64_t low = 0x9E3779B97F4A7C15ULL;
+  uint64_t high = 0xC2B2AE3D27D4EB4FULL;
+  auto mix = [&](uint64_t word) {
+    low = (low ^ word) * 0xFF51AFD7ED558CCDULL;
+    low ^= low >> 33;
+    high = (high + word) * 0xC4CEB9FE1A85EC53ULL;
+    high ^= high >> 29;
+  };
+  mix(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(par.raw_box())));
+  mix(par.span().raw());
+  mix(static_cast<uint64_t>(chain));
+  mix(static_cast<uint64_t>(chain >> 64));
+  mix(static_cast<uint64_t>(engine));
+  mix(std::bit_cast<uint64_t>(base.x.to_raw()));
+  mix(std::bit_cast<uint64_t>(base.y.to_raw()));
+  mix(static_cast<uint64_t>(situation) << 1 | (expand ? 1 : 0));
+  return static_cast<u128>(high) << 64 | low;
+}
+
+// `paragraph_memo_key`, taken from the key held for the same content when there is one.
+// `engine_part` is the engine's part of every key (`memoized_key` of nothing), `kept` whether
+// keys are kept.
+u128 prepared_par_key(const Content& par, u128 chain, Size base, bool expand, ParSituation situation,
+                      const Engine& engine, u128 engine_part, bool kept) {
+  if (!kept) return paragraph_memo_key(par, chain, base, expand, situation, engine);
+  const u128 slot = held_par_slot(par, chain, engine_part, base, expand, situation);
+  std::shared_ptr<const HeldParKey> found = held_par_keys().call(slot, [&] {
+    return std::make_shared<const HeldParKey>(HeldParKey{par, chain, engine_part, base, expand, situation,
+                                                         paragraph_memo_key(par, chain, base, expand, situation, engine)});
+  });
+  if (found->made_for(par, chain, engine_part, base, expand, situation)) return found->memo_key;
+  // Another content filed at the same place.
+  return paragraph_memo_key(par, chain, base, expand, situation, engine);
+}
+
 }  // namespace
 
 PreparedFlow prepare_children(Engine& engine, std::span<const RealizedPair> pairs, const Locator& locator,
@@ -209,8 +275,9 @@ PreparedFlow prepare_children(Engine& engine, std::span<const RealizedPair> pair
   // holds, and making the keys of a long flow one after the other held the flow's thread.
   std::vector<uint8_t> holds(children.size());
   std::vector<PreparedKey> keys(children.size());
-  // Every paragraph's and block's key folds in the same engine part.
-  const u128 engine_part = layout_engine_part(engine);
+  // An editor's compile keeps the paragraphs' keys for the next; a compile with no next one does not.
+  const bool keeps_keys = !memo::drops_stale();
+  const u128 engine_part = keeps_keys ? memoized_key(StableHasher(), engine) : 0;
   // A part's children stand on links of one chain (a heading or block on a link of its own over
   // the flow's): each link is hashed once per part, not once per child that stands under it.
   in_parts(children.size(), kPartChildren, [&](size_t, size_t begin, size_t end) {
@@ -220,7 +287,8 @@ PreparedFlow prepare_children(Engine& engine, std::span<const RealizedPair> pair
       if (!child.situation) continue;
       const u128 digest = chains.of(child.styles);
       keys[i] = {child.elem, *child.situation, digest,
-                 paragraph_memo_key_over(*child.elem, digest, base, regions.expand.x, *child.situation, engine_part)};
+                 prepared_par_key(*child.elem, digest, base, regions.expand.x, *child.situation, engine, engine_part,
+                                  keeps_keys)};
       // Kept parts of the flow take their paragraphs without asking the cache: the peek keeps
       // the entries for when a part must be collected again.
       holds[i] = paragraph_cache().contains_keeping(keys[i].memo_key);
@@ -241,6 +309,7 @@ PreparedFlow prepare_children(Engine& engine, std::span<const RealizedPair> pair
   // them. Numbered ones whose numbers changed (a new introspector) are laid out ahead.
   if (held > 0) {
     const u128 past_first = past_first_digest(breakable_regions);
+    const u128 block_engine = layout_engine_part(engine);
     in_parts(children.size(), kPartChildren, [&](size_t, size_t begin, size_t end) {
       RecentChainDigests chains;
       for (size_t i = begin; i < end; i++) {
@@ -254,10 +323,10 @@ PreparedFlow prepare_children(Engine& engine, std::span<const RealizedPair> pair
         child.breakable = kind == BlockPrep::Breakable;
         if (child.breakable) {
           const u128 key = breakable_block_key(*child.elem, chains.of(child.styles), past_first);
-          holds[i] = breakable_block_cache().contains_keeping(layout_memo_key_over(key, engine_part));
+          holds[i] = breakable_block_cache().contains_keeping(layout_memo_key_over(key, block_engine));
         } else {
           const u128 key = block_key(*child.elem, chains.of(child.styles), block_region.size, block_region.expand);
-          holds[i] = layout_holds(block_cache(), layout_memo_key_over(key, engine_part), engine, &child.locator);
+          holds[i] = layout_holds(block_cache(), layout_memo_key_over(key, block_engine), engine, &child.locator);
         }
       }
     });

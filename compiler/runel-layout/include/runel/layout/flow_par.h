@@ -33,8 +33,8 @@ SourceResult<Fragment> layout_par(Engine& engine, const Content& par, const Loca
 // The same with the chain's `chain_digest` already taken (a flow's paragraphs mostly share one).
 SourceResult<Fragment> layout_par(Engine& engine, const Content& par, const Locator& locator, StyleChain styles,
                                   u128 chain, Size region, bool expand, std::optional<ParSituation> situation);
-// The memo's full key of a paragraph for `engine`: the `paragraph_key`'s parts and the engine's
-// (`paragraph_memo_key_over` with the engine's part of a layout key).
+// The memo's full key of a paragraph for `engine`: the `paragraph_key`'s parts and the engine's in
+// one hasher.
 u128 paragraph_memo_key(const Content& par, u128 chain, Size region, bool expand,
                         std::optional<ParSituation> situation, const Engine& engine);
 // The same under the memo's full key for `engine` (`paragraph_memo_key`).

@@ -49,10 +49,6 @@ u128 paragraph_key(const Content& par, StyleChain styles, Size region, bool expa
                    std::optional<ParSituation> situation);
 // The same with the chain as its `chain_digest`, for a caller that keys many paragraphs of one chain.
 u128 paragraph_key(const Content& par, u128 chain, Size region, bool expand, std::optional<ParSituation> situation);
-// A paragraph's full memo key: `paragraph_key`'s parts and the engine's part of a layout key,
-// folded rather than hashed, since preparation keys every paragraph of a flow on an edit.
-u128 paragraph_memo_key_over(const Content& par, u128 chain, Size region, bool expand,
-                             std::optional<ParSituation> situation, u128 engine_part);
 // What `paragraph_key` hashes, written into `h`: a caller completes it by more parts in one hasher.
 void write_paragraph_key(StableHasher& h, const Content& par, u128 chain, Size region, bool expand,
                          std::optional<ParSituation> situation);
