@@ -1,5 +1,6 @@
 // The writer on its own: pages, surfaces and the file qpdf reads back.
 #include <gtest/gtest.h>
+#include <oneapi/tbb/task_arena.h>
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
@@ -834,6 +835,45 @@ TEST(PdfWriter, PagesCompressedAsDrawnGiveTheSameFile) {
     dropped.encode_page(s);
     dropped.encode_queued_soon();
   }
+}
+
+// Pages given to the pool from inside a small arena that the drawing thread then leaves, as an
+// export drawn as one of a job pool's jobs does: the finish and a dropped document wait for them
+// where they were spawned. An arena of one slot has no worker to take them, so waiting for them
+// from the caller's own arena would never end.
+TEST(PdfWriter, PagesGivenToThePoolFromAnArenaLeftBehindAreStillWaitedFor) {
+  auto page = [](Document& doc, int k) {
+    Surface s = doc.start_page(*PageSettings::from_wh(100, 100));
+    for (int i = 0; i < 50; ++i) {
+      PathBuilder b;
+      EXPECT_TRUE(b.rect(k + i % 13, i % 7, 10 + k, 20));
+      s.draw_path(std::move(b).finish());
+    }
+    s.finish();
+    return s;
+  };
+  auto file = [&](bool in_arena) {
+    Document doc{Settings{}};
+    auto draw = [&] {
+      for (int k = 0; k < 3; ++k) {
+        Surface s = page(doc, k);
+        if (!in_arena) continue;
+        doc.encode_page(s);
+        doc.encode_queued_soon();
+      }
+    };
+    tbb::task_arena(1).execute(draw);
+    return bytes_of(std::move(doc).finish());
+  };
+  std::vector<uint8_t> late = file(false);
+  ASSERT_FALSE(late.empty());
+  EXPECT_EQ(file(true), late);
+  Document dropped{Settings{}};
+  tbb::task_arena(1).execute([&] {
+    Surface s = page(dropped, 0);
+    dropped.encode_page(s);
+    dropped.encode_queued_soon();
+  });
 }
 
 // A replay whose pieces are put together where its page is compressed writes the file that putting
