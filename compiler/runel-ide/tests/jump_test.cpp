@@ -85,8 +85,9 @@ FrameItem shape(Geometry geometry, Span span, bool filled, std::optional<Abs> st
   Shape s{std::move(geometry), std::nullopt, FillRule::NonZero, std::nullopt, span};
   if (filled) s.fill = Paint(Color(ProcessColor::luma(0)));
   if (stroke) {
-    s.stroke = FixedStroke::default_();
-    s.stroke->thickness = *stroke;
+    FixedStroke drawn = FixedStroke::default_();
+    drawn.thickness = *stroke;
+    s.stroke = drawn;
   }
   return FrameItem{std::move(s)};
 }

@@ -52,6 +52,10 @@ TEST(ShapeBbox, Lines) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     expect_box(Geometry::line(c.end).bbox(c.stroke), c.min, c.max);
+    Shape shape;
+    shape.geometry = Geometry::line(c.end);
+    shape.stroke = c.stroke;
+    expect_box(shape.bbox(true), c.min, c.max);
   }
 }
 
@@ -70,6 +74,31 @@ TEST(ShapeBbox, ShapeCountsItsStrokeOnlyWhenAsked) {
   expect_box(shape.bbox(true), pt(-1, -1), pt(11, 11));
   shape.stroke.reset();
   expect_box(shape.bbox(true), pt(0, 0), pt(10, 10));
+}
+
+// Shapes drawn with one stroke after another share its record; a different stroke gets its own,
+// and each reads, converts and compares like the optional it stands for.
+TEST(ShapeBbox, EqualStrokesInTurnShareOneRecord) {
+  Shape a, b, c, d, none;
+  a.stroke = stroke(1, LineCap::Butt);
+  b.stroke = stroke(1, LineCap::Butt);
+  c.stroke = stroke(2, LineCap::Butt);
+  d.stroke = std::optional<FixedStroke>(stroke(1, LineCap::Butt));
+  none.stroke = std::optional<FixedStroke>();
+  EXPECT_EQ(a.stroke.get(), b.stroke.get());
+  EXPECT_NE(a.stroke.get(), c.stroke.get());
+  EXPECT_EQ(c.stroke->thickness, Abs::pt(2));
+  EXPECT_EQ(a.stroke, d.stroke);
+  EXPECT_NE(a.stroke, c.stroke);
+  EXPECT_NE(a.stroke, none.stroke);
+  EXPECT_FALSE(none.stroke.has_value());
+  EXPECT_EQ(none.stroke.get(), nullptr);
+  EXPECT_EQ(std::optional<FixedStroke>(a.stroke), std::optional<FixedStroke>(stroke(1, LineCap::Butt)));
+  EXPECT_EQ(std::optional<FixedStroke>(none.stroke), std::nullopt);
+  Shape copy = c;
+  c.stroke.reset();
+  EXPECT_EQ(copy.stroke->thickness, Abs::pt(2));
+  EXPECT_FALSE(c.stroke);
 }
 
 }  // namespace shape_bbox_test

@@ -11,7 +11,7 @@ namespace runel {
 
 namespace {
 
-CurveBox line_box(Point end, const std::optional<FixedStroke>& stroke) {
+CurveBox line_box(Point end, const FixedStroke* stroke) {
   Point origin;
   if (!stroke) {
     return CurveBox{Point(std::min(Abs::zero(), end.x), std::min(Abs::zero(), end.y)),
@@ -30,30 +30,38 @@ CurveBox line_box(Point end, const std::optional<FixedStroke>& stroke) {
   return line.bbox(outline);
 }
 
-CurveBox rect_box(Size size, const std::optional<FixedStroke>& stroke) {
+CurveBox rect_box(Size size, const FixedStroke* stroke) {
   Abs thickness = stroke ? stroke->thickness : Abs::zero();
   Abs half = thickness * 0.5;
   Point min(std::min(Abs::zero(), size.x) - half, std::min(Abs::zero(), size.y) - half);
   return CurveBox{min, Point(min.x + size.x.abs() + thickness, min.y + size.y.abs() + thickness)};
 }
 
+// A shape's stroke is read in place: only a curve's box takes a copy.
+CurveBox geometry_box(const Geometry& geometry, const FixedStroke* stroke) {
+  switch (geometry.kind()) {
+    case Geometry::Kind::Line:
+      return line_box(std::get<Point>(geometry.value), stroke);
+    case Geometry::Kind::Rect:
+      return rect_box(std::get<Size>(geometry.value), stroke);
+    case Geometry::Kind::Curve:
+      break;
+  }
+  const auto& curve = std::get<std::shared_ptr<const Curve>>(geometry.value);
+  if (!curve) return CurveBox{};
+  return curve->bbox(stroke != nullptr ? std::optional<FixedStroke>(*stroke) : std::nullopt);
+}
+
 }  // namespace
 
 CurveBox Geometry::bbox(const std::optional<FixedStroke>& stroke) const {
-  switch (kind()) {
-    case Kind::Line:
-      return line_box(std::get<Point>(value), stroke);
-    case Kind::Rect:
-      return rect_box(std::get<Size>(value), stroke);
-    case Kind::Curve:
-      break;
+  if (kind() == Kind::Curve) {
+    const auto& curve = std::get<std::shared_ptr<const Curve>>(value);
+    return curve ? curve->bbox(stroke) : CurveBox{};
   }
-  const auto& curve = std::get<std::shared_ptr<const Curve>>(value);
-  return curve ? curve->bbox(stroke) : CurveBox{};
+  return geometry_box(*this, stroke ? &*stroke : nullptr);
 }
 
-CurveBox Shape::bbox(bool with_stroke) const {
-  return geometry.bbox(with_stroke ? stroke : std::optional<FixedStroke>());
-}
+CurveBox Shape::bbox(bool with_stroke) const { return geometry_box(geometry, with_stroke ? stroke.get() : nullptr); }
 
 }  // namespace runel

@@ -15,6 +15,8 @@
 #include "runel/library/visualize/paint.h"
 #include "runel/library/visualize/stroke.h"
 #include "runel/syntax/span.h"
+#include "runel/utils/counted_ptr.h"
+#include "runel/utils/ref_count.h"
 
 namespace runel {
 
@@ -36,11 +38,42 @@ struct Geometry {
   CurveBox bbox(const std::optional<FixedStroke>& stroke) const;
 };
 
+// A shape's stroke behind one counted pointer, where an optional took thirteen words of every
+// shape: a table's lines nearly all have one and the same. A stroke equal to the one made last on
+// this thread shares its record. Reads like the optional.
+class ShapeStroke {
+ public:
+  ShapeStroke() = default;
+  ShapeStroke(std::nullopt_t) {}                   // NOLINT: implicit like the optional's
+  ShapeStroke(FixedStroke stroke);                 // NOLINT: implicit by design
+  ShapeStroke(std::optional<FixedStroke> stroke);  // NOLINT: implicit by design
+
+  bool has_value() const { return static_cast<bool>(m_block); }
+  explicit operator bool() const { return has_value(); }
+  const FixedStroke& operator*() const { return m_block.get()->stroke; }
+  const FixedStroke* operator->() const { return &m_block.get()->stroke; }
+  // The stroke, or null for none.
+  const FixedStroke* get() const { return m_block ? &m_block.get()->stroke : nullptr; }
+  operator std::optional<FixedStroke>() const;  // NOLINT: implicit by design
+  void reset() { m_block = {}; }
+
+  friend bool operator==(const ShapeStroke& a, const ShapeStroke& b);
+
+ private:
+  struct Block {
+    RefCount refs;
+    FixedStroke stroke;
+  };
+  static void destroy(Block* block);
+
+  CountedPtr<Block, &ShapeStroke::destroy> m_block;
+};
+
 struct Shape {
   Geometry geometry;
   std::optional<Paint> fill;
   FillRule fill_rule = FillRule::NonZero;
-  std::optional<FixedStroke> stroke;
+  ShapeStroke stroke;
   // The element that drew it, for jumps from the output back to the source.
   Span span = Span::detached();
 
