@@ -605,27 +605,6 @@ std::vector<uint8_t> junk_cff_face() {
   return out;
 }
 
-TEST(PdfWriter, AFaceThatDoesNotSubsetFailsTheFinishNamingIt) {
-  auto bytes = std::make_shared<std::vector<uint8_t>>(junk_cff_face());
-  FontRef font = Font::new_(bytes, *bytes, 0, {});
-  ASSERT_TRUE(font);
-  Result<std::vector<uint8_t>, std::string> subset = subset_font(FontUse{font, {1, 2}, {}, {}, {}});
-  ASSERT_TRUE(subset.is_err());
-  EXPECT_EQ(subset.error(), "failed to subset font");
-
-  Document doc(Settings{});
-  Surface surface = doc.start_page(*PageSettings::from_wh(100, 100));
-  surface.set_fill(Fill{});
-  std::vector<Glyph> glyphs{Glyph{1, 0, 1, 5, 0, 0, 0}, Glyph{2, 1, 2, 5, 0, 0, 0}};
-  surface.draw_glyphs(0, 50, glyphs, font, "ab", 10, false);
-  surface.finish();
-  Finished finished = std::move(doc).finish();
-  ASSERT_TRUE(finished.is_err());
-  EXPECT_EQ(finished.error().kind, WriterError::Kind::Font);
-  EXPECT_EQ(finished.error().font, font);
-  EXPECT_EQ(finished.error().reason, "failed to subset font");
-}
-
 // A page recorded in a document of its own and replayed into another draws what drawing it there
 // gives: its fonts and opacities take that document's numbers, a run whose glyph stood for another
 // text on an earlier page is drawn in a further font of its face, and the caller's steps land
@@ -1081,25 +1060,34 @@ TEST(PdfWriter, ImagesAreRefusedWithAReason) {
   }
 }
 
-// Both fail a PDF 1.4 file: the font is checked first, however its map and names are made.
-TEST(PdfWriter, AFaceThatDoesNotSubsetIsReportedBeforeASixteenBitImage) {
+// A face that does not subset fails the finish, naming it; also in a PDF 1.4 file that a 16-bit
+// image fails too: the font is checked first, however its map and names are made.
+TEST(PdfWriter, AFaceThatDoesNotSubsetFailsTheFinishNamingIt) {
   auto bytes = std::make_shared<std::vector<uint8_t>>(junk_cff_face());
   FontRef font = Font::new_(bytes, *bytes, 0, {});
   ASSERT_TRUE(font);
+  Result<std::vector<uint8_t>, std::string> subset = subset_font(FontUse{font, {1, 2}, {}, {}, {}});
+  ASSERT_TRUE(subset.is_err());
+  EXPECT_EQ(subset.error(), "failed to subset font");
+
   ImageRef image = image_from_source(TestSource(1, 1, 1, 16, {0x12, 0x34}), false).value();
-  Settings settings;
-  settings.version = 0;
-  Document doc(settings);
-  Surface surface = doc.start_page(*PageSettings::from_wh(100, 100));
-  surface.draw_image(image, 10, 10);
-  surface.set_fill(Fill{});
-  std::vector<Glyph> glyphs{Glyph{1, 0, 1, 5, 0, 0, 0}, Glyph{2, 1, 2, 5, 0, 0, 0}};
-  surface.draw_glyphs(0, 50, glyphs, font, "ab", 10, false);
-  surface.finish();
-  Finished finished = std::move(doc).finish();
-  ASSERT_TRUE(finished.is_err());
-  EXPECT_EQ(finished.error().kind, WriterError::Kind::Font);
-  EXPECT_EQ(finished.error().font, font);
+  for (bool with_image : {false, true}) {
+    SCOPED_TRACE(with_image);
+    Settings settings;
+    if (with_image) settings.version = 0;
+    Document doc(settings);
+    Surface surface = doc.start_page(*PageSettings::from_wh(100, 100));
+    if (with_image) surface.draw_image(image, 10, 10);
+    surface.set_fill(Fill{});
+    std::vector<Glyph> glyphs{Glyph{1, 0, 1, 5, 0, 0, 0}, Glyph{2, 1, 2, 5, 0, 0, 0}};
+    surface.draw_glyphs(0, 50, glyphs, font, "ab", 10, false);
+    surface.finish();
+    Finished finished = std::move(doc).finish();
+    ASSERT_TRUE(finished.is_err());
+    EXPECT_EQ(finished.error().kind, WriterError::Kind::Font);
+    EXPECT_EQ(finished.error().font, font);
+    EXPECT_EQ(finished.error().reason, "failed to subset font");
+  }
 }
 
 TEST(PdfWriter, OneObjectPerImageAndSixteenBitsNeedPdf15) {

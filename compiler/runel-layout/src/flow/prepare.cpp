@@ -22,12 +22,12 @@
 #include <bit>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "../chain_digests.h"
 #include "flow_parts.h"
+#include "kept_by_flow.h"
 #include "layout_memo.h"
 #include "runel/layout/flow_par.h"
 #include "runel/layout/inline_layout.h"
@@ -41,7 +41,6 @@
 #include "runel/memo/cache.h"
 #include "runel/memo/enabled.h"
 #include "runel/memo/eviction.h"
-#include "runel/memo/store_impl.h"
 #include "runel/parallel/parallel.h"
 #include "runel/timing/timing.h"
 
@@ -78,33 +77,10 @@ struct FlowTakenLocals {
   std::vector<u128> locals;
 };
 
-// By the split's local part; aged as the memo caches are, so that `memo::evict(0)` forgets them.
-class FlowTakenStore {
- public:
-  std::shared_ptr<const FlowTakenLocals> find(u128 key) {
-    {
-      auto reader = m_store.read();
-      if (const auto* kept = reader.find(key)) {
-        reader.use(*kept);
-        m_store.hit();
-        return kept->value;
-      }
-    }
-    m_store.miss();
-    return nullptr;
-  }
-
-  void keep(u128 key, std::shared_ptr<const FlowTakenLocals> taken) { m_store.write().assign(key, std::move(taken)); }
-
- private:
-  static constexpr size_t kFlowsKept = 64;
-  memo::Store<std::unordered_map<u128, memo::Held<std::shared_ptr<const FlowTakenLocals>>, memo::WordsHash>> m_store{
-      "flow_taken_locals", {.max_entries = kFlowsKept}};
-};
-
-// Never destroyed: it stays registered for eviction until the process ends.
-FlowTakenStore& flow_taken_store() {
-  static auto* const store = new FlowTakenStore();
+// By the split's local part. Never destroyed: it stays registered for eviction until the process
+// ends.
+KeptByFlow<FlowTakenLocals>& flow_taken_store() {
+  static auto* const store = new KeptByFlow<FlowTakenLocals>("flow_taken_locals");
   return *store;
 }
 

@@ -15,15 +15,14 @@
 #include <cstddef>
 #include <deque>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "../chain_digests.h"
 #include "flow_parts.h"
+#include "kept_by_flow.h"
 #include "runel/library/introspection/split_locator.h"
 #include "runel/memo/enabled.h"
-#include "runel/memo/store_impl.h"
 #include "runel/parallel/parallel.h"
 #include "runel/timing/timing.h"
 
@@ -37,8 +36,6 @@ constexpr size_t kMaxFloats = 16;
 constexpr size_t kMaxHandled = 256;
 // How far back from the front a pending tag, the broken block or a queued float is looked for.
 constexpr size_t kLookBack = 4096;
-// The flows whose starts are kept, the most recent first.
-constexpr size_t kFlowsKept = 64;
 // A run of misses long enough to say the memo's entries are stale here, not just one region's.
 constexpr size_t kMissesBeforeAhead = 2;
 constexpr size_t kRoundsAhead = 2;
@@ -67,34 +64,10 @@ struct FlowPlan {
   std::vector<std::optional<RegionStart>> starts;
 };
 
-// The last plans of the flows laid out lately, by flow: the `kFlowsKept` noted last stay. Aged as
-// the memo caches are, so that `memo::evict(0)` forgets every start and a flow no compile laid out
-// lately goes with the entries it made.
-class PlanStore {
- public:
-  std::shared_ptr<const FlowPlan> find(u128 key) {
-    {
-      auto reader = m_store.read();
-      if (const auto* kept = reader.find(key)) {
-        reader.use(*kept);
-        m_store.hit();
-        return kept->value;
-      }
-    }
-    m_store.miss();
-    return nullptr;
-  }
-
-  void keep(u128 key, std::shared_ptr<const FlowPlan> plan) { m_store.write().assign(key, std::move(plan)); }
-
- private:
-  memo::Store<std::unordered_map<u128, memo::Held<std::shared_ptr<const FlowPlan>>, memo::WordsHash>> m_store{
-      "region_plans", {.max_entries = kFlowsKept}};
-};
-
-// Never destroyed: it stays registered for eviction until the process ends.
-PlanStore& plan_store() {
-  static auto* const store = new PlanStore();
+// The last plans of the flows laid out lately, by flow. Never destroyed: it stays registered for
+// eviction until the process ends.
+KeptByFlow<FlowPlan>& plan_store() {
+  static auto* const store = new KeptByFlow<FlowPlan>("region_plans");
   return *store;
 }
 
