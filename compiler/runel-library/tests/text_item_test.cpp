@@ -52,7 +52,8 @@ std::vector<double> pt(const TextItem::Rect& r) {
 }
 
 // A run's stroke and font are counted handles: copies share, assignment and moves keep the
-// counts right (the sanitizer build sees a miscount), and strokes compare by value.
+// counts right (the sanitizer build sees a miscount), and strokes of their own records compare by
+// value.
 TEST(TextItem, StrokesAndFontsAreSharedHandles) {
   FixedStroke thin = FixedStroke::default_();
   FixedStroke thick = thin;
@@ -60,6 +61,8 @@ TEST(TextItem, StrokesAndFontsAreSharedHandles) {
   RunStroke none;
   RunStroke a = thin;
   RunStroke b = a;
+  // Another stroke made between the two: equal strokes made in turn would share one record.
+  RunStroke between = thick;
   RunStroke c = thin;
   EXPECT_FALSE(none.has_value());
   EXPECT_TRUE(b.has_value());

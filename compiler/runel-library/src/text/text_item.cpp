@@ -31,23 +31,6 @@ Abs units_at(double units, double units_per_em, Abs size) { return Em(units / un
 
 }  // namespace
 
-RunStroke::RunStroke(std::optional<FixedStroke> stroke) {
-  if (stroke) *this = RunStroke(std::move(*stroke));
-}
-
-RunStroke::RunStroke(FixedStroke stroke) : m_block(new Block{{}, std::move(stroke)}) {}
-
-void RunStroke::destroy(Block* block) { delete block; }
-
-RunStroke::operator std::optional<FixedStroke>() const {
-  if (!m_block) return std::nullopt;
-  return m_block.get()->stroke;
-}
-
-bool operator==(const RunStroke& a, const RunStroke& b) {
-  if (a.m_block == b.m_block) return true;
-  return a.m_block && b.m_block && a.m_block.get()->stroke == b.m_block.get()->stroke;
-}
 
 static_assert(alignof(TextGlyphs::Packed) == alignof(TextGlyph::Range));
 

@@ -433,29 +433,29 @@ SourceResult<Stroke> construct(Args& args) { return Stroke::construct(args); }
 }  // namespace stroke_value
 
 // With its count a shape takes 96 bytes, where it took 192: a table draws a line per cell side.
-static_assert(sizeof(ShapeStroke) == sizeof(void*) && sizeof(Shape) <= 88);
+static_assert(sizeof(SharedStroke) == sizeof(void*) && sizeof(Shape) <= 88);
 
-ShapeStroke::ShapeStroke(FixedStroke stroke) {
-  // A shape's stroke is nearly always the one of the shape before it on the same thread.
-  thread_local CountedPtr<Block, &ShapeStroke::destroy> last;
+SharedStroke::SharedStroke(FixedStroke stroke) {
+  // A stroke is nearly always the one of the record before it on the same thread.
+  thread_local CountedPtr<Block, &SharedStroke::destroy> last;
   if (!last || !(last.get()->stroke == stroke)) {
-    last = CountedPtr<Block, &ShapeStroke::destroy>(new Block{{}, std::move(stroke)});
+    last = CountedPtr<Block, &SharedStroke::destroy>(new Block{{}, std::move(stroke)});
   }
   m_block = last;
 }
 
-ShapeStroke::ShapeStroke(std::optional<FixedStroke> stroke) {
-  if (stroke) *this = ShapeStroke(std::move(*stroke));
+SharedStroke::SharedStroke(std::optional<FixedStroke> stroke) {
+  if (stroke) *this = SharedStroke(std::move(*stroke));
 }
 
-void ShapeStroke::destroy(Block* block) { delete block; }
+void SharedStroke::destroy(Block* block) { delete block; }
 
-ShapeStroke::operator std::optional<FixedStroke>() const {
+SharedStroke::operator std::optional<FixedStroke>() const {
   if (!m_block) return std::nullopt;
   return m_block.get()->stroke;
 }
 
-bool operator==(const ShapeStroke& a, const ShapeStroke& b) {
+bool operator==(const SharedStroke& a, const SharedStroke& b) {
   if (a.m_block == b.m_block) return true;
   return a.m_block && b.m_block && a.m_block.get()->stroke == b.m_block.get()->stroke;
 }

@@ -24,6 +24,7 @@
 #include "runel/library/text/font/font.h"
 #include "runel/library/text/lang.h"
 #include "runel/library/visualize/paint.h"
+#include "runel/library/visualize/shared_stroke.h"
 #include "runel/library/visualize/stroke.h"
 #include "runel/syntax/span.h"
 #include "runel/utils/counted_ptr.h"
@@ -397,32 +398,8 @@ class RunFill {
 };
 
 // A run's stroke, which nearly every run lacks: behind one counted pointer it keeps the item about
-// 90 bytes smaller than an optional would, and the runs of one text share it. Reads like the optional.
-class RunStroke {
- public:
-  RunStroke() = default;
-  RunStroke(std::nullopt_t) {}                  // NOLINT: implicit like the optional's
-  RunStroke(std::optional<FixedStroke> stroke);  // NOLINT: implicit by design
-  RunStroke(FixedStroke stroke);                 // NOLINT: implicit by design
-
-  bool has_value() const { return static_cast<bool>(m_block); }
-  explicit operator bool() const { return has_value(); }
-  const FixedStroke& operator*() const { return m_block.get()->stroke; }
-  const FixedStroke* operator->() const { return &m_block.get()->stroke; }
-  operator std::optional<FixedStroke>() const;  // NOLINT: implicit by design
-
-  friend bool operator==(const RunStroke& a, const RunStroke& b);
-
- private:
-  // One pointer, where a shared pointer takes two: a run record is the most numerous but one.
-  struct Block {
-    RefCount refs;
-    FixedStroke stroke;
-  };
-  static void destroy(Block* block);
-
-  CountedPtr<Block, &RunStroke::destroy> m_block;
-};
+// 90 bytes smaller than an optional would, and the runs of one text share it.
+using RunStroke = SharedStroke;
 
 // What nearly every run lacks, behind one pointer: a stroke; shaping offsets, one per glyph (only
 // marks, the justification of some scripts and math move glyphs); and exact advances, one per

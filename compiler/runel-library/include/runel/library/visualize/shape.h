@@ -13,6 +13,7 @@
 #include "runel/library/layout/size.h"
 #include "runel/library/visualize/dash.h"
 #include "runel/library/visualize/paint.h"
+#include "runel/library/visualize/shared_stroke.h"
 #include "runel/library/visualize/stroke.h"
 #include "runel/syntax/span.h"
 #include "runel/utils/counted_ptr.h"
@@ -38,36 +39,8 @@ struct Geometry {
   CurveBox bbox(const std::optional<FixedStroke>& stroke) const;
 };
 
-// A shape's stroke behind one counted pointer, where an optional took thirteen words of every
-// shape: a table's lines nearly all have one and the same. A stroke equal to the one made last on
-// this thread shares its record. Reads like the optional.
-class ShapeStroke {
- public:
-  ShapeStroke() = default;
-  ShapeStroke(std::nullopt_t) {}                   // NOLINT: implicit like the optional's
-  ShapeStroke(FixedStroke stroke);                 // NOLINT: implicit by design
-  ShapeStroke(std::optional<FixedStroke> stroke);  // NOLINT: implicit by design
-
-  bool has_value() const { return static_cast<bool>(m_block); }
-  explicit operator bool() const { return has_value(); }
-  const FixedStroke& operator*() const { return m_block.get()->stroke; }
-  const FixedStroke* operator->() const { return &m_block.get()->stroke; }
-  // The stroke, or null for none.
-  const FixedStroke* get() const { return m_block ? &m_block.get()->stroke : nullptr; }
-  operator std::optional<FixedStroke>() const;  // NOLINT: implicit by design
-  void reset() { m_block = {}; }
-
-  friend bool operator==(const ShapeStroke& a, const ShapeStroke& b);
-
- private:
-  struct Block {
-    RefCount refs;
-    FixedStroke stroke;
-  };
-  static void destroy(Block* block);
-
-  CountedPtr<Block, &ShapeStroke::destroy> m_block;
-};
+// A shape's stroke: a table's lines nearly all have one and the same.
+using ShapeStroke = SharedStroke;
 
 struct Shape {
   Geometry geometry;
