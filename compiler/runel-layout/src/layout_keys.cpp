@@ -16,8 +16,6 @@ namespace runel {
 namespace {
 void write_abs_of_key(StableHasher& h, Abs v) { h.write_u64(std::bit_cast<uint64_t>(v.to_raw())); }
 uint64_t abs_word(Abs v) { return std::bit_cast<uint64_t>(v.to_raw()); }
-void mix_u128(FoldedLanes& lanes, u128 v) { lanes.mix(static_cast<uint64_t>(v), static_cast<uint64_t>(v >> 64)); }
-u128 lanes_digest(const FoldedLanes& lanes) { return static_cast<u128>(lanes.y) << 64 | lanes.x; }
 
 // The regions but their first height, which the fragment and breakable-block memos track.
 void hash_past_first(StableHasher& h, const Regions& regions) {
@@ -32,12 +30,9 @@ void hash_past_first(StableHasher& h, const Regions& regions) {
 u128 link_digest(std::span<const HashedStyle> head, bool has_tail, u128 outer) {
   FoldedLanes lanes{0x452821E638D01377ULL, 0xBE5466CF34E90C6CULL};
   lanes.mix(head.size(), has_tail ? 1 : 0);
-  for (const HashedStyle& entry : head) {
-    const u128 hash = entry.hash128();
-    lanes.mix(static_cast<uint64_t>(hash), static_cast<uint64_t>(hash >> 64));
-  }
-  lanes.mix(static_cast<uint64_t>(outer), static_cast<uint64_t>(outer >> 64));
-  return static_cast<u128>(lanes.y) << 64 | lanes.x;
+  for (const HashedStyle& entry : head) lanes.mix(entry.hash128());
+  lanes.mix(outer);
+  return lanes.digest();
 }
 
 }  // namespace
@@ -135,11 +130,11 @@ u128 block_key(const Content& block, StyleChain styles, Size region, Axes<bool> 
 // few words rather than hashing them again.
 u128 block_key(const Content& block, u128 chain, Size region, Axes<bool> expand) {
   FoldedLanes lanes{0xA4093822299F31D0ULL, 0x082EFA98EC4E6C89ULL};
-  mix_u128(lanes, content_digest(block));
-  mix_u128(lanes, chain);
+  lanes.mix(content_digest(block));
+  lanes.mix(chain);
   lanes.mix(abs_word(region.x), abs_word(region.y));
   lanes.mix((expand.x ? 1 : 0) | (expand.y ? 2 : 0), 0);
-  return lanes_digest(lanes);
+  return lanes.digest();
 }
 
 u128 breakable_block_key(const Content& block, StyleChain styles, const Regions& regions) {
@@ -148,10 +143,10 @@ u128 breakable_block_key(const Content& block, StyleChain styles, const Regions&
 
 u128 breakable_block_key(const Content& block, u128 chain, u128 regions) {
   FoldedLanes lanes{0x7A3B15AC78437155ULL, 0xC0AC29B7C97C50DDULL};
-  mix_u128(lanes, content_digest(block));
-  mix_u128(lanes, chain);
-  mix_u128(lanes, regions);
-  return lanes_digest(lanes);
+  lanes.mix(content_digest(block));
+  lanes.mix(chain);
+  lanes.mix(regions);
+  return lanes.digest();
 }
 
 u128 past_first_digest(const Regions& regions) {

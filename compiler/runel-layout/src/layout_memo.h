@@ -44,9 +44,9 @@ FittedCache& breakable_block_cache();
 // for every block it holds.
 inline u128 layout_memo_key_over(u128 key, u128 engine_part) {
   FoldedLanes lanes{0x3F84D5B5B5470917ULL, 0x9216D5D98979FB1BULL};
-  lanes.mix(static_cast<uint64_t>(key), static_cast<uint64_t>(key >> 64));
-  lanes.mix(static_cast<uint64_t>(engine_part), static_cast<uint64_t>(engine_part >> 64));
-  return static_cast<u128>(lanes.y) << 64 | lanes.x;
+  lanes.mix(key);
+  lanes.mix(engine_part);
+  return lanes.digest();
 }
 // The engine's part of `layout_memo_key`, the same for every key of one engine.
 inline u128 layout_engine_part(const Engine& engine) {

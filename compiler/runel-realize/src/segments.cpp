@@ -1158,12 +1158,10 @@ StableHasher run_key_hasher(const RealizeState& state, std::span<const u128> dig
   }
   // The heads are digests already: folded, they go into the hasher as one.
   FoldedLanes lanes{0x6A09E667F3BCC908ULL, 0xBB67AE8584CAA73BULL};
-  for (size_t k = 0; k < ends.size(); k++) {
-    lanes.mix(static_cast<uint64_t>(keys[k]), static_cast<uint64_t>(keys[k] >> 64));
-  }
+  for (size_t k = 0; k < ends.size(); k++) lanes.mix(keys[k]);
   StableHasher h;
   h.write_length_prefix(ends.size());
-  h.write_u128(static_cast<u128>(lanes.y) << 64 | lanes.x);
+  h.write_u128(lanes.digest());
   write_start(h, state, chain);
   return h;
 }

@@ -318,15 +318,14 @@ u128 content_digest(const Content& content) {
   FoldedLanes lanes{0x243F6A8885A308D3ULL, 0x13198A2E03707344ULL};
   lanes.mix(element_word(content.vtable()), content.span().raw());
   lanes.mix(label, header.lifecycle.low());
-  lanes.mix(static_cast<uint64_t>(location), static_cast<uint64_t>(location >> 64));
+  lanes.mix(location);
   std::span<const uint64_t> high = header.lifecycle.high().words();
   if (!high.empty()) [[unlikely]] {
     lanes.mix(high.size(), 0);
     for (uint64_t word : high) lanes.mix(word, 0);
   }
   const u128 fields = content.elem_hash();
-  return (static_cast<u128>(lanes.y ^ static_cast<uint64_t>(fields >> 64)) << 64) |
-         (lanes.x ^ static_cast<uint64_t>(fields));
+  return lanes.digest() ^ fields;
 }
 
 template <class H>

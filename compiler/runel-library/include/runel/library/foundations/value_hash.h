@@ -59,6 +59,10 @@ struct FoldedLanes {
     x = fold(x ^ a ^ 0xA0761D6478BD642FULL, b ^ 0xE7037ED1A0B428DBULL);
     y = fold(y ^ b ^ 0x8EBC6AF09C88C6E3ULL, a ^ 0x589965CC75374CC3ULL);
   }
+  // A digest's two words, low first.
+  [[gnu::always_inline]] void mix(u128 v) { mix(static_cast<uint64_t>(v), static_cast<uint64_t>(v >> 64)); }
+  // The lanes as one digest, `y` the high word.
+  u128 digest() const { return static_cast<u128>(y) << 64 | x; }
 
  private:
   [[gnu::always_inline]] static uint64_t fold(uint64_t a, uint64_t b) {
