@@ -1,7 +1,6 @@
 // Finishing a document: what needs the writer's own types is made plain here, from the sources
 // that finish its parts (finish.h), and the plain result goes to the qpdf serialiser.
 #include <oneapi/tbb/parallel_for.h>
-#include <oneapi/tbb/task_group.h>
 
 #include <algorithm>
 #include <iterator>
@@ -9,6 +8,7 @@
 #include <optional>
 #include <span>
 
+#include "arena_group.h"
 #include "finish.h"
 #include "runel/memo/release.h"
 
@@ -92,12 +92,6 @@ bool plain_font(const FontUse& use, const std::shared_ptr<const Subset>& cached,
   return true;
 }
 
-// Work done beside the caller's, waited for on every way out.
-struct Beside {
-  tbb::task_group group;
-  ~Beside() { group.wait(); }
-};
-
 }  // namespace
 
 Result<std::vector<uint8_t>, WriterError> Document::finish() && {
@@ -113,13 +107,13 @@ Result<std::vector<uint8_t>, WriterError> Document::finish() && {
   // before anything returns: the first font that failed is the error, as it is checked first.
   input.fonts.resize(state.fonts.size());
   std::optional<WriterError> font_error;
-  Beside fonts;
-  fonts.group.run([&, bare = bare_cff(m_settings)] {
+  ArenaGroup fonts;
+  fonts.run([&, bare = bare_cff(m_settings)] {
     for (size_t k = 0; k < state.fonts.size(); ++k)
       if (!plain_font(state.fonts[k], encoded.subsets[k], bare, input.fonts[k], font_error)) return;
   });
   auto fonts_failed = [&] {
-    fonts.group.wait();
+    fonts.wait();
     return font_error.has_value();
   };
 
